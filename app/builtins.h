@@ -1,0 +1,15 @@
+#ifndef BUILTINS_H
+#define BUILTINS_H
+
+// TavroDiag's built-in values, kept together. The demo and the tests
+// override the sites through settings.dat and /cfg/config.ini.
+namespace Builtins {
+
+// Sites of the account record, used when settings.dat holds an empty text.
+constexpr const char* DefaultProductSite = "http://product.tavrodiag.example/platform";
+constexpr const char* DefaultUserCenterSite = "http://usercenter.tavrodiag.example";
+constexpr const char* DefaultDownloadSite = "download.tavrodiag.example/platform";
+
+} // namespace Builtins
+
+#endif

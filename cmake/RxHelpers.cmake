@@ -1,0 +1,24 @@
+# Shared helpers of the build.
+
+# rx_glob_sources(<var> <dir>...): every .cpp/.h/.ui/.qrc directly in the folders.
+function(rx_glob_sources out)
+    set(files)
+    foreach(dir ${ARGN})
+        file(GLOB found CONFIGURE_DEPENDS
+            ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+        list(APPEND files ${found})
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# rx_add_qtest(<name> SOURCES <files>... [LIBS <targets>...])
+# A QtTest executable registered with CTest; widgets render offscreen.
+function(rx_add_qtest name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test rxtestsupport ${T_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}"
+        TIMEOUT 300)
+endfunction()

@@ -1,0 +1,201 @@
+#include "credentialstore.h"
+
+#include <QAtomicInt>
+#include <QAtomicPointer>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <qt5keychain/keychain.h>
+
+namespace {
+
+// Upper bound on one keyring round trip; a keyring that does not answer in
+// time counts as unreachable rather than freezing a login.
+const int KeyringTimeoutMs = 10000;
+
+class KeychainBackend : public CredentialBackend
+{
+public:
+    Status read(const QString& service, const QString& account, QString* secret) override
+    {
+        auto* job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(account);
+        const Status s = run(job);
+        if (s == Ok && secret)
+            *secret = m_text;
+        return s;
+    }
+
+    Status write(const QString& service, const QString& account, const QString& secret) override
+    {
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(account);
+        job->setTextData(secret);
+        return run(job);
+    }
+
+    Status remove(const QString& service, const QString& account) override
+    {
+        auto* job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(account);
+        return run(job);
+    }
+
+private:
+    // Runs the job to its end in a local event loop. The job deletes itself;
+    // on a time-out it is left to finish on its own.
+    Status run(QKeychain::Job* job)
+    {
+        m_text.clear();
+        if (!QCoreApplication::instance()) {
+            delete job;
+            return Unavailable;
+        }
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+
+        QEventLoop loop;
+        Status result = Unavailable;
+        bool finished = false;
+        QString text;
+        QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* j) {
+            finished = true;
+            switch (j->error()) {
+            case QKeychain::NoError:
+                result = Ok;
+                if (auto* r = qobject_cast<QKeychain::ReadPasswordJob*>(j))
+                    text = r->textData();
+                break;
+            case QKeychain::EntryNotFound:
+                result = NotFound;
+                break;
+            case QKeychain::NoBackendAvailable:
+            case QKeychain::NotImplemented:
+            case QKeychain::OtherError: // what a session without keyring daemon answers
+                result = Unavailable;
+                break;
+            default:
+                result = Failed;
+                break;
+            }
+            loop.quit();
+        });
+        QTimer::singleShot(KeyringTimeoutMs, &loop, &QEventLoop::quit);
+        job->start();
+        if (!finished)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!finished) {
+            QObject::disconnect(job, nullptr, &loop, nullptr);
+            return Unavailable;
+        }
+        m_text = text;
+        return result;
+    }
+
+    QString m_text;
+};
+
+QAtomicPointer<CredentialBackend> g_backend(nullptr);
+QAtomicInt g_unavailableSeen(0); // 0 never, 1 seen and not told, 2 told
+
+CredentialBackend* backend()
+{
+    if (CredentialBackend* b = g_backend.loadAcquire())
+        return b;
+    static KeychainBackend keychain;
+    return &keychain;
+}
+
+} // namespace
+
+CredentialBackend::~CredentialBackend() = default;
+
+CredentialBackend::Status MemoryCredentialBackend::read(const QString& service, const QString& account, QString* secret)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_available)
+        return Unavailable;
+    const auto it = m_entries.constFind(service + QLatin1Char('\n') + account);
+    if (it == m_entries.constEnd())
+        return NotFound;
+    if (secret)
+        *secret = it.value();
+    return Ok;
+}
+
+CredentialBackend::Status MemoryCredentialBackend::write(const QString& service, const QString& account, const QString& secret)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_available)
+        return Unavailable;
+    m_entries.insert(service + QLatin1Char('\n') + account, secret);
+    return Ok;
+}
+
+CredentialBackend::Status MemoryCredentialBackend::remove(const QString& service, const QString& account)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_available)
+        return Unavailable;
+    return m_entries.remove(service + QLatin1Char('\n') + account) ? Ok : NotFound;
+}
+
+void MemoryCredentialBackend::setAvailable(bool available)
+{
+    QMutexLocker lock(&m_lock);
+    m_available = available;
+}
+
+int MemoryCredentialBackend::entryCount() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_entries.size();
+}
+
+const char* const CredentialStore::Service = "Orbel";
+
+CredentialBackend::Status CredentialStore::note(CredentialBackend::Status s)
+{
+    if (s == CredentialBackend::Unavailable)
+        g_unavailableSeen.testAndSetOrdered(0, 1);
+    return s;
+}
+
+CredentialBackend::Status CredentialStore::read(const QString& account, QString* secret)
+{
+    if (account.isEmpty())
+        return CredentialBackend::NotFound;
+    return note(backend()->read(QLatin1String(Service), account, secret));
+}
+
+CredentialBackend::Status CredentialStore::write(const QString& account, const QString& secret)
+{
+    if (account.isEmpty())
+        return CredentialBackend::Failed;
+    return note(backend()->write(QLatin1String(Service), account, secret));
+}
+
+CredentialBackend::Status CredentialStore::remove(const QString& account)
+{
+    if (account.isEmpty())
+        return CredentialBackend::NotFound;
+    return note(backend()->remove(QLatin1String(Service), account));
+}
+
+bool CredentialStore::exists(const QString& account)
+{
+    QString ignored;
+    return read(account, &ignored) == CredentialBackend::Ok;
+}
+
+bool CredentialStore::takeUnavailableNotice()
+{
+    return g_unavailableSeen.testAndSetOrdered(1, 2);
+}
+
+void CredentialStore::setBackend(CredentialBackend* b)
+{
+    g_backend.storeRelease(b);
+}

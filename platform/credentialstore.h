@@ -1,0 +1,67 @@
+#ifndef CREDENTIALSTORE_H
+#define CREDENTIALSTORE_H
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+// Remembered passwords live in the user's keyring, never in settings.dat:
+// one entry per account name under the service "Orbel". Both deliverables
+// read and write the same entries.
+class CredentialBackend
+{
+public:
+    enum Status {
+        Ok,          // done (read: found)
+        NotFound,    // read or remove: no entry
+        Unavailable, // no keyring reachable
+        Failed       // keyring answered with an error
+    };
+
+    virtual ~CredentialBackend();
+    virtual Status read(const QString& service, const QString& account, QString* secret) = 0;
+    virtual Status write(const QString& service, const QString& account, const QString& secret) = 0;
+    virtual Status remove(const QString& service, const QString& account) = 0;
+};
+
+// Process-memory keyring for tests.
+class MemoryCredentialBackend : public CredentialBackend
+{
+public:
+    Status read(const QString& service, const QString& account, QString* secret) override;
+    Status write(const QString& service, const QString& account, const QString& secret) override;
+    Status remove(const QString& service, const QString& account) override;
+
+    // Makes every later call answer Unavailable, as a machine without keyring.
+    void setAvailable(bool available);
+    int entryCount() const;
+
+private:
+    mutable QMutex m_lock;
+    QHash<QString, QString> m_entries;
+    bool m_available = true;
+};
+
+class CredentialStore
+{
+public:
+    static const char* const Service; // "Orbel"
+
+    static CredentialBackend::Status read(const QString& account, QString* secret);
+    static CredentialBackend::Status write(const QString& account, const QString& secret);
+    static CredentialBackend::Status remove(const QString& account);
+    // "Remember me" shows ticked when an entry exists.
+    static bool exists(const QString& account);
+
+    // True exactly once per process after the keyring was found unreachable,
+    // so the user is told once that passwords are not remembered.
+    static bool takeUnavailableNotice();
+
+    // Test seam: replaces the keyring backend (null restores it). Not owned.
+    static void setBackend(CredentialBackend* backend);
+
+private:
+    static CredentialBackend::Status note(CredentialBackend::Status s);
+};
+
+#endif

@@ -1,0 +1,397 @@
+#include "qrxsettings.h"
+#include "qrxsettings_p.h"
+
+#include "logcapture.h"
+#include "tempinstallroot.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+QList<QRXSettingsPrivate::Row> fixtureRows()
+{
+    return { { "OrbelLanguage", "en" },
+             { "OrbelProductSite", "127.0.0.1:8080" },
+             { "OrbelHotkey", "diagnostic" } };
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Reads a key through a raw connection, independent of QRXSettings.
+QString rawValue(const QString& file, const QString& key, bool* present = nullptr)
+{
+    QString result;
+    bool found = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare("SELECT dataValue FROM setting_table WHERE item=?");
+            q.addBindValue(key);
+            if (q.exec() && q.next()) {
+                found = true;
+                result = q.value(0).toString();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase("raw");
+    if (present)
+        *present = found;
+    return result;
+}
+
+const int WriterRounds = 150;
+
+// Child-process mode: writes the shared keys many times; exit code 0 only
+// when every write succeeded.
+int runWriter(int id)
+{
+    QRXSettings store;
+    if (!store.OpenSettingFile())
+        return 2;
+    for (int i = 0; i < WriterRounds; ++i) {
+        for (const char* key : { "SharedA", "SharedB", "SharedC" }) {
+            if (!store.SetCustomValue(key, QStringLiteral("writer%1-%2").arg(id).arg(i)))
+                return 3;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestQRXSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstOpenCreatesOwnerOnlyFileWithDefaultRows();
+    void secondOpenIsNoOp();
+    void existingTableIsNotCompleted();
+    void unopenedObject();
+    void roundTrip_data();
+    void roundTrip();
+    void connectionPerObject();
+    void twoThreads();
+    void twoProcessesWriteSameKeys();
+    void twoProcessesCreateTheStoreAtOnce();
+    void badFileLeftUntouched_data();
+    void badFileLeftUntouched();
+    void missingInstallRoot();
+    void unwritableInstallRoot();
+};
+
+void TestQRXSettings::init()
+{
+    QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+}
+
+void TestQRXSettings::cleanup()
+{
+    QRXSettingsPrivate::SetDefaultRowsSource(nullptr);
+}
+
+void TestQRXSettings::firstOpenCreatesOwnerOnlyFileWithDefaultRows()
+{
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(!QFile::exists(file));
+
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+
+    for (const auto& row : fixtureRows())
+        QCOMPARE(store.GetCustomValue(row.first).toString(), row.second);
+    QCOMPARE(rawValue(file, "OrbelProductSite"), QString("127.0.0.1:8080"));
+}
+
+void TestQRXSettings::secondOpenIsNoOp()
+{
+    TempInstallRoot root;
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    // Even with the file gone the object stays open and answers.
+    QVERIFY(QFile::remove(root.filePath("settings.dat")));
+    QVERIFY(store.OpenSettingFile());
+}
+
+void TestQRXSettings::existingTableIsNotCompleted()
+{
+    TempInstallRoot root;
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QVERIFY(store.SetCustomValue("OrbelLanguage", "de"));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(root.filePath("settings.dat"));
+        QVERIFY(db.open());
+        QSqlQuery(db).exec("DELETE FROM setting_table WHERE item='OrbelHotkey'");
+    }
+    QSqlDatabase::removeDatabase("raw");
+
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    QVERIFY(!store.GetCustomValue("OrbelHotkey").isValid());
+    QCOMPARE(store.GetCustomValue("OrbelLanguage").toString(), QString("de"));
+}
+
+void TestQRXSettings::unopenedObject()
+{
+    TempInstallRoot root;
+    QRXSettings store;
+    const QVariant v = store.GetCustomValue("OrbelLanguage");
+    QCOMPARE(v.type(), QVariant::Bool);
+    QCOMPARE(v.toString(), QString("false"));
+    QVERIFY(!store.SetCustomValue("OrbelLanguage", "en"));
+    QVERIFY(!QFile::exists(root.filePath("settings.dat")));
+
+    QVERIFY(store.OpenSettingFile());
+    const QVariant missing = store.GetCustomValue("NoSuchKey");
+    QVERIFY(!missing.isValid());
+    QCOMPARE(missing.toString(), QString());
+}
+
+void TestQRXSettings::roundTrip_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("text") << "OrbelUserName" << QVariant("alice") << "alice";
+    QTest::newRow("quotes") << "it's \"quoted\"" << QVariant("a'b\"c") << "a'b\"c";
+    QTest::newRow("sql-looking") << "k; DROP TABLE setting_table;--" << QVariant("v'); DELETE FROM setting_table;--")
+                                 << "v'); DELETE FROM setting_table;--";
+    QTest::newRow("chinese") << QString::fromUtf8("语言") << QVariant(QString::fromUtf8("简体中文")) << QString::fromUtf8("简体中文");
+    QTest::newRow("int") << "WiFiRssi" << QVariant(3) << "3";
+    QTest::newRow("int64 beyond 32 bits") << "OrbelUserServerSystemTime" << QVariant(qint64(1765700000123LL))
+                                          << "1765700000123";
+    QTest::newRow("empty") << "OrbelUserPassword" << QVariant(QString()) << "";
+    QTest::newRow("case-sensitive key") << "orbeluserName" << QVariant("lower") << "lower";
+}
+
+void TestQRXSettings::roundTrip()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+
+    TempInstallRoot root;
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QVERIFY(store.SetCustomValue("OrbelUserName", "before"));
+        QVERIFY(store.SetCustomValue(key, value));
+    }
+    QRXSettings again;
+    QVERIFY(again.OpenSettingFile());
+    const QVariant back = again.GetCustomValue(key);
+    QVERIFY(back.isValid());
+    QCOMPARE(back.type(), QVariant::String);
+    QCOMPARE(back.toString(), stored);
+    if (key != "OrbelUserName")
+        QCOMPARE(again.GetCustomValue("OrbelUserName").toString(), QString("before"));
+    // Replacing keeps one row per key.
+    QVERIFY(again.SetCustomValue(key, "replaced"));
+    QCOMPARE(again.GetCustomValue(key).toString(), QString("replaced"));
+}
+
+void TestQRXSettings::connectionPerObject()
+{
+    TempInstallRoot root;
+    const QStringList before = QSqlDatabase::connectionNames();
+    {
+        QRXSettings a;
+        QRXSettings b;
+        QRXSettings never;
+        QVERIFY(a.OpenSettingFile());
+        QVERIFY(b.OpenSettingFile());
+        QCOMPARE(QSqlDatabase::connectionNames().size(), before.size() + 2);
+        QVERIFY(a.SetCustomValue("OrbelUserCC", "1001"));
+        QCOMPARE(b.GetCustomValue("OrbelUserCC").toString(), QString("1001"));
+    }
+    QCOMPARE(QSqlDatabase::connectionNames(), before);
+}
+
+namespace {
+class WriterThread : public QThread
+{
+public:
+    explicit WriterThread(const QString& prefix) : m_prefix(prefix) {}
+    bool ok = false;
+protected:
+    void run() override
+    {
+        QRXSettings store;
+        ok = store.OpenSettingFile();
+        for (int i = 0; ok && i < 100; ++i)
+            ok = store.SetCustomValue(QStringLiteral("%1-%2").arg(m_prefix).arg(i), i)
+                 && store.SetCustomValue("SharedKey", m_prefix);
+    }
+private:
+    QString m_prefix;
+};
+} // namespace
+
+void TestQRXSettings::twoThreads()
+{
+    TempInstallRoot root;
+    WriterThread a("a"), b("b");
+    a.start();
+    b.start();
+    QVERIFY(a.wait(60000));
+    QVERIFY(b.wait(60000));
+    QVERIFY(a.ok);
+    QVERIFY(b.ok);
+
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(store.GetCustomValue(QStringLiteral("a-%1").arg(i)).toString(), QString::number(i));
+        QCOMPARE(store.GetCustomValue(QStringLiteral("b-%1").arg(i)).toString(), QString::number(i));
+    }
+    const QString shared = store.GetCustomValue("SharedKey").toString();
+    QVERIFY(shared == "a" || shared == "b");
+}
+
+void TestQRXSettings::twoProcessesWriteSameKeys()
+{
+    TempInstallRoot root;
+    {
+        QRXSettings store; // the table exists before the writers start
+        QVERIFY(store.OpenSettingFile());
+    }
+    QProcess p1, p2;
+    p1.start(QCoreApplication::applicationFilePath(), { "--writer", "1" });
+    p2.start(QCoreApplication::applicationFilePath(), { "--writer", "2" });
+    QVERIFY(p1.waitForFinished(120000));
+    QVERIFY(p2.waitForFinished(120000));
+    QCOMPARE(p1.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p1.exitCode(), 0);
+    QCOMPARE(p2.exitCode(), 0);
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(root.filePath("settings.dat"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("PRAGMA integrity_check") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("ok"));
+        QVERIFY(q.exec("SELECT COUNT(*) FROM setting_table WHERE item LIKE 'Shared%'") && q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+    }
+    QSqlDatabase::removeDatabase("raw");
+    const QString last = QStringLiteral("-%1").arg(WriterRounds - 1);
+    for (const char* key : { "SharedA", "SharedB", "SharedC" }) {
+        const QString v = rawValue(root.filePath("settings.dat"), key);
+        QVERIFY2(v == "writer1" + last || v == "writer2" + last, qPrintable(v));
+    }
+}
+
+void TestQRXSettings::twoProcessesCreateTheStoreAtOnce()
+{
+    for (int round = 0; round < 5; ++round) {
+        TempInstallRoot root;
+        QProcess p1, p2;
+        p1.start(QCoreApplication::applicationFilePath(), { "--writer", "1" });
+        p2.start(QCoreApplication::applicationFilePath(), { "--writer", "2" });
+        QVERIFY(p1.waitForFinished(120000));
+        QVERIFY(p2.waitForFinished(120000));
+        QCOMPARE(p1.exitCode(), 0);
+        QCOMPARE(p2.exitCode(), 0);
+        QCOMPARE(rawValue(root.filePath("settings.dat"), "OrbelLanguage"), QString("en"));
+    }
+}
+
+void TestQRXSettings::badFileLeftUntouched_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("text file") << QByteArray("this is not a database\n");
+    QTest::newRow("binary noise") << QByteArray(4096, '\xA5');
+    QByteArray header("SQLite format 3\0", 16);
+    header.append(QByteArray(100, '\xFF'));
+    QTest::newRow("damaged header") << header;
+}
+
+void TestQRXSettings::badFileLeftUntouched()
+{
+    QFETCH(QByteArray, content);
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const QStringList before = QSqlDatabase::connectionNames();
+    LogCapture log;
+    QRXSettings store;
+    QVERIFY(!store.OpenSettingFile());
+    QVERIFY(!log.messages().isEmpty());
+    QVERIFY(log.contains("settings.dat"));
+    QCOMPARE(readAll(file), content);
+    QCOMPARE(QSqlDatabase::connectionNames(), before);
+    QVERIFY(!store.SetCustomValue("OrbelUserName", "x"));
+    QCOMPARE(readAll(file), content);
+}
+
+void TestQRXSettings::missingInstallRoot()
+{
+    TempInstallRoot root;
+    const QString missing = root.filePath("no/such/root");
+    qputenv("ORBEL_ROOT", QFile::encodeName(missing));
+    LogCapture log;
+    QRXSettings store;
+    QVERIFY(!store.OpenSettingFile());
+    QVERIFY(log.contains(QString::fromUtf8("打开settings.dat失败")));
+    QVERIFY(!QFileInfo::exists(missing));
+
+    // A later attempt succeeds once the root is there.
+    QVERIFY(QDir().mkpath(missing));
+    QVERIFY(store.OpenSettingFile());
+    QVERIFY(QFile::exists(missing + "/settings.dat"));
+}
+
+void TestQRXSettings::unwritableInstallRoot()
+{
+    if (::geteuid() == 0)
+        QSKIP("permissions do not bind root");
+    TempInstallRoot root;
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
+    LogCapture log;
+    QRXSettings store;
+    const bool opened = store.OpenSettingFile();
+    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!opened);
+    QVERIFY(log.contains(QString::fromUtf8("打开settings.dat失败")));
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--writer") == 0) {
+        QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+        return runWriter(QByteArray(argv[2]).toInt());
+    }
+    TestQRXSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_qrxsettings.moc"

@@ -1,0 +1,46 @@
+#ifndef QRXSETTINGS_P_H
+#define QRXSETTINGS_P_H
+
+#include "qrxsettings.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QSqlQuery;
+
+class RXWIDGETS_EXPORT QRXSettingsPrivate : public QRXBaseObjectPrivate
+{
+    Q_OBJECT
+    QRX_DECLARE_PUBLIC(QRXSettings)
+public:
+    using Row = QPair<QString, QString>;
+    using DefaultRowsSource = QList<Row> (*)();
+
+    QRXSettingsPrivate();
+    ~QRXSettingsPrivate() override;
+
+    void init();
+
+    // Creates the table and inserts the default rows; false only when the
+    // creation statement fails.
+    static bool SeedSettingTable(QSqlQuery* query);
+
+    // Where the default rows of a new table come from. Null restores the
+    // library's own source.
+    static void SetDefaultRowsSource(DefaultRowsSource source);
+    static QList<Row> DefaultRows();
+
+    // Native path of "settings.dat" in the install root.
+    static QString SettingFilePath();
+
+    bool opened;
+    QString connectionName;
+    QSqlQuery* query;
+
+private:
+    bool ensureTable();
+    void dropConnection();
+};
+
+#endif
