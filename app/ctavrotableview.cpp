@@ -1,0 +1,10 @@
+#include "ctavrotableview.h"
+
+CTavroTableView::CTavroTableView(QWidget* parent)
+    : QTableView(parent)
+{
+}
+
+void CTavroTableView::paintEvent(QPaintEvent*)
+{
+}
