@@ -1,0 +1,5 @@
+#include "currentvalues.h"
+
+int currentProductType = 0;
+QString currentSerialNo;
+QString currentVehicleFolder;

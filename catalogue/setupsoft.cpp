@@ -1,0 +1,40 @@
+#include "setupsoft.h"
+
+#include "xmllistfile.h"
+
+#include <cstring>
+
+namespace {
+
+const XmlListField kFields[] = {
+    XML_TEXT_FIELD(SetupSoft, softName),
+    XML_TEXT_FIELD(SetupSoft, softPackageID),
+    XML_TEXT_FIELD(SetupSoft, installVersion),
+    XML_INT_FIELD(SetupSoft, type),
+    XML_INT_FIELD(SetupSoft, lang),
+    XML_TEXT_FIELD(SetupSoft, diagVehicleType),
+    XML_TEXT_FIELD(SetupSoft, softApplicableArea),
+    XML_TEXT_FIELD(SetupSoft, softDescription),
+};
+
+const char* const kKeys[] = { "softName", "type", "lang" };
+
+const XmlListFormat kFormat = { "setup", kFields, int(sizeof kFields / sizeof kFields[0]), kKeys,
+                                int(sizeof kKeys / sizeof kKeys[0]), offsetof(SetupSoft, softId) };
+
+} // namespace
+
+SetupSoft::SetupSoft()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+}
+
+int addSetupSoft(const SetupSoft* record, const QString& path)
+{
+    return XmlListFile::addOrReplace(kFormat, record, path);
+}
+
+int readSetupList(QList<SetupSoft>* list, const QString& path)
+{
+    return XmlListFile::readList(kFormat, list, path, XmlListFile::NotWellFormed, true);
+}

@@ -1,0 +1,39 @@
+#ifndef SETUPSOFT_H
+#define SETUPSOFT_H
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <type_traits>
+
+// One "soft" of the installed-package list "\Update\Setup.xml": a software
+// installed successfully, with the version installed. Texts are
+// NUL-terminated UTF-8 in fixed buffers (fill them through FixedText).
+struct SetupSoft
+{
+    qint32 softId;
+    char softName[260];
+    char softPackageID[260];
+    char installVersion[260];
+    qint32 type;
+    qint32 lang;
+    char diagVehicleType[260];
+    char softApplicableArea[260];
+    char softDescription[4096];
+
+    SetupSoft();
+};
+
+static_assert(std::is_trivially_copyable<SetupSoft>::value, "SetupSoft is copied as a whole record");
+
+// Adds the record, replacing every listed one with the same softId,
+// softName, type and lang; 0, or -1 when record is null, path is empty or
+// the file cannot be written.
+int addSetupSoft(const SetupSoft* record, const QString& path);
+
+// Appends one record per "soft" whose softId is not 0; the list's size
+// afterwards, or -1 on every failure (a missing file included).
+int readSetupList(QList<SetupSoft>* list, const QString& path);
+
+#endif

@@ -1,0 +1,217 @@
+#include "xmllistfile.h"
+
+#include "fixedtext.h"
+#include "winpath.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+qint32 intAt(const void* record, std::size_t offset)
+{
+    qint32 value;
+    std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
+    return value;
+}
+
+void setIntAt(void* record, std::size_t offset, qint32 value)
+{
+    std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
+}
+
+QString textAt(const void* record, const XmlListField& field)
+{
+    return QString::fromUtf8(FixedText::bytes(static_cast<const char*>(record) + field.offset, field.size));
+}
+
+qint32 readInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+// Characters XML 1.0 cannot carry would make the written file unreadable;
+// they are left out.
+QString xmlSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const ushort u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+            continue;
+        }
+        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D)
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+const XmlListField* fieldNamed(const XmlListFormat& format, const QString& name)
+{
+    for (int i = 0; i < format.fieldCount; ++i)
+        if (name == QLatin1String(format.fields[i].name))
+            return &format.fields[i];
+    return nullptr;
+}
+
+bool keyMatches(const XmlListFormat& format, const QDomElement& soft, const void* record)
+{
+    if (readInt(soft.attribute(QStringLiteral("softId"))) != intAt(record, format.softIdOffset))
+        return false;
+    for (int k = 0; k < format.keyCount; ++k) {
+        const QString key = QLatin1String(format.keys[k]);
+        const XmlListField* field = fieldNamed(format, key);
+        if (!field)
+            return false;
+        bool equal = false;
+        for (QDomElement e = soft.firstChildElement(key); !e.isNull() && !equal; e = e.nextSiblingElement(key)) {
+            if (field->kind == XmlListField::Text)
+                equal = e.text() == textAt(record, *field);
+            else
+                equal = readInt(e.text()) == intAt(record, field->offset);
+        }
+        if (!equal)
+            return false;
+    }
+    return true;
+}
+
+bool isBlankFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readAll().trimmed().isEmpty();
+}
+
+} // namespace
+
+int XmlListFile::load(const XmlListFormat& format, const QString& path, QDomDocument* doc)
+{
+    QFile file(WinPath::toNative(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return CannotOpen;
+    QDomDocument parsed;
+    if (!parsed.setContent(&file, false))
+        return NotWellFormed;
+    if (parsed.documentElement().tagName() != QLatin1String(format.rootName))
+        return NotWellFormed;
+    if (doc)
+        *doc = parsed;
+    return Loaded;
+}
+
+void XmlListFile::readRecord(const XmlListFormat& format, const QDomElement& soft, void* record)
+{
+    setIntAt(record, format.softIdOffset, readInt(soft.attribute(QStringLiteral("softId"))));
+    for (QDomElement e = soft.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const XmlListField* field = fieldNamed(format, e.tagName());
+        if (!field)
+            continue;
+        if (field->kind == XmlListField::Text)
+            FixedText::copy(static_cast<char*>(record) + field->offset, field->size, e.text().toUtf8());
+        else
+            setIntAt(record, field->offset, readInt(e.text()));
+    }
+}
+
+QDomElement XmlListFile::buildSoft(const XmlListFormat& format, QDomDocument& doc, const void* record)
+{
+    QDomElement soft = doc.createElement(QStringLiteral("soft"));
+    soft.setAttribute(QStringLiteral("softId"), QString::number(intAt(record, format.softIdOffset)));
+    for (int i = 0; i < format.fieldCount; ++i) {
+        const XmlListField& field = format.fields[i];
+        QDomElement e = doc.createElement(QLatin1String(field.name));
+        const QString value = field.kind == XmlListField::Text ? xmlSafe(textAt(record, field))
+                                                               : QString::number(intAt(record, field.offset));
+        e.appendChild(doc.createTextNode(value));
+        soft.appendChild(e);
+    }
+    return soft;
+}
+
+QDomDocument XmlListFile::newDocument(const XmlListFormat& format, QDomElement* root)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
+    const QDomElement r = doc.createElement(QLatin1String(format.rootName));
+    doc.appendChild(r);
+    if (root)
+        *root = r;
+    return doc;
+}
+
+int XmlListFile::save(const QDomDocument& doc, const QString& path)
+{
+    QSaveFile file(WinPath::toNative(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return NotWellFormed;
+    // The lists are the user's own business: owner read and write only.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    doc.save(stream, 2);
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || !file.commit())
+        return NotWellFormed;
+    return 0;
+}
+
+bool XmlListFile::keepAsideIfUnreadable(const XmlListFormat& format, const QString& path)
+{
+    const QString native = WinPath::toNative(path);
+    if (!QFileInfo::exists(native) || isBlankFile(native) || load(format, native, nullptr) == Loaded)
+        return true;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = native + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = native + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(native, aside)) {
+        qWarning().noquote() << "List file" << native << "cannot be read and cannot be moved aside; left unchanged";
+        return false;
+    }
+    qWarning().noquote() << "List file" << native << "cannot be read; kept as" << aside;
+    return true;
+}
+
+int XmlListFile::addOrReplace(const XmlListFormat& format, const void* record, const QString& path)
+{
+    if (!record || path.isEmpty())
+        return NotWellFormed;
+    const QString native = WinPath::toNative(path);
+
+    QDomDocument doc;
+    if (load(format, native, &doc) != Loaded) {
+        if (!keepAsideIfUnreadable(format, native))
+            return NotWellFormed;
+        QDomElement unused;
+        doc = newDocument(format, &unused);
+    }
+    QDomElement root = doc.documentElement();
+
+    QList<QDomNode> stale;
+    for (QDomElement soft = root.firstChildElement(QStringLiteral("soft")); !soft.isNull();
+         soft = soft.nextSiblingElement(QStringLiteral("soft"))) {
+        if (keyMatches(format, soft, record))
+            stale.append(soft);
+    }
+    for (QDomNode& node : stale)
+        root.removeChild(node);
+
+    root.appendChild(buildSoft(format, doc, record));
+    return save(doc, native);
+}

@@ -1,0 +1,533 @@
+// The three XML list files: byte-exact documents, reader result codes, the
+// add-or-replace procedure, atomic owner-only writing, and unreadable files
+// kept aside.
+#include "fixedtext.h"
+#include "installroot.h"
+#include "profilesoft.h"
+#include "setupsoft.h"
+#include "tempinstallroot.h"
+#include "waitsetupsoft.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <unistd.h>
+
+class TestXmlLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void profileWrittenByteExact();
+    void emptyProfile();
+    void profileRoundTrip();
+    void profileReadCodes_data();
+    void profileReadCodes();
+    void profileReadFieldRules();
+    void readAppends();
+    void overlongTextIsCut();
+    void writeIsOwnerOnlyAndAtomic();
+    void writeFailsWithoutFolder();
+    void unreadableProfileKeptAsideOnWrite_data();
+    void unreadableProfileKeptAsideOnWrite();
+
+    void setupFirstAddByteExact();
+    void setupAddOrReplace();
+    void setupReadSkipsZeroIdAndCodes();
+    void setupDamagedFileKeptAside_data();
+    void setupDamagedFileKeptAside();
+    void setupAddFailures();
+
+    void waitSetupByteExact();
+    void waitSetupKeys();
+
+private:
+    QString file(const QString& name) const { return m_root->path() + "/Update/" + name; }
+    static QByteArray read(const QString& path);
+    static void write(const QString& path, const QByteArray& content);
+    QStringList asideFiles(const QString& name) const;
+
+    TempInstallRoot* m_root = nullptr;
+};
+
+namespace {
+
+ProfileSoft benz()
+{
+    ProfileSoft p;
+    p.softId = 7;
+    FixedText::set(p.softName, QStringLiteral("Benz & Co <诊断>"));
+    FixedText::set(p.softPackageID, QStringLiteral("BENZ"));
+    FixedText::set(p.availableVersion, QStringLiteral("V2.00"));
+    FixedText::set(p.topVersion, QStringLiteral("V2.00"));
+    p.type = 1;
+    p.lang = 1001;
+    p.select = 1;
+    FixedText::set(p.diagVehicleType, QStringLiteral("3"));
+    FixedText::set(p.softApplicableArea, QStringLiteral("5"));
+    return p;
+}
+
+ProfileSoft odd()
+{
+    ProfileSoft p;
+    p.softId = -3;
+    FixedText::set(p.softName, QStringLiteral("\"quoted\" 'name'"));
+    FixedText::set(p.currentVersion, QStringLiteral("V1.00"));
+    p.type = 2;
+    p.lang = 0;
+    p.select = 0;
+    FixedText::set(p.softDescription, QStringLiteral("line one\nline two"));
+    return p;
+}
+
+SetupSoft setup(int id, const QString& name, int type, int lang, const QString& version)
+{
+    SetupSoft s;
+    s.softId = id;
+    FixedText::set(s.softName, name);
+    FixedText::set(s.softPackageID, QStringLiteral("PKG"));
+    FixedText::set(s.installVersion, version);
+    s.type = type;
+    s.lang = lang;
+    FixedText::set(s.diagVehicleType, QStringLiteral("1"));
+    FixedText::set(s.softApplicableArea, QStringLiteral("2"));
+    return s;
+}
+
+WaitSetupSoft waiting(int id, const QString& name, int lang, const QString& version, const QString& src)
+{
+    WaitSetupSoft w;
+    w.softId = id;
+    FixedText::set(w.softName, name);
+    FixedText::set(w.softPackageID, QStringLiteral("PKG"));
+    w.versionDetailId = 55;
+    FixedText::set(w.version, version);
+    w.type = 1;
+    w.lang = lang;
+    FixedText::set(w.srcPath, src);
+    FixedText::set(w.installPath, QStringLiteral("/media/usb"));
+    FixedText::set(w.diagVehicleType, QStringLiteral("2"));
+    FixedText::set(w.softApplicableArea, QStringLiteral("1"));
+    return w;
+}
+
+QStringList setupSummary(const QList<SetupSoft>& list)
+{
+    QStringList out;
+    for (const SetupSoft& s : list)
+        out << QString::number(s.softId) + "|" + FixedText::text(s.softName) + "|" + QString::number(s.type) + "|"
+                   + QString::number(s.lang) + "|" + FixedText::text(s.installVersion);
+    return out;
+}
+
+const QByteArray kBenzSoft = "  <soft softId=\"7\">\n"
+                             "    <softName>Benz &amp; Co &lt;诊断></softName>\n"
+                             "    <softPackageID>BENZ</softPackageID>\n"
+                             "    <availableVersion>V2.00</availableVersion>\n"
+                             "    <currentVersion></currentVersion>\n"
+                             "    <topVersion>V2.00</topVersion>\n"
+                             "    <type>1</type>\n"
+                             "    <lang>1001</lang>\n"
+                             "    <select>1</select>\n"
+                             "    <diagVehicleType>3</diagVehicleType>\n"
+                             "    <softApplicableArea>5</softApplicableArea>\n"
+                             "    <softDescription></softDescription>\n"
+                             "  </soft>\n";
+
+} // namespace
+
+void TestXmlLists::init()
+{
+    m_root = new TempInstallRoot;
+    QVERIFY(m_root->isValid());
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+}
+
+void TestXmlLists::cleanup()
+{
+    delete m_root;
+    m_root = nullptr;
+}
+
+QByteArray TestXmlLists::read(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<cannot open>");
+    return f.readAll();
+}
+
+void TestXmlLists::write(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), qint64(content.size()));
+}
+
+QStringList TestXmlLists::asideFiles(const QString& name) const
+{
+    return QDir(m_root->path() + "/Update").entryList({ name + ".unreadable-*" }, QDir::Files);
+}
+
+void TestXmlLists::profileWrittenByteExact()
+{
+    const QList<ProfileSoft> list{ benz(), odd() };
+    QCOMPARE(writeUpdateProfileList(&list, InstallRoot::profilePath()), 0);
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                "<profile>\n"
+                                + kBenzSoft
+                                + "  <soft softId=\"-3\">\n"
+                                  "    <softName>\"quoted\" 'name'</softName>\n"
+                                  "    <softPackageID></softPackageID>\n"
+                                  "    <availableVersion></availableVersion>\n"
+                                  "    <currentVersion>V1.00</currentVersion>\n"
+                                  "    <topVersion></topVersion>\n"
+                                  "    <type>2</type>\n"
+                                  "    <lang>0</lang>\n"
+                                  "    <select>0</select>\n"
+                                  "    <diagVehicleType></diagVehicleType>\n"
+                                  "    <softApplicableArea></softApplicableArea>\n"
+                                  "    <softDescription>line one\nline two</softDescription>\n"
+                                  "  </soft>\n"
+                                  "</profile>\n";
+    QCOMPARE(read(file("UpdateProfile.xml")), expected);
+}
+
+void TestXmlLists::emptyProfile()
+{
+    const QList<ProfileSoft> list;
+    // The Windows spelling of the path names the same file.
+    QCOMPARE(writeUpdateProfileList(&list, m_root->path() + "\\Update\\UpdateProfile.xml"), 0);
+    QCOMPARE(read(file("UpdateProfile.xml")), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<profile/>\n"));
+    QList<ProfileSoft> back;
+    QCOMPARE(readUpdateProfileList(&back, InstallRoot::profilePath()), 0);
+}
+
+void TestXmlLists::profileRoundTrip()
+{
+    const QList<ProfileSoft> list{ benz(), odd(), benz() };
+    QCOMPARE(writeUpdateProfileList(&list, InstallRoot::profilePath()), 0);
+    QList<ProfileSoft> back;
+    QCOMPARE(readUpdateProfileList(&back, InstallRoot::profilePath()), 3);
+    QCOMPARE(back.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(std::memcmp(&back.at(i), &list.at(i), sizeof(ProfileSoft)) == 0, qPrintable(QString::number(i)));
+}
+
+void TestXmlLists::profileReadCodes_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<none>" for a missing file
+    QTest::addColumn<int>("expected");
+    QTest::newRow("missing") << QByteArray("<none>") << -2;
+    QTest::newRow("not XML") << QByteArray("this is no xml") << -1;
+    QTest::newRow("empty file") << QByteArray("") << -1;
+    QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?>\n<profile>\n  <soft softId=\"1\">") << -1;
+    QTest::newRow("root setup") << QByteArray("<?xml version=\"1.0\"?>\n<setup><soft softId=\"1\"/></setup>") << -1;
+    QTest::newRow("two records") << QByteArray("<profile><soft softId=\"1\"/><other/><soft softId=\"2\"/></profile>")
+                                 << 2;
+    QTest::newRow("no declaration") << QByteArray("<profile/>") << 0;
+}
+
+void TestXmlLists::profileReadCodes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, expected);
+    if (content != "<none>")
+        write(InstallRoot::profilePath(), content);
+    QList<ProfileSoft> list{ benz() };
+    const int result = readUpdateProfileList(&list, InstallRoot::profilePath());
+    QCOMPARE(result, expected < 0 ? expected : expected + 1);
+    if (expected < 0)
+        QCOMPARE(list.size(), 1); // a failed read appends nothing
+    QCOMPARE(readUpdateProfileList(nullptr, InstallRoot::profilePath()), -1);
+    QCOMPARE(readUpdateProfileList(&list, QString()), -1);
+}
+
+void TestXmlLists::profileReadFieldRules()
+{
+    write(InstallRoot::profilePath(),
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+          "<profile>\n"
+          "  <soft>\n"
+          "    <softName>first</softName>\n"
+          "    <softName>second</softName>\n"
+          "    <type>abc</type>\n"
+          "    <lang> 1002 </lang>\n"
+          "    <unknown>x</unknown>\n"
+          "    <topVersion>   </topVersion>\n"
+          "  </soft>\n"
+          "  <soft softId=\"x1\"><select>1</select></soft>\n"
+          "</profile>\n");
+    QList<ProfileSoft> list;
+    QCOMPARE(readUpdateProfileList(&list, InstallRoot::profilePath()), 2);
+    QCOMPARE(list.at(0).softId, 0);
+    QCOMPARE(FixedText::text(list.at(0).softName), QStringLiteral("second"));
+    QCOMPARE(list.at(0).type, 0);
+    QCOMPARE(list.at(0).lang, 1002);
+    QVERIFY(FixedText::isEmpty(list.at(0).topVersion)); // white space only reads as empty
+    QCOMPARE(list.at(1).softId, 0);
+    QCOMPARE(list.at(1).select, 1);
+    QVERIFY(FixedText::isEmpty(list.at(1).softName));
+}
+
+void TestXmlLists::readAppends()
+{
+    const QList<ProfileSoft> list{ benz(), odd() };
+    QCOMPARE(writeUpdateProfileList(&list, InstallRoot::profilePath()), 0);
+    QList<ProfileSoft> back;
+    QCOMPARE(readUpdateProfileList(&back, InstallRoot::profilePath()), 2);
+    QCOMPARE(readUpdateProfileList(&back, InstallRoot::profilePath()), 4);
+}
+
+void TestXmlLists::overlongTextIsCut()
+{
+    const QString name = QString(200, QChar(0x4E2D)); // 600 bytes of UTF-8
+    const QString description = QString(5000, QLatin1Char('d'));
+    write(InstallRoot::profilePath(), "<profile><soft softId=\"1\"><softName>" + name.toUtf8() + "</softName>"
+                                          "<softDescription>" + description.toUtf8() + "</softDescription>"
+                                          "</soft></profile>");
+    QList<ProfileSoft> list;
+    QCOMPARE(readUpdateProfileList(&list, InstallRoot::profilePath()), 1);
+    QCOMPARE(FixedText::text(list.at(0).softName), name.left(86)); // 258 bytes, no split character
+    QCOMPARE(list.at(0).softName[259], '\0');
+    QCOMPARE(FixedText::text(list.at(0).softDescription), description.left(4095));
+}
+
+void TestXmlLists::writeIsOwnerOnlyAndAtomic()
+{
+    // An old file with wide permissions is replaced by an owner-only one.
+    write(InstallRoot::profilePath(), "<profile/>");
+    QFile::setPermissions(InstallRoot::profilePath(), QFile::Permissions(0x6666));
+    const QList<ProfileSoft> list{ benz() };
+    QCOMPARE(writeUpdateProfileList(&list, InstallRoot::profilePath()), 0);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(InstallRoot::profilePath()) & others, QFile::Permissions());
+
+    SetupSoft s = setup(1, "A", 1, 1001, "V1");
+    QCOMPARE(addSetupSoft(&s, InstallRoot::setupListPath()), 0);
+    QCOMPARE(QFile::permissions(InstallRoot::setupListPath()) & others, QFile::Permissions());
+    QCOMPARE(QFile::permissions(InstallRoot::updateFolder()) & others, QFile::Permissions());
+
+    // No temporary files are left behind.
+    QCOMPARE(QDir(InstallRoot::updateFolder()).entryList(QDir::Files),
+             QStringList({ "Setup.xml", "UpdateProfile.xml" }));
+}
+
+void TestXmlLists::writeFailsWithoutFolder()
+{
+    const QList<ProfileSoft> list{ benz() };
+    const QString path = m_root->path() + "/Missing/UpdateProfile.xml";
+    QCOMPARE(writeUpdateProfileList(&list, path), -1);
+    QCOMPARE(writeUpdateProfileList(nullptr, InstallRoot::profilePath()), -1);
+    QCOMPARE(writeUpdateProfileList(&list, QString()), -1);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(InstallRoot::profilePath()));
+}
+
+void TestXmlLists::unreadableProfileKeptAsideOnWrite_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("keptAside");
+    QTest::newRow("damaged") << QByteArray("<profile><soft softId=\"7\">") << true;
+    QTest::newRow("foreign root") << QByteArray("<setup/>") << true;
+    QTest::newRow("empty file: nothing to keep") << QByteArray("\n") << false;
+    QTest::newRow("readable profile is replaced") << QByteArray("<profile/>") << false;
+}
+
+void TestXmlLists::unreadableProfileKeptAsideOnWrite()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, keptAside);
+    write(InstallRoot::profilePath(), content);
+    const QList<ProfileSoft> list{ benz() };
+    QCOMPARE(writeUpdateProfileList(&list, InstallRoot::profilePath()), 0);
+    QList<ProfileSoft> back;
+    QCOMPARE(readUpdateProfileList(&back, InstallRoot::profilePath()), 1);
+    const QStringList aside = asideFiles("UpdateProfile.xml");
+    QCOMPARE(aside.size(), keptAside ? 1 : 0);
+    if (keptAside)
+        QCOMPARE(read(file(aside.first())), content);
+}
+
+void TestXmlLists::setupFirstAddByteExact()
+{
+    QVERIFY(!QFile::exists(InstallRoot::setupListPath()));
+    SetupSoft s = setup(12, QStringLiteral("Audi"), 1, 1001, QStringLiteral("V3.10"));
+    QCOMPARE(addSetupSoft(&s, InstallRoot::setupListPath()), 0);
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                "<setup>\n"
+                                "  <soft softId=\"12\">\n"
+                                "    <softName>Audi</softName>\n"
+                                "    <softPackageID>PKG</softPackageID>\n"
+                                "    <installVersion>V3.10</installVersion>\n"
+                                "    <type>1</type>\n"
+                                "    <lang>1001</lang>\n"
+                                "    <diagVehicleType>1</diagVehicleType>\n"
+                                "    <softApplicableArea>2</softApplicableArea>\n"
+                                "    <softDescription></softDescription>\n"
+                                "  </soft>\n"
+                                "</setup>\n";
+    QCOMPARE(read(InstallRoot::setupListPath()), expected);
+}
+
+void TestXmlLists::setupAddOrReplace()
+{
+    const QString path = InstallRoot::setupListPath();
+    const QList<SetupSoft> adds{
+        setup(1, "Audi", 1, 1001, "V1"),
+        setup(2, "Benz", 1, 1001, "V1"),
+        setup(1, "Audi", 1, 1002, "V1"), // other language: beside
+        setup(1, "audi", 1, 1001, "V1"), // other case: another software
+        setup(1, "Audi", 1, 1001, "V2"), // newer version: replaces, goes last
+    };
+    for (const SetupSoft& s : adds)
+        QCOMPARE(addSetupSoft(&s, path), 0);
+    QList<SetupSoft> list;
+    QCOMPARE(readSetupList(&list, path), 4);
+    QCOMPARE(setupSummary(list), QStringList({ "2|Benz|1|1001|V1", "1|Audi|1|1002|V1", "1|audi|1|1001|V1",
+                                               "1|Audi|1|1001|V2" }));
+
+    // Every matching record goes, a record without a key element stays, and
+    // foreign children are kept in place.
+    write(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup>"
+                "<soft softId=\"5\"><softName>X</softName><type>1</type><lang>7</lang></soft>"
+                "<note>kept</note>"
+                "<soft softId=\"5\"><softName>X</softName><type>1</type><lang>9</lang><lang>7</lang></soft>"
+                "<soft softId=\"5\"><softName>X</softName><type>1</type></soft>"
+                "</setup>\n");
+    SetupSoft x = setup(5, "X", 1, 7, "V9");
+    QCOMPARE(addSetupSoft(&x, path), 0);
+    const QByteArray doc = read(path);
+    QCOMPARE(doc.count("<soft "), 2);
+    QVERIFY(doc.contains("<note>kept</note>"));
+    QVERIFY(doc.indexOf("<note>") < doc.indexOf("<soft "));
+    list.clear();
+    QCOMPARE(readSetupList(&list, path), 2);
+    QCOMPARE(setupSummary(list), QStringList({ "5|X|1|0|", "5|X|1|7|V9" }));
+    QVERIFY(asideFiles("Setup.xml").isEmpty());
+}
+
+void TestXmlLists::setupReadSkipsZeroIdAndCodes()
+{
+    const QString path = InstallRoot::setupListPath();
+    QList<SetupSoft> list{ setup(9, "Keep", 1, 1, "V1") };
+    QCOMPARE(readSetupList(&list, path), -1); // missing file
+    QCOMPARE(list.size(), 1);
+
+    SetupSoft zero = setup(0, "Zero", 1, 1001, "V1");
+    SetupSoft one = setup(3, "One", 2, 1001, "V1");
+    QCOMPARE(addSetupSoft(&zero, path), 0);
+    QCOMPARE(addSetupSoft(&one, path), 0);
+    QVERIFY(read(path).contains("<softName>Zero</softName>"));
+    list.clear();
+    QCOMPARE(readSetupList(&list, path), 1);
+    QCOMPARE(setupSummary(list), QStringList{ "3|One|2|1001|V1" });
+
+    QCOMPARE(readSetupList(nullptr, path), -1);
+    QCOMPARE(readSetupList(&list, QString()), -1);
+    write(path, "<profile/>");
+    QCOMPARE(readSetupList(&list, path), -1);
+    write(path, "garbage");
+    QCOMPARE(readSetupList(&list, path), -1);
+    QCOMPARE(list.size(), 1);
+}
+
+void TestXmlLists::setupDamagedFileKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("keptAside");
+    QTest::newRow("damaged") << QByteArray("<setup><soft softId=\"1\"><softName>A</soft") << true;
+    QTest::newRow("foreign root") << QByteArray("<?xml version=\"1.0\"?>\n<profile/>\n") << true;
+    QTest::newRow("empty file") << QByteArray() << false;
+}
+
+void TestXmlLists::setupDamagedFileKeptAside()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, keptAside);
+    write(InstallRoot::setupListPath(), content);
+    SetupSoft s = setup(12, QStringLiteral("Audi"), 1, 1001, QStringLiteral("V3.10"));
+    QCOMPARE(addSetupSoft(&s, InstallRoot::setupListPath()), 0);
+
+    // A fresh document with only the new record.
+    QList<SetupSoft> list;
+    QCOMPARE(readSetupList(&list, InstallRoot::setupListPath()), 1);
+    QVERIFY(read(InstallRoot::setupListPath()).startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup>\n"));
+
+    const QStringList aside = asideFiles("Setup.xml");
+    QCOMPARE(aside.size(), keptAside ? 1 : 0);
+    if (keptAside)
+        QCOMPARE(read(file(aside.first())), content);
+}
+
+void TestXmlLists::setupAddFailures()
+{
+    SetupSoft s = setup(1, "A", 1, 1, "V1");
+    QCOMPARE(addSetupSoft(nullptr, InstallRoot::setupListPath()), -1);
+    QCOMPARE(addSetupSoft(&s, QString()), -1);
+    QCOMPARE(addSetupSoft(&s, m_root->path() + "/NoFolder/Setup.xml"), -1);
+
+    // A file that cannot be written keeps its content.
+    QCOMPARE(addSetupSoft(&s, InstallRoot::setupListPath()), 0);
+    const QByteArray before = read(InstallRoot::setupListPath());
+    QFile::setPermissions(InstallRoot::updateFolder(), QFile::ReadOwner | QFile::ExeOwner);
+    SetupSoft t = setup(2, "B", 1, 1, "V1");
+    const int result = addSetupSoft(&t, InstallRoot::setupListPath());
+    QFile::setPermissions(InstallRoot::updateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::geteuid() != 0)
+        QCOMPARE(result, -1);
+    if (result == -1)
+        QCOMPARE(read(InstallRoot::setupListPath()), before);
+}
+
+void TestXmlLists::waitSetupByteExact()
+{
+    WaitSetupSoft w = waiting(4, QStringLiteral("Ford"), 1002, QStringLiteral("V1.5"), QStringLiteral("/r/Update/4.zip"));
+    QCOMPARE(addWaitSetupSoft(&w, InstallRoot::waitSetupListPath()), 0);
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                "<waitsetup>\n"
+                                "  <soft softId=\"4\">\n"
+                                "    <softName>Ford</softName>\n"
+                                "    <softPackageID>PKG</softPackageID>\n"
+                                "    <versionDetailId>55</versionDetailId>\n"
+                                "    <version>V1.5</version>\n"
+                                "    <lang>1002</lang>\n"
+                                "    <type>1</type>\n"
+                                "    <srcPath>/r/Update/4.zip</srcPath>\n"
+                                "    <installPath>/media/usb</installPath>\n"
+                                "    <diagVehicleType>2</diagVehicleType>\n"
+                                "    <softApplicableArea>1</softApplicableArea>\n"
+                                "    <softDescription></softDescription>\n"
+                                "  </soft>\n"
+                                "</waitsetup>\n";
+    QCOMPARE(read(InstallRoot::waitSetupListPath()), expected);
+    QCOMPARE(addWaitSetupSoft(nullptr, InstallRoot::waitSetupListPath()), -1);
+    QCOMPARE(addWaitSetupSoft(&w, QString()), -1);
+}
+
+void TestXmlLists::waitSetupKeys()
+{
+    const QString path = InstallRoot::waitSetupListPath();
+    const QList<WaitSetupSoft> adds{
+        waiting(4, "Ford", 1001, "V1.5", "/a"),
+        waiting(4, "Ford", 1001, "V1.6", "/b"), // another version: beside
+        waiting(4, "Ford", 1002, "V1.5", "/c"), // another language: beside
+        waiting(4, "Ford", 1001, "V1.5", "/d"), // same again: replaces, goes last
+    };
+    for (const WaitSetupSoft& w : adds)
+        QCOMPARE(addWaitSetupSoft(&w, path), 0);
+    const QByteArray doc = read(path);
+    QCOMPARE(doc.count("<soft "), 3);
+    const int b = doc.indexOf("<srcPath>/b</srcPath>");
+    const int c = doc.indexOf("<srcPath>/c</srcPath>");
+    const int d = doc.indexOf("<srcPath>/d</srcPath>");
+    QVERIFY(b > 0 && c > b && d > c);
+    QVERIFY(!doc.contains("<srcPath>/a</srcPath>"));
+}
+
+QTEST_GUILESS_MAIN(TestXmlLists)
+#include "tst_xmllists.moc"
