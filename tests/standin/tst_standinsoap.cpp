@@ -702,6 +702,23 @@ private slots:
         QCOMPARE(SoapReply(send(makeCall("userLogin")).body).code(), QString("0"));
     }
 
+    void stallsDoNotHoldUpOtherCalls()
+    {
+        QVERIFY(m_standin.setFault("userLogin", "stall", "60000"));
+        const quint16 port = m_standin.port();
+        const QByteArray request = RawHttp::soapPost(port, "/services/loginservice", makeCall("userLogin").envelope.toXml());
+        std::vector<std::future<RawHttp::Reply>> stalled;
+        for (int i = 0; i < 8; ++i)
+            stalled.push_back(std::async(std::launch::async, [port, request] { return RawHttp::exchange(port, request, 20000); }));
+        QTest::qWait(200);
+        const RawHttp::Reply r = send(makeCall("getUserFull"));
+        QCOMPARE(SoapReply(r.body).code(), QString("0"));
+        QVERIFY(r.elapsedMs < 2000);
+        QVERIFY(m_standin.reset());
+        for (auto& f : stalled)
+            QVERIFY(!f.get().timedOut);
+    }
+
     // --- request log ---
 
     void logNotesWireDeviations()
