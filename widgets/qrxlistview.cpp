@@ -53,7 +53,8 @@ void QRXListView::SetUseType(UseType type)
     const Qt::ScrollBarPolicy policy = type == UseForSetting ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
     setHorizontalScrollBarPolicy(policy);
     setVerticalScrollBarPolicy(policy);
-    update();
+    // The rows live in the viewport; updating the view alone repaints none.
+    viewport()->update();
 }
 
 int QRXListView::GetItemViewHeight() const

@@ -1,8 +1,9 @@
 #include "qrxtextedit.h"
 #include "qrxtextedit_p.h"
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 
 QRXTextEditPrivate::QRXTextEditPrivate() = default;
 
@@ -21,10 +22,8 @@ bool QRXTextEditPrivate::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonRelease)
         return QObject::eventFilter(watched, event);
     QRX_Q(QRXTextEdit);
-    if (q->testAttribute(Qt::WA_InputMethodEnabled)) {
-        QEvent request(QEvent::RequestSoftwareInputPanel);
-        QCoreApplication::sendEvent(q, &request);
-    }
+    if (q->testAttribute(Qt::WA_InputMethodEnabled))
+        QGuiApplication::inputMethod()->show();
     return false;
 }
 
