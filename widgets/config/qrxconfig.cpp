@@ -1,0 +1,516 @@
+#include "qrxconfig.h"
+
+#include "qrxglobalconfig.h"
+#include "winpath.h"
+
+#include <QAtomicPointer>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QRegExp>
+#include <QTranslator>
+
+namespace {
+
+const char* const EmbeddedDocument = ":/xml/rxsetting.xml";
+const char* const StyleSheetTemplate = ":/css/rxwidgets.css";
+
+QAtomicPointer<QRXConfig> g_instance(nullptr);
+// Creation only; reloads run on the live object as before. Recursive, so
+// that a use of the configuration from inside its own first load returns
+// the object being loaded instead of building a second one.
+QRecursiveMutex g_createLock;
+QRXConfig* g_creating = nullptr;
+
+QMutex g_pathLock;
+QString g_rootPath;
+QString g_configPath;
+
+QRXConfig::Cleaner g_cleaner;
+
+void report(const QString& text)
+{
+    qCritical().noquote() << text;
+}
+
+int intAttribute(const QDomElement& e, const QString& name)
+{
+    return e.attribute(name).toInt(nullptr, 10);
+}
+
+bool hasValue(const QDomElement& e, const QString& name)
+{
+    return !e.attribute(name).isEmpty();
+}
+
+ushort hexAttribute(const QDomElement& e, const QString& name)
+{
+    bool ok = false;
+    const ushort value = e.attribute(name).toUShort(&ok, 16);
+    return ok ? value : 0;
+}
+
+QString declaration(const QFont& font, const QColor& color)
+{
+    return QStringLiteral("font-family:%1;font-size:%2px;font-weight:%3;color:rgba(%4,%5,%6,%7);")
+        .arg(font.family(), QString::number(font.pixelSize()),
+             font.weight() == 75 ? QStringLiteral("bold") : QStringLiteral("normal"),
+             QString::number(color.red()), QString::number(color.green()),
+             QString::number(color.blue()), QString::number(color.alpha()));
+}
+
+} // namespace
+
+QRXConfig::Cleaner::~Cleaner()
+{
+    QRXConfig* config = g_instance.fetchAndStoreOrdered(nullptr);
+    delete config;
+}
+
+QRXConfig* QRXConfig::Instance()
+{
+    if (QRXConfig* config = g_instance.loadAcquire())
+        return config;
+    QMutexLocker lock(&g_createLock);
+    if (QRXConfig* config = g_instance.loadAcquire())
+        return config;
+    if (g_creating)
+        return g_creating;
+    g_creating = new QRXConfig;
+    g_creating->LoadConfigFile();
+    g_instance.storeRelease(g_creating);
+    g_creating = nullptr;
+    return g_instance.loadAcquire();
+}
+
+QRXConfig::QRXConfig()
+    : QObject(nullptr)
+    , document(nullptr)
+{
+}
+
+QRXConfig::~QRXConfig()
+{
+    delete document;
+    document = nullptr;
+    usuallyFunctionList.clear();
+    languageList.clear();
+    webSiteList.clear();
+    hotkeyList.clear();
+    for (QTranslator* translator : qAsConst(translatorList))
+        delete translator; // also takes it out of the application
+    translatorList.clear();
+}
+
+void QRXConfig::LoadConfigFile()
+{
+    usuallyFunctionList.clear();
+    languageList.clear();
+    webSiteList.clear();
+    hotkeyList.clear();
+    if (!document)
+        document = new QDomDocument;
+
+    // The embedded document needs no codec: sources and resources are UTF-8.
+    const QString configPath = GlobalConfigPath();
+    bool read = false;
+    if (configPath.isEmpty()) {
+        read = ReadDocument(QLatin1String(EmbeddedDocument));
+    } else {
+        const QString file = QRXGlobalConfig::CombinePath(configPath, QStringLiteral("rxsetting.xml"));
+        read = ReadDocument(WinPath::toNative(file));
+        if (!read) {
+            // A broken copy on disk must not leave the widgets without a look.
+            report(QStringLiteral("%1:使用内置配置文件").arg(QLatin1String(metaObject()->className())));
+            read = ReadDocument(QLatin1String(EmbeddedDocument));
+        }
+    }
+    if (!read)
+        return;
+
+    fontFamily = document->documentElement().attribute(QStringLiteral("fontFamily"));
+    DispatchDocument();
+    BuildStyleSheet();
+}
+
+bool QRXConfig::ReadDocument(const QString& path)
+{
+    const QString className = QLatin1String(metaObject()->className());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        report(QStringLiteral("%1:读取配置文件出错 %2").arg(className, file.errorString()));
+        return false;
+    }
+    // Parsed aside, so that a broken document leaves the kept one intact.
+    QDomDocument parsed;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!parsed.setContent(&file, false, &error, &line, &column)) {
+        report(QStringLiteral("%1:分析配置文件出错 行: %2 列: %3 %4")
+                   .arg(className, QString::number(line), QString::number(column), error));
+        file.close();
+        return false;
+    }
+    file.close();
+    *document = parsed;
+    return true;
+}
+
+void QRXConfig::DispatchDocument()
+{
+    const QDomElement root = document->documentElement();
+    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement child = node.toElement();
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("configurations")) {
+            for (QDomNode n = child.firstChild(); !n.isNull(); n = n.nextSibling()) {
+                const QDomElement e = n.toElement();
+                const QString name = e.attribute(QStringLiteral("name"));
+                if (name == QLatin1String("main"))
+                    ParseMainConfig(e, mainConfig);
+                else if (name == QLatin1String("toolbar"))
+                    ParseToolBarConfig(e, toolBarConfig);
+                else if (name == QLatin1String("bottombar"))
+                    ParseBottomBarConfig(e, bottomBarConfig);
+                else if (name == QLatin1String("titleBar"))
+                    ParseTitleBarConfig(e, titleBarConfig);
+                else if (name == QLatin1String("toolBox"))
+                    ParseToolBoxConfig(e, toolBoxConfig);
+                else if (name == QLatin1String("pager"))
+                    ParsePagerConfig(e, pagerConfig);
+                else if (name == QLatin1String("button")) {
+                    for (QDomNode b = e.firstChild(); !b.isNull(); b = b.nextSibling()) {
+                        const QDomElement type = b.toElement();
+                        const QString typeName = type.attribute(QStringLiteral("name"));
+                        if (typeName == QLatin1String("onlyText"))
+                            ParseButtonConfig(type, textButtonConfig);
+                        else if (typeName == QLatin1String("mix"))
+                            ParseButtonConfig(type, mixButtonConfig);
+                    }
+                } else if (name == QLatin1String("messagebox"))
+                    ParseMessageBoxConfig(e, messageBoxConfig);
+                else if (name == QLatin1String("tableMenu"))
+                    ParseTableMenuConfig(e, tableMenuConfig);
+                else if (name == QLatin1String("settingMenu"))
+                    ParseSettingMenuConfig(e, settingMenuConfig);
+                else if (name == QLatin1String("tabBar"))
+                    ParseTabBarConfig(e, tabBarConfig);
+                else if (name == QLatin1String("subfieldWidget"))
+                    ParseSubfieldWidgetConfig(e, subfieldWidgetConfig);
+            }
+        } else if (tag == QLatin1String("widgets")) {
+            ParseUsuallyFunctions(child, usuallyFunctionList);
+        } else if (tag == QLatin1String("languages")) {
+            ParseLanguages(child, languageList);
+        } else if (tag == QLatin1String("orbelUseSites")) {
+            ParseWebSites(child, webSiteList);
+        } else if (tag == QLatin1String("orbelHotkeys")) {
+            ParseHotkeys(child, hotkeyList);
+        }
+    }
+}
+
+QString QRXConfig::GetStyleSheet() const
+{
+    return QString::fromUtf8(styleSheet);
+}
+
+void QRXConfig::BuildStyleSheet()
+{
+    QString text;
+    QFile file{ QString::fromLatin1(StyleSheetTemplate) };
+    if (file.open(QIODevice::ReadOnly)) {
+        text = QString::fromUtf8(file.readAll());
+        file.close();
+    }
+    styleSheet.clear();
+    styleSheet = FillStyleSheet(text).toUtf8();
+}
+
+QString QRXConfig::FillStyleSheet(QString text) const
+{
+    struct Step
+    {
+        const char* expression;
+        QFont font;
+        QColor color;
+    };
+    const Step steps[] = {
+        { "(?:orbel-reserve-set:orbel-reserve-set-value;){1}", mainConfig.font, mainConfig.color },
+        { "(?:orbel-qrxbottombar-reserve-set:orbel-qrxbottombar-reserve-set-vlaue;){1}",
+          bottomBarConfig.font, bottomBarConfig.color },
+        { "(?:orbel-qrxtitlebar-reserve-set:orbel-qrxtitlebar-reserve-set-vlaue;){1}",
+          titleBarConfig.font, titleBarConfig.color },
+        { "(?:orbel-qrxtoolbar-reserve-set:orbel-qrxtoolbar-reserve-set-vlaue;){1}",
+          toolBarConfig.font, toolBarConfig.color },
+        { "(?:orbel-qrxpager-reserve-set:orbel-qrxpager-reserve-set-vlaue;){1}",
+          pagerConfig.font, pagerConfig.color },
+        { "(?:orbel-qrxtablemenu-reserve-set:orbel-qrxtablemenu-reserve-set-vlaue;){1}",
+          tableMenuConfig.font, tableMenuConfig.color },
+        { "(?:orbel-qrxsettingmenu-reserve-set:orbel-qrxsettingmenu-reserve-set-vlaue;){1}",
+          settingMenuConfig.font, settingMenuConfig.color },
+    };
+    for (const Step& step : steps) {
+        const QRegExp expression(QLatin1String(step.expression), Qt::CaseSensitive, QRegExp::RegExp);
+        text.replace(expression, declaration(step.font, step.color));
+    }
+    return text;
+}
+
+QString QRXConfig::GetMiscConfig(const QString& key) const
+{
+    QString result;
+    if (!document)
+        return result;
+    const QDomElement root = document->documentElement();
+    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement child = node.toElement();
+        if (child.tagName() != QLatin1String("orbelMisc"))
+            continue;
+        const QDomNodeList pairs = child.elementsByTagName(QStringLiteral("misc"));
+        for (int i = 0; i < pairs.count(); ++i) {
+            const QDomElement pair = pairs.at(i).toElement();
+            if (pair.attribute(QStringLiteral("key")).compare(key, Qt::CaseInsensitive) == 0) {
+                result = pair.attribute(QStringLiteral("value"));
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+void QRXConfig::ParseColor(QString text, QColor& out)
+{
+    int component[4] = { 0, 0, 0, 255 };
+    int p = 0;
+    int n = 0;
+    int c = text.indexOf(QLatin1Char(','));
+    while (c > p && n < 3) {
+        component[n] = text.mid(p, c - p).toInt(nullptr, 10);
+        p = c + 1;
+        c = text.indexOf(QLatin1Char(','), p);
+        ++n;
+    }
+    if (p > 0)
+        component[n] = text.mid(p).toInt(nullptr, 10);
+    out.setRgb(component[0], component[1], component[2], component[3]);
+}
+
+void QRXConfig::ParseFont(const QDomElement& element, QFont& font, QColor& color,
+                          QColor* pressedColor, QColor* disabledColor)
+{
+    font.setFamily(fontFamily);
+    font.setWeight(50);
+    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement child = node.toElement();
+        if (child.tagName() != QLatin1String("font"))
+            continue;
+        if (hasValue(child, QStringLiteral("weight")))
+            // Qt's weight scale; a value from a hand-edited copy stays on it.
+            font.setWeight(qBound(0, intAttribute(child, QStringLiteral("weight")), 99));
+        if (hasValue(child, QStringLiteral("size")))
+            font.setPixelSize(intAttribute(child, QStringLiteral("size")));
+        if (hasValue(child, QStringLiteral("color")))
+            ParseColor(child.attribute(QStringLiteral("color")), color);
+        if (pressedColor && hasValue(child, QStringLiteral("pressedColor")))
+            ParseColor(child.attribute(QStringLiteral("pressedColor")), *pressedColor);
+        if (disabledColor && hasValue(child, QStringLiteral("disabledColor")))
+            ParseColor(child.attribute(QStringLiteral("disabledColor")), *disabledColor);
+    }
+}
+
+void QRXConfig::ParseMainConfig(const QDomElement& e, MainStruct& config)
+{
+    config.width = intAttribute(e, QStringLiteral("width"));
+    config.height = intAttribute(e, QStringLiteral("height"));
+    ParseFont(e, config.font, config.color);
+}
+
+void QRXConfig::ParseToolBarConfig(const QDomElement& e, ToolBarStruct& config)
+{
+    config.width = intAttribute(e, QStringLiteral("width"));
+    config.height = intAttribute(e, QStringLiteral("height"));
+    config.startPointx = intAttribute(e, QStringLiteral("startPointx"));
+    config.widgetSpace = intAttribute(e, QStringLiteral("widgetSpace"));
+    ParseFont(e, config.font, config.color);
+}
+
+void QRXConfig::ParseBottomBarConfig(const QDomElement& e, BottomBarStruct& config)
+{
+    config.width = intAttribute(e, QStringLiteral("width"));
+    config.height = intAttribute(e, QStringLiteral("height"));
+    config.splitNumber = intAttribute(e, QStringLiteral("splitNumber"));
+    ParseFont(e, config.font, config.color);
+}
+
+void QRXConfig::ParseTitleBarConfig(const QDomElement& e, TitleBarStruct& config)
+{
+    config.width = intAttribute(e, QStringLiteral("width"));
+    config.height = intAttribute(e, QStringLiteral("height"));
+    config.startPointx = intAttribute(e, QStringLiteral("startPointx"));
+    config.imageTextSpace = intAttribute(e, QStringLiteral("imageTextSpace"));
+    ParseFont(e, config.font, config.color);
+}
+
+void QRXConfig::ParseToolBoxConfig(const QDomElement& e, ToolBoxStruct& config)
+{
+    config.width = intAttribute(e, QStringLiteral("width"));
+    config.height = intAttribute(e, QStringLiteral("height"));
+    config.marginVSpace = intAttribute(e, QStringLiteral("marginVSpace"));
+    config.marginHSpace = intAttribute(e, QStringLiteral("marginHSpace"));
+    config.moveStep = intAttribute(e, QStringLiteral("moveStep"));
+    ParseFont(e, config.font, config.color);
+}
+
+void QRXConfig::ParsePagerConfig(const QDomElement& e, PagerStruct& config)
+{
+    config.width = intAttribute(e, QStringLiteral("width"));
+    config.height = intAttribute(e, QStringLiteral("height"));
+    config.startPointx = intAttribute(e, QStringLiteral("startPointx"));
+    ParseFont(e, config.font, config.color);
+}
+
+void QRXConfig::ParseButtonConfig(const QDomElement& e, ButtonStruct& config)
+{
+    config.marginVSpace = intAttribute(e, QStringLiteral("marginVSpace"));
+    config.marginHSpace = intAttribute(e, QStringLiteral("marginHSpace"));
+    config.imageTextSpace = intAttribute(e, QStringLiteral("imageTextSpace"));
+    config.width = intAttribute(e, QStringLiteral("width"));
+    config.height = intAttribute(e, QStringLiteral("height"));
+    ParseFont(e, config.font, config.color, &config.pressedColor, &config.disabledColor);
+}
+
+void QRXConfig::ParseMessageBoxConfig(const QDomElement& e, MessageBoxStruct& config)
+{
+    config.width = intAttribute(e, QStringLiteral("width"));
+    config.height = intAttribute(e, QStringLiteral("height"));
+    for (QDomNode node = e.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement child = node.toElement();
+        if (child.tagName() == QLatin1String("title") && hasValue(child, QStringLiteral("height")))
+            config.titleHeight = intAttribute(child, QStringLiteral("height"));
+    }
+}
+
+void QRXConfig::ParseTableMenuConfig(const QDomElement& e, TableMenuStruct& config)
+{
+    config.height = intAttribute(e, QStringLiteral("height"));
+    config.iconWidth = intAttribute(e, QStringLiteral("iconWidth"));
+    config.iconHeight = intAttribute(e, QStringLiteral("iconHeight"));
+    ParseFont(e, config.font, config.color);
+}
+
+void QRXConfig::ParseSettingMenuConfig(const QDomElement& e, SettingMenuStruct& config)
+{
+    config.titleHeight = intAttribute(e, QStringLiteral("titleHeight"));
+    config.itemHeight = intAttribute(e, QStringLiteral("itemHeight"));
+    config.iconWidth = intAttribute(e, QStringLiteral("iconWidth"));
+    config.iconTextSpace = intAttribute(e, QStringLiteral("iconTextSpace"));
+    ParseFont(e, config.font, config.color, &config.pressedColor, &config.disabledColor);
+}
+
+void QRXConfig::ParseTabBarConfig(const QDomElement& e, TabBarStruct& config)
+{
+    config.height = intAttribute(e, QStringLiteral("height"));
+    config.paddingLeft = intAttribute(e, QStringLiteral("paddingLeft"));
+    config.tabTextImageSpace = intAttribute(e, QStringLiteral("tabTextImageSpace"));
+    config.maxTabWidth = intAttribute(e, QStringLiteral("maxTabWidth"));
+}
+
+void QRXConfig::ParseSubfieldWidgetConfig(const QDomElement& e, SubfieldWidgetStruct& config)
+{
+    config.leftWidth = intAttribute(e, QStringLiteral("leftWidth"));
+    config.spaceWidth = intAttribute(e, QStringLiteral("spaceWidth"));
+}
+
+void QRXConfig::ParseUsuallyFunctions(const QDomElement& element, QList<UsuallyFunction>& list)
+{
+    const QDomNodeList entries = element.elementsByTagName(QStringLiteral("widget"));
+    for (int i = 0; i < entries.count(); ++i) {
+        const QDomElement e = entries.at(i).toElement();
+        UsuallyFunction entry;
+        entry.name = e.attribute(QStringLiteral("name"));
+        entry.secondName = e.attribute(QStringLiteral("secondName"));
+        entry.id = intAttribute(e, QStringLiteral("id"));
+        entry.groupId = intAttribute(e, QStringLiteral("groupId"));
+        entry.visible = intAttribute(e, QStringLiteral("visible")) != 0;
+        const QString arguments = e.attribute(QStringLiteral("arguments"));
+        if (!arguments.isEmpty())
+            entry.arguments = arguments.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        list.append(entry);
+    }
+}
+
+void QRXConfig::ParseLanguages(const QDomElement& element, QList<LanguageStruct>& list)
+{
+    const QDomNodeList entries = element.elementsByTagName(QStringLiteral("language"));
+    for (int i = 0; i < entries.count(); ++i) {
+        const QDomElement e = entries.at(i).toElement();
+        LanguageStruct entry;
+        entry.code = e.attribute(QStringLiteral("code"));
+        entry.locale = e.attribute(QStringLiteral("locale"));
+        entry.localeIdentifier = hexAttribute(e, QStringLiteral("localeIdentifier"));
+        entry.windowsLocale = e.attribute(QStringLiteral("windowsLocale"));
+        entry.windowsLocaleName = e.attribute(QStringLiteral("windowsLocaleName"));
+        entry.description = e.attribute(QStringLiteral("description"));
+        list.append(entry);
+    }
+}
+
+void QRXConfig::ParseWebSites(const QDomElement& element, QList<WebSiteStruct>& list)
+{
+    const QDomNodeList entries = element.elementsByTagName(QStringLiteral("orbelUseSite"));
+    for (int i = 0; i < entries.count(); ++i) {
+        const QDomElement e = entries.at(i).toElement();
+        WebSiteStruct entry;
+        entry.name = e.attribute(QStringLiteral("name"));
+        entry.value = e.attribute(QStringLiteral("value"));
+        entry.locale = e.attribute(QStringLiteral("locale"));
+        entry.description = e.attribute(QStringLiteral("description"));
+        list.append(entry);
+    }
+}
+
+void QRXConfig::ParseHotkeys(const QDomElement& element, QList<HotkeyStruct>& list)
+{
+    const QDomNodeList entries = element.elementsByTagName(QStringLiteral("orbelHotkey"));
+    for (int i = 0; i < entries.count(); ++i) {
+        const QDomElement e = entries.at(i).toElement();
+        HotkeyStruct entry;
+        entry.value = e.attribute(QStringLiteral("value"));
+        entry.description = e.attribute(QStringLiteral("description"));
+        list.append(entry);
+    }
+}
+
+void SetGlobalRootPath(const QString& path)
+{
+    QMutexLocker lock(&g_pathLock);
+    g_rootPath = path;
+}
+
+void SetGlobalConfigPath(const QString& path)
+{
+    QMutexLocker lock(&g_pathLock);
+    g_configPath = path;
+}
+
+QString GlobalRootPath()
+{
+    {
+        QMutexLocker lock(&g_pathLock);
+        if (!g_rootPath.isEmpty())
+            return g_rootPath;
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
+QString GlobalConfigPath()
+{
+    QMutexLocker lock(&g_pathLock);
+    return g_configPath;
+}

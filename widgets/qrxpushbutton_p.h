@@ -1,0 +1,16 @@
+#ifndef QRXPUSHBUTTON_P_H
+#define QRXPUSHBUTTON_P_H
+
+#include "qrxpushbutton.h"
+
+class RXWIDGETS_EXPORT QRXPushButtonPrivate : public QRXBaseObjectPrivate
+{
+    QRX_DECLARE_PUBLIC(QRXPushButton)
+public:
+    QRXPushButtonPrivate();
+    ~QRXPushButtonPrivate() override;
+
+    void init();
+};
+
+#endif
