@@ -279,6 +279,31 @@ StepResult walkBelow(const QString& base, const QStringList& components)
     return StepResult::Ok;
 }
 
+// True when the source ends with an end-of-central-directory record that
+// announces no entries and an empty directory (its comment may follow).
+bool isEmptyArchive(ZipSource* s)
+{
+    const qint64 tailSize = qMin<qint64>(s->size, 22 + 0xffff);
+    if (tailSize < 22)
+        return false;
+    QByteArray tail(int(tailSize), '\0');
+    s->pos = s->size - tailSize;
+    if (sourceRead(nullptr, s, tail.data(), uLong(tailSize)) != uLong(tailSize))
+        return false;
+    const uchar* t = reinterpret_cast<const uchar*>(tail.constData());
+    for (int at = int(tailSize) - 22; at >= 0; --at) {
+        if (t[at] != 'P' || t[at + 1] != 'K' || t[at + 2] != 5 || t[at + 3] != 6)
+            continue;
+        const int commentLength = le16(t + at + 20);
+        if (at + 22 + commentLength != int(tailSize))
+            continue;
+        const bool noEntries = le16(t + at + 8) == 0 && le16(t + at + 10) == 0;
+        const bool noDirectory = le32(t + at + 12) == 0;
+        return noEntries && noDirectory;
+    }
+    return false;
+}
+
 } // namespace
 
 CZipExtractor::CZipExtractor() = default;
@@ -333,7 +358,7 @@ QString CZipExtractor::sanitiseName(const QString& stored)
 
 quint32 CZipExtractor::open(const void* source, qint64 length, int kind, const char* password)
 {
-    if (m_zip || m_openIndex >= 0)
+    if (m_open || m_openIndex >= 0)
         return ZipNotInitialised;
     if (password) {
         m_password = QByteArray(password);
@@ -394,8 +419,15 @@ quint32 CZipExtractor::open(const void* source, qint64 length, int kind, const c
     io.zerror_file = sourceError;
     io.opaque = nullptr;
     unzFile zip = unzOpen2_64(src.get(), &io);
-    if (!zip)
-        return ZipNoFile;
+    if (!zip) {
+        // minizip refuses an archive that holds nothing but its end record.
+        if (!isEmptyArchive(src.get()))
+            return ZipNoFile;
+        m_source = std::move(src);
+        m_open = true;
+        m_count = 0;
+        return ZipOk;
+    }
 
     unz_global_info64 global;
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK || global.number_entry > ZPOS64_T(INT_MAX - 1)) {
@@ -403,6 +435,7 @@ quint32 CZipExtractor::open(const void* source, qint64 length, int kind, const c
         return ZipCorrupt;
     }
     m_zip = zip;
+    m_open = true;
     m_source = std::move(src);
     m_count = qint64(global.number_entry);
     m_positions.clear();
@@ -541,7 +574,7 @@ quint32 CZipExtractor::describe(int index, Entry* entry)
 
 quint32 CZipExtractor::itemInfo(int index, ZipEntryInfo* info)
 {
-    if (!m_zip || !info || index < -1 || index >= m_count)
+    if (!m_open || !info || index < -1 || index >= m_count)
         return ZipBadArguments;
     closePiecewise();
     if (index == -1) {
@@ -558,7 +591,7 @@ quint32 CZipExtractor::itemInfo(int index, ZipEntryInfo* info)
 
 quint32 CZipExtractor::findItem(const QString& name, bool ignoreCase, int* index, ZipEntryInfo* info)
 {
-    if (!m_zip)
+    if (!m_open)
         return ZipBadArguments;
     closePiecewise();
     unzFile zip = static_cast<unzFile>(m_zip);
@@ -771,7 +804,7 @@ quint32 CZipExtractor::extractToMemory(int index, void* buffer, qint64 capacity,
 
 quint32 CZipExtractor::extractItem(int index, const void* target, qint64 length, int kind, qint64* bytesRead)
 {
-    if (!m_zip)
+    if (!m_open)
         return ZipBadArguments;
     if (kind == ZipKindMemory)
         return extractToMemory(index, const_cast<void*>(target), length, bytesRead);
@@ -807,6 +840,7 @@ quint32 CZipExtractor::close()
     if (m_zip)
         unzClose(static_cast<unzFile>(m_zip));
     m_zip = nullptr;
+    m_open = false;
     m_source.reset();
     m_password.fill('\0');
     m_password.clear();

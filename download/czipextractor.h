@@ -56,7 +56,8 @@ private:
     quint32 copyEntry(const Entry& entry, int fd);
     void closePiecewise();
 
-    void* m_zip = nullptr;                 // unzFile
+    void* m_zip = nullptr;                 // unzFile; null for an empty archive
+    bool m_open = false;
     std::unique_ptr<ZipSource> m_source;
     int m_openIndex = -1;                  // entry open for piecewise reading
     quint64 m_openRead = 0;

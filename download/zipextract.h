@@ -81,7 +81,9 @@ extern std::atomic<quint32> zipLastResult;
 
 // source: kind 1 (intptr_t) file descriptor cast to a pointer, kind 2 a
 // const QString* path, kind 3 the block's address; length is used by kind 3.
-// password: traditional zip encryption, may be null.
+// password: traditional zip encryption, may be null. An encrypted entry
+// gives ZipPassword without a password, with a wrong one, or where the
+// minizip build cannot decipher (Debian's cannot).
 ZipHandle* zipOpenArchive(const void* source, qint64 length, int kind, const char* password);
 // The archive begins at the descriptor's current position; it must be
 // seekable. The layer never closes it and never moves its position.
