@@ -9,7 +9,7 @@
 #include <memory>
 
 const char CPackageCipher::Trailer[] = "JOXENC";
-const qint64 CPackageCipher::BufferSize = qint64(1) << 20;
+const qint64 CPackageCipher::BufferSize = qint64(256) << 10;
 
 namespace {
 

@@ -20,7 +20,9 @@ public:
 
     static const char Trailer[];        // "JOXENC"
     static const int TrailerSize = 6;
-    static const qint64 BufferSize;     // bytes deciphered per step (1 MiB)
+    // Bytes per step: large enough to keep system calls rare, small enough
+    // to stay in the CPU cache between reading, deciphering and writing.
+    static const qint64 BufferSize;     // 256 KiB
 
     // With the key of the program's configuration (CPackageKey).
     static Outcome decryptPackage(const QString& path, QString* error = nullptr);

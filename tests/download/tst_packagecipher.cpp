@@ -310,7 +310,7 @@ void TestPackageCipher::shippedKey()
 
 void TestPackageCipher::trailerCases_data()
 {
-    QByteArray archive(3 * 1024 * 1024 + 5, Qt::Uninitialized); // spans several 1 MiB steps
+    QByteArray archive(3 * 1024 * 1024 + 5, Qt::Uninitialized); // spans several steps
     QRandomGenerator rng(7);
     rng.fillRange(reinterpret_cast<quint32*>(archive.data()), archive.size() / 4);
     archive.replace(0, 4, "PK\x03\x04");
