@@ -44,12 +44,12 @@ const char* const ModuleTable[][2] = {
 
 const QString TitlePrefix = QStringLiteral("orbel_");
 
-// The library's root path, where the module programs live: the folder of
-// the running program.
+// The library's root path, where the module programs live. Before there is
+// an application object, the folder of the running program.
 QString ModuleRootPath()
 {
     if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
+        return QRXGlobalConfig::GetRootPath();
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).path();
 }
