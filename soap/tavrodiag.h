@@ -9,9 +9,10 @@
 //   with soapcpp2 -t, which passes each class element its type name;
 // - texts and numbers carry no xsi:type: their members use the underscore
 //   types below, which are plain char*, int, LONG64 and time_t in C++ but are
-//   written untyped;
-// - a zero-length text is written as a start tag directly followed by its
-//   end tag: texts have their own serializers (extern, in tavrosoap.cpp);
+//   written untyped. They have their own serializers (extern, in
+//   tavrosoap.cpp): a zero-length text is written as a start tag directly
+//   followed by its end tag, line breaks as references; numbers and times are
+//   read with the type check of their XSD type;
 // - __item keeps the first child that no member takes, unless the child must
 //   be understood, lies in the SOAP envelope namespace or carries an id; it is
 //   never written (its own serializers, also in tavrosoap.cpp).
@@ -28,9 +29,9 @@
 
 extern typedef char *_ns1__string;
 extern typedef char *_ns1__literal;
-typedef int _ns1__int;
-typedef LONG64 _ns1__long;
-typedef time_t _ns1__dateTime;
+extern typedef int _ns1__int;
+extern typedef LONG64 _ns1__long;
+extern typedef time_t _ns1__dateTime;
 
 // The root of every message class. __item keeps, as literal XML, the first
 // child that no member took; soap is the owning context.

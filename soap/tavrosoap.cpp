@@ -60,6 +60,139 @@ SOAP_FMAC1 char **SOAP_FMAC2 soap_in__ns1__string(struct soap *soap, const char 
     return soap_instring(soap, tag, a, type, SOAP_TYPE_tavrows__ns1__string, 1, 0, -1, nullptr);
 }
 
+// Numbers and times: written as decimal text or UTC calendar time without a
+// type; read with the type check of their XSD type. An empty element is a
+// type error, and a 64-bit number ignores what follows its digits.
+
+SOAP_FMAC1 void SOAP_FMAC2 soap_default__ns1__int(struct soap *, int *a)
+{
+    *a = 0;
+}
+
+SOAP_FMAC3S const char *SOAP_FMAC4S soap__ns1__int2s(struct soap *soap, int n)
+{
+    return soap_int2s(soap, n);
+}
+
+SOAP_FMAC1 int SOAP_FMAC2 soap_out__ns1__int(struct soap *soap, const char *tag, int id, const int *a,
+                                             const char *type)
+{
+    return soap_outint(soap, tag, id, a, type, SOAP_TYPE_tavrows__ns1__int);
+}
+
+SOAP_FMAC3S int SOAP_FMAC4S soap_s2_ns1__int(struct soap *soap, const char *s, int *a)
+{
+    return soap_s2int(soap, s, a);
+}
+
+SOAP_FMAC1 int *SOAP_FMAC2 soap_in__ns1__int(struct soap *soap, const char *tag, int *a, const char *)
+{
+    int *p = soap_inint(soap, tag, a, "xsd:int", SOAP_TYPE_tavrows__ns1__int);
+    if (!p && soap->error == SOAP_EMPTY)
+        soap->error = SOAP_TYPE;
+    return p;
+}
+
+SOAP_FMAC1 void SOAP_FMAC2 soap_default__ns1__long(struct soap *, LONG64 *a)
+{
+    *a = 0;
+}
+
+SOAP_FMAC3S const char *SOAP_FMAC4S soap__ns1__long2s(struct soap *soap, LONG64 n)
+{
+    return soap_LONG642s(soap, n);
+}
+
+SOAP_FMAC1 int SOAP_FMAC2 soap_out__ns1__long(struct soap *soap, const char *tag, int id, const LONG64 *a,
+                                              const char *type)
+{
+    return soap_outLONG64(soap, tag, id, a, type, SOAP_TYPE_tavrows__ns1__long);
+}
+
+// Leading white space, an optional sign and digits; anything after them is
+// ignored. No digits at all is a type error.
+SOAP_FMAC3S int SOAP_FMAC4S soap_s2_ns1__long(struct soap *soap, const char *s, LONG64 *a)
+{
+    if (!s)
+        return soap->error = SOAP_TYPE;
+    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')
+        ++s;
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+')
+        ++s;
+    if (*s < '0' || *s > '9')
+        return soap->error = SOAP_TYPE;
+    ULONG64 value = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        value = value * 10 + ULONG64(*s - '0');
+    *a = negative ? LONG64(0 - value) : LONG64(value);
+    return SOAP_OK;
+}
+
+SOAP_FMAC1 LONG64 *SOAP_FMAC2 soap_in__ns1__long(struct soap *soap, const char *tag, LONG64 *a, const char *)
+{
+    if (soap_element_begin_in(soap, tag, 0, nullptr))
+        return nullptr;
+    static const char *const integerTypes[]
+        = {"xsd:long", ":integer", ":positiveInteger", ":negativeInteger", ":nonPositiveInteger",
+           ":nonNegativeInteger", ":long", ":int", ":short", ":byte"};
+    if (*soap->type) {
+        bool fits = false;
+        for (const char *t : integerTypes)
+            fits = fits || !soap_match_tag(soap, soap->type, t);
+        if (!fits) {
+            soap->error = SOAP_TYPE;
+            soap_revert(soap);
+            return nullptr;
+        }
+    }
+    a = static_cast<LONG64 *>(soap_id_enter(soap, soap->id, a, SOAP_TYPE_tavrows__ns1__long, sizeof(LONG64),
+                                            nullptr, nullptr, nullptr, nullptr));
+    if (!a)
+        return nullptr;
+    if (*soap->href == '#') {
+        a = static_cast<LONG64 *>(soap_id_forward(soap, soap->href, a, 0, SOAP_TYPE_tavrows__ns1__long,
+                                                  SOAP_TYPE_tavrows__ns1__long, sizeof(LONG64), 0, nullptr,
+                                                  nullptr));
+        if (!a || (soap->body && soap_element_end_in(soap, tag)))
+            return nullptr;
+        return a;
+    }
+    const int error = soap_s2_ns1__long(soap, soap->body ? soap_value(soap) : "", a);
+    if ((soap->body && soap_element_end_in(soap, tag)) || error)
+        return nullptr;
+    return a;
+}
+
+SOAP_FMAC1 void SOAP_FMAC2 soap_default__ns1__dateTime(struct soap *, time_t *a)
+{
+    *a = 0;
+}
+
+SOAP_FMAC3S const char *SOAP_FMAC4S soap__ns1__dateTime2s(struct soap *soap, time_t n)
+{
+    return soap_dateTime2s(soap, n);
+}
+
+SOAP_FMAC1 int SOAP_FMAC2 soap_out__ns1__dateTime(struct soap *soap, const char *tag, int id, const time_t *a,
+                                                  const char *type)
+{
+    return soap_outdateTime(soap, tag, id, a, type, SOAP_TYPE_tavrows__ns1__dateTime);
+}
+
+SOAP_FMAC3S int SOAP_FMAC4S soap_s2_ns1__dateTime(struct soap *soap, const char *s, time_t *a)
+{
+    return soap_s2dateTime(soap, s, a);
+}
+
+SOAP_FMAC1 time_t *SOAP_FMAC2 soap_in__ns1__dateTime(struct soap *soap, const char *tag, time_t *a, const char *)
+{
+    time_t *p = soap_indateTime(soap, tag, a, "xsd:dateTime", SOAP_TYPE_tavrows__ns1__dateTime);
+    if (!p && soap->error == SOAP_EMPTY)
+        soap->error = SOAP_TYPE;
+    return p;
+}
+
 // The literal member __item: never written; as a class's catch-all ("-item")
 // it takes the first child that no member took, except one that must be
 // understood, lies in the envelope namespace or carries an id. Those are left
@@ -264,6 +397,71 @@ int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyTy
     return soap->error = result;
 }
 
+// A nil entry of a list (a null pointer) is dropped, so that callers meet
+// only real records; with none left the list is a count of 0 and no array.
+template <typename T>
+void dropNil(int &count, T **&entries)
+{
+    int kept = 0;
+    for (int i = 0; entries && i < count; ++i) {
+        if (entries[i])
+            entries[kept++] = entries[i];
+    }
+    count = kept;
+    if (!kept)
+        entries = nullptr;
+}
+
+template <typename Response>
+void dropNil(Response *)
+{
+}
+
+void dropNil(ns1__TavroJoxSoftListResult *result)
+{
+    if (result && result->tavroJoxSoftList)
+        dropNil(result->tavroJoxSoftList->__sizetavroJoxSoft, result->tavroJoxSoftList->tavroJoxSoft);
+}
+
+void dropNil(ns1__getRegisteredProductsForJoxResponse *response)
+{
+    if (response->return_)
+        dropNil(response->return_->__sizeproductDTOs, response->return_->productDTOs);
+}
+
+void dropNil(ns1__queryLatestDiagSoftsResponse *response)
+{
+    dropNil(response->return_);
+}
+
+void dropNil(ns1__queryHistoryDiagSoftsResponse *response)
+{
+    dropNil(response->return_);
+}
+
+void dropNil(ns1__queryLatestPublicSoftsResponse *response)
+{
+    dropNil(response->return_);
+}
+
+void dropNil(ns1__getAllNationByLangResponse *response)
+{
+    if (response->return_)
+        dropNil(response->return_->__sizenationList, response->return_->nationList);
+}
+
+void dropNil(ns1__getProvinceByNidAndLangResponse *response)
+{
+    if (response->return_)
+        dropNil(response->return_->__sizeprovinceList, response->return_->provinceList);
+}
+
+void dropNil(ns1__getCityByPidAndLangResponse *response)
+{
+    if (response->return_)
+        dropNil(response->return_->__sizecityList, response->return_->cityList);
+}
+
 } // namespace
 
 #define TAVRO_SOAP_CALL(op)                                                                              \
@@ -282,7 +480,10 @@ int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyTy
         } operation;                                                                                     \
         operation.wrapper.ns1__##op##_ = request;                                                        \
         operation.responseTag = "ns1:" #op "Response";                                                   \
-        return call(soap, soap_endpoint, soap_action, response, operation);                             \
+        const int result = call(soap, soap_endpoint, soap_action, response, operation);                 \
+        if (result == SOAP_OK && response)                                                               \
+            dropNil(response);                                                                           \
+        return result;                                                                                   \
     }
 
 TAVRO_SOAP_CALL(userLogin)
