@@ -190,8 +190,13 @@ SOAP_FMAC3 struct SOAP_ENV__Header *SOAP_FMAC4 soap_in_SOAP_ENV__Header(struct s
                                                                        struct SOAP_ENV__Header *,
                                                                        const char *)
 {
-    if (soap_element_begin_in(soap, tag, 0, nullptr))
+    // No header (also where the envelope ends at once): no record, and no
+    // error for the receive step.
+    if (soap_element_begin_in(soap, tag, 0, nullptr)) {
+        if (soap->error == SOAP_NO_TAG)
+            soap->error = SOAP_TAG_MISMATCH;
         return nullptr;
+    }
     // Always a new record: the caller's request header is never overwritten.
     struct SOAP_ENV__Header *a = soap_new_SOAP_ENV__Header(soap);
     if (!a)

@@ -320,18 +320,30 @@ int send(struct soap *soap, const char *endpoint, const char *action, const Oper
     return SOAP_OK;
 }
 
-// The runtime reports a damaged envelope of a 2xx, 400 or 500 reply as the
-// status itself; the reading error tells what went wrong: the end of input
-// for a reply cut short, a tag mismatch for anything but an envelope.
+// A reply without an envelope, or an envelope without a body, lacks the
+// element expected there (3); the runtime would report the first as the
+// HTTP status and take the second for an empty body (6).
+int missingElement(struct soap *soap)
+{
+    if (soap->error == SOAP_NO_TAG)
+        soap->error = SOAP_TAG_MISMATCH;
+    return soap->error;
+}
+
 int beginEnvelope(struct soap *soap)
 {
-    if (soap_element_begin_in(soap, "SOAP-ENV:Envelope", 0, nullptr)) {
-        if (soap->error == SOAP_NO_TAG)
-            soap->error = SOAP_TAG_MISMATCH;
-        return soap->error;
-    }
+    if (soap_element_begin_in(soap, "SOAP-ENV:Envelope", 0, nullptr))
+        return missingElement(soap);
     soap_revert(soap);
     return soap_envelope_begin_in(soap);
+}
+
+int beginBody(struct soap *soap)
+{
+    if (soap_element_begin_in(soap, "SOAP-ENV:Body", 0, nullptr))
+        return missingElement(soap);
+    soap_revert(soap);
+    return soap_body_begin_in(soap);
 }
 
 // A body without the response element: a fault decides the result, and
@@ -372,7 +384,7 @@ int receive(struct soap *soap, xsd__anyType *response, const char *responseTag)
         // A 200 reply without a body ends before its message.
         return soap->error == 200 ? SOAP_EOF : soap->error;
     }
-    if (beginEnvelope(soap) || soap_recv_header(soap) || soap_body_begin_in(soap))
+    if (beginEnvelope(soap) || soap_recv_header(soap) || beginBody(soap))
         return soap->error;
     response->soap_get(soap, responseTag, nullptr);
     if (soap->error)
