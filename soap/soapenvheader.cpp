@@ -90,7 +90,7 @@ bool readInt(struct soap *soap, const char *tag, int **field)
         return false;
     if (soap->null) {
         *field = nullptr;
-        return soap_element_end_in(soap, tag) == SOAP_OK;
+        return !soap->body || soap_element_end_in(soap, tag) == SOAP_OK;
     }
     soap_revert(soap);
     int *value = static_cast<int *>(soap_malloc(soap, sizeof(int)));

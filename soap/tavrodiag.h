@@ -1,22 +1,21 @@
 // TavroDiag's web-service messages: the gSOAP interface header from which
 // soapcpp2 generates the message classes, their serializers and the operation
 // wrappers (C++ namespace tavrows, see CMakeLists.txt). The call stubs, the
-// namespace table and the SOAP header are written by hand in tavrowscalls.cpp
-// and soapenvheader.cpp.
+// namespace table and the serializers of the underscore types below are
+// written by hand in tavrosoap.cpp; the SOAP header in soapenvheader.cpp.
 //
 // Wire rules kept by the declarations below:
 // - every class element carries xsi:type with its class's name: generated
 //   with soapcpp2 -t, which passes each class element its type name;
 // - texts and numbers carry no xsi:type: their members use the underscore
-//   types below, which are plain char*, int, LONG64 and time_t in C++ but are
-//   written untyped. They have their own serializers (extern, in
-//   tavrosoap.cpp): a zero-length text is written as a start tag directly
-//   followed by its end tag, line breaks as references; numbers and times are
-//   read with the type check of their XSD type;
+//   types, plain char*, int, LONG64 and time_t in C++, written untyped. A
+//   zero-length text is written as a start tag directly followed by its end
+//   tag, line breaks as references; numbers and times are read with the type
+//   check of their XSD type;
 // - __item keeps the first child that no member takes, unless the child must
 //   be understood, lies in the SOAP envelope namespace or carries an id; it is
-//   never written (its own serializers, also in tavrosoap.cpp).
-// - children are unqualified, no member is required except the plain ints.
+//   never written;
+// - children are unqualified; only the plain ints are required.
 //
 // The URI below only names the schema for the generator; the namespace that
 // goes on the wire is the one of app/builtins.h, set in the namespace table.

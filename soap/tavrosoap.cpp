@@ -1,6 +1,7 @@
 // The hand-written part of TavroDiag's web-service messages: the namespace
-// table, the serializers of texts and of the literal member __item, and the
-// thirteen call stubs. Everything else is generated from tavrodiag.h.
+// table, the serializers of texts, numbers, times and the literal member
+// __item, and the thirteen call stubs. Everything else is generated from
+// tavrodiag.h.
 
 #include "tavrosoap.h"
 

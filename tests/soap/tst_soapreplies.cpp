@@ -7,7 +7,10 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 using namespace tavrows;
 
@@ -72,6 +75,7 @@ private slots:
     void replyHeaders_data();
     void replyHeaders();
     void soap12Envelope();
+    void callsInParallel();
 
 private:
     SoapReplyServer m_server;
@@ -707,6 +711,33 @@ void TestSoapReplies::soap12Envelope()
     QCOMPARE(playReply(m_server, context, reply, soap_call___ns1__userLogin, response), 0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), QByteArray("0"));
+}
+
+// Calls on contexts of their own may run in several threads at once.
+void TestSoapReplies::callsInParallel()
+{
+    SoapReplyServer server;
+    server.setSoapReply(recordedReply("userLogin.xml"));
+    const QByteArray endpoint = server.url("/services/loginservice");
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                SoapTestContext context;
+                ns1__userLogin request;
+                ns1__userLoginResponse response;
+                if (soap_call___ns1__userLogin(context.soap(), endpoint.constData(), nullptr, &request, &response)
+                        == SOAP_OK
+                    && response.return_ && response.return_->token
+                    && QByteArray(response.return_->token) == "9f86d081884c7d659a2feaa0c55ad015")
+                    ++good;
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    QCOMPARE(good.load(), 40);
 }
 
 QTEST_GUILESS_MAIN(TestSoapReplies)
