@@ -1,0 +1,13 @@
+#!/bin/sh
+# Compares the package cipher's key stream with `openssl speed -evp rc4`.
+# Run from the source tree after `cmake --build build --target bench_rc4`.
+set -eu
+BUILD_DIR=${BUILD_DIR:-build}
+ours=$("$BUILD_DIR/bin/bench_rc4" "${1:-200}")
+echo "$ours"
+rate=$(echo "$ours" | sed -n 's/^rc4 key stream: \([0-9]*\) MB\/s$/\1/p')
+# RC4 lives in OpenSSL 3's legacy provider; figures are in 1000s of bytes/s.
+ref=$(openssl speed -provider legacy -provider default -evp rc4 -seconds 3 -bytes 1048576 2>/dev/null \
+      | awk '/^RC4 / { sub("k$", "", $2); printf "%.0f", $2 / 1000 }')
+echo "openssl rc4: ${ref} MB/s"
+awk -v a="$rate" -v b="$ref" 'BEGIN { printf "ratio: %.2f (goal 0.90 or more)\n", a / b }'

@@ -1,0 +1,136 @@
+#include "cpackagecipher.h"
+
+#include "cpackagekey.h"
+#include "crc4.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <memory>
+
+const char CPackageCipher::Trailer[] = "JOXENC";
+const qint64 CPackageCipher::BufferSize = qint64(256) << 10;
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// 0: no trailer, 1: trailer, -1: unreadable.
+int trailerState(QFile& file)
+{
+    const qint64 size = file.size();
+    if (size < CPackageCipher::TrailerSize)
+        return 0;
+    char tail[CPackageCipher::TrailerSize];
+    if (!file.seek(size - CPackageCipher::TrailerSize)
+        || file.read(tail, CPackageCipher::TrailerSize) != CPackageCipher::TrailerSize)
+        return -1;
+    return memcmp(tail, CPackageCipher::Trailer, CPackageCipher::TrailerSize) == 0 ? 1 : 0;
+}
+
+} // namespace
+
+bool CPackageCipher::hasTrailer(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && trailerState(file) == 1;
+}
+
+CPackageCipher::Outcome CPackageCipher::decryptPackage(const QString& path, QString* error)
+{
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            setError(error, QStringLiteral("cannot open the package %1: %2").arg(path, file.errorString()));
+            return Failed;
+        }
+        const int state = trailerState(file);
+        if (state < 0) {
+            setError(error, QStringLiteral("cannot read the package %1: %2").arg(path, file.errorString()));
+            return Failed;
+        }
+        if (state == 0)
+            return NotEnciphered;
+    }
+    QByteArray key;
+    QString why;
+    if (!CPackageKey::load(&key, &why)) {
+        setError(error, QStringLiteral("cannot decipher the package %1: %2").arg(path, why));
+        return Failed;
+    }
+    return decryptPackage(path, key, error);
+}
+
+CPackageCipher::Outcome CPackageCipher::decryptPackage(const QString& path, const QByteArray& key, QString* error)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        setError(error, QStringLiteral("cannot open the package %1: %2").arg(path, in.errorString()));
+        return Failed;
+    }
+    const int state = trailerState(in);
+    if (state < 0) {
+        setError(error, QStringLiteral("cannot read the package %1: %2").arg(path, in.errorString()));
+        return Failed;
+    }
+    if (state == 0)
+        return NotEnciphered;
+
+    CRC4 rc4;
+    if (!rc4.setKey(key)) {
+        setError(error, QStringLiteral("cannot decipher the package %1: the package key is empty").arg(path));
+        return Failed;
+    }
+
+    // The replacement file takes the place of the package; it must be
+    // writable by its owner (never by group or others) to be replaced.
+    const QFile::Permissions ownerWrite = QFile::WriteOwner | QFile::WriteUser;
+    const QFile::Permissions othersWrite = QFile::WriteGroup | QFile::WriteOther;
+    const QFile::Permissions perms = (in.permissions() | ownerWrite) & ~othersWrite;
+    if ((in.permissions() & ownerWrite) != ownerWrite && !QFile::setPermissions(path, perms)) {
+        setError(error, QStringLiteral("cannot make the package %1 writable").arg(path));
+        return Failed;
+    }
+
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("cannot create the deciphered package beside %1: %2").arg(path, out.errorString()));
+        return Failed;
+    }
+
+    qint64 remaining = in.size() - TrailerSize;
+    std::unique_ptr<char[]> buffer(new char[size_t(BufferSize)]);
+    if (!in.seek(0)) {
+        out.cancelWriting();
+        setError(error, QStringLiteral("cannot read the package %1: %2").arg(path, in.errorString()));
+        return Failed;
+    }
+    while (remaining > 0) {
+        const qint64 want = qMin(remaining, BufferSize);
+        const qint64 got = in.read(buffer.get(), want);
+        if (got <= 0) {
+            out.cancelWriting();
+            setError(error, QStringLiteral("cannot read the package %1: %2").arg(path, in.errorString()));
+            return Failed;
+        }
+        rc4.process(buffer.get(), got);
+        if (out.write(buffer.get(), got) != got) {
+            out.cancelWriting();
+            setError(error, QStringLiteral("cannot write the deciphered package %1: %2").arg(path, out.errorString()));
+            return Failed;
+        }
+        remaining -= got;
+    }
+    in.close();
+    if (!out.commit()) {
+        setError(error, QStringLiteral("cannot replace the package %1: %2").arg(path, out.errorString()));
+        return Failed;
+    }
+    QFile::setPermissions(path, perms);
+    return Deciphered;
+}

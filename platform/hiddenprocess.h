@@ -1,0 +1,74 @@
+#ifndef HIDDENPROCESS_H
+#define HIDDENPROCESS_H
+
+#include <QAtomicInt>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+// How a hidden run ended.
+struct ProcessResult
+{
+    enum Status {
+        Finished,      // ran to its end; see exitCode
+        FailedToStart, // missing, not executable, ...
+        Crashed,       // ended by a signal
+        TimedOut,      // killed after the time limit
+        Cancelled      // killed on the caller's request
+    };
+    Status status = FailedToStart;
+    int exitCode = -1;
+    QString errorText; // empty on success
+
+    bool ok() const { return status == Finished && exitCode == 0; }
+};
+
+class ProcessBackend
+{
+public:
+    virtual ~ProcessBackend();
+    virtual ProcessResult run(const QString& program, const QStringList& arguments,
+                              const QString& workingDirectory, int timeoutMs, const QAtomicInt* cancel) = 0;
+};
+
+// For tests: records each call and answers with a set result.
+class FakeProcessBackend : public ProcessBackend
+{
+public:
+    struct Call
+    {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+
+    ProcessResult run(const QString& program, const QStringList& arguments,
+                      const QString& workingDirectory, int timeoutMs, const QAtomicInt* cancel) override;
+
+    void setResult(const ProcessResult& result);
+    QList<Call> calls() const;
+
+private:
+    mutable QMutex m_lock;
+    ProcessResult m_result = { ProcessResult::Finished, 0, QString() };
+    QList<Call> m_calls;
+};
+
+// Runs a program without a window and waits for its end: an argument list,
+// never a shell; no input, output discarded. Failure to start, a crash and a
+// non-zero exit code are all reported (ProcessResult::ok() is false).
+class HiddenProcess
+{
+public:
+    // timeoutMs < 0: no limit. cancel, when given and set non-zero, kills
+    // the program (checked every 100 ms).
+    static ProcessResult run(const QString& program, const QStringList& arguments = QStringList(),
+                             const QString& workingDirectory = QString(), int timeoutMs = -1,
+                             const QAtomicInt* cancel = nullptr);
+
+    // Test seam: replaces the real runner (null restores it). Not owned.
+    static void setBackend(ProcessBackend* backend);
+};
+
+#endif

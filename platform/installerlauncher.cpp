@@ -1,0 +1,73 @@
+#include "installerlauncher.h"
+
+#include "winpath.h"
+
+#include <QAtomicPointer>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+class SystemInstallerBackend : public InstallerBackend
+{
+public:
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       const QString& workingDirectory, QString* error) override
+    {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setWorkingDirectory(workingDirectory);
+        process.setStandardInputFile(QProcess::nullDevice());
+        if (process.startDetached())
+            return true;
+        if (error)
+            *error = QStringLiteral("cannot start %1").arg(program);
+        return false;
+    }
+};
+
+SystemInstallerBackend g_system;
+QAtomicPointer<InstallerBackend> g_override;
+
+} // namespace
+
+const char* const InstallerLauncher::ImmediateArgument = "Immediate";
+
+InstallerBackend::~InstallerBackend() = default;
+
+bool FakeInstallerBackend::startDetached(const QString& program, const QStringList& arguments,
+                                         const QString& workingDirectory, QString* error)
+{
+    QMutexLocker lock(&m_lock);
+    m_starts.append({ program, arguments, workingDirectory });
+    if (!m_result && error)
+        *error = QStringLiteral("cannot start %1").arg(program);
+    return m_result;
+}
+
+void FakeInstallerBackend::setResult(bool started)
+{
+    QMutexLocker lock(&m_lock);
+    m_result = started;
+}
+
+QList<FakeInstallerBackend::Start> FakeInstallerBackend::starts() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_starts;
+}
+
+bool InstallerLauncher::startInstaller(const QString& path, QString* error)
+{
+    const QString program = WinPath::toNative(path);
+    const QFileInfo info(program);
+    InstallerBackend* b = g_override.loadAcquire();
+    return (b ? b : &g_system)->startDetached(program, QStringList() << QLatin1String(ImmediateArgument),
+                                             info.absolutePath(), error);
+}
+
+void InstallerLauncher::setBackend(InstallerBackend* backend)
+{
+    g_override.storeRelease(backend);
+}

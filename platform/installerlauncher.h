@@ -1,0 +1,56 @@
+#ifndef INSTALLERLAUNCHER_H
+#define INSTALLERLAUNCHER_H
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+class InstallerBackend
+{
+public:
+    virtual ~InstallerBackend();
+    // Starts the program on its own (not waited for); false with a reason
+    // when it cannot be started.
+    virtual bool startDetached(const QString& program, const QStringList& arguments,
+                               const QString& workingDirectory, QString* error) = 0;
+};
+
+// For tests: records each start, never starts anything.
+class FakeInstallerBackend : public InstallerBackend
+{
+public:
+    struct Start
+    {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       const QString& workingDirectory, QString* error) override;
+
+    void setResult(bool started);
+    QList<Start> starts() const;
+
+private:
+    mutable QMutex m_lock;
+    bool m_result = true;
+    QList<Start> m_starts;
+};
+
+// Hands unfinished installations to the installer: starts it detached with
+// the argument "Immediate", from its own folder, without a shell.
+class InstallerLauncher
+{
+public:
+    static const char* const ImmediateArgument; // "Immediate"
+
+    // Windows-form paths are mapped to native ones first.
+    static bool startInstaller(const QString& path, QString* error = nullptr);
+
+    // Test seam: replaces the real starter (null restores it). Not owned.
+    static void setBackend(InstallerBackend* backend);
+};
+
+#endif

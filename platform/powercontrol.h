@@ -1,0 +1,29 @@
+#ifndef POWERCONTROL_H
+#define POWERCONTROL_H
+
+// Powering the computer off and restarting it, through systemd-logind over
+// the system bus. logind decides whether this user may do it now (and honours
+// inhibitors); without a reachable logind nothing happens.
+class PowerControl
+{
+public:
+    class Backend
+    {
+    public:
+        virtual ~Backend();
+        // False when the request could not be made or was refused.
+        virtual bool powerOff() = 0;
+        virtual bool reboot() = 0;
+    };
+
+    static bool powerOff();
+    static bool reboot();
+
+    // Test seam: replaces logind (null restores it). Not owned.
+    static void setBackend(Backend* backend);
+
+private:
+    PowerControl() = delete;
+};
+
+#endif
