@@ -5,11 +5,11 @@
 #include "credentialstore.h"
 #include "currentvalues.h"
 #include "displaylist.h"
+#include "md5context.h"
 #include "qlabelrefresh.h"
 #include "qthreadlogin.h"
 #include "tavrotr.h"
 
-#include <QCryptographicHash>
 #include <QMessageBox>
 #include <QMovie>
 #include <QPainter>
@@ -188,12 +188,15 @@ bool CLogin::md5Hex(char* text, int length)
 {
     if (!text || length < 0)
         return false;
-    const int n = length == 0 ? int(std::strlen(text)) : length;
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::fromRawData(text, n), QCryptographicHash::Md5).toHex();
-    if (digest.size() != 32)
+    Md5Context md5; // every call has its own state: callers sign from several threads
+    if (!md5.init())
         return false;
-    std::memcpy(text, digest.constData(), 32);
+    md5.update(text, length == 0 ? int(std::strlen(text)) : length);
+    md5.finalize();
+    const QByteArray hex = md5.digest().toHex();
+    if (hex.size() != 32)
+        return false;
+    std::memcpy(text, hex.constData(), 32);
     text[32] = '\0';
     return true;
 }

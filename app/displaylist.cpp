@@ -111,7 +111,7 @@ void DisplayList::addItem(const QString& text)
     fillModel();
 
     const int n = m_model->rowCount();
-    const int h = m_list->GetItemViewHeight();
+    const int h = rowHeight();
     if (n > 0 && n <= m_pageRows) {
         m_up->hide();
         m_down->hide();
@@ -142,6 +142,17 @@ void DisplayList::addItem(const QString& text)
 
     scrollTo(0);
     m_list->setUpdatesEnabled(true);
+}
+
+int DisplayList::rowHeight() const
+{
+    // The library's item height adds 30 pixels for the rows' padding, but
+    // under Qt 5 the style sheet's padding is already part of the style's
+    // item size; the view's own row height is what the rows take.
+    int h = 0;
+    for (int r = 0; m_model && r < m_model->rowCount(); ++r)
+        h = qMax(h, m_list->sizeHintForRow(r));
+    return h > 0 ? h : m_list->GetItemViewHeight();
 }
 
 void DisplayList::setItems(const QStringList& texts)

@@ -46,6 +46,7 @@ private:
     void init();
     void fillModel();
     void scrollTo(int position);
+    int rowHeight() const;
 
     QRXPushButton* m_up;
     QRXPushButton* m_down;
