@@ -8,6 +8,7 @@
 #include "md5context.h"
 #include "qlabelrefresh.h"
 #include "qthreadlogin.h"
+#include "tavrosoap.h"
 #include "tavrotr.h"
 
 #include <QMessageBox>
@@ -63,28 +64,91 @@ struct ProductsReply
     QList<QByteArray> serials; // entries in reply order, nil entries and entries without number left out
 };
 
-LoginReply callUserLogin(const QByteArray& endpoint, const QByteArray& loginKey, const QByteArray& passwordMd5,
-                         int timeoutSeconds)
+// A SOAP context for one call: UTF-8 texts, the four time-outs, and a
+// header record that carries cc and sign (both null: no authentication block).
+class CallContext
 {
-    Q_UNUSED(endpoint)
-    Q_UNUSED(loginKey)
-    Q_UNUSED(passwordMd5)
-    Q_UNUSED(timeoutSeconds)
+public:
+    CallContext(int timeoutSeconds, char* cc, char* sign)
+    {
+        soap_init(&m_soap);
+        soap_set_imode(&m_soap, SOAP_C_UTFSTRING);
+        soap_set_omode(&m_soap, SOAP_C_UTFSTRING);
+        soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
+        m_soap.connect_timeout = timeoutSeconds;
+        m_soap.send_timeout = timeoutSeconds;
+        m_soap.recv_timeout = timeoutSeconds;
+        m_soap.accept_timeout = timeoutSeconds;
+        m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
+        if (m_soap.header) {
+            m_soap.header->cc = cc;
+            m_soap.header->sign = sign;
+        }
+    }
+    ~CallContext()
+    {
+        // Frees everything the reply delivered, the header among it.
+        soap_destroy(&m_soap);
+        soap_end(&m_soap);
+        soap_done(&m_soap);
+    }
+    struct soap* get() { return &m_soap; }
+
+private:
+    struct soap m_soap;
+    Q_DISABLE_COPY(CallContext)
+};
+
+LoginReply callUserLogin(QByteArray endpoint, QByteArray loginKey, QByteArray passwordMd5, int timeoutSeconds)
+{
     LoginReply reply;
-    reply.error = -1;
+    CallContext context(timeoutSeconds, nullptr, nullptr);
+    char version[] = "V1.0";
+    tavrows::ns1__userLogin request;
+    tavrows::ns1__userLoginResponse response;
+    request.loginKey = loginKey.data();
+    request.mobileAppVersion = version;
+    request.password = passwordMd5.data();
+
+    reply.error = tavrows::soap_call___ns1__userLogin(context.get(), endpoint.constData(), nullptr, &request,
+                                                      &response);
+    if (reply.error == 0 && response.return_) {
+        const tavrows::ns1__LoginResult* result = response.return_;
+        reply.hasResult = true;
+        reply.hasCode = result->code != nullptr;
+        reply.code = QByteArray(result->code);
+        reply.hasCc = result->cc != nullptr;
+        reply.cc = QByteArray(result->cc);
+        reply.hasToken = result->token != nullptr;
+        reply.token = QByteArray(result->token);
+    }
     return reply;
 }
 
-ProductsReply callRegisteredProducts(const QByteArray& endpoint, const QByteArray& cc, const QByteArray& sign,
-                                     const QByteArray& productType, int timeoutSeconds)
+ProductsReply callRegisteredProducts(QByteArray endpoint, QByteArray cc, QByteArray sign, QByteArray productType,
+                                     int timeoutSeconds)
 {
-    Q_UNUSED(endpoint)
-    Q_UNUSED(cc)
-    Q_UNUSED(sign)
-    Q_UNUSED(productType)
-    Q_UNUSED(timeoutSeconds)
     ProductsReply reply;
-    reply.error = -1;
+    CallContext context(timeoutSeconds, cc.data(), sign.data());
+    tavrows::ns1__getRegisteredProductsForJox request;
+    tavrows::ns1__getRegisteredProductsForJoxResponse response;
+    request.cc = cc.data();
+    request.productType = productType.data();
+
+    reply.error = tavrows::soap_call___ns1__getRegisteredProductsForJox(context.get(), endpoint.constData(),
+                                                                        nullptr, &request, &response);
+    if (reply.error == 0 && response.return_) {
+        const tavrows::ns1__ProductDTOResult* result = response.return_;
+        reply.hasResult = true;
+        reply.code = QByteArray(result->code);
+        reply.message = QByteArray(result->message);
+        for (int i = 0; result->productDTOs && i < result->__sizeproductDTOs; ++i) {
+            const tavrows::ns1__ProductDTO* product = result->productDTOs[i];
+            // A nil entry or one without a number names no device to choose.
+            if (product && product->serialNo && product->serialNo[0])
+                reply.serials.append(QByteArray(product->serialNo));
+        }
+    }
     return reply;
 }
 
