@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QSettings>
 #include <QTimer>
-#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -17,12 +16,7 @@ int main(int argc, char* argv[])
     // Sources are UTF-8 and tr() reads UTF-8: no codec is changed here.
     QSettings* config = new QSettings(programConfigFile(), QSettings::IniFormat);
     const QString langId = config->value(QStringLiteral("/language/langid")).toString();
-    if (langId != QLatin1String("1002")) { // the source language needs no file
-        auto* translator = new QTranslator; // lives as long as the process
-        if (!translator->load(translationFileOfLocale(localeOfLanguageId(langId))))
-            translator->load(translationFileOfLocale(QStringLiteral("en")));
-        app.installTranslator(translator);
-    }
+    installProgramTranslation(langId);
 
     app.setWindowIcon(QIcon(QStringLiteral(":/images/tavro.png")));
     theUDiskSearch.searchUDisks();

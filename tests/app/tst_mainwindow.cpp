@@ -5,6 +5,7 @@
 #include "csoftlist4oldweb.h"
 #include "cudisksearch.h"
 #include "mainwindow.h"
+#include "programconfig.h"
 #include "tavroresources.h"
 
 #include "modalboxwatcher.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -37,6 +39,8 @@ private slots:
     void udiskLabel();
     void severalDisksChosenBeforeShow();
     void registerNotAvailable();
+    void programTranslation_data();
+    void programTranslation();
 
 private:
     MemoryCredentialBackend m_keyring;
@@ -196,6 +200,45 @@ void TestMainWindow::registerNotAvailable()
     QVERIFY(watcher.waitAllAnswered());
     QCOMPARE(watcher.seen().size(), 1);
     QCOMPARE(watcher.seen().at(0).text, u("此版本暂不支持注册新用户。"));
+}
+
+void TestMainWindow::programTranslation_data()
+{
+    QTest::addColumn<QString>("langId");
+    QTest::addColumn<QString>("file"); // what got loaded; empty: no translator
+    QTest::newRow("source language") << "1002" << "";
+    QTest::newRow("english") << "1001" << "en";
+    QTest::newRow("traditional chinese: upper-case region") << "1003" << "zh_TW";
+    QTest::newRow("german missing: english") << "4" << "en";
+    QTest::newRow("dutch: english") << "13" << "en";
+    QTest::newRow("absent: english") << "" << "en";
+}
+
+void TestMainWindow::programTranslation()
+{
+    QFETCH(QString, langId);
+    QFETCH(QString, file);
+    // The files are looked up below the working directory, not the program's folder.
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkpath("languages"));
+    const QString built = QCoreApplication::applicationDirPath() + "/languages/TavroMekorupdate_en.qm";
+    QVERIFY(QFile::copy(built, work.filePath("languages/TavroMekorupdate_en.qm")));
+    QVERIFY(QFile::copy(built, work.filePath("languages/TavroMekorupdate_zh_TW.qm")));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    QTranslator* translator = installProgramTranslation(langId);
+    QDir::setCurrent(before);
+
+    if (file.isEmpty()) {
+        QVERIFY(!translator);
+        QCOMPARE(QCoreApplication::translate("tavroupdate", "未登陆"), u("未登陆"));
+        return;
+    }
+    QVERIFY(translator);
+    QVERIFY(translator->filePath().endsWith("/languages/TavroMekorupdate_" + file + ".qm"));
+    QCOMPARE(QCoreApplication::translate("tavroupdate", "未登陆"), QString("Not signed in"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 QTEST_MAIN(TestMainWindow)
