@@ -1,4 +1,5 @@
 // The main window's pages, title, sizes and status bar, without a server.
+#include "cdownload.h"
 #include "clogin.h"
 #include "credentialstore.h"
 #include "csoftlist.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 QString u(const char* text) { return QString::fromUtf8(text); }
@@ -39,6 +42,7 @@ private slots:
     void udiskLabel();
     void severalDisksChosenBeforeShow();
     void registerNotAvailable();
+    void downloadDialogGetsAccount();
     void programTranslation_data();
     void programTranslation();
 
@@ -200,6 +204,40 @@ void TestMainWindow::registerNotAvailable()
     QVERIFY(watcher.waitAllAnswered());
     QCOMPARE(watcher.seen().size(), 1);
     QCOMPARE(watcher.seen().at(0).text, u("此版本暂不支持注册新用户。"));
+}
+
+void TestMainWindow::downloadDialogGetsAccount()
+{
+    MainWindow w;
+    w.loginDone(0);
+    CSoftList* list = w.softList();
+    qstrcpy(list->cc, "100200300");
+    qstrcpy(list->token, "5f0c3d1e9a7b4c2d8e6f1a3b5c7d9e0f");
+    std::memset(list->serialNo, 'x', sizeof list->serialNo); // no terminator: the copy must stop
+    QByteArray cc, token, serial;
+    Qt::WindowFlags flags;
+    bool modal = false;
+    ModalBoxWatcher watcher;
+    watcher.answerDialog([&](QDialog* dialog) {
+        auto* d = qobject_cast<CDownload*>(dialog);
+        QVERIFY(d);
+        cc = d->cc;
+        token = d->token;
+        serial = d->serialNo;
+        flags = d->windowFlags();
+        modal = d->isModal();
+        d->reject();
+    });
+    emit list->downloadSignals();
+    QVERIFY(watcher.waitAllAnswered());
+    QCOMPARE(watcher.seen().at(0).className, QString("CDownload"));
+    QCOMPARE(cc, QByteArray("100200300"));
+    QCOMPARE(token, QByteArray("5f0c3d1e9a7b4c2d8e6f1a3b5c7d9e0f"));
+    QCOMPARE(serial, QByteArray(259, 'x'));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+    QVERIFY(modal);
+    QVERIFY(!w.findChild<CDownload*>()); // gone when the slot returned
 }
 
 void TestMainWindow::programTranslation_data()
