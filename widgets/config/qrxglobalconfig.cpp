@@ -1,8 +1,9 @@
 #include "qrxglobalconfig.h"
+#include "qrxnativewindowhelper.h"
+#include "qrxswitchhelper.h"
 
 #include "qrxconfig.h"
 #include "qrxsettings.h"
-#include "systemlanguage.h"
 #include "winpath.h"
 
 #include <QApplication>
@@ -17,17 +18,14 @@
 
 namespace {
 
-// Stands for QRXNativeWindowHelper::IsChineseSimplified until that helper is here.
 bool isChineseSimplified()
 {
-    return SystemLanguage::defaultLangId() == 0x0804;
+    return QRXNativeWindowHelper::Instance()->IsChineseSimplified();
 }
 
-// Stands for QRXSwitchHelper::Instance()->GetCurrentModuleName() until the
-// module switcher is here: a program that never set a module name.
 QString currentModuleName()
 {
-    return QString();
+    return QRXSwitchHelper::Instance()->GetCurrentModuleName();
 }
 
 // A locale code becomes part of a file name: one that could name another

@@ -1,10 +1,10 @@
 #include "qrxsettings.h"
+#include "qrxnativewindowhelper.h"
 #include "qrxsettings_p.h"
 
 #include "qrxconfig.h"
 #include "qrxglobalconfig.h"
 #include "rootkeeper.h"
-#include "systemlanguage.h"
 #include "winpath.h"
 
 #include <QAtomicPointer>
@@ -36,10 +36,9 @@ const char* const InsertDefaultSql = "INSERT INTO setting_table VALUES(?, ?)";
 // How long a statement waits for another connection's lock before failing.
 const int BusyTimeoutMs = 10000;
 
-// Stands for QRXNativeWindowHelper::IsChineseSimplified until that helper is here.
 bool isChineseSimplified()
 {
-    return SystemLanguage::defaultLangId() == 0x0804;
+    return QRXNativeWindowHelper::Instance()->IsChineseSimplified();
 }
 
 QAtomicPointer<void> g_rowsSource(nullptr);
