@@ -4,6 +4,9 @@
 
 #include "qrxconfig.h"
 #include "qrxsettings.h"
+#include "localetimetext.h"
+#include "qrxmessagebox.h"
+#include "winlocaleinfo.h"
 #include "winpath.h"
 
 #include <QApplication>
@@ -388,4 +391,137 @@ void QRXGlobalConfig::SetOperationButton(const QString& key, QRXButton* button)
     button->SetDisabledImage(GetOperationIcon(key, QRXButton::Disabled));
     if (button->objectName().isEmpty())
         button->setObjectName(key);
+}
+
+quint16 QRXGlobalConfig::CurrentLocaleIdentifier()
+{
+    LanguageStruct entry;
+    return currentLanguage(&entry) ? entry.localeIdentifier : 0;
+}
+
+QString QRXGlobalConfig::GetWinLocaleInfo(quint32 type)
+{
+    return WinLocaleInfo::get(CurrentLocaleIdentifier(), type);
+}
+
+QString QRXGlobalConfig::LocaleTimeStringFormat(qint64 time, const QString& format)
+{
+    return LocaleTimeText::format(time, format, GetWindowsLocale());
+}
+
+QString QRXGlobalConfig::CurrentLocaleTimeFormat(QLocale::FormatType type)
+{
+    if (type != QLocale::LongFormat && type != QLocale::ShortFormat)
+        return QString();
+    const QString picture = GetWinLocaleInfo(WinLocaleInfo::TimeFormat);
+    return picture.isEmpty() ? QString() : WinToQtTimeFormat(picture);
+}
+
+QString QRXGlobalConfig::WinToQtTimeFormat(const QString& picture)
+{
+    const QChar quote(QLatin1Char('\''));
+    QString out;
+    int i = 0;
+    const int size = picture.size();
+    while (i < size) {
+        const QChar c = picture.at(i);
+        if (c == quote) {
+            // A quoted literal; two quotes inside it stand for one.
+            QString literal;
+            ++i;
+            if (i < size && picture.at(i) == quote) {
+                ++i;
+                literal = quote;
+            } else {
+                while (i < size) {
+                    if (picture.at(i) == quote) {
+                        if (i + 1 < size && picture.at(i + 1) == quote) {
+                            literal += quote;
+                            i += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    literal += picture.at(i);
+                    ++i;
+                }
+                if (i < size && picture.at(i) == quote)
+                    ++i;
+            }
+            if (literal == QString(quote))
+                out += QStringLiteral("\'\'");
+            else
+                out += quote + literal + quote;
+            continue;
+        }
+
+        int n = 1;
+        while (i + n < size && picture.at(i + n) == c)
+            ++n;
+        if (c == QLatin1Char('y')) {
+            if (n > 5)
+                n = 5;
+            if (n == 3)
+                n = 2;
+            if (n == 1)
+                out += QStringLiteral("yy");
+            else if (n == 5)
+                out += QStringLiteral("yyyy");
+            else
+                out += QString(n, c);
+        } else if (c == QLatin1Char('g')) {
+            if (n > 2)
+                n = 2;
+            if (n == 1)
+                out += c;
+        } else if (c == QLatin1Char('t')) {
+            if (n > 2)
+                n = 2;
+            out += QStringLiteral("AP");
+        } else {
+            out += QString(n, c);
+        }
+        i += n;
+    }
+    return out;
+}
+
+QString QRXGlobalConfig::WebServiceAccessErrorTransform(const QString& error)
+{
+    static const struct {
+        const char* input;
+        const char* message;
+    } table[] = {
+        { "Host not found", QT_TRANSLATE_NOOP("public", "无法连接到服务器") },
+        { "Try Again", QT_TRANSLATE_NOOP("public", "网络忙，请重试一次") },
+        { "No Recovery", QT_TRANSLATE_NOOP("public", "无法连接到服务器") },
+        { "No Data", QT_TRANSLATE_NOOP("public", "无法连接到服务器") },
+        { "No Address", QT_TRANSLATE_NOOP("public", "地址错误") },
+        { "custom 383", QT_TRANSLATE_NOOP("public", "密码错误") },
+        { "custom 384", QT_TRANSLATE_NOOP("public", "用户不存在") },
+        { "custom 398", QT_TRANSLATE_NOOP("public", "用户状态异常") },
+        { "custom 399", QT_TRANSLATE_NOOP("public", "用户登录名或者密码错误或用户状态异常") },
+        { "custom 400", QT_TRANSLATE_NOOP("public", "数据输入有误") },
+        { "custom 401", QT_TRANSLATE_NOOP("public", "请求参数为空") },
+        { "custom 402", QT_TRANSLATE_NOOP("public", "请求参数不合法") },
+        { "custom 405", QT_TRANSLATE_NOOP("public", "请求不存在") },
+        { "custom 500", QT_TRANSLATE_NOOP("public", "请求服务出错") },
+        { "custom 501", QT_TRANSLATE_NOOP("public", "没有查到对应的经销商信息") },
+    };
+    const char* message = QT_TRANSLATE_NOOP("public", "请求服务出错");
+    if (!error.isEmpty()) {
+        for (const auto& row : table) {
+            if (error.compare(QLatin1String(row.input), Qt::CaseInsensitive) == 0) {
+                message = row.message;
+                break;
+            }
+        }
+    }
+    return QCoreApplication::translate("public", message);
+}
+
+void QRXGlobalConfig::WebServiceAccessErrorPrompt(const QString& moduleName, const QString& error)
+{
+    QRXMessageBox::information(nullptr, GetModuleText(moduleName), WebServiceAccessErrorTransform(error),
+                               QMessageBox::Ok, QMessageBox::NoButton);
 }

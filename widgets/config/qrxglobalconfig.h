@@ -103,6 +103,26 @@ public:
     // name ("<name>[_<second>]", or the key).
     static void SetModuleButton(const QString& name, QRXButton* button, const QString& secondName = QString());
     static void SetOperationButton(const QString& key, QRXButton* button);
+
+    // Time texts. A time value is seconds since 1970 (UTC), formatted as
+    // local time with a C-runtime strftime pattern ("%#x") under the C-runtime
+    // locale of the current language; empty when nothing was produced.
+    static QString LocaleTimeStringFormat(qint64 time, const QString& format);
+    // The Windows time picture of the current language as a Qt time format,
+    // for the long and the short format alike; empty for other types.
+    static QString CurrentLocaleTimeFormat(QLocale::FormatType type);
+    // Windows locale identifier of the current language; 0 without an entry.
+    static quint16 CurrentLocaleIdentifier();
+    // Windows locale information of the current language; empty on failure.
+    static QString GetWinLocaleInfo(quint32 type);
+    // "tt h:mm:ss" -> "AP h:mm:ss".
+    static QString WinToQtTimeFormat(const QString& picture);
+
+    // The user's message for a failed web-service call: the SOAP runtime's
+    // fault text, or "custom " and the result code a service returned.
+    static QString WebServiceAccessErrorTransform(const QString& error);
+    // Shows that message in an information box titled with the module's text.
+    static void WebServiceAccessErrorPrompt(const QString& moduleName, const QString& error);
 };
 
 #endif

@@ -395,5 +395,57 @@
         <source>文件导入</source>
         <translation>File import</translation>
     </message>
+    <message>
+        <source>无法连接到服务器</source>
+        <translation>Cannot connect to the server</translation>
+    </message>
+    <message>
+        <source>网络忙，请重试一次</source>
+        <translation>The network is busy, please try once more</translation>
+    </message>
+    <message>
+        <source>地址错误</source>
+        <translation>Wrong address</translation>
+    </message>
+    <message>
+        <source>密码错误</source>
+        <translation>Wrong password</translation>
+    </message>
+    <message>
+        <source>用户不存在</source>
+        <translation>The user does not exist</translation>
+    </message>
+    <message>
+        <source>用户状态异常</source>
+        <translation>The user's state is abnormal</translation>
+    </message>
+    <message>
+        <source>用户登录名或者密码错误或用户状态异常</source>
+        <translation>Wrong login name or password, or the user's state is abnormal</translation>
+    </message>
+    <message>
+        <source>数据输入有误</source>
+        <translation>The data entered are wrong</translation>
+    </message>
+    <message>
+        <source>请求参数为空</source>
+        <translation>A request parameter is empty</translation>
+    </message>
+    <message>
+        <source>请求参数不合法</source>
+        <translation>A request parameter is invalid</translation>
+    </message>
+    <message>
+        <source>请求不存在</source>
+        <translation>The request does not exist</translation>
+    </message>
+    <message>
+        <source>请求服务出错</source>
+        <translation>The service request failed</translation>
+    </message>
+    <message>
+        <source>没有查到对应的经销商信息</source>
+        <translation>No matching dealer information was found</translation>
+    </message>
 </context>
 </TS>
