@@ -1,11 +1,9 @@
 #include "softquery.h"
 
+#include "clogin.h"
 #include "fixedtext.h"
-#include "requestsign.h"
 #include "soapcallcancel.h"
 #include "tavrosoap.h"
-
-#include <QUrl>
 
 #include <atomic>
 #include <cstring>
@@ -106,6 +104,14 @@ QByteArray number(int n)
     return QByteArray::number(n);
 }
 
+// The concatenation (cut to the buffer) replaced by its MD5 in hex.
+template <std::size_t N>
+bool signRequest(char (&buffer)[N], const QByteArray& concatenation)
+{
+    FixedText::set(buffer, concatenation);
+    return CLogin::md5Hex(buffer, 0);
+}
+
 } // namespace
 
 SoftQuery::SoftQuery(const QByteArray& cc, const QByteArray& token, const QByteArray& serialNo,
@@ -133,31 +139,20 @@ int SoftQuery::timeoutSeconds(Operation op)
     return op == History ? 10 : 60;
 }
 
-const char* SoftQuery::servicePath(Operation op)
+const char* SoftQuery::serviceName(Operation op)
 {
     switch (op) {
-    case LatestPublic: return "/services/tavroJoxPublicSoftService";
-    case MobileApp: return "/services/publicSoftService";
+    case LatestPublic: return "tavroJoxPublicSoftService";
+    case MobileApp: return "publicSoftService";
     case LatestDiag:
-    case History: return "/services/tavroJoxDiagSoftService";
+    case History: return "tavroJoxDiagSoftService";
     }
     return "";
 }
 
-QString SoftQuery::endpoint(Operation op) const
+QByteArray SoftQuery::endpoint(Operation op) const
 {
-    QString site = m_site;
-    // A port kept apart from the site goes back into it.
-    if (m_port > 0 && m_port != 80) {
-        QUrl url(site);
-        if (url.isValid() && !url.host().isEmpty() && url.port() == -1) {
-            url.setPort(m_port);
-            site = url.toString();
-        }
-    }
-    while (site.endsWith(QLatin1Char('/')))
-        site.chop(1);
-    return site + QLatin1String(servicePath(op));
+    return CLogin::serviceEndpoint(m_site, m_port, serviceName(op));
 }
 
 int SoftQuery::defaultLanId() const
@@ -184,13 +179,13 @@ SoftQuery::Result SoftQuery::latestPublic()
 {
     Result result;
     char sign[1024];
-    if (!signRequest(sign, sizeof sign, signedText(LatestPublic))) {
+    if (!signRequest(sign, signedText(LatestPublic))) {
         result.error = SignFailed;
         return result;
     }
     QByteArray cc = m_cc;
     QByteArray serialNo = m_serialNo;
-    const QByteArray url = endpoint(LatestPublic).toUtf8();
+    const QByteArray url = endpoint(LatestPublic);
     CallContext call(timeoutSeconds(LatestPublic), cc.data(), sign, m_cancel);
 
     tavrows::ns1__queryLatestPublicSofts request;
@@ -216,7 +211,7 @@ SoftQuery::Result SoftQuery::mobileApp(const QString& entryName)
 {
     Result result;
     char sign[1024];
-    if (!signRequest(sign, sizeof sign, signedText(MobileApp))) {
+    if (!signRequest(sign, signedText(MobileApp))) {
         result.error = SignFailed;
         return result;
     }
@@ -224,7 +219,7 @@ SoftQuery::Result SoftQuery::mobileApp(const QString& entryName)
     QByteArray versionNo = "1.00.000";
     int pdtType = 215;
     int lanId = m_lanId;
-    const QByteArray url = endpoint(MobileApp).toUtf8();
+    const QByteArray url = endpoint(MobileApp);
     CallContext call(timeoutSeconds(MobileApp), cc.data(), sign, m_cancel);
 
     tavrows::ns1__getMobileAppSoftMaxVersion request;
@@ -262,14 +257,14 @@ SoftQuery::Result SoftQuery::latestDiag()
 {
     Result result;
     char sign[1024];
-    if (!signRequest(sign, sizeof sign, signedText(LatestDiag))) {
+    if (!signRequest(sign, signedText(LatestDiag))) {
         result.error = SignFailed;
         return result;
     }
     QByteArray cc = m_cc;
     QByteArray requestCc = m_cc;
     QByteArray serialNo = m_serialNo;
-    const QByteArray url = endpoint(LatestDiag).toUtf8();
+    const QByteArray url = endpoint(LatestDiag);
     CallContext call(timeoutSeconds(LatestDiag), cc.data(), sign, m_cancel);
 
     tavrows::ns1__queryLatestDiagSofts request;
@@ -291,13 +286,13 @@ SoftQuery::Result SoftQuery::history(int softId, int type)
 {
     Result result;
     char sign[1024];
-    if (!signRequest(sign, sizeof sign, signedText(History, softId))) {
+    if (!signRequest(sign, signedText(History, softId))) {
         result.error = SignFailed;
         return result;
     }
     QByteArray cc = m_cc;
     QByteArray serialNo = m_serialNo;
-    const QByteArray url = endpoint(History).toUtf8();
+    const QByteArray url = endpoint(History);
     CallContext call(timeoutSeconds(History), cc.data(), sign, m_cancel);
 
     tavrows::ns1__queryHistoryDiagSofts request;

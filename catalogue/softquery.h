@@ -59,8 +59,8 @@ public:
     // The request's defaultLanId.
     int defaultLanId() const;
     // The site (with its port) followed by the service path.
-    QString endpoint(Operation op) const;
-    static const char* servicePath(Operation op);
+    QByteArray endpoint(Operation op) const;
+    static const char* serviceName(Operation op);
     // Socket time-outs of the call in seconds: 60, the history 10.
     static int timeoutSeconds(Operation op);
 

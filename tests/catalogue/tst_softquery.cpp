@@ -321,7 +321,7 @@ void TestSoftQuery::endpoint()
     QFETCH(int, port);
     QFETCH(QString, expected);
     const SoftQuery q(DemoCc, DemoToken, DemoSerial, site, port, 1001);
-    QCOMPARE(q.endpoint(SoftQuery::LatestDiag), expected);
+    QCOMPARE(QString::fromUtf8(q.endpoint(SoftQuery::LatestDiag)), expected);
 }
 
 QTEST_MAIN(TestSoftQuery)
