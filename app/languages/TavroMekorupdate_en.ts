@@ -155,5 +155,141 @@
         <source>现在发现系统里有多个u盘,请选择一个作为程序的安装目录,如果您不知道选择哪个u盘,您可以将其它不相关的u盘暂时拔掉即可</source>
         <translation>Several USB disks were found. Please choose the one to install the software on. If you are not sure which one, unplug the other USB disks for now.</translation>
     </message>
+    <message>
+        <source>序号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已安装版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>升级版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最新版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最高版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在刷新，请稍等……</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>可升级软件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已更新软件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>历史诊断软件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>升级</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>诊断软件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>历史版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>立即升级</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无软件需要升级，所有软件已是最新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有要搜寻的相关软件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tavro mirun 手机应用程序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>您还没有选择软件，请选择一个软件再试！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取历史软件版本失败：请求参数为空！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取历史软件版本失败：请求参数非法！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>抱歉！该软件没有历史版本！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>抱歉，该软件暂无历史版本信息！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有发现u盘,请插入u盘进行下载！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>还没选择下载软件，请返回可升级软件界面选择需要下载的软件！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>U盘空间大小可能不足，请换空间更大的U盘</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：服务器超时！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>因网站更新了诊断接头资料，需删除当前存储的所有诊断软件！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：请求不存在！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：请求参数为空！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：请求参数非法！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：请求失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
