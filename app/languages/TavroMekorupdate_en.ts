@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>服务器的登录回复无法识别，请稍后再试！</source>
-        <translation>The server&apos;s answer to the sign-in could not be understood. Please try again later.</translation>
+        <translation>The server's answer to the sign-in could not be understood. Please try again later.</translation>
     </message>
     <message>
         <source>还未获取到产品注册信息！请确认您选择了正确的产品类型！</source>
@@ -157,139 +157,139 @@
     </message>
     <message>
         <source>序号</source>
-        <translation type="unfinished"></translation>
+        <translation>No.</translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished"></translation>
+        <translation>Tick</translation>
     </message>
     <message>
         <source>名称</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>已安装版本</source>
-        <translation type="unfinished"></translation>
+        <translation>Installed version</translation>
     </message>
     <message>
         <source>升级版本</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade version</translation>
     </message>
     <message>
         <source>最新版本</source>
-        <translation type="unfinished"></translation>
+        <translation>Latest version</translation>
     </message>
     <message>
         <source>最高版本</source>
-        <translation type="unfinished"></translation>
+        <translation>Highest version</translation>
     </message>
     <message>
         <source>正在刷新，请稍等……</source>
-        <translation type="unfinished"></translation>
+        <translation>Refreshing, please wait...</translation>
     </message>
     <message>
         <source>可升级软件</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgradable</translation>
     </message>
     <message>
         <source>已更新软件</source>
-        <translation type="unfinished"></translation>
+        <translation>Updated</translation>
     </message>
     <message>
         <source>历史诊断软件</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnostic history</translation>
     </message>
     <message>
         <source>退出</source>
-        <translation type="unfinished"></translation>
+        <translation>Exit</translation>
     </message>
     <message>
         <source>刷新</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh</translation>
     </message>
     <message>
         <source>升级</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade</translation>
     </message>
     <message>
         <source>诊断软件</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnostic</translation>
     </message>
     <message>
         <source>历史版本</source>
-        <translation type="unfinished"></translation>
+        <translation>History</translation>
     </message>
     <message>
         <source>立即升级</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade now</translation>
     </message>
     <message>
         <source>无软件需要升级，所有软件已是最新</source>
-        <translation type="unfinished"></translation>
+        <translation>No software needs an upgrade: everything is up to date.</translation>
     </message>
     <message>
         <source>没有要搜寻的相关软件</source>
-        <translation type="unfinished"></translation>
+        <translation>No software with that name.</translation>
     </message>
     <message>
         <source>Tavro mirun 手机应用程序</source>
-        <translation type="unfinished"></translation>
+        <translation>Tavro Mirun phone application</translation>
     </message>
     <message>
         <source>您还没有选择软件，请选择一个软件再试！</source>
-        <translation type="unfinished"></translation>
+        <translation>No software is selected. Select one and try again.</translation>
     </message>
     <message>
         <source>获取历史软件版本失败：请求参数为空！</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not get the older versions: a request parameter is empty.</translation>
     </message>
     <message>
         <source>获取历史软件版本失败：请求参数非法！</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not get the older versions: a request parameter is invalid.</translation>
     </message>
     <message>
         <source>抱歉！该软件没有历史版本！</source>
-        <translation type="unfinished"></translation>
+        <translation>Sorry, this software has no older versions.</translation>
     </message>
     <message>
         <source>抱歉，该软件暂无历史版本信息！</source>
-        <translation type="unfinished"></translation>
+        <translation>Sorry, no older versions of this software are known yet.</translation>
     </message>
     <message>
         <source>没有发现u盘,请插入u盘进行下载！</source>
-        <translation type="unfinished"></translation>
+        <translation>No USB disk found. Insert a USB disk to download.</translation>
     </message>
     <message>
         <source>还没选择下载软件，请返回可升级软件界面选择需要下载的软件！</source>
-        <translation type="unfinished"></translation>
+        <translation>No software is selected for download. Go back to the upgradable software and select what to download.</translation>
     </message>
     <message>
         <source>U盘空间大小可能不足，请换空间更大的U盘</source>
-        <translation type="unfinished"></translation>
+        <translation>The USB disk may not have enough free space. Use a larger USB disk.</translation>
     </message>
     <message>
         <source>获取诊断软件失败：服务器超时！</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not get the diagnostic software: the server did not answer.</translation>
     </message>
     <message>
         <source>因网站更新了诊断接头资料，需删除当前存储的所有诊断软件！</source>
-        <translation type="unfinished"></translation>
+        <translation>The platform has updated the diagnostic connector data: all diagnostic software stored now must be deleted.</translation>
     </message>
     <message>
         <source>获取诊断软件失败：请求不存在！</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not get the diagnostic software: the request does not exist.</translation>
     </message>
     <message>
         <source>获取诊断软件失败：请求参数为空！</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not get the diagnostic software: a request parameter is empty.</translation>
     </message>
     <message>
         <source>获取诊断软件失败：请求参数非法！</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not get the diagnostic software: a request parameter is invalid.</translation>
     </message>
     <message>
         <source>获取诊断软件失败：请求失败！</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not get the diagnostic software: the request failed.</translation>
     </message>
 </context>
 </TS>
