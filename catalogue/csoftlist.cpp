@@ -189,8 +189,7 @@ bool CSoftList::isRefreshing() const
 
 void CSoftList::readDiagSoftLangId()
 {
-    m_diagSoftLangId = 1001;
-    m_diagSoftLangId = ServiceLanguage::readConfigured();
+    m_diagSoftLangId = ServiceLanguage::readConfigured(); // English unless set
 }
 
 QString CSoftList::diagSoftLangName() const
@@ -665,8 +664,16 @@ void CSoftList::startWorker()
 
 void CSoftList::workerFinished()
 {
-    if (m_refreshPending && !m_leaving && !m_refreshThread->stopRequested())
-        startWorker();
+    if (!m_refreshPending)
+        return;
+    if (m_leaving || m_refreshThread->stopRequested()) {
+        // The page goes back to the login page: no new run, controls back.
+        m_refreshPending = false;
+        m_overlay->showRefresh(false, -1);
+        enableButtons(true);
+        return;
+    }
+    startWorker();
 }
 
 void CSoftList::refreshDone()
