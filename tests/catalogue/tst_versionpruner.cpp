@@ -128,7 +128,7 @@ void TestVersionPruner::prune()
 
 void TestVersionPruner::everySoftwareFolder()
 {
-    for (const QString& v : { "V1", "V2", "V3" }) {
+    for (const char* v : { "V1", "V2", "V3" }) {
         QVERIFY(makeFile(vehicles() + QStringLiteral("/BMW/") + v + QStringLiteral("/a")));
         QVERIFY(makeFile(vehicles() + QStringLiteral("/MKFORD/") + v + QStringLiteral("/a")));
     }
@@ -150,7 +150,7 @@ void TestVersionPruner::linkedSoftwareFolderIsLeftAlone()
     // A software folder that is a link to a folder elsewhere: what it points
     // at lies outside the vehicles folder and stays whole.
     const QString outside = m_dir->filePath(QStringLiteral("elsewhere"));
-    for (const QString& v : { "V1", "V2", "V3" })
+    for (const char* v : { "V1", "V2", "V3" })
         QVERIFY(makeFile(outside + QLatin1Char('/') + v + QStringLiteral("/keep")));
     QVERIFY(QFile::link(outside, vehicles() + QStringLiteral("/LINKED")));
     QVERIFY(VersionPruner::prune(vehicles()));
