@@ -30,6 +30,7 @@ CUserSettings::CUserSettings()
     , userCenterPort(0)
     , downloadPort(0)
     , credentialStatus(CredentialBackend::NotFound)
+    , m_passwordKnown(false)
 {
     load();
 }
@@ -69,6 +70,7 @@ bool CUserSettings::load()
     QString remembered;
     credentialStatus = CredentialStore::read(userName, &remembered);
     password = credentialStatus == CredentialBackend::Ok ? remembered : QString();
+    m_passwordKnown = credentialStatus == CredentialBackend::Ok || credentialStatus == CredentialBackend::NotFound;
     serialNo = store.GetCustomValue(KeySerialNo).toString();
     cc = store.GetCustomValue(KeyCC).toString();
     token = store.GetCustomValue(KeyToken).toString();
@@ -100,7 +102,9 @@ bool CUserSettings::save()
     ok = store.SetCustomValue(KeyEmail, email) && ok;
     ok = store.SetCustomValue(KeyServerTime, serverSystemTime) && ok;
 
-    if (!userName.isEmpty()) {
+    // A record that could not read the keyring (another thread, no keyring)
+    // does not delete a remembered password it never saw.
+    if (!userName.isEmpty() && (m_passwordKnown || !password.isEmpty())) {
         credentialStatus = password.isEmpty() ? CredentialStore::remove(userName)
                                               : CredentialStore::write(userName, password);
     }

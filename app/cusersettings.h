@@ -42,6 +42,10 @@ public:
     static void splitSite(const QString& text, const QString& builtinDefault, QString* site, int* port);
 
 private:
+    // Whether the last load could ask the keyring: only then does an empty
+    // password mean "not remembered" rather than "unknown".
+    bool m_passwordKnown;
+
     Q_DISABLE_COPY(CUserSettings)
 };
 

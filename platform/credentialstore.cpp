@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <qt5keychain/keychain.h>
@@ -22,9 +23,10 @@ public:
     {
         auto* job = new QKeychain::ReadPasswordJob(service);
         job->setKey(account);
-        const Status s = run(job);
+        QString text;
+        const Status s = run(job, &text);
         if (s == Ok && secret)
-            *secret = m_text;
+            *secret = text;
         return s;
     }
 
@@ -33,23 +35,24 @@ public:
         auto* job = new QKeychain::WritePasswordJob(service);
         job->setKey(account);
         job->setTextData(secret);
-        return run(job);
+        return run(job, nullptr);
     }
 
     Status remove(const QString& service, const QString& account) override
     {
         auto* job = new QKeychain::DeletePasswordJob(service);
         job->setKey(account);
-        return run(job);
+        return run(job, nullptr);
     }
 
 private:
     // Runs the job to its end in a local event loop. The job deletes itself;
-    // on a time-out it is left to finish on its own.
-    Status run(QKeychain::Job* job)
+    // on a time-out it is left to finish on its own. QtKeychain queues its
+    // jobs on one object of the GUI thread, so jobs are only made there.
+    Status run(QKeychain::Job* job, QString* textOut)
     {
-        m_text.clear();
-        if (!QCoreApplication::instance()) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread()) {
             delete job;
             return Unavailable;
         }
@@ -90,15 +93,24 @@ private:
             QObject::disconnect(job, nullptr, &loop, nullptr);
             return Unavailable;
         }
-        m_text = text;
+        if (textOut)
+            *textOut = text;
         return result;
     }
-
-    QString m_text;
 };
 
 QAtomicPointer<CredentialBackend> g_backend(nullptr);
 QAtomicInt g_unavailableSeen(0); // 0 never, 1 seen and not told, 2 told
+
+// QtKeychain must be driven from the GUI thread; other threads get no
+// keyring (they never need a password) and no notice is raised for them.
+bool keyringOutOfReach()
+{
+    if (g_backend.loadAcquire())
+        return false;
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() != app->thread();
+}
 
 CredentialBackend* backend()
 {
@@ -167,6 +179,8 @@ CredentialBackend::Status CredentialStore::read(const QString& account, QString*
 {
     if (account.isEmpty())
         return CredentialBackend::NotFound;
+    if (keyringOutOfReach())
+        return CredentialBackend::Unavailable;
     return note(backend()->read(QLatin1String(Service), account, secret));
 }
 
@@ -174,6 +188,8 @@ CredentialBackend::Status CredentialStore::write(const QString& account, const Q
 {
     if (account.isEmpty())
         return CredentialBackend::Failed;
+    if (keyringOutOfReach())
+        return CredentialBackend::Unavailable;
     return note(backend()->write(QLatin1String(Service), account, secret));
 }
 
@@ -181,6 +197,8 @@ CredentialBackend::Status CredentialStore::remove(const QString& account)
 {
     if (account.isEmpty())
         return CredentialBackend::NotFound;
+    if (keyringOutOfReach())
+        return CredentialBackend::Unavailable;
     return note(backend()->remove(QLatin1String(Service), account));
 }
 

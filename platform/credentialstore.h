@@ -7,7 +7,8 @@
 
 // Remembered passwords live in the user's keyring, never in settings.dat:
 // one entry per account name under the service "Orbel". Both deliverables
-// read and write the same entries.
+// read and write the same entries. The keyring is reached from the GUI
+// thread only; elsewhere it answers Unavailable.
 class CredentialBackend
 {
 public:

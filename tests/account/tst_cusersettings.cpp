@@ -36,6 +36,7 @@ private slots:
     void passwordOnlyInKeyring();
     void untickedSaveDeletesEntry();
     void keyringUnavailable();
+    void unreadKeyringIsNotCleared();
     void sites_data();
     void sites();
     void storeCannotBeOpened();
@@ -145,6 +146,23 @@ void TestCUserSettings::keyringUnavailable()
     QCOMPARE(status, CredentialBackend::Unavailable);
     QCOMPARE(stored("OrbelUserName"), QString("carol"));
     QCOMPARE(stored("OrbelUserPassword"), QString());
+}
+
+void TestCUserSettings::unreadKeyringIsNotCleared()
+{
+    TempInstallRoot root;
+    QCOMPARE(CredentialStore::write("dave", "kept"), CredentialBackend::Ok);
+    store("OrbelUserName", "dave");
+    m_keyring.setAvailable(false);
+    CUserSettings rec; // loads without reaching the keyring
+    m_keyring.setAvailable(true);
+    QVERIFY(rec.password.isEmpty());
+    rec.serialNo = "980012345678";
+    QVERIFY(rec.save());
+    QString pw;
+    QCOMPARE(CredentialStore::read("dave", &pw), CredentialBackend::Ok);
+    QCOMPARE(pw, QString("kept"));
+    QCOMPARE(stored("OrbelUserSN"), QString("980012345678"));
 }
 
 void TestCUserSettings::sites_data()

@@ -5,6 +5,7 @@
 
 #include "tempinstallroot.h"
 
+#include <QThread>
 #include <QtTest>
 
 class TestPlatform : public QObject
@@ -22,6 +23,7 @@ private slots:
     void langIdOverride();
     void credentialStore();
     void credentialStoreUnavailable();
+    void keyringOnlyFromGuiThread();
 };
 
 void TestPlatform::rootFromEnvironment_data()
@@ -165,6 +167,26 @@ void TestPlatform::credentialStoreUnavailable()
     QCOMPARE(CredentialStore::write("alice", "pw"), CredentialBackend::Unavailable);
     QVERIFY(!CredentialStore::takeUnavailableNotice()); // told once
     CredentialStore::setBackend(nullptr);
+}
+
+void TestPlatform::keyringOnlyFromGuiThread()
+{
+    // The real keyring backend: another thread never reaches it, and that
+    // raises no "keyring unreachable" notice.
+    CredentialStore::setBackend(nullptr);
+    CredentialStore::takeUnavailableNotice();
+    CredentialBackend::Status read = CredentialBackend::Ok, write = CredentialBackend::Ok;
+    QThread* worker = QThread::create([&] {
+        QString pw;
+        read = CredentialStore::read("alice", &pw);
+        write = CredentialStore::write("alice", "pw");
+    });
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    delete worker;
+    QCOMPARE(read, CredentialBackend::Unavailable);
+    QCOMPARE(write, CredentialBackend::Unavailable);
+    QVERIFY(!CredentialStore::takeUnavailableNotice());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
