@@ -525,7 +525,7 @@ void QThreadDownload::startTransfer(quint64 generation, const QUrl& url, const Q
     // The worker may have moved on (stop, pause) before this ran.
     if (generation != m_generation.load() || m_stop.loadAcquire() || m_paused) {
         m_settled = true;
-        m_event.set();
+        wakeWorker();
         return;
     }
 
@@ -558,15 +558,23 @@ void QThreadDownload::failTransfer(const QString& why, bool report)
     m_settled = true;
     dropTemp();
     if (m_reply) {
+        // Possibly inside one of the reply's own signals: abort it afterwards.
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
         reply->disconnect(this);
-        reply->abort();
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         reply->deleteLater();
     }
     if (report && !m_stop.loadAcquire())
         emit Done(m_replyTask, false, 1);
-    m_event.set();
+    wakeWorker();
+}
+
+void QThreadDownload::wakeWorker()
+{
+    // Only the request the worker waits for may wake it.
+    if (m_replyGeneration == m_generation.load())
+        m_event.set();
 }
 
 void QThreadDownload::dropTemp()
@@ -728,5 +736,5 @@ void QThreadDownload::onFinished(QNetworkReply* reply)
     reply->deleteLater();
     m_transferComplete = true;
     m_stage = 1;
-    m_event.set();
+    wakeWorker();
 }

@@ -107,6 +107,7 @@ private:
     void failTransfer(const QString& why, bool report);
     void dropTemp();
     void dropStaleCompleted();
+    void wakeWorker();
 
     // Inputs, set before a run.
     QList<SoftItem> m_tasks;
