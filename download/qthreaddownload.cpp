@@ -102,6 +102,7 @@ QThreadDownload::QThreadDownload(QObject* parent)
     , m_dataSeen(false)
     , m_transferComplete(false)
     , m_refused(false)
+    , m_pauseInterrupted(false)
     , m_taskIndex(0)
     , m_stage(0)
     , m_generation(0)
@@ -147,6 +148,7 @@ void QThreadDownload::setPause(bool pause)
     m_paused = pause;
     if (!pause)
         return;
+    m_pauseInterrupted = true;
     const quint64 generation = m_generation.load();
     if (QThread::currentThread() == thread())
         abortTransfer(generation, true);
@@ -308,6 +310,9 @@ void QThreadDownload::run()
             return;
         if (end == TaskEnd::EndLoop)
             break;
+        // A task a pause interrupted runs again, however soon it continued.
+        if (end == TaskEnd::Repeat)
+            --i;
     }
     finalReport();
 }
@@ -342,6 +347,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     const QByteArray cc = m_cc;
 
     m_stage = 0;
+    m_pauseInterrupted = false;
     const quint64 generation = ++m_generation;
     m_event.reset();
     m_transferComplete = false;
@@ -416,6 +422,8 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
         emit Done(-3, false, 1);
         return TaskEnd::Return;
     }
+    if (m_pauseInterrupted && !result(i))
+        return TaskEnd::Repeat;
     return TaskEnd::Next;
 }
 

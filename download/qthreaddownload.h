@@ -85,7 +85,7 @@ protected:
     void run() override;
 
 private:
-    enum class TaskEnd { Next, EndLoop, Return };
+    enum class TaskEnd { Next, Repeat, EndLoop, Return };
 
     // Worker thread.
     TaskEnd runTask(int index);
@@ -122,6 +122,7 @@ private:
     std::atomic<bool> m_dataSeen;
     std::atomic<bool> m_transferComplete;
     std::atomic<bool> m_refused;
+    std::atomic<bool> m_pauseInterrupted;
     std::atomic<int> m_taskIndex;
     std::atomic<int> m_stage;
     std::atomic<quint64> m_generation;
