@@ -113,7 +113,12 @@ inline QJsonObject data()
                      "package": {"fileName": "runner.bin", "raw": "IyEvYmluL3NoCmV4aXQgMAo="}}]},
       {"softId": 205, "softName": "Big", "softPackageID": "Big",
        "versions": [{"versionDetailId": 2500, "versionNo": "V1.0", "lanId": 1001,
-                     "package": {"method": "store", "files": [{"name": "Big/data.bin", "size": 49152, "fill": "random"}]}}]}],
+                     "package": {"method": "store", "files": [{"name": "Big/data.bin", "size": 49152, "fill": "random"}]}}]},
+      {"softId": 207, "softName": "Diagnostic", "softPackageID": "Diagnostic",
+       "versions": [{"versionDetailId": 2700, "versionNo": "V3.12", "lanId": 1001,
+                     "package": {"files": [{"name": "Diagnostic/Configure/Download/DOWNLOAD.ini", "text": "[Info]\r\nVersion=V3.12\r\n"},
+                                           {"name": "Diagnostic/bin/tool.txt", "text": "tool"},
+                                           {"name": "Diagnostic/Vehicles/Download/cache.txt", "text": "cache"}]}}]}],
     "mobileApps": [{"pdtType": 215, "versionNo": "2.0.0", "versionDetailId": 901}]
   }
 })").object();
@@ -166,6 +171,7 @@ inline SoftItem cipher() { return task(202, "Cipher", "Cipher", "V2.1", 2200, 2)
 inline SoftItem broken() { return task(203, "Broken", "Broken", "V1.0", 2300, 2); }
 inline SoftItem runner() { return task(204, "Runner", "Runner", "V1.0", 2400, 3); }
 inline SoftItem big() { return task(205, "Big", "Big", "V1.0", 2500, 2); }
+inline SoftItem diagnosticProgram() { return task(207, "Diagnostic", "Diagnostic", "V3.12", 2700, 2); }
 
 // One test's world: install root, USB disk, site, key, device, timing.
 class Environment

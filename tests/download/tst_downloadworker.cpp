@@ -44,6 +44,8 @@ private slots:
     void noNetwork();
     void signFailure();
     void retryRunsOnlyFailedTasks();
+    void diagnosticFolderMirror_data();
+    void diagnosticFolderMirror();
 
 private:
     // Runs the tasks to the worker's end (or timeoutMs) and returns the reports.
@@ -529,6 +531,45 @@ void TestDownloadWorker::retryRunsOnlyFailedTasks()
     m_recorder->events.clear();
     m_recorder->ended = false;
     QCOMPARE(runTasks({ toolBox(), bmw() }), (QStringList{ "S0", "D0:1:1", "D0:1:2", "D-1:1:3" }));
+}
+
+void TestDownloadWorker::diagnosticFolderMirror_data()
+{
+    QTest::addColumn<QString>("dVersion"); // empty: D:\Orbel does not exist
+    QTest::addColumn<QStringList>("onD");  // below D:\Orbel\Diagnostic afterwards
+    QTest::newRow("equal versions: all but Download folders")
+        << "V3.12" << QStringList{ "Configure/Download/DOWNLOAD.ini", "bin/tool.txt" };
+    QTest::newRow("C newer: everything") << "V3.9"
+                                         << QStringList{ "Configure/Download/DOWNLOAD.ini", "Vehicles/Download/cache.txt",
+                                                         "bin/tool.txt" };
+    QTest::newRow("no D:\\Orbel: nothing") << "" << QStringList();
+}
+
+void TestDownloadWorker::diagnosticFolderMirror()
+{
+    QFETCH(QString, dVersion);
+    QFETCH(QStringList, onD);
+    currentProductType = 1; // public packages install into C:\Orbel, the install root
+    const QString d = m_env->root() + "/D/Diagnostic";
+    if (!dVersion.isEmpty()) {
+        QVERIFY(QDir().mkpath(d + "/Configure/Download"));
+        QFile ini(d + "/Configure/Download/DOWNLOAD.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Info]\r\nVersion=" + dVersion.toLatin1() + "\r\n");
+        ini.close();
+        ini.setPermissions(QFile::ReadOwner); // read-only files are replaced too
+    }
+    QCOMPARE(runTasks({ diagnosticProgram() }).last(), QString("D-1:1:3"));
+    QVERIFY(QFile::exists(m_env->root() + "/Diagnostic/bin/tool.txt"));
+    QStringList found;
+    QDirIterator it(d, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next().mid(d.size() + 1);
+    found.sort();
+    QCOMPARE(found, onD);
+    if (!dVersion.isEmpty())
+        QVERIFY(Environment::read(d + "/Configure/Download/DOWNLOAD.ini").contains("V3.12"));
+    QVERIFY(!QFile::exists(m_env->root() + "/D") || !dVersion.isEmpty());
 }
 
 QTEST_MAIN(TestDownloadWorker)
