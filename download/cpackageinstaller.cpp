@@ -61,6 +61,8 @@ bool CPackageInstaller::install(const SoftItem& task, const QString& packagePath
 
 bool CPackageInstaller::decipher(const QString& packagePath)
 {
+    if (m_deciphered)
+        return true;
     QString why;
     if (CPackageCipher::decryptPackage(packagePath, &why) == CPackageCipher::Failed)
         return fail(why);

@@ -42,6 +42,9 @@ public:
     // (and a running command line) as failed.
     explicit CPackageInstaller(const QAtomicInt* cancel = nullptr);
 
+    // The package was deciphered as it arrived: it is not looked at again.
+    void setPackageDeciphered(bool deciphered) { m_deciphered = deciphered; }
+
     bool install(const SoftItem& task, const QString& packagePath, const Device& device,
                  const Progress& progress = Progress());
 
@@ -69,6 +72,7 @@ private:
     bool decipher(const QString& packagePath);
 
     const QAtomicInt* m_cancel;
+    bool m_deciphered = false;
     QString m_installFolder;
     QString m_error;
 };

@@ -2,7 +2,10 @@
 
 #include "builtins.h"
 #include "copydirectory.h"
+#include "cpackagecipher.h"
 #include "cpackageinstaller.h"
+#include "cpackagekey.h"
+#include "crc4.h"
 #include "cudisksearch.h"
 #include "currentvalues.h"
 #include "cusersettings.h"
@@ -377,7 +380,8 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
 
     QString tempPath;
     QString fileName;
-    const bool received = takeCompleted(generation, &tempPath, &fileName);
+    bool deciphered = false;
+    const bool received = takeCompleted(generation, &tempPath, &fileName, &deciphered);
     auto discard = [&] {
         if (received)
             QFile::remove(tempPath);
@@ -408,7 +412,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
             emit Done(i, false, 1);
         } else {
             emit Done(i, true, 1);
-            install(task);
+            install(task, deciphered);
         }
     } else {
         discard();
@@ -427,22 +431,24 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     return TaskEnd::Next;
 }
 
-bool QThreadDownload::takeCompleted(quint64 generation, QString* tempPath, QString* fileName)
+bool QThreadDownload::takeCompleted(quint64 generation, QString* tempPath, QString* fileName, bool* deciphered)
 {
     QMutexLocker lock(&m_lock);
     if (m_completedTemp.isEmpty() || m_completedGeneration != generation)
         return false;
     *tempPath = m_completedTemp;
     *fileName = m_completedName;
+    *deciphered = m_completedDeciphered;
     m_completedTemp.clear();
     m_completedName.clear();
     return true;
 }
 
-void QThreadDownload::install(const SoftItem& task)
+void QThreadDownload::install(const SoftItem& task, bool deciphered)
 {
     const int index = m_taskIndex;
     CPackageInstaller installer(&m_stop);
+    installer.setPackageDeciphered(deciphered);
     CPackageInstaller::Device device;
     device.kind = currentProductType;
     theUDiskSearch.targetDrive(&device.drive);
@@ -529,7 +535,7 @@ void QThreadDownload::startTransfer(quint64 generation, const QUrl& url, const Q
     m_settled = false;
     m_written = 0;
     m_fileName.clear();
-    m_temp.reset();
+    dropTemp();
     // The worker may have moved on (stop, pause) before this ran.
     if (generation != m_generation.load() || m_stop.loadAcquire() || m_paused) {
         m_settled = true;
@@ -587,12 +593,15 @@ void QThreadDownload::wakeWorker()
 
 void QThreadDownload::dropTemp()
 {
-    if (!m_temp)
-        return;
-    const QString path = m_temp->fileName();
-    m_temp->close();
-    m_temp.reset();
-    QFile::remove(path);
+    for (std::unique_ptr<QFile>* file : { &m_temp, &m_plainTemp }) {
+        if (!*file)
+            continue;
+        const QString path = (*file)->fileName();
+        (*file)->close();
+        file->reset();
+        QFile::remove(path);
+    }
+    m_rc4.reset();
 }
 
 void QThreadDownload::dropStaleCompleted()
@@ -651,6 +660,33 @@ void QThreadDownload::onMetaData(QNetworkReply* reply)
     }
     m_temp = std::move(temp);
     m_fileName = name;
+
+    // Deciphering as the bytes arrive saves a pass over the package later.
+    QByteArray key;
+    if (CPackageKey::load(&key, nullptr)) {
+        std::unique_ptr<QTemporaryFile> plain(
+            new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.tavro-plain-XXXXXX")));
+        plain->setAutoRemove(false);
+        std::unique_ptr<CRC4> rc4(new CRC4);
+        if (plain->open() && rc4->setKey(key)) {
+            m_plainTemp = std::move(plain);
+            m_rc4 = std::move(rc4);
+        } else if (plain->isOpen()) {
+            plain->close();
+            QFile::remove(plain->fileName());
+        }
+    }
+}
+
+void QThreadDownload::dropPlainTemp()
+{
+    if (!m_plainTemp)
+        return;
+    const QString path = m_plainTemp->fileName();
+    m_plainTemp->close();
+    m_plainTemp.reset();
+    m_rc4.reset();
+    QFile::remove(path);
 }
 
 void QThreadDownload::onReadyRead(QNetworkReply* reply)
@@ -673,6 +709,11 @@ void QThreadDownload::onReadyRead(QNetworkReply* reply)
             return;
         }
         m_written += n;
+        if (m_plainTemp) {
+            m_rc4->process(m_buffer.get(), n);
+            if (m_plainTemp->write(m_buffer.get(), n) != n)
+                dropPlainTemp(); // deciphered later instead
+        }
     }
 }
 
@@ -729,14 +770,40 @@ void QThreadDownload::onFinished(QNetworkReply* reply)
         failTransfer(QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_temp->errorString()), true);
         return;
     }
-    const QString path = m_temp->fileName();
-    m_temp->close();
-    m_temp.reset();
+    QString path = m_temp->fileName();
+    bool deciphered = false;
+    if (m_plainTemp) {
+        // With the trailer, the deciphered file (less the trailer's 6 bytes)
+        // is the package; without it, the package is what arrived.
+        char tail[CPackageCipher::TrailerSize];
+        const bool trailer = m_written >= CPackageCipher::TrailerSize
+                             && m_temp->seek(m_written - CPackageCipher::TrailerSize)
+                             && m_temp->read(tail, CPackageCipher::TrailerSize) == CPackageCipher::TrailerSize
+                             && std::memcmp(tail, CPackageCipher::Trailer, CPackageCipher::TrailerSize) == 0;
+        if (trailer && m_plainTemp->flush() && m_plainTemp->resize(m_written - CPackageCipher::TrailerSize)) {
+            const QString plainPath = m_plainTemp->fileName();
+            m_plainTemp->close();
+            m_plainTemp.reset();
+            m_rc4.reset();
+            m_temp->close();
+            m_temp.reset();
+            QFile::remove(path);
+            path = plainPath;
+            deciphered = true;
+        } else {
+            dropPlainTemp();
+        }
+    }
+    if (m_temp) {
+        m_temp->close();
+        m_temp.reset();
+    }
     {
         QMutexLocker lock(&m_lock);
         m_completedGeneration = m_replyGeneration;
         m_completedTemp = path;
         m_completedName = m_fileName;
+        m_completedDeciphered = deciphered;
     }
     m_settled = true;
     m_reply = nullptr;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 
+class CRC4;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -91,9 +92,9 @@ private:
     TaskEnd runTask(int index);
     bool networkUp();
     bool sleepWhileRunning(int ms);
-    void install(const SoftItem& task);
+    void install(const SoftItem& task, bool deciphered);
     void record(const SoftItem& task, bool ok);
-    bool takeCompleted(quint64 generation, QString* tempPath, QString* fileName);
+    bool takeCompleted(quint64 generation, QString* tempPath, QString* fileName, bool* deciphered);
     void finalReport();
 
     // GUI thread.
@@ -106,6 +107,7 @@ private:
     void onFinished(QNetworkReply* reply);
     void failTransfer(const QString& why, bool report);
     void dropTemp();
+    void dropPlainTemp();
     void dropStaleCompleted();
     void wakeWorker();
 
@@ -131,6 +133,7 @@ private:
     quint64 m_completedGeneration = 0;
     QString m_completedTemp;
     QString m_completedName;
+    bool m_completedDeciphered = false;
     char m_results[MaxResults];
     QString m_installFolder;
 
@@ -150,6 +153,10 @@ private:
     bool m_headerHandled = false;
     bool m_settled = false;
     std::unique_ptr<QFile> m_temp;
+    // While the body arrives it is also deciphered into a second file; when
+    // the package turns out to carry the trailer, that file is the package.
+    std::unique_ptr<QFile> m_plainTemp;
+    std::unique_ptr<CRC4> m_rc4;
     QString m_fileName;
     qint64 m_written = 0;
     std::unique_ptr<char[]> m_buffer;

@@ -4,6 +4,7 @@
 #include "installroot.h"
 #include "networkstate.h"
 #include "md5context.h"
+#include "cpackagecipher.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -44,6 +45,7 @@ private slots:
     void noNetwork();
     void signFailure();
     void retryRunsOnlyFailedTasks();
+    void missingKeyFailsTheInstallation();
     void diagnosticFolderMirror_data();
     void diagnosticFolderMirror();
 
@@ -531,6 +533,23 @@ void TestDownloadWorker::retryRunsOnlyFailedTasks()
     m_recorder->events.clear();
     m_recorder->ended = false;
     QCOMPARE(runTasks({ toolBox(), bmw() }), (QStringList{ "S0", "D0:1:1", "D0:1:2", "D-1:1:3" }));
+}
+
+void TestDownloadWorker::missingKeyFailsTheInstallation()
+{
+    const QString config = m_env->root() + "/nokey.ini";
+    QFile f(config);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[download]\npackageKey=\n");
+    f.close();
+    CPackageKey::setConfigFilePath(config);
+    Recorder* r = nullptr;
+    QCOMPARE(runTasks({ cipher(), toolBox() }, &r),
+             (QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }));
+    QVERIFY2(r->reasons.value(0).contains("package key"), qPrintable(r->reasons.value(0)));
+    // The enciphered package stays as it came, for the installer.
+    QVERIFY(CPackageCipher::hasTrailer(m_env->update("Cipher_V2.1.zip")));
+    QVERIFY(!QFile::exists(m_env->usb() + "/Cipher"));
 }
 
 void TestDownloadWorker::diagnosticFolderMirror_data()
