@@ -1,12 +1,41 @@
+#include "cudisksearch.h"
+#include "mainwindow.h"
+#include "programconfig.h"
+#include "tavroresources.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
+#include <QSettings>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("TavroDiag"));
-    window.resize(1024, 744);
-    window.show();
-    return app.exec();
+    initTavroResources();
+
+    // Sources are UTF-8 and tr() reads UTF-8: no codec is changed here.
+    QSettings* config = new QSettings(programConfigFile(), QSettings::IniFormat);
+    const QString langId = config->value(QStringLiteral("/language/langid")).toString();
+    installProgramTranslation(langId);
+
+    app.setWindowIcon(QIcon(QStringLiteral(":/images/tavro.png")));
+    theUDiskSearch.searchUDisks();
+
+    MainWindow* window = new MainWindow;
+    window->show();
+
+    // TAVRO_GRAB_WINDOW=<file.png>: save a picture of the first window and
+    // quit. Used by the start-up smoke test and for screenshots; nothing else.
+    const QString grabFile = qEnvironmentVariable("TAVRO_GRAB_WINDOW");
+    if (!grabFile.isEmpty()) {
+        QTimer::singleShot(300, window, [window, grabFile] {
+            const bool saved = window->grab().save(grabFile, "PNG");
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+
+    const int code = app.exec();
+    delete window;
+    delete config;
+    return code;
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QTranslator>
 
 QString programConfigFile()
 {
@@ -29,4 +30,15 @@ QString localeOfLanguageId(const QString& id)
 QString translationFileOfLocale(const QString& code)
 {
     return QStringLiteral("./languages/TavroMekorupdate_") + code + QStringLiteral(".qm");
+}
+
+QTranslator* installProgramTranslation(const QString& langId)
+{
+    if (langId == QLatin1String("1002"))
+        return nullptr;
+    auto* translator = new QTranslator;
+    if (!translator->load(translationFileOfLocale(localeOfLanguageId(langId))))
+        translator->load(translationFileOfLocale(QStringLiteral("en")));
+    QCoreApplication::installTranslator(translator);
+    return translator;
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QTranslator;
+
 // "/cfg/config.ini" below the program folder: the language choice and the
 // old web service's host ($TAVRO_CONFIG_FILE replaces it).
 QString programConfigFile();
@@ -13,5 +15,10 @@ QString localeOfLanguageId(const QString& id);
 
 // "./languages/TavroMekorupdate_<code>.qm", relative to the working directory.
 QString translationFileOfLocale(const QString& code);
+
+// Installs the program's translation for a language id: none for "1002"
+// (the source language); else the file of its locale code, or the English
+// file when that does not load. The translator lives until the process ends.
+QTranslator* installProgramTranslation(const QString& langId);
 
 #endif

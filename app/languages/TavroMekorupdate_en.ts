@@ -24,8 +24,136 @@
         <translation>The language was changed. It takes effect at the next start.</translation>
     </message>
     <message>
+        <source>正在登录，请稍等……</source>
+        <translation>Signing in, please wait...</translation>
+    </message>
+    <message>
+        <source>产品类型   </source>
+        <translation>Product type   </translation>
+    </message>
+    <message>
+        <source>记住我</source>
+        <translation>Remember me</translation>
+    </message>
+    <message>
+        <source>登陆</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>注册</source>
+        <translation>Sign up</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>密  码 </source>
+        <translation>Password </translation>
+    </message>
+    <message>
+        <source>用户名 </source>
+        <translation>User name </translation>
+    </message>
+    <message>
+        <source>无法访问系统的密钥环，密码不会被记住。登录不受影响。</source>
+        <translation>The system keyring cannot be reached, so the password will not be remembered. Signing in works as usual.</translation>
+    </message>
+    <message>
+        <source>用户名不能为空，请输入！</source>
+        <translation>The user name must not be empty. Please enter it.</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请输入！</source>
+        <translation>The password must not be empty. Please enter it.</translation>
+    </message>
+    <message>
+        <source>用户不存在！</source>
+        <translation>No such user.</translation>
+    </message>
+    <message>
+        <source>密码错误！</source>
+        <translation>Wrong password.</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误！</source>
+        <translation>Wrong user name or password.</translation>
+    </message>
+    <message>
+        <source>用户名或密码不能为空！</source>
+        <translation>The user name or password must not be empty.</translation>
+    </message>
+    <message>
+        <source>该用户号被系统保留！</source>
+        <translation>This account is reserved by the system.</translation>
+    </message>
+    <message>
+        <source>网络有故障，请检查网络连接！</source>
+        <translation>Network fault. Please check the network connection.</translation>
+    </message>
+    <message>
+        <source>服务器端命令执行异常！</source>
+        <translation>The server failed to execute the request.</translation>
+    </message>
+    <message>
+        <source>服务器的登录回复无法识别，请稍后再试！</source>
+        <translation>The server's answer to the sign-in could not be understood. Please try again later.</translation>
+    </message>
+    <message>
+        <source>还未获取到产品注册信息！请确认您选择了正确的产品类型！</source>
+        <translation>No registered product was found. Please check that you chose the right product type.</translation>
+    </message>
+    <message>
+        <source>连接服务器超时！</source>
+        <translation>The connection to the server timed out.</translation>
+    </message>
+    <message>
+        <source>此版本暂不支持该产品类型的登录。</source>
+        <translation>Signing in with this product type is not available in this version.</translation>
+    </message>
+    <message>
+        <source>此版本暂不支持注册新用户。</source>
+        <translation>Signing up a new account is not available in this version.</translation>
+    </message>
+    <message>
+        <source>上页</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>下页</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>未登陆</source>
+        <translation>Not signed in</translation>
+    </message>
+    <message>
+        <source>未发现u盘</source>
+        <translation>No USB disk found</translation>
+    </message>
+    <message>
+        <source>Tavro updrift 登陆</source>
+        <translation>Tavro updrift - Sign in</translation>
+    </message>
+    <message>
+        <source>软件列表</source>
+        <translation>Software list</translation>
+    </message>
+    <message>
+        <source>已登陆</source>
+        <translation>Signed in</translation>
+    </message>
+    <message>
+        <source>需要更新的软件个数为：</source>
+        <translation>Packages to update: </translation>
+    </message>
+    <message>
         <source>现在发现系统里有多个u盘,请选择一个作为程序的安装目录,如果您不知道选择哪个u盘,您可以将其它不相关的u盘暂时拔掉即可</source>
-        <translation type="unfinished" />
+        <translation>Several USB disks were found. Please choose the one to install the software on. If you are not sure which one, unplug the other USB disks for now.</translation>
     </message>
     <message>
         <source>下载</source>

@@ -300,6 +300,9 @@ private slots:
             << "/services/tavroJoxPublicSoftService"
             << SoapEnvelope("queryLatestPublicSofts").text("serialNo", "SN-J1").text("lanId", "7a").toXml() << 500
             << "SOAP-ENV:Client";
+        QTest::newRow("reference to no element")
+            << "/services/userservice" << SoapEnvelope("getUserFull").raw("<cc href=\"#_9\"/>").toXml() << 500
+            << "SOAP-ENV:Client";
         QTest::newRow("path not served") << "/services/messageService" << login << 404 << "";
     }
     void refusesBrokenRequests()

@@ -1,5 +1,6 @@
 #include "soaprequest.h"
 
+#include <QHash>
 #include <QXmlStreamReader>
 
 namespace {
@@ -45,6 +46,8 @@ bool readNode(QXmlStreamReader& xml, XmlNode* node, Scope& scope, int depth)
             node->typeNs = resolvePrefix(scope, colon < 0 ? QString() : t.left(colon));
         } else if (a.namespaceUri().isEmpty() && a.name() == QLatin1String("id")) {
             node->id = a.value().toString();
+        } else if (a.namespaceUri().isEmpty() && a.name() == QLatin1String("href")) {
+            node->href = a.value().toString();
         }
     }
     while (!xml.atEnd()) {
@@ -62,6 +65,42 @@ bool readNode(QXmlStreamReader& xml, XmlNode* node, Scope& scope, int depth)
         }
     }
     return false;
+}
+
+using Ids = QHash<QString, XmlNode>;
+
+void collectIds(const XmlNode& node, Ids* ids)
+{
+    if (!node.id.isEmpty() && !ids->contains(node.id))
+        ids->insert(node.id, node);
+    for (const XmlNode& c : node.children)
+        collectIds(c, ids);
+}
+
+// Members that share storage are written once with an id and elsewhere as an
+// empty element whose href names it: each such element takes the content of
+// the one it names. False when an href names no element.
+bool resolveReferences(XmlNode* node, const Ids& ids, int depth, QString* missing)
+{
+    if (depth > kMaxDepth)
+        return true;
+    if (node->href.startsWith('#') && node->children.isEmpty() && node->text.trimmed().isEmpty()) {
+        const auto it = ids.constFind(node->href.mid(1));
+        if (it == ids.constEnd()) {
+            *missing = node->href;
+            return false;
+        }
+        node->text = it->text;
+        node->nil = it->nil;
+        node->hasType = it->hasType;
+        node->typeNs = it->typeNs;
+        node->typeName = it->typeName;
+        node->children = it->children;
+    }
+    for (XmlNode& c : node->children)
+        if (!resolveReferences(&c, ids, depth + 1, missing))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -113,6 +152,20 @@ SoapRequest SoapRequest::parse(const QByteArray& body, const QString& serviceNam
         r.m_problemText = QStringLiteral("root element {%1}%2 is not a SOAP 1.1 envelope").arg(root.ns, root.name);
         return r;
     }
+    // Ids of the body come first: the header's own ids (cc "_1", sign "_2")
+    // are numbered apart from the body's.
+    Ids ids;
+    for (const XmlNode& c : root.children)
+        if (c.ns == QLatin1String(kEnvelopeNs) && c.name == QLatin1String("Body"))
+            collectIds(c, &ids);
+    collectIds(root, &ids);
+    QString missing;
+    if (!resolveReferences(&root, ids, 0, &missing)) {
+        r.m_problem = BadReference;
+        r.m_problemText = QStringLiteral("no element carries the id of href=\"%1\"").arg(missing);
+        return r;
+    }
+
     const XmlNode* bodyNode = nullptr;
     for (const XmlNode& c : root.children) {
         if (c.ns != QLatin1String(kEnvelopeNs))

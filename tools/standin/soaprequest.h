@@ -14,6 +14,7 @@ struct XmlNode {
     QString text;           // character data directly inside it
     bool nil = false;       // xsi:nil="true"
     QString id;             // the id attribute
+    QString href;           // the href attribute ("#_3": the element of that id)
     QString typeNs;         // xsi:type, resolved
     QString typeName;
     bool hasType = false;
@@ -27,7 +28,7 @@ struct XmlNode {
 class SoapRequest
 {
 public:
-    enum Problem { None, NotXml, NotSoap11, NoBody, NoOperation };
+    enum Problem { None, NotXml, NotSoap11, NoBody, NoOperation, BadReference };
 
     static SoapRequest parse(const QByteArray& body, const QString& serviceNamespace);
 

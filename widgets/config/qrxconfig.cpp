@@ -1,6 +1,7 @@
 #include "qrxconfig.h"
 
 #include "qrxglobalconfig.h"
+#include "qrxsettings.h"
 #include "winpath.h"
 
 #include <QAtomicPointer>
@@ -31,6 +32,122 @@ QString g_rootPath;
 QString g_configPath;
 
 QRXConfig::Cleaner g_cleaner;
+
+// The library's vocabulary of operations and modules: key and source text.
+const char* const TextContext = "public";
+
+struct TextEntry
+{
+    const char* key;
+    const char* source;
+};
+
+const TextEntry OperationTexts[] = {
+    { "operation_help", QT_TRANSLATE_NOOP("public", "帮助") },
+    { "operation_return", QT_TRANSLATE_NOOP("public", "返回") },
+    { "operation_file", QT_TRANSLATE_NOOP("public", "文件") },
+    { "operation_switch", QT_TRANSLATE_NOOP("public", "系统") },
+    { "operation_start", QT_TRANSLATE_NOOP("public", "开始") },
+    { "operation_stop", QT_TRANSLATE_NOOP("public", "停止") },
+    { "operation_pause", QT_TRANSLATE_NOOP("public", "暂停") },
+    { "operation_ok", QT_TRANSLATE_NOOP("public", "确定") },
+    { "operation_cancel", QT_TRANSLATE_NOOP("public", "取消") },
+    { "operation_exit", QT_TRANSLATE_NOOP("public", "退出") },
+    { "operation_reset", QT_TRANSLATE_NOOP("public", "复位") },
+    { "operation_settings", QT_TRANSLATE_NOOP("public", "配置") },
+    { "operation_pageup", QT_TRANSLATE_NOOP("public", "上页") },
+    { "operation_pagedown", QT_TRANSLATE_NOOP("public", "下页") },
+    { "operation_history", QT_TRANSLATE_NOOP("public", "历史") },
+    { "operation_print", QT_TRANSLATE_NOOP("public", "打印") },
+    { "operation_advanced", QT_TRANSLATE_NOOP("public", "高级") },
+    { "operation_record", QT_TRANSLATE_NOOP("public", "录制") },
+    { "operation_replay", QT_TRANSLATE_NOOP("public", "回放") },
+    { "operation_store", QT_TRANSLATE_NOOP("public", "保存") },
+    { "operation_load", QT_TRANSLATE_NOOP("public", "加载") },
+    { "operation_clear", QT_TRANSLATE_NOOP("public", "清除") },
+    { "operation_review", QT_TRANSLATE_NOOP("public", "查看") },
+    { "operation_retry", QT_TRANSLATE_NOOP("public", "重试") },
+    { "operation_draw", QT_TRANSLATE_NOOP("public", "绘图") },
+    { "operation_new_mail", QT_TRANSLATE_NOOP("public", "新建消息") },
+    { "operation_delete_mail", QT_TRANSLATE_NOOP("public", "删除消息") },
+    { "operation_send_mail", QT_TRANSLATE_NOOP("public", "发送消息") },
+    { "operation_reply_mail", QT_TRANSLATE_NOOP("public", "回复消息") },
+    // zoom_out enlarges, zoom_in reduces: the keys are the suite's own.
+    { "operation_zoom_out", QT_TRANSLATE_NOOP("public", "放大") },
+    { "operation_zoom_in", QT_TRANSLATE_NOOP("public", "缩小") },
+    { "operation_recover", QT_TRANSLATE_NOOP("public", "复原") },
+    { "operation_rotate", QT_TRANSLATE_NOOP("public", "旋转") },
+    { "operation_photograph", QT_TRANSLATE_NOOP("public", "拍照") },
+    { "operation_video", QT_TRANSLATE_NOOP("public", "视频") },
+    { "operation_image_manage", QT_TRANSLATE_NOOP("public", "图像管理") },
+    { "operation_vedio_manage", QT_TRANSLATE_NOOP("public", "视频管理") },
+    { "operation_import", QT_TRANSLATE_NOOP("public", "导入") },
+    { "operation_export", QT_TRANSLATE_NOOP("public", "导出") },
+    { "operation_rename", QT_TRANSLATE_NOOP("public", "重命名") },
+    { "operation_download", QT_TRANSLATE_NOOP("public", "下载") },
+    { "operation_refresh", QT_TRANSLATE_NOOP("public", "刷新") },
+    { "operation_sync_catalog", QT_TRANSLATE_NOOP("public", "同步目录") },
+    { "operation_back", QT_TRANSLATE_NOOP("public", "上一步") },
+    { "operation_next", QT_TRANSLATE_NOOP("public", "下一步") },
+    { "operation_search", QT_TRANSLATE_NOOP("public", "查找") },
+    { "operation_pair", QT_TRANSLATE_NOOP("public", "蓝牙配对") },
+    { "operation_unpair", QT_TRANSLATE_NOOP("public", "取消配对") },
+    { "operation_bluetooth_search", QT_TRANSLATE_NOOP("public", "蓝牙查找") },
+    { "operation_more_record", QT_TRANSLATE_NOOP("public", "更多记录") },
+    { "operation_dial", QT_TRANSLATE_NOOP("public", "拨号") },
+    { "operation_interrupt", QT_TRANSLATE_NOOP("public", "断开") },
+    { "operation_share", QT_TRANSLATE_NOOP("public", "分享") },
+    { "operation_tapso_clear", QT_TRANSLATE_NOOP("public", "一键清除") },
+};
+
+const TextEntry ModuleTexts[] = {
+    { "home", QT_TRANSLATE_NOOP("public", "桌面") },
+    { "print", QT_TRANSLATE_NOOP("public", "打印") },
+    { "version", QT_TRANSLATE_NOOP("public", "版本") },
+    { "exitprogram", QT_TRANSLATE_NOOP("public", "退出程序") },
+    { "wifi", QT_TRANSLATE_NOOP("public", "WIFI") },
+    { "bluetooth", QT_TRANSLATE_NOOP("public", "蓝牙") },
+    { "diagnostic", QT_TRANSLATE_NOOP("public", "诊断") },
+    { "help", QT_TRANSLATE_NOOP("public", "系统帮助") },
+    { "webbrowser", QT_TRANSLATE_NOOP("public", "浏览器") },
+    { "demo", QT_TRANSLATE_NOOP("public", "demo") },
+    { "dbclient", QT_TRANSLATE_NOOP("public", "维修资料") },
+    { "forum", QT_TRANSLATE_NOOP("public", "论坛") },
+    { "oscilloscope", QT_TRANSLATE_NOOP("public", "汽车示波器") },
+    { "ignition", QT_TRANSLATE_NOOP("public", "汽车点火") },
+    { "sensor", QT_TRANSLATE_NOOP("public", "传感器") },
+    { "multimeter", QT_TRANSLATE_NOOP("public", "万用表") },
+    { "batterytest", QT_TRANSLATE_NOOP("public", "电瓶检测") },
+    { "newscenter", QT_TRANSLATE_NOOP("public", "Ostrel资讯") },
+    { "mailbox", QT_TRANSLATE_NOOP("public", "消息中心") },
+    { "update", QT_TRANSLATE_NOOP("public", "升级中心") },
+    { "controlpanel", QT_TRANSLATE_NOOP("public", "设置") },
+    { "alignment", QT_TRANSLATE_NOOP("public", "四轮定位") },
+    { "repairhelp", QT_TRANSLATE_NOOP("public", "维修社区") },
+    { "quicksearch", QT_TRANSLATE_NOOP("public", "快速查找") },
+    { "sms", QT_TRANSLATE_NOOP("public", "信息") },
+    { "netmgrsrv", QT_TRANSLATE_NOOP("public", "网络管理") },
+    { "historydataio", QT_TRANSLATE_NOOP("public", "历史数据导入导出") },
+    { "setup", QT_TRANSLATE_NOOP("public", "安装") },
+    { "imgmanager", QT_TRANSLATE_NOOP("public", "图片管理") },
+    { "manaualupdate", QT_TRANSLATE_NOOP("public", "手动升级") },
+    { "mydata", QT_TRANSLATE_NOOP("public", "我的数据") },
+    { "diagnosticstore", QT_TRANSLATE_NOOP("public", "诊断商店") },
+    { "photograph", QT_TRANSLATE_NOOP("public", "照相") },
+    { "video", QT_TRANSLATE_NOOP("public", "摄像") },
+    { "tools", QT_TRANSLATE_NOOP("public", "工具") },
+    { "endoscopy", QT_TRANSLATE_NOOP("public", "内窥镜") },
+    { "feedback", QT_TRANSLATE_NOOP("public", "反馈") },
+    { "g3", QT_TRANSLATE_NOOP("public", "3G模块") },
+    { "wlan", QT_TRANSLATE_NOOP("public", "有线连接") },
+    { "udiskupdate", QT_TRANSLATE_NOOP("public", "u盘升级") },
+    { "sync_catalog", QT_TRANSLATE_NOOP("public", "同步目录") },
+    { "motherboardsn", QT_TRANSLATE_NOOP("public", "主板序列号") },
+    { "soft_keyboard", QT_TRANSLATE_NOOP("public", "软键盘") },
+    { "cc", QT_TRANSLATE_NOOP("public", "CC") },
+    { "remotecontrol", QT_TRANSLATE_NOOP("public", "远程协作") },
+    { "importfile", QT_TRANSLATE_NOOP("public", "文件导入") },
+};
 
 void report(const QString& text)
 {
@@ -82,6 +199,8 @@ QRXConfig* QRXConfig::Instance()
         return g_creating;
     g_creating = new QRXConfig;
     g_creating->LoadConfigFile();
+    g_creating->LoadOperationTextMap();
+    g_creating->LoadModuleTextMap();
     g_instance.storeRelease(g_creating);
     g_creating = nullptr;
     return g_instance.loadAcquire();
@@ -90,6 +209,7 @@ QRXConfig* QRXConfig::Instance()
 QRXConfig::QRXConfig()
     : QObject(nullptr)
     , document(nullptr)
+    , loaded(false)
 {
 }
 
@@ -108,6 +228,7 @@ QRXConfig::~QRXConfig()
 
 void QRXConfig::LoadConfigFile()
 {
+    loaded = false;
     usuallyFunctionList.clear();
     languageList.clear();
     webSiteList.clear();
@@ -135,6 +256,25 @@ void QRXConfig::LoadConfigFile()
     fontFamily = document->documentElement().attribute(QStringLiteral("fontFamily"));
     DispatchDocument();
     BuildStyleSheet();
+    loaded = true;
+}
+
+void QRXConfig::LoadOperationTextMap()
+{
+    for (const TextEntry& entry : OperationTexts)
+        operationTextMap.insert(QLatin1String(entry.key), QCoreApplication::translate(TextContext, entry.source));
+}
+
+void QRXConfig::LoadModuleTextMap()
+{
+    for (const TextEntry& entry : ModuleTexts)
+        moduleTextMap.insert(QLatin1String(entry.key), QCoreApplication::translate(TextContext, entry.source));
+}
+
+QString QRXConfig::GetLocale() const
+{
+    QRXSettings settings;
+    return settings.GetOrbelLanguage();
 }
 
 bool QRXConfig::ReadDocument(const QString& path)

@@ -49,6 +49,15 @@ public:
     QList<QTranslator*>& GetTranslatorList() { return translatorList; }
     QString GetOperationText(const QString& key) const { return operationTextMap.value(key); }
     QString GetModuleText(const QString& name) const { return moduleTextMap.value(name); }
+    // (Re)build the text maps in the current language: every key of the
+    // library's vocabulary, translated in the context "public".
+    void LoadOperationTextMap();
+    void LoadModuleTextMap();
+    // The user-interface locale code as stored in the settings store, read
+    // afresh: "zh_CN" when the store cannot be opened.
+    QString GetLocale() const;
+    // True when the last load read a document (the lists are real).
+    bool IsLoaded() const { return loaded; }
     QString GetStyleSheet() const;
 
     // Value of the first "misc" pair with this key (case-insensitive) in the
@@ -121,6 +130,7 @@ private:
     QList<HotkeyStruct> hotkeyList;
     TabBarStruct tabBarConfig;
     QByteArray styleSheet;
+    bool loaded;
 };
 
 // Library-wide paths. The root path locates the log file, translations and

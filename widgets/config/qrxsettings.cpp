@@ -1,14 +1,19 @@
 #include "qrxsettings.h"
+#include "qrxnativewindowhelper.h"
 #include "qrxsettings_p.h"
 
+#include "qrxconfig.h"
 #include "qrxglobalconfig.h"
 #include "rootkeeper.h"
-#include "systemlanguage.h"
 #include "winpath.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegExp>
+#include <QSettings>
+#include <QTextCodec>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -31,16 +36,60 @@ const char* const InsertDefaultSql = "INSERT INTO setting_table VALUES(?, ?)";
 // How long a statement waits for another connection's lock before failing.
 const int BusyTimeoutMs = 10000;
 
-// Until the configuration supplies the use-sites, a new table gets the rows
-// that need no configuration.
-QList<QRXSettingsPrivate::Row> builtinDefaultRows()
+bool isChineseSimplified()
 {
-    const bool chinese = SystemLanguage::defaultLangId() == 0x0804;
-    return { { QStringLiteral("OrbelLanguage"), chinese ? QStringLiteral("zh_CN") : QStringLiteral("en") },
-             { QStringLiteral("OrbelHotkey"), QStringLiteral("diagnostic") } };
+    return QRXNativeWindowHelper::Instance()->IsChineseSimplified();
 }
 
 QAtomicPointer<void> g_rowsSource(nullptr);
+
+const QLatin1String LanguageKey("OrbelLanguage");
+const QLatin1String HotkeyKey("OrbelHotkey");
+const QLatin1String PlatformSiteKey("OrbelSite");
+const QLatin1String WiFiRssiKey("WiFiRssi");
+const QLatin1String SeedLocale("zh_CN");
+const QLatin1String SecondLocale("zh_TW");
+
+// The site keys after "OrbelSite", in the order of the default rows.
+const char* const OtherSiteKeys[] = {
+    "OrbelAutoDataSite", "OrbelForumSite", "OrbelImageSite", "OrbelvelmoSite",
+    "OrbelvelmoShopSite", "OrbelvelmoMaintainSite", "OrbelProductSite", "OrbelDownloadSite",
+    "OrbelUserCenterSite", "OrbelIMSite", "OrbelIMAttachmentSite",
+};
+
+bool isOtherSiteKey(const QString& name)
+{
+    for (const char* key : OtherSiteKeys)
+        if (name == QLatin1String(key))
+            return true;
+    return false;
+}
+
+// A use-site list that came from a document the configuration read; empty
+// (and false) while the configuration is not loaded.
+bool loadedWebSites(QList<WebSiteStruct>* sites)
+{
+    QRXConfig* config = QRXConfig::Instance();
+    if (!config->IsLoaded())
+        return false;
+    *sites = config->GetWebSiteList();
+    return true;
+}
+
+// Fallback of the site getters: the first entry of the name, for the
+// platform site the first one outside "zh_CN".
+QString firstWebSite(const QString& key)
+{
+    const QList<WebSiteStruct> sites = QRXConfig::Instance()->GetWebSiteList();
+    for (const WebSiteStruct& site : sites) {
+        if (site.name != key)
+            continue;
+        if (key == PlatformSiteKey && site.locale == SeedLocale)
+            continue;
+        return site.value;
+    }
+    return QString();
+}
 
 void logCritical(const QString& text)
 {
@@ -94,7 +143,35 @@ void QRXSettingsPrivate::SetDefaultRowsSource(DefaultRowsSource source)
 QList<QRXSettingsPrivate::Row> QRXSettingsPrivate::DefaultRows()
 {
     auto source = reinterpret_cast<DefaultRowsSource>(g_rowsSource.loadAcquire());
-    return source ? source() : builtinDefaultRows();
+    return source ? source() : ConfiguredDefaultRows();
+}
+
+bool QRXSettingsPrivate::DefaultRowsKnown()
+{
+    return g_rowsSource.loadAcquire() || QRXConfig::Instance()->IsLoaded();
+}
+
+QList<QRXSettingsPrivate::Row> QRXSettingsPrivate::ConfiguredDefaultRows()
+{
+    const QList<WebSiteStruct> sites = QRXConfig::Instance()->GetWebSiteList();
+
+    QHash<QString, QString> values;
+    for (const WebSiteStruct& site : qAsConst(sites)) {
+        if (site.name == PlatformSiteKey) {
+            if (site.locale == SeedLocale)
+                values.insert(site.name, site.value);
+        } else if (isOtherSiteKey(site.name)) {
+            values.insert(site.name, site.value);
+        }
+    }
+
+    QList<Row> rows;
+    rows.append({ LanguageKey, isChineseSimplified() ? QStringLiteral("zh_CN") : QStringLiteral("en") });
+    rows.append({ PlatformSiteKey, values.value(PlatformSiteKey) });
+    for (const char* key : OtherSiteKeys)
+        rows.append({ QLatin1String(key), values.value(QLatin1String(key)) });
+    rows.append({ HotkeyKey, QStringLiteral("diagnostic") });
+    return rows;
 }
 
 QString QRXSettingsPrivate::SettingFilePath()
@@ -105,6 +182,13 @@ QString QRXSettingsPrivate::SettingFilePath()
 
 bool QRXSettingsPrivate::SeedSettingTable(QSqlQuery* q)
 {
+    if (!DefaultRowsKnown()) {
+        // Empty site rows would stay for good: an existing table is never
+        // seeded again.
+        logCritical(QStringLiteral("settings.dat: the configuration is not loaded; the table is created at a later opening"));
+        return false;
+    }
+    const QList<Row> rows = DefaultRows();
     const QStringList creation = { QLatin1String(CreateTableSql) };
     for (const QString& sql : creation) {
         if (!q->exec(sql)) {
@@ -113,7 +197,7 @@ bool QRXSettingsPrivate::SeedSettingTable(QSqlQuery* q)
         }
     }
     q->prepare(QLatin1String(InsertDefaultSql));
-    for (const Row& row : DefaultRows()) {
+    for (const Row& row : rows) {
         q->bindValue(0, row.first);
         q->bindValue(1, row.second);
         q->exec(); // a failed default row leaves that key absent
@@ -267,4 +351,179 @@ bool QRXSettings::SetCustomValue(const QString& key, const QVariant& value)
     const bool ok = d->query->exec();
     d->query->finish();
     return ok;
+}
+
+bool QRXSettings::SetValue(const QString& key, const QString& value)
+{
+    if (!OpenSettingFile())
+        return false;
+    return SetCustomValue(key, value);
+}
+
+QString QRXSettings::SiteValue(const QString& key)
+{
+    if (!OpenSettingFile())
+        return firstWebSite(key);
+    return GetCustomValue(key).toString();
+}
+
+bool QRXSettings::ResetDefaultSettingsData()
+{
+    if (!OpenSettingFile())
+        return false;
+    QList<WebSiteStruct> sites;
+    if (!loadedWebSites(&sites)) {
+        // Writing the defaults of a configuration that did not load would
+        // blank every stored site.
+        logCritical(QStringLiteral("settings.dat: the configuration is not loaded; defaults not reset"));
+        return false;
+    }
+
+    bool result = true;
+    if (isChineseSimplified())
+        result = SetCustomValue(LanguageKey, QStringLiteral("zh_CN")) && result;
+
+    QString firstPlatform;
+    QString secondPlatform;
+    QHash<QString, QString> values;
+    for (const WebSiteStruct& site : qAsConst(sites)) {
+        if (site.name == PlatformSiteKey && site.locale == SeedLocale)
+            firstPlatform = site.value;
+        else if (site.name == PlatformSiteKey && site.locale == SecondLocale)
+            secondPlatform = site.value;
+        else if (isOtherSiteKey(site.name))
+            values.insert(site.name, site.value);
+    }
+
+    const QString stored = GetCustomValue(PlatformSiteKey).toString();
+    if (stored.compare(firstPlatform, Qt::CaseInsensitive) != 0
+        && stored.compare(secondPlatform, Qt::CaseInsensitive) != 0)
+        result = SetCustomValue(PlatformSiteKey, firstPlatform) && result;
+
+    for (const char* key : OtherSiteKeys)
+        result = SetCustomValue(QLatin1String(key), values.value(QLatin1String(key))) && result;
+    return result;
+}
+
+QString QRXSettings::GetOrbelLanguage()
+{
+    if (!OpenSettingFile())
+        return QStringLiteral("zh_CN");
+    return GetCustomValue(LanguageKey).toString();
+}
+
+bool QRXSettings::SetOrbelLanguage(const QString& locale)
+{
+    return SetValue(LanguageKey, locale);
+}
+
+QString QRXSettings::GetOrbelHotkey()
+{
+    if (!OpenSettingFile())
+        return QStringLiteral("diagnostic");
+    return GetCustomValue(HotkeyKey).toString();
+}
+
+bool QRXSettings::SetOrbelHotkey(const QString& module)
+{
+    return SetValue(HotkeyKey, module);
+}
+
+#define QRX_SITE_ACCESSORS(Name, Key)                                                  \
+    QString QRXSettings::GetOrbel##Name() { return SiteValue(QStringLiteral(Key)); } \
+    bool QRXSettings::SetOrbel##Name(const QString& site) { return SetValue(QStringLiteral(Key), site); }
+
+QRX_SITE_ACCESSORS(Site, "OrbelSite")
+QRX_SITE_ACCESSORS(AutoDataSite, "OrbelAutoDataSite")
+QRX_SITE_ACCESSORS(ForumSite, "OrbelForumSite")
+QRX_SITE_ACCESSORS(ImgSite, "OrbelImageSite")
+QRX_SITE_ACCESSORS(velmoSite, "OrbelvelmoSite")
+QRX_SITE_ACCESSORS(velmoShopSite, "OrbelvelmoShopSite")
+QRX_SITE_ACCESSORS(velmoMaintainSite, "OrbelvelmoMaintainSite")
+QRX_SITE_ACCESSORS(ProductSite, "OrbelProductSite")
+QRX_SITE_ACCESSORS(DownloadSite, "OrbelDownloadSite")
+QRX_SITE_ACCESSORS(UserCenterSite, "OrbelUserCenterSite")
+QRX_SITE_ACCESSORS(IMAttachmentSite, "OrbelIMAttachmentSite")
+
+#undef QRX_SITE_ACCESSORS
+
+QRXSettings::WIFI_RSSI QRXSettings::GetDataWiFiRssi()
+{
+    if (!OpenSettingFile())
+        return WIFI_RSSI_NONE;
+    const int level = GetCustomValue(WiFiRssiKey).toString().toInt(nullptr, 10);
+    if (level < 0 || level > 5)
+        return WIFI_RSSI_NONE;
+    return static_cast<WIFI_RSSI>(level);
+}
+
+bool QRXSettings::SetDataWiFiRssi(WIFI_RSSI level)
+{
+    if (!OpenSettingFile())
+        return false;
+    return SetCustomValue(WiFiRssiKey, int(level));
+}
+
+bool QRXSettings::SeparateWebSite(const QString& site, QString& host, int& port)
+{
+    if (!site.contains(QLatin1Char(':'))) {
+        host = site;
+        port = 80;
+        return true;
+    }
+    QRegExp expression(QStringLiteral("(?:\\w+://)?([^/^:]+)?(:\\d*)?"), Qt::CaseSensitive, QRegExp::RegExp);
+    expression.indexIn(site);
+    host = expression.cap(1);
+    const QString digits = expression.cap(2).mid(1);
+    port = digits.isEmpty() ? 80 : digits.toInt(nullptr, 10);
+    return true;
+}
+
+QTextCodec* QRXSettings::GetEncoding(const QString& file)
+{
+    QFile f(WinPath::toNative(file));
+    if (!f.open(QIODevice::ReadOnly)) {
+        logCritical(QStringLiteral("读取配置文件 %1 出错 %2").arg(file, f.errorString()));
+        f.close();
+        return nullptr;
+    }
+    if (f.size() < 2)
+        return nullptr;
+    unsigned char b[4] = { 0, 0, 0, 0 };
+    const QByteArray head = f.read(4);
+    for (int i = 0; i < head.size(); ++i)
+        b[i] = static_cast<unsigned char>(head.at(i));
+    if (b[0] == 0xFE && b[1] == 0xFF)
+        return QTextCodec::codecForName("UTF-16BE");
+    if (b[0] == 0xFF && b[1] == 0xFE && b[2] != 0xFF)
+        return QTextCodec::codecForName("UTF-16");
+    if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return QTextCodec::codecForName("UTF-8");
+    return nullptr;
+}
+
+int QRXSettings::GetValueOf(const QString& file, const QString& group, const QString& key)
+{
+    QTextCodec* codec = GetEncoding(file);
+    QSettings* reader = new QSettings(WinPath::toNative(file), QSettings::IniFormat);
+    if (codec)
+        reader->setIniCodec(codec);
+    reader->beginGroup(group);
+    const int value = reader->value(key, 0).toString().toInt(nullptr, 10);
+    reader->endGroup();
+    delete reader;
+    return value;
+}
+
+QString QRXSettings::GetStringOf(const QString& file, const QString& group, const QString& key)
+{
+    QTextCodec* codec = GetEncoding(file);
+    QSettings* reader = new QSettings(WinPath::toNative(file), QSettings::IniFormat);
+    if (codec)
+        reader->setIniCodec(codec);
+    reader->beginGroup(group);
+    const QString value = reader->value(key).toString();
+    reader->endGroup();
+    delete reader;
+    return value;
 }

@@ -27,9 +27,14 @@ public:
     static bool SeedSettingTable(QSqlQuery* query);
 
     // Where the default rows of a new table come from. Null restores the
-    // library's own source.
+    // library's own source: the configuration's use-site list.
     static void SetDefaultRowsSource(DefaultRowsSource source);
     static QList<Row> DefaultRows();
+    // False while the library's own source has no loaded configuration:
+    // no table is created then, so that a later opening seeds it.
+    static bool DefaultRowsKnown();
+    // The fourteen default rows from the configuration, in insertion order.
+    static QList<Row> ConfiguredDefaultRows();
 
     // Native path of "settings.dat" in the install root.
     static QString SettingFilePath();

@@ -1,0 +1,98 @@
+#ifndef CLOGIN_H
+#define CLOGIN_H
+
+#include "cusersettings.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLabelRefresh;
+class QThreadLogin;
+
+namespace Ui {
+class Login;
+}
+
+// Product-type text to number: "Tavro Jox" 1, "Tavro Mirun" 2, "TavroIV" 3,
+// "MekorIII" 4, "Other Products" 5 (the old web service), anything else 0.
+int productTypeFromName(const QString& name);
+
+// The login page: product type, user name, password and "remember me".
+// A login signs in at the user centre, stores the account, fetches the
+// account's devices for the product type and lets the user pick one; then
+// loginDone(0) tells the main window. One hidden instance (getInstance)
+// serves the request signing of the rest of the program.
+class CLogin : public QWidget
+{
+    Q_OBJECT
+public:
+    // Results of requestUserLogin besides 0, the reply's code and the SOAP
+    // runtime's error numbers.
+    enum {
+        HashFailed = -2,     // the password could not be digested; nothing was sent
+        ReplyMalformed = -3  // the reply had no result, a code that is not a number, or no cc/token
+    };
+
+    explicit CLogin(QWidget* parent);
+    ~CLogin() override;
+
+    // The hidden service instance, created on first use (GUI thread).
+    static CLogin* getInstance(QWidget* parent);
+
+    // MD5 of length bytes of text (or up to its terminating zero when length
+    // is 0), written over the start of text as 32 lower-case hex digits and a
+    // zero. text must hold at least 33 bytes. False leaves text unchanged.
+    static bool md5Hex(char* text, int length);
+
+    // The web-service endpoint: site (with its port when it is not 80)
+    // followed by "/services/" and the service name.
+    static QByteArray serviceEndpoint(const QString& site, int port, const char* service);
+
+    bool checkInput();
+    bool loginAndSave();
+    int requestUserLogin(QString userName, QString password, QString site, int port, char* codeOut,
+                         char* tokenOut, char* ccOut);
+    bool requestRegisteredProducts();
+    bool loginOldWeb();
+    void initTexts();
+
+    // Serial numbers of the last registered-products reply.
+    QStringList serialNumbers() const { return m_serials; }
+
+signals:
+    void loginDone(int webtype);
+    void registersignals(int type);
+    void getSNDone(int res, QString code, QString msg);
+    void result(int res, QString code);
+
+public slots:
+    void onlogin();
+    void onRegister();
+    void onGetRegisterInfo(int type);
+    void onSetting();
+    void Result(int res, QString code);
+    void SNDone(int res, QString code, QString msg);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int showBox(int icon, const QString& text);
+    void tellKeyringUnavailable();
+
+    QLabelRefresh* m_refresh;
+    char m_code[260];
+    char m_token[260];
+    char m_cc[260];
+    QStringList m_serials;
+    QString m_productType;
+    CUserSettings m_settings;
+    QThreadLogin* m_loginThread;
+    Ui::Login* ui;
+    QPixmap m_background;
+    bool m_serialChosen; // the last products request ended with a device chosen
+};
+
+#endif

@@ -1,0 +1,144 @@
+#include "soapreplyserver.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+SoapReplyServer::SoapReplyServer()
+{
+    start();
+    m_listening.acquire();
+}
+
+SoapReplyServer::~SoapReplyServer()
+{
+    m_stop = true;
+    wait();
+}
+
+QByteArray SoapReplyServer::url(const QByteArray &path) const
+{
+    return "http://127.0.0.1:" + QByteArray::number(m_port) + path;
+}
+
+void SoapReplyServer::setReply(const QByteArray &raw)
+{
+    QMutexLocker lock(&m_mutex);
+    m_reply = raw;
+}
+
+void SoapReplyServer::setSoapReply(const QByteArray &envelope, int status, const QByteArray &extraHead)
+{
+    QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n"
+                     + "Content-Type: text/xml; charset=utf-8\r\n"
+                     + "Content-Length: " + QByteArray::number(envelope.size()) + "\r\n"
+                     + "Connection: close\r\n" + extraHead + "\r\n" + envelope;
+    setReply(raw);
+}
+
+void SoapReplyServer::setStall(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_stallMs = ms;
+}
+
+void SoapReplyServer::setCutAfter(int bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cutAfter = bytes;
+}
+
+QByteArray SoapReplyServer::request() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_request;
+}
+
+QByteArray SoapReplyServer::requestHead() const
+{
+    const QByteArray all = request();
+    const int end = all.indexOf("\r\n\r\n");
+    return end < 0 ? all : all.left(end + 4);
+}
+
+QByteArray SoapReplyServer::requestBody() const
+{
+    const QByteArray all = request();
+    const int end = all.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : all.mid(end + 4);
+}
+
+int SoapReplyServer::requestCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+void SoapReplyServer::run()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    m_port = server.serverPort();
+    m_listening.release();
+    while (!m_stop) {
+        if (!server.waitForNewConnection(20))
+            continue;
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            serve(*socket);
+            delete socket;
+        }
+    }
+}
+
+void SoapReplyServer::serve(QTcpSocket &socket)
+{
+    // Read the head, then as many body bytes as Content-Length says.
+    QByteArray data;
+    int bodyStart = -1;
+    qint64 length = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_stop && clock.elapsed() < 5000) {
+        if (bodyStart < 0) {
+            bodyStart = data.indexOf("\r\n\r\n");
+            if (bodyStart >= 0) {
+                bodyStart += 4;
+                for (const QByteArray &line : data.left(bodyStart).split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+            }
+        }
+        if (bodyStart >= 0 && data.size() - bodyStart >= length)
+            break;
+        if (socket.waitForReadyRead(20))
+            data += socket.readAll();
+        else if (socket.state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+
+    QByteArray reply;
+    int stall;
+    int cut;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_request = data;
+        ++m_requests;
+        reply = m_reply;
+        stall = m_stallMs;
+        cut = m_cutAfter;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_stop && waited.elapsed() < stall)
+        QThread::msleep(10);
+    if (cut >= 0)
+        reply.truncate(cut);
+    socket.write(reply);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(1000);
+}

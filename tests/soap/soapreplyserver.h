@@ -1,0 +1,57 @@
+#ifndef SOAPREPLYSERVER_H
+#define SOAPREPLYSERVER_H
+
+#include <QByteArray>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+
+// A one-thread HTTP server on 127.0.0.1 for the SOAP call tests: it records
+// each request and answers it with the reply it was given, optionally late,
+// cut short or not at all. It runs in its own thread because the calls under
+// test block the calling thread.
+class SoapReplyServer : public QThread
+{
+public:
+    SoapReplyServer();
+    ~SoapReplyServer() override;
+
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:<port>" followed by path.
+    QByteArray url(const QByteArray &path = QByteArray()) const;
+
+    // The raw bytes sent back for every request.
+    void setReply(const QByteArray &raw);
+    // A SOAP reply: status line, the usual head and the envelope.
+    void setSoapReply(const QByteArray &envelope, int status = 200,
+                      const QByteArray &extraHead = QByteArray());
+    // Waits this long after the request before answering.
+    void setStall(int ms);
+    // Sends only this many bytes of the reply, then closes.
+    void setCutAfter(int bytes);
+
+    QByteArray request() const;      // the last request: head and body
+    QByteArray requestHead() const;  // up to and including the empty line
+    QByteArray requestBody() const;
+    int requestCount() const;
+
+protected:
+    void run() override;
+
+private:
+    void serve(class QTcpSocket &socket);
+
+    mutable QMutex m_mutex;
+    QByteArray m_reply;
+    QByteArray m_request;
+    int m_stallMs = 0;
+    int m_cutAfter = -1;
+    int m_requests = 0;
+    quint16 m_port = 0;
+    QSemaphore m_listening;
+    std::atomic<bool> m_stop{false};
+};
+
+#endif

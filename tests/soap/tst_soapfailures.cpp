@@ -1,0 +1,301 @@
+// How a call ends when the reply is not a good one: HTTP statuses, SOAP
+// faults, damaged or hostile replies, and servers that stall or vanish.
+// Every case ends with a result code, never a crash or a hang past the
+// time-outs.
+
+#include "soapreplyserver.h"
+#include "soaptestcontext.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace tavrows;
+
+namespace {
+
+const char *const CC = "100234";
+const char *const SIGN = "0cc175b9c0f1b6a831c399e269772661";
+
+QByteArray http(int status, const QByteArray &body, const QByteArray &extraHead = QByteArray())
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: text/xml; charset=utf-8\r\n"
+           + "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHead + "\r\n" + body;
+}
+
+QByteArray goodLogin()
+{
+    return replyEnvelope(responseElement("userLogin", "<return><code>0</code><token>tok</token></return>"));
+}
+
+QByteArray fault(const QByteArray &code)
+{
+    return replyEnvelope("<soap:Fault><faultcode>" + code + "</faultcode><faultstring>refused</faultstring>"
+                         "<detail><reason>x</reason></detail></soap:Fault>");
+}
+
+QByteArray soap12Fault(const QByteArray &code)
+{
+    return "<?xml version=\"1.0\"?><env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>"
+           "<env:Fault><env:Code><env:Value>" + code + "</env:Value></env:Code><env:Reason>"
+           "<env:Text xml:lang=\"en\">refused</env:Text></env:Reason></env:Fault></env:Body></env:Envelope>";
+}
+
+// A login call against the server with the reply already set.
+int login(SoapReplyServer &server, SoapTestContext &context, ns1__userLoginResponse &response)
+{
+    char name[] = "user";
+    char version[] = "V1.0";
+    char password[] = "5f4dcc3b5aa765d61d8327deb882cf99";
+    ns1__userLogin request;
+    request.loginKey = name;
+    request.mobileAppVersion = version;
+    request.password = password;
+    const QByteArray endpoint = server.url("/services/loginservice");
+    return soap_call___ns1__userLogin(context.soap(), endpoint.constData(), nullptr, &request, &response);
+}
+
+} // namespace
+
+class TestSoapFailures : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statuses_data();
+    void statuses();
+    void faults_data();
+    void faults();
+    void badReplies_data();
+    void badReplies();
+    void nonNumericCode();
+    void manyRecords();
+    void oversizedReply();
+    void stalledServer();
+    void noServer();
+    void droppedConnection();
+};
+
+void TestSoapFailures::statuses_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("200") << http(200, goodLogin()) << 0;
+    QTest::newRow("404") << http(404, "<html>no such service</html>") << 404;
+    QTest::newRow("404 without body") << http(404, "") << 404;
+    QTest::newRow("500 without body") << http(500, "") << 500;
+    QTest::newRow("202 without body") << http(202, "") << 202;
+    QTest::newRow("202 with a message") << http(202, goodLogin()) << 0;
+    QTest::newRow("302") << http(302, "", "Location: http://127.0.0.1:1/elsewhere\r\n") << 302;
+    QTest::newRow("503") << http(503, "busy") << 503;
+    QTest::newRow("200 without body") << http(200, "") << int(SOAP_EOF);
+    QTest::newRow("interim 100") << "HTTP/1.1 100 Continue\r\n\r\n" + http(200, goodLogin()) << 0;
+    QTest::newRow("chunked") << "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                    + QByteArray::number(goodLogin().size(), 16) + "\r\n" + goodLogin()
+                                    + "\r\n0\r\n\r\n"
+                             << 0;
+    QTest::newRow("gzip") << http(200, "\x1f\x8b\x08\x00garbage", "Content-Encoding: gzip\r\n") << int(SOAP_ZLIB_ERROR);
+    QTest::newRow("deflate") << http(500, "x\x9c garbage", "Content-Encoding: deflate\r\n") << int(SOAP_ZLIB_ERROR);
+}
+
+void TestSoapFailures::statuses()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+
+    SoapReplyServer server;
+    server.setReply(reply);
+    SoapTestContext context(60);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), result);
+    QCOMPARE(context->error, result);
+    if (result == 0) {
+        QVERIFY(response.return_);
+        QCOMPARE(QByteArray(response.return_->token), QByteArray("tok"));
+    }
+}
+
+void TestSoapFailures::faults_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("server, 500") << http(500, fault("soap:Server")) << int(SOAP_SVR_FAULT);
+    QTest::newRow("server, 200") << http(200, fault("soap:Server")) << int(SOAP_SVR_FAULT);
+    QTest::newRow("client, 400") << http(400, fault("soap:Client")) << int(SOAP_CLI_FAULT);
+    QTest::newRow("must understand") << http(500, fault("soap:MustUnderstand")) << int(SOAP_MUSTUNDERSTAND);
+    QTest::newRow("version mismatch") << http(500, fault("soap:VersionMismatch")) << int(SOAP_VERSIONMISMATCH);
+    QTest::newRow("other code") << http(500, fault("soap:Server.Busy")) << int(SOAP_FAULT);
+    QTest::newRow("code of a service") << http(500, fault("ns9:Denied").replace(
+                                                            "<soap:Fault>",
+                                                            "<soap:Fault xmlns:ns9=\"urn:service\">"))
+                                       << int(SOAP_FAULT);
+    QTest::newRow("1.2 receiver") << http(500, soap12Fault("env:Receiver")) << int(SOAP_SVR_FAULT);
+    QTest::newRow("1.2 sender") << http(400, soap12Fault("env:Sender")) << int(SOAP_CLI_FAULT);
+}
+
+// A fault in place of the response: its code decides the result.
+void TestSoapFailures::faults()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+
+    SoapReplyServer server;
+    server.setReply(reply);
+    SoapTestContext context(10, CC, SIGN);
+    char cc[] = "100234";
+    ns1__getUserFull request;
+    request.cc = cc;
+    ns1__getUserFullResponse response;
+    const QByteArray endpoint = server.url("/services/userservice");
+    QCOMPARE(soap_call___ns1__getUserFull(context.soap(), endpoint.constData(), nullptr, &request, &response), result);
+}
+
+void TestSoapFailures::badReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+
+    const QByteArray good = http(200, goodLogin());
+    QTest::newRow("not XML") << http(200, "Service temporarily unavailable") << int(SOAP_TAG_MISMATCH);
+    QTest::newRow("HTML page") << http(200, "<html><body>Login</body></html>") << int(SOAP_TAG_MISMATCH);
+    QTest::newRow("empty body") << http(200, replyEnvelope("")) << int(SOAP_NO_TAG);
+    QTest::newRow("other element in body")
+        << http(200, replyEnvelope(responseElement("getUserFull", ""))) << int(SOAP_TAG_MISMATCH);
+    QTest::newRow("foreign namespace")
+        << http(200, replyEnvelope("<m:userLoginResponse xmlns:m=\"http://elsewhere.example\"><return>"
+                                   "<code>0</code></return></m:userLoginResponse>"))
+        << int(SOAP_TAG_MISMATCH);
+    QTest::newRow("no namespace")
+        << http(200, replyEnvelope("<userLoginResponse><return><code>0</code></return></userLoginResponse>"))
+        << int(SOAP_TAG_MISMATCH);
+    QTest::newRow("no body") << http(200, replyEnvelope("").replace("<soap:Body></soap:Body>", ""))
+                             << int(SOAP_TAG_MISMATCH);
+    QTest::newRow("cut in the head") << good.left(30) << int(SOAP_EOF);
+    QTest::newRow("cut before the body") << good.left(good.indexOf("\r\n\r\n") + 4) << int(SOAP_EOF);
+    QTest::newRow("cut in the envelope") << good.left(good.indexOf("<soap:Body>") + 3) << int(SOAP_EOF);
+    QTest::newRow("cut in the result") << good.left(good.indexOf("<token>") + 5) << int(SOAP_EOF);
+    QTest::newRow("broken attribute")
+        << http(200, replyEnvelope(responseElement("userLogin", "<return><code =\"1\">0</code></return>")))
+        << int(SOAP_SYNTAX_ERROR);
+    QTest::newRow("envelope child in result")
+        << http(200, replyEnvelope(responseElement("userLogin", "<return><soap:code>0</soap:code></return>")))
+        << int(SOAP_TAG_MISMATCH);
+    QTest::newRow("must-understand child")
+        << http(200, replyEnvelope(responseElement(
+                         "userLogin", "<return><code>0</code><extra soap:mustUnderstand=\"true\"/></return>")))
+        << int(SOAP_MUSTUNDERSTAND);
+    QTest::newRow("bad number")
+        << http(200, replyEnvelope(responseElement(
+                         "userLogin", "<return><serverSystemTime>soon</serverSystemTime></return>")))
+        << int(SOAP_TYPE);
+    QTest::newRow("dangling reference")
+        << http(200, replyEnvelope(responseElement("userLogin", "<return href=\"#nowhere\"/>"))) << int(SOAP_MISSING_ID);
+}
+
+void TestSoapFailures::badReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+
+    SoapReplyServer server;
+    server.setReply(reply);
+    SoapTestContext context(5);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), result);
+}
+
+// The result code is text; the messages hand it over as it came, and only
+// the text "0" is success to a caller.
+void TestSoapFailures::nonNumericCode()
+{
+    SoapReplyServer server;
+    server.setReply(http(200, replyEnvelope(responseElement("userLogin", "<return><code>abc</code></return>"))));
+    SoapTestContext context;
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), 0);
+    QVERIFY(response.return_);
+    QCOMPARE(QByteArray(response.return_->code), QByteArray("abc"));
+}
+
+// Lists have no length limit of their own.
+void TestSoapFailures::manyRecords()
+{
+    QByteArray records;
+    for (int i = 0; i < 150000; ++i)
+        records += "<productDTOs><serialNo>" + QByteArray::number(i) + "</serialNo></productDTOs>";
+    SoapReplyServer server;
+    server.setSoapReply(replyEnvelope(
+        responseElement("getRegisteredProductsForJox", "<return><code>0</code>" + records + "</return>")));
+    SoapTestContext context(10, CC, SIGN);
+    ns1__getRegisteredProductsForJoxResponse response;
+    ns1__getRegisteredProductsForJox request;
+    const QByteArray endpoint = server.url("/services/productService");
+    QCOMPARE(soap_call___ns1__getRegisteredProductsForJox(context.soap(), endpoint.constData(), nullptr, &request,
+                                                          &response),
+             0);
+    QVERIFY(response.return_);
+    QCOMPARE(response.return_->__sizeproductDTOs, 150000);
+    QCOMPARE(QByteArray(response.return_->productDTOs[149999]->serialNo), QByteArray("149999"));
+}
+
+// A reply too large to be held is refused as out of memory, without reading
+// it to its end.
+void TestSoapFailures::oversizedReply()
+{
+    const QByteArray huge(40 * 1024 * 1024, 'x');
+    SoapReplyServer server;
+    server.setSoapReply(replyEnvelope(responseElement("userLogin", "<return><code>" + huge + "</code></return>")));
+    SoapTestContext context(10);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), int(SOAP_EOM));
+    QVERIFY(!response.return_);
+}
+
+// A server that does not answer ends the call once the receive time-out has
+// passed, with the end-of-input result.
+void TestSoapFailures::stalledServer()
+{
+    SoapReplyServer server;
+    server.setReply(http(200, goodLogin()));
+    server.setStall(5000);
+    SoapTestContext context(1);
+    ns1__userLoginResponse response;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(login(server, context, response), int(SOAP_EOF));
+    QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()).constData());
+}
+
+void TestSoapFailures::noServer()
+{
+    quint16 port;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    SoapTestContext context(2);
+    ns1__userLogin request;
+    ns1__userLoginResponse response;
+    const QByteArray endpoint = "http://127.0.0.1:" + QByteArray::number(port) + "/services/loginservice";
+    QCOMPARE(soap_call___ns1__userLogin(context.soap(), endpoint.constData(), nullptr, &request, &response),
+             int(SOAP_TCP_ERROR));
+    QCOMPARE(soap_call___ns1__userLogin(context.soap(), "http://no-such-host.invalid/services/loginservice", nullptr,
+                                        &request, &response),
+             int(SOAP_TCP_ERROR));
+}
+
+// The server takes the request and closes without a word.
+void TestSoapFailures::droppedConnection()
+{
+    SoapReplyServer server;
+    server.setReply(http(200, goodLogin()));
+    server.setCutAfter(0);
+    SoapTestContext context(5);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), int(SOAP_EOF));
+    QCOMPARE(server.requestCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSoapFailures)
+#include "tst_soapfailures.moc"

@@ -1,0 +1,451 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>public</name>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>系统</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>复位</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>配置</source>
+        <translation>Configure</translation>
+    </message>
+    <message>
+        <source>上页</source>
+        <translation>Page up</translation>
+    </message>
+    <message>
+        <source>下页</source>
+        <translation>Page down</translation>
+    </message>
+    <message>
+        <source>历史</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>高级</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>录制</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>回放</source>
+        <translation>Play back</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>加载</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>查看</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>绘图</source>
+        <translation>Graph</translation>
+    </message>
+    <message>
+        <source>新建消息</source>
+        <translation>New message</translation>
+    </message>
+    <message>
+        <source>删除消息</source>
+        <translation>Delete message</translation>
+    </message>
+    <message>
+        <source>发送消息</source>
+        <translation>Send message</translation>
+    </message>
+    <message>
+        <source>回复消息</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>复原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>Rotate</translation>
+    </message>
+    <message>
+        <source>拍照</source>
+        <translation>Take photo</translation>
+    </message>
+    <message>
+        <source>视频</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>图像管理</source>
+        <translation>Images</translation>
+    </message>
+    <message>
+        <source>视频管理</source>
+        <translation>Videos</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>同步目录</source>
+        <translation>Sync catalogue</translation>
+    </message>
+    <message>
+        <source>上一步</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>蓝牙配对</source>
+        <translation>Pair</translation>
+    </message>
+    <message>
+        <source>取消配对</source>
+        <translation>Unpair</translation>
+    </message>
+    <message>
+        <source>蓝牙查找</source>
+        <translation>Find devices</translation>
+    </message>
+    <message>
+        <source>更多记录</source>
+        <translation>More records</translation>
+    </message>
+    <message>
+        <source>拨号</source>
+        <translation>Dial</translation>
+    </message>
+    <message>
+        <source>断开</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>分享</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>一键清除</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>桌面</source>
+        <translation>Desktop</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>Exit program</translation>
+    </message>
+    <message>
+        <source>WIFI</source>
+        <translation>Wi-Fi</translation>
+    </message>
+    <message>
+        <source>蓝牙</source>
+        <translation>Bluetooth</translation>
+    </message>
+    <message>
+        <source>诊断</source>
+        <translation>Diagnosis</translation>
+    </message>
+    <message>
+        <source>系统帮助</source>
+        <translation>System help</translation>
+    </message>
+    <message>
+        <source>浏览器</source>
+        <translation>Browser</translation>
+    </message>
+    <message>
+        <source>demo</source>
+        <translation>Demo</translation>
+    </message>
+    <message>
+        <source>维修资料</source>
+        <translation>Repair data</translation>
+    </message>
+    <message>
+        <source>论坛</source>
+        <translation>Forum</translation>
+    </message>
+    <message>
+        <source>汽车示波器</source>
+        <translation>Oscilloscope</translation>
+    </message>
+    <message>
+        <source>汽车点火</source>
+        <translation>Ignition</translation>
+    </message>
+    <message>
+        <source>传感器</source>
+        <translation>Sensors</translation>
+    </message>
+    <message>
+        <source>万用表</source>
+        <translation>Multimeter</translation>
+    </message>
+    <message>
+        <source>电瓶检测</source>
+        <translation>Battery test</translation>
+    </message>
+    <message>
+        <source>Ostrel资讯</source>
+        <translation>Ostrel news</translation>
+    </message>
+    <message>
+        <source>消息中心</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>升级中心</source>
+        <translation>Update centre</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>四轮定位</source>
+        <translation>Wheel alignment</translation>
+    </message>
+    <message>
+        <source>维修社区</source>
+        <translation>Repair community</translation>
+    </message>
+    <message>
+        <source>快速查找</source>
+        <translation>Quick search</translation>
+    </message>
+    <message>
+        <source>信息</source>
+        <translation>SMS</translation>
+    </message>
+    <message>
+        <source>网络管理</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>历史数据导入导出</source>
+        <translation>History data import/export</translation>
+    </message>
+    <message>
+        <source>安装</source>
+        <translation>Setup</translation>
+    </message>
+    <message>
+        <source>图片管理</source>
+        <translation>Pictures</translation>
+    </message>
+    <message>
+        <source>手动升级</source>
+        <translation>Manual update</translation>
+    </message>
+    <message>
+        <source>我的数据</source>
+        <translation>My data</translation>
+    </message>
+    <message>
+        <source>诊断商店</source>
+        <translation>Diagnosis store</translation>
+    </message>
+    <message>
+        <source>照相</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>摄像</source>
+        <translation>Video camera</translation>
+    </message>
+    <message>
+        <source>工具</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>内窥镜</source>
+        <translation>Endoscope</translation>
+    </message>
+    <message>
+        <source>反馈</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>3G模块</source>
+        <translation>3G module</translation>
+    </message>
+    <message>
+        <source>有线连接</source>
+        <translation>Wired network</translation>
+    </message>
+    <message>
+        <source>u盘升级</source>
+        <translation>USB-disk update</translation>
+    </message>
+    <message>
+        <source>主板序列号</source>
+        <translation>Main-board serial number</translation>
+    </message>
+    <message>
+        <source>软键盘</source>
+        <translation>Soft keyboard</translation>
+    </message>
+    <message>
+        <source>CC</source>
+        <translation>CC</translation>
+    </message>
+    <message>
+        <source>远程协作</source>
+        <translation>Remote assistance</translation>
+    </message>
+    <message>
+        <source>文件导入</source>
+        <translation>File import</translation>
+    </message>
+    <message>
+        <source>无法连接到服务器</source>
+        <translation>Cannot connect to the server</translation>
+    </message>
+    <message>
+        <source>网络忙，请重试一次</source>
+        <translation>The network is busy, please try once more</translation>
+    </message>
+    <message>
+        <source>地址错误</source>
+        <translation>Wrong address</translation>
+    </message>
+    <message>
+        <source>密码错误</source>
+        <translation>Wrong password</translation>
+    </message>
+    <message>
+        <source>用户不存在</source>
+        <translation>The user does not exist</translation>
+    </message>
+    <message>
+        <source>用户状态异常</source>
+        <translation>The user's state is abnormal</translation>
+    </message>
+    <message>
+        <source>用户登录名或者密码错误或用户状态异常</source>
+        <translation>Wrong login name or password, or the user's state is abnormal</translation>
+    </message>
+    <message>
+        <source>数据输入有误</source>
+        <translation>The data entered are wrong</translation>
+    </message>
+    <message>
+        <source>请求参数为空</source>
+        <translation>A request parameter is empty</translation>
+    </message>
+    <message>
+        <source>请求参数不合法</source>
+        <translation>A request parameter is invalid</translation>
+    </message>
+    <message>
+        <source>请求不存在</source>
+        <translation>The request does not exist</translation>
+    </message>
+    <message>
+        <source>请求服务出错</source>
+        <translation>The service request failed</translation>
+    </message>
+    <message>
+        <source>没有查到对应的经销商信息</source>
+        <translation>No matching dealer information was found</translation>
+    </message>
+</context>
+</TS>
