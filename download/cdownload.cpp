@@ -5,6 +5,7 @@
 #include "fixedtext.h"
 #include "installerlauncher.h"
 #include "logonrun.h"
+#include "qrxglobalconfig.h"
 #include "qrxprogressbar.h"
 #include "tavrotr.h"
 #include "winpath.h"
@@ -34,18 +35,6 @@ const int WorkerWaitMs = 3000;
 
 // Server refusals seen by every download dialog of the process.
 int g_refusalReports = 0;
-
-// The library's operation icons: ":/images/<name>.png", "_pressed" and
-// "_disabled" for the three button states; empty when not built in.
-// TODO(library): use QRXGlobalConfig::GetOperationIcon once it is there.
-QIcon operationIcon(const QString& name, int state)
-{
-    static const char* const suffixes[] = { "", "_pressed", "_disabled" };
-    if (state < 0 || state > 2)
-        return QIcon();
-    const QString path = QStringLiteral(":/images/") + name + QLatin1String(suffixes[state]) + QStringLiteral(".png");
-    return QFile::exists(path) ? QIcon(path) : QIcon();
-}
 
 QFont tableFont()
 {
@@ -176,9 +165,9 @@ void CDownload::setButtonLook(ButtonLook look)
         text = tavroupdate::tr("重试");
         break;
     }
-    b->SetNormalImage(operationIcon(icon, CTavroButton::Normal));
-    b->SetPressedImage(operationIcon(icon, CTavroButton::Pressed));
-    b->SetDisabledImage(operationIcon(icon, CTavroButton::Disabled));
+    b->SetNormalImage(QRXGlobalConfig::GetOperationIcon(icon, QRXButton::Normal));
+    b->SetPressedImage(QRXGlobalConfig::GetOperationIcon(icon, QRXButton::Pressed));
+    b->SetDisabledImage(QRXGlobalConfig::GetOperationIcon(icon, QRXButton::Disabled));
     b->SetText(text);
 }
 

@@ -1,6 +1,7 @@
 #include "qthreaddownload.h"
 
 #include "builtins.h"
+#include "clogin.h"
 #include "copydirectory.h"
 #include "cpackagecipher.h"
 #include "cpackageinstaller.h"
@@ -15,7 +16,6 @@
 #include "networkstate.h"
 #include "packagefilename.h"
 #include "qrxsettings.h"
-#include "requestsign.h"
 #include "setupsoft.h"
 #include "versionorder.h"
 #include "waitsetupsoft.h"
@@ -331,8 +331,13 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     const SoftItem task = m_tasks.at(i);
     m_taskType = task.type;
 
-    QByteArray sign;
-    if (!requestSignHex(signedText(task, m_serialNo, m_token), &sign)) {
+    QByteArray sign = signedText(task, m_serialNo, m_token);
+    const int signedLength = sign.size();
+    if (sign.size() < 33)
+        sign.resize(33); // room for the 32 digits and their zero
+    const bool signedOk = CLogin::md5Hex(sign.data(), signedLength);
+    sign.truncate(32);
+    if (!signedOk) {
         qWarning() << "Download of task" << i << "not asked for: no MD5 for its sign";
         emit Done(i, false, 1);
         return TaskEnd::Next;
