@@ -30,8 +30,10 @@ class QNetworkReply;
 // transfer and its handlers run; run() and the installation run in the
 // worker thread, which waits for the transfer on an event in steps
 // (DownloadTiming). The body streams into a temporary file in "Update"
-// (never whole in memory) that takes the package's name only after the
-// disk checks. The worker is never terminated: setStop() ends it within a
+// (never whole in memory, read in steps of ReadBufferSize) that takes the
+// package's name only after the disk checks. With the package key at hand it
+// is deciphered into a second file as it arrives; when the package ends with
+// the trailer, that file replaces it, otherwise it is dropped. The worker is never terminated: setStop() ends it within a
 // step, and its owner waits for it.
 //
 // Reports: Started(i); DownloadProgress(i, done, total) with total 0 when
