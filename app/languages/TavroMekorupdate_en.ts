@@ -156,16 +156,144 @@
         <translation>Several USB disks were found. Please choose the one to install the software on. If you are not sure which one, unplug the other USB disks for now.</translation>
     </message>
     <message>
-        <source>下载</source>
-        <translation>Download</translation>
-    </message>
-    <message>
         <source>序号</source>
         <translation>No.</translation>
     </message>
     <message>
+        <source>选择</source>
+        <translation>Tick</translation>
+    </message>
+    <message>
         <source>名称</source>
         <translation>Name</translation>
+    </message>
+    <message>
+        <source>已安装版本</source>
+        <translation>Installed version</translation>
+    </message>
+    <message>
+        <source>升级版本</source>
+        <translation>Upgrade version</translation>
+    </message>
+    <message>
+        <source>最新版本</source>
+        <translation>Latest version</translation>
+    </message>
+    <message>
+        <source>最高版本</source>
+        <translation>Highest version</translation>
+    </message>
+    <message>
+        <source>正在刷新，请稍等……</source>
+        <translation>Refreshing, please wait...</translation>
+    </message>
+    <message>
+        <source>可升级软件</source>
+        <translation>Upgradable</translation>
+    </message>
+    <message>
+        <source>已更新软件</source>
+        <translation>Updated</translation>
+    </message>
+    <message>
+        <source>历史诊断软件</source>
+        <translation>Diagnostic history</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>升级</source>
+        <translation>Upgrade</translation>
+    </message>
+    <message>
+        <source>诊断软件</source>
+        <translation>Diagnostic</translation>
+    </message>
+    <message>
+        <source>历史版本</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>立即升级</source>
+        <translation>Upgrade now</translation>
+    </message>
+    <message>
+        <source>无软件需要升级，所有软件已是最新</source>
+        <translation>No software needs an upgrade: everything is up to date.</translation>
+    </message>
+    <message>
+        <source>没有要搜寻的相关软件</source>
+        <translation>No software with that name.</translation>
+    </message>
+    <message>
+        <source>Tavro mirun 手机应用程序</source>
+        <translation>Tavro Mirun phone application</translation>
+    </message>
+    <message>
+        <source>您还没有选择软件，请选择一个软件再试！</source>
+        <translation>No software is selected. Select one and try again.</translation>
+    </message>
+    <message>
+        <source>获取历史软件版本失败：请求参数为空！</source>
+        <translation>Could not get the older versions: a request parameter is empty.</translation>
+    </message>
+    <message>
+        <source>获取历史软件版本失败：请求参数非法！</source>
+        <translation>Could not get the older versions: a request parameter is invalid.</translation>
+    </message>
+    <message>
+        <source>抱歉！该软件没有历史版本！</source>
+        <translation>Sorry, this software has no older versions.</translation>
+    </message>
+    <message>
+        <source>抱歉，该软件暂无历史版本信息！</source>
+        <translation>Sorry, no older versions of this software are known yet.</translation>
+    </message>
+    <message>
+        <source>没有发现u盘,请插入u盘进行下载！</source>
+        <translation>No USB disk found. Insert a USB disk to download.</translation>
+    </message>
+    <message>
+        <source>还没选择下载软件，请返回可升级软件界面选择需要下载的软件！</source>
+        <translation>No software is selected for download. Go back to the upgradable software and select what to download.</translation>
+    </message>
+    <message>
+        <source>U盘空间大小可能不足，请换空间更大的U盘</source>
+        <translation>The USB disk may not have enough free space. Use a larger USB disk.</translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：服务器超时！</source>
+        <translation>Could not get the diagnostic software: the server did not answer.</translation>
+    </message>
+    <message>
+        <source>因网站更新了诊断接头资料，需删除当前存储的所有诊断软件！</source>
+        <translation>The platform has updated the diagnostic connector data: all diagnostic software stored now must be deleted.</translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：请求不存在！</source>
+        <translation>Could not get the diagnostic software: the request does not exist.</translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：请求参数为空！</source>
+        <translation>Could not get the diagnostic software: a request parameter is empty.</translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：请求参数非法！</source>
+        <translation>Could not get the diagnostic software: a request parameter is invalid.</translation>
+    </message>
+    <message>
+        <source>获取诊断软件失败：请求失败！</source>
+        <translation>Could not get the diagnostic software: the request failed.</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
     </message>
     <message>
         <source>安装版本</source>

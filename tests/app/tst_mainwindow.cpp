@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -24,6 +25,25 @@
 
 namespace {
 QString u(const char* text) { return QString::fromUtf8(text); }
+
+// A list page asks the product site as soon as it is built; with no server
+// here it reports the failure in a box, which this closes as it shows.
+class ListPageBoxCloser : public QObject
+{
+public:
+    ListPageBoxCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && qobject_cast<CSoftList*>(box->parentWidget()))
+                box->done(QMessageBox::Ok);
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
 QString label(MainWindow& w, const char* name) { return w.findChild<QLabel*>(QLatin1String(name))->text(); }
 } // namespace
 
@@ -50,6 +70,7 @@ private:
     MemoryCredentialBackend m_keyring;
     QScopedPointer<TempInstallRoot> m_root;
     QTemporaryDir m_usb;
+    ListPageBoxCloser m_listPageBoxes;
 };
 
 void TestMainWindow::initTestCase()

@@ -1,0 +1,311 @@
+#include "softquery.h"
+
+#include "clogin.h"
+#include "fixedtext.h"
+#include "soapcallcancel.h"
+#include "tavrosoap.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<int> timeoutOverride{ 0 };
+
+// One call's SOAP context, set up as the call contract asks and released
+// with everything the reply created.
+class CallContext
+{
+public:
+    CallContext(int timeout, char* cc, char* sign, SoapCallCancel* cancel)
+        : m_cancel(cancel)
+    {
+        soap_init(&m_soap);
+        soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
+        soap_set_imode(&m_soap, SOAP_C_UTFSTRING);
+        soap_set_omode(&m_soap, SOAP_C_UTFSTRING);
+        m_soap.recv_timeout = timeout;
+        m_soap.send_timeout = timeout;
+        m_soap.connect_timeout = timeout;
+        m_soap.accept_timeout = timeout;
+        m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
+        m_soap.header->cc = cc;
+        m_soap.header->sign = sign;
+        if (m_cancel)
+            m_cancel->attach(&m_soap);
+    }
+    ~CallContext()
+    {
+        if (m_cancel)
+            m_cancel->detach(&m_soap);
+        soap_destroy(&m_soap);
+        soap_end(&m_soap);
+        soap_done(&m_soap);
+    }
+    struct soap* soap() { return &m_soap; }
+
+private:
+    struct soap m_soap;
+    SoapCallCancel* m_cancel;
+
+    CallContext(const CallContext&) = delete;
+    CallContext& operator=(const CallContext&) = delete;
+};
+
+template <std::size_t N>
+void setText(char (&field)[N], const char* text)
+{
+    FixedText::set(field, text ? QByteArray(text) : QByteArray());
+}
+
+WebSoft fromRecord(const tavrows::ns1__TavroJoxSoft& r, int type, bool withVehicleAndArea)
+{
+    WebSoft w;
+    w.softId = r.softId;
+    setText(w.softName, r.softName);
+    setText(w.softPackageID, r.softPackageID);
+    w.versionDetailId = r.versionDetailId;
+    setText(w.versionNo, r.versionNo);
+    w.type = type;
+    w.lanId = r.lanId;
+    if (withVehicleAndArea) {
+        setText(w.diagVehicleType, r.diagVehicleType);
+        setText(w.softApplicableArea, r.softApplicableArea);
+    }
+    setText(w.softDescription, r.softExplain);
+    return w;
+}
+
+void readResult(const tavrows::ns1__TavroJoxSoftListResult* ret, int error, SoftQuery::Result* result)
+{
+    result->error = error;
+    if (error != 0 || !ret)
+        return;
+    result->hasReturn = true;
+    result->code = ret->code ? QByteArray(ret->code) : QByteArray();
+    result->message = ret->message ? QByteArray(ret->message) : QByteArray();
+    result->hasList = ret->tavroJoxSoftList != nullptr;
+}
+
+// The records of a successful reply; nil records are skipped.
+template <class F>
+void forEachRecord(const tavrows::ns1__TavroJoxSoftListResult* ret, F take)
+{
+    if (!ret || !ret->tavroJoxSoftList || !ret->tavroJoxSoftList->tavroJoxSoft)
+        return;
+    const auto* list = ret->tavroJoxSoftList;
+    for (int i = 0; i < list->__sizetavroJoxSoft; ++i)
+        if (list->tavroJoxSoft[i])
+            take(*list->tavroJoxSoft[i]);
+}
+
+QByteArray number(int n)
+{
+    return QByteArray::number(n);
+}
+
+// The concatenation (cut to the buffer) replaced by its MD5 in hex.
+template <std::size_t N>
+bool signRequest(char (&buffer)[N], const QByteArray& concatenation)
+{
+    FixedText::set(buffer, concatenation);
+    return CLogin::md5Hex(buffer, 0);
+}
+
+} // namespace
+
+SoftQuery::SoftQuery(const QByteArray& cc, const QByteArray& token, const QByteArray& serialNo,
+                     const QString& productSite, int productPort, int lanId)
+    : m_cc(cc)
+    , m_token(token)
+    , m_serialNo(serialNo)
+    , m_site(productSite)
+    , m_port(productPort)
+    , m_lanId(lanId)
+    , m_cancel(nullptr)
+{
+}
+
+void SoftQuery::setTimeoutOverride(int seconds)
+{
+    timeoutOverride.store(seconds);
+}
+
+int SoftQuery::timeoutSeconds(Operation op)
+{
+    const int forced = timeoutOverride.load();
+    if (forced > 0)
+        return forced;
+    return op == History ? 10 : 60;
+}
+
+const char* SoftQuery::serviceName(Operation op)
+{
+    switch (op) {
+    case LatestPublic: return "tavroJoxPublicSoftService";
+    case MobileApp: return "publicSoftService";
+    case LatestDiag:
+    case History: return "tavroJoxDiagSoftService";
+    }
+    return "";
+}
+
+QByteArray SoftQuery::endpoint(Operation op) const
+{
+    return CLogin::serviceEndpoint(m_site, m_port, serviceName(op));
+}
+
+int SoftQuery::defaultLanId() const
+{
+    return m_lanId == 1002 ? 1002 : 1001;
+}
+
+QByteArray SoftQuery::signedText(Operation op, int softId) const
+{
+    switch (op) {
+    case LatestPublic:
+        return m_serialNo + number(m_lanId) + number(defaultLanId()) + m_token;
+    case MobileApp:
+        return "1.00.000" + number(215) + number(m_lanId) + m_token;
+    case LatestDiag:
+        return m_cc + m_serialNo + number(m_lanId) + number(defaultLanId()) + m_token;
+    case History:
+        return m_serialNo + number(softId) + number(m_lanId) + number(defaultLanId()) + m_token;
+    }
+    return QByteArray();
+}
+
+SoftQuery::Result SoftQuery::latestPublic()
+{
+    Result result;
+    char sign[1024];
+    if (!signRequest(sign, signedText(LatestPublic))) {
+        result.error = SignFailed;
+        return result;
+    }
+    QByteArray cc = m_cc;
+    QByteArray serialNo = m_serialNo;
+    const QByteArray url = endpoint(LatestPublic);
+    CallContext call(timeoutSeconds(LatestPublic), cc.data(), sign, m_cancel);
+
+    tavrows::ns1__queryLatestPublicSofts request;
+    request.serialNo = serialNo.data();
+    request.lanId = m_lanId;
+    request.defaultLanId = defaultLanId();
+    tavrows::ns1__queryLatestPublicSoftsResponse response;
+    const int error =
+        tavrows::soap_call___ns1__queryLatestPublicSofts(call.soap(), url.constData(), nullptr, &request, &response);
+    readResult(response.return_, error, &result);
+    if (result.succeeded()) {
+        forEachRecord(response.return_, [&](const tavrows::ns1__TavroJoxSoft& r) {
+            const QByteArray packageId = r.softPackageID ? QByteArray(r.softPackageID) : QByteArray();
+            if (packageId.contains("Tool") || packageId.contains("Update"))
+                return;
+            result.items.append(fromRecord(r, 2, false));
+        });
+    }
+    return result;
+}
+
+SoftQuery::Result SoftQuery::mobileApp(const QString& entryName)
+{
+    Result result;
+    char sign[1024];
+    if (!signRequest(sign, signedText(MobileApp))) {
+        result.error = SignFailed;
+        return result;
+    }
+    QByteArray cc = m_cc;
+    QByteArray versionNo = "1.00.000";
+    int pdtType = 215;
+    int lanId = m_lanId;
+    const QByteArray url = endpoint(MobileApp);
+    CallContext call(timeoutSeconds(MobileApp), cc.data(), sign, m_cancel);
+
+    tavrows::ns1__getMobileAppSoftMaxVersion request;
+    request.versionNo = versionNo.data();
+    request.pdtType = &pdtType;
+    request.lanId = &lanId;
+    tavrows::ns1__getMobileAppSoftMaxVersionResponse response;
+    const int error = tavrows::soap_call___ns1__getMobileAppSoftMaxVersion(call.soap(), url.constData(), nullptr,
+                                                                           &request, &response);
+    result.error = error;
+    const tavrows::ns1__SoftMaxVersionResult* ret = error == 0 ? response.return_ : nullptr;
+    if (!ret)
+        return result;
+    result.hasReturn = true;
+    result.code = ret->code ? QByteArray(ret->code) : QByteArray();
+    result.message = ret->message ? QByteArray(ret->message) : QByteArray();
+    result.hasList = ret->SoftMaxVersion != nullptr;
+    // Without a version id the entry could not be downloaded: it is left out.
+    if (result.succeeded() && ret->SoftMaxVersion && ret->SoftMaxVersion->versionDetailId) {
+        const tavrows::ns1__SoftMaxVersion& v = *ret->SoftMaxVersion;
+        WebSoft w;
+        w.softId = 0;
+        FixedText::set(w.softName, entryName);
+        w.versionDetailId = *v.versionDetailId;
+        setText(w.versionNo, v.versionNo);
+        setText(w.softDescription, v.softDescription);
+        w.type = 2;
+        w.lanId = 0;
+        result.items.append(w);
+    }
+    return result;
+}
+
+SoftQuery::Result SoftQuery::latestDiag()
+{
+    Result result;
+    char sign[1024];
+    if (!signRequest(sign, signedText(LatestDiag))) {
+        result.error = SignFailed;
+        return result;
+    }
+    QByteArray cc = m_cc;
+    QByteArray requestCc = m_cc;
+    QByteArray serialNo = m_serialNo;
+    const QByteArray url = endpoint(LatestDiag);
+    CallContext call(timeoutSeconds(LatestDiag), cc.data(), sign, m_cancel);
+
+    tavrows::ns1__queryLatestDiagSofts request;
+    request.cc = requestCc.data();
+    request.serialNo = serialNo.data();
+    request.lanId = m_lanId;
+    request.defaultLanId = defaultLanId();
+    tavrows::ns1__queryLatestDiagSoftsResponse response;
+    const int error =
+        tavrows::soap_call___ns1__queryLatestDiagSofts(call.soap(), url.constData(), nullptr, &request, &response);
+    readResult(response.return_, error, &result);
+    if (result.succeeded())
+        forEachRecord(response.return_,
+                      [&](const tavrows::ns1__TavroJoxSoft& r) { result.items.append(fromRecord(r, 1, true)); });
+    return result;
+}
+
+SoftQuery::Result SoftQuery::history(int softId, int type)
+{
+    Result result;
+    char sign[1024];
+    if (!signRequest(sign, signedText(History, softId))) {
+        result.error = SignFailed;
+        return result;
+    }
+    QByteArray cc = m_cc;
+    QByteArray serialNo = m_serialNo;
+    const QByteArray url = endpoint(History);
+    CallContext call(timeoutSeconds(History), cc.data(), sign, m_cancel);
+
+    tavrows::ns1__queryHistoryDiagSofts request;
+    request.serialNo = serialNo.data();
+    request.softId = softId;
+    request.lanId = m_lanId;
+    request.defaultLanId = defaultLanId();
+    tavrows::ns1__queryHistoryDiagSoftsResponse response;
+    const int error =
+        tavrows::soap_call___ns1__queryHistoryDiagSofts(call.soap(), url.constData(), nullptr, &request, &response);
+    readResult(response.return_, error, &result);
+    if (result.succeeded())
+        forEachRecord(response.return_,
+                      [&](const tavrows::ns1__TavroJoxSoft& r) { result.items.append(fromRecord(r, type, true)); });
+    return result;
+}
