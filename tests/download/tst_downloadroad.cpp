@@ -1,7 +1,8 @@
 // The road from the login to installed packages: the main window signs in
-// against the stand-in with its sample catalogue, the ticked packages go to
-// the download dialog, which downloads, deciphers and unpacks them onto the
-// demo USB disk and records them.
+// against the stand-in with its sample catalogue, the list page offers the
+// packages, the user ticks them all and upgrades; the download dialog
+// downloads, deciphers and unpacks them onto the demo USB disk and records
+// them, and the refresh afterwards finds every one installed.
 #include "cdownload.h"
 #include "clogin.h"
 #include "credentialstore.h"
@@ -20,32 +21,15 @@
 #include "standinprocess.h"
 #include "tempinstallroot.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
-namespace {
-
-SoftItem offer(int softId, const char* name, const char* packageId, const char* version, int versionDetailId, int type,
-               const char* vehicleType = "", const char* area = "")
-{
-    SoftItem t;
-    t.softId = softId;
-    FixedText::set(t.softName, QByteArray(name));
-    FixedText::set(t.softPackageID, QByteArray(packageId));
-    FixedText::set(t.upgradeVersion, QByteArray(version));
-    FixedText::set(t.topVersion, QByteArray(version));
-    t.versionDetailId = versionDetailId;
-    t.type = type;
-    t.lang = 1001;
-    FixedText::set(t.diagVehicleType, QByteArray(vehicleType));
-    FixedText::set(t.softApplicableArea, QByteArray(area));
-    return t;
-}
-
-} // namespace
 
 class TestDownloadRoad : public QObject
 {
@@ -105,16 +89,15 @@ void TestDownloadRoad::loginToInstalledPackages()
     QCOMPARE(currentSerialNo, QString("981190000401"));
     QCOMPARE(currentProductType, 4);
 
-    // The ticks of the list page: a diagnostic package and the enciphered
-    // diagnostic program (public).
+    // The first refresh fills the page; the user ticks every upgradable row
+    // and starts the upgrade.
     CSoftList* list = window.softList();
-    CUserSettings account;
-    FixedText::set(list->cc, account.cc);
-    FixedText::set(list->token, account.token);
-    FixedText::set(list->serialNo, currentSerialNo);
-    list->downloadList = { offer(101, "BMW", "BMW", "V10.20", 10100, 1, "1", "1"),
-                           offer(201, "Diagnostic", "Diagnostic", "V3.12", 20100, 2) };
-    list->upgradableList = list->downloadList;
+    QSignalSpy refreshed(list, &CSoftList::statusBarSignals);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, 20000);
+    const int offered = refreshed.last().at(0).toInt();
+    QVERIFY(offered >= 2);
+    for (QCheckBox* box : list->findChild<QTableView*>("qrxtableview_alllist")->findChildren<QCheckBox*>())
+        box->setChecked(true);
 
     // The dialog runs modally: answer its end message, then close it.
     QStringList seen;
@@ -137,9 +120,9 @@ void TestDownloadRoad::loginToInstalledPackages()
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             dialog->reject(); // never hang
     });
-    emit list->downloadSignals();
-    poll.stop();
+    QMetaObject::invokeMethod(list, "downloadLatest");
     QCOMPARE(seen, (QStringList{ "dialog", QString::fromUtf8("下载安装完毕！") }));
+    QCOMPARE(list->downloadList.size(), offered);
 
     // Installed onto the USB disk where the next refresh looks, and recorded.
     QVERIFY(QFile::exists(m_usb.path() + "/HUX/Vehicles/MKBMW/V10.20/INI_EN"));
@@ -151,7 +134,7 @@ void TestDownloadRoad::loginToInstalledPackages()
     QVERIFY(recorded.contains("<installVersion>V3.12</installVersion>"));
     QVERIFY(!QFile::exists(root.path() + "/Update/WaitSetup.xml"));
     QCOMPARE(m_installer.starts().size(), 0);
-    // Both requests carried the account's cc and a sign the stand-in accepted.
+    // Every request carried the account's cc and a sign the stand-in accepted.
     int downloads = 0;
     for (const QJsonValue& v : m_standin.requestLog()) {
         const QJsonObject e = v.toObject();
@@ -161,7 +144,17 @@ void TestDownloadRoad::loginToInstalledPackages()
         QCOMPARE(e.value("cc").toString(), QString("100200300"));
         QCOMPARE(e.value("outcome").toString(), QString("ok"));
     }
-    QCOMPARE(downloads, 2);
+    QCOMPARE(downloads, offered);
+
+    // The refresh after the dialog finds everything installed.
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 2, 20000);
+    QCOMPARE(refreshed.last().at(0).toInt(), 0);
+    QStringList installed;
+    for (const SoftItem& item : list->updatedList)
+        installed << FixedText::text(item.softName) + ' ' + FixedText::text(item.installedVersion);
+    QVERIFY2(installed.contains("BMW V10.20"), qPrintable(installed.join(", ")));
+    QVERIFY2(installed.contains("Diagnostic program V3.12"), qPrintable(installed.join(", ")));
+    poll.stop();
 }
 
 QTEST_MAIN(TestDownloadRoad)
