@@ -59,6 +59,15 @@ bool DeviceFolders::serialIsUsable() const
 
 QString DeviceFolders::deviceSoftDir(int vehicleType, int area, const QString& softPackageID) const
 {
+    const QString folder = deviceSoftPath(vehicleType, area, softPackageID);
+    if (folder.isEmpty())
+        return QString();
+    const QFileInfo info(folder);
+    return info.isDir() ? info.absoluteFilePath() : QString();
+}
+
+QString DeviceFolders::deviceSoftPath(int vehicleType, int area, const QString& softPackageID) const
+{
     if (vehicleType < 1 || vehicleType > 3 || area < 1 || softPackageID.isEmpty())
         return QString();
     if (!isSafePathName(softPackageID)) {
@@ -89,8 +98,6 @@ QString DeviceFolders::deviceSoftDir(int vehicleType, int area, const QString& s
     default:
         return QString();
     }
-    if (!QFileInfo(base).isDir())
-        return QString();
 
     QString tail = QStringLiteral("\\Vehicles");
     if (m_kind == 1) {
@@ -106,9 +113,7 @@ QString DeviceFolders::deviceSoftDir(int vehicleType, int area, const QString& s
     tail += QLatin1Char('\\');
     tail += m_kind == 4 ? QStringLiteral("MK") + softPackageID : softPackageID;
 
-    const QString folder = QDir(base).absolutePath() + QLatin1Char('/') + WinPath::toNative(tail).mid(1);
-    const QFileInfo info(folder);
-    return info.isDir() ? info.absoluteFilePath() : QString();
+    return QDir::cleanPath(QDir(base).absolutePath() + QLatin1Char('/') + WinPath::toNative(tail).mid(1));
 }
 
 QString DeviceFolders::vehiclesDir() const

@@ -29,6 +29,9 @@ public:
     // (no drive, vehicle type not 1-3, area below 1, unsafe or empty package
     // id, unknown kind, or a folder that does not exist).
     QString deviceSoftDir(int vehicleType, int area, const QString& softPackageID) const;
+    // The same folder whether it exists or not (the installation creates
+    // it); empty only where deviceSoftDir has no folder to name.
+    QString deviceSoftPath(int vehicleType, int area, const QString& softPackageID) const;
 
     // The folder holding the software folders (for pruning old versions):
     // kinds 2 to 4 only; empty when missing.

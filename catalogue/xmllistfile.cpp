@@ -162,6 +162,20 @@ int XmlListFile::save(const QDomDocument& doc, const QString& path)
         return NotWellFormed;
     // The lists are the user's own business: owner read and write only.
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    // Fields read back empty have lost their text node; written as <x/>
+    // they would change form from one write to the next.
+    const QDomNodeList softs = doc.documentElement().childNodes();
+    for (int i = 0; i < softs.count(); ++i) {
+        for (QDomElement e = softs.at(i).firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (!e.hasChildNodes())
+                e.appendChild(e.ownerDocument().createTextNode(QString()));
+        }
+    }
+    // A document read back keeps its declaration in the parser's form
+    // (single quotes); every write uses the one form of a new list.
+    QDomNode first = doc.firstChild();
+    if (first.isProcessingInstruction() && first.toProcessingInstruction().target() == QLatin1String("xml"))
+        first.toProcessingInstruction().setData(QStringLiteral("version=\"1.0\" encoding=\"utf-8\""));
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     doc.save(stream, 2);

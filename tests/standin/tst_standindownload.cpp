@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(r.header("content-length").toInt(), r.body.size());
         const QStringList entries = zipEntries(r.body);
         QCOMPARE(entries.size(), 2);
-        QCOMPARE(entries[0], QString("V2.00/INI_EN.ini 23"));
+        QCOMPARE(entries[0], QString("V2.00/INI_EN 23"));
         QVERIFY(entries[1].startsWith("V2.00/ALPHA.dat "));
 
         const QJsonObject entry = lastLogEntry();

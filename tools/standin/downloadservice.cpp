@@ -129,10 +129,10 @@ DownloadService::Plan DownloadService::plan(const QString& op, const QString& cc
             const QString ini = "[Info]\r\nVersion=" + version->versionNo + "\r\n";
             if (diag)
                 spec.insert("files", QJsonArray{
-                    textFile(version->versionNo + "/INI_" + languageSuffix(version->lanId) + ".ini", ini),
+                    textFile(version->versionNo + "/INI_" + languageSuffix(version->lanId), ini),
                     textFile(version->versionNo + "/" + packageId + ".dat", "stand-in diagnostic data " + packageId + "\r\n")});
             else
-                spec.insert("files", QJsonArray{textFile(packageId + "/DOWNLOAD.ini", ini),
+                spec.insert("files", QJsonArray{textFile(packageId + "/Configure/Download/DOWNLOAD.ini", ini),
                                                 textFile(packageId + "/readme.txt", "stand-in public software " + packageId + "\r\n")});
         }
     }

@@ -1,0 +1,242 @@
+#include "cpackageinstaller.h"
+
+#include "cpackagecipher.h"
+#include "devicefolders.h"
+#include "fixedtext.h"
+#include "hiddenprocess.h"
+#include "winpath.h"
+#include "zipextract.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool cancelled(const QAtomicInt* cancel)
+{
+    return cancel && cancel->loadAcquire() != 0;
+}
+
+bool makeFolder(const QString& folder)
+{
+    return QFileInfo(folder).isDir() || QDir().mkpath(folder);
+}
+
+} // namespace
+
+CPackageInstaller::CPackageInstaller(const QAtomicInt* cancel)
+    : m_cancel(cancel)
+{
+}
+
+bool CPackageInstaller::fail(const QString& text)
+{
+    m_error = text;
+    return false;
+}
+
+bool CPackageInstaller::install(const SoftItem& task, const QString& packagePath, const Device& device,
+                                const Progress& progress)
+{
+    m_error.clear();
+    switch (task.type) {
+    case 1:
+        return installDiagnostic(task, packagePath, device, progress);
+    case 2:
+        return installPublic(task, packagePath, device, progress);
+    case 3:
+        return runCommandLine(packagePath);
+    default:
+        return fail(QStringLiteral("unknown software type %1").arg(task.type));
+    }
+}
+
+bool CPackageInstaller::decipher(const QString& packagePath)
+{
+    if (m_deciphered)
+        return true;
+    QString why;
+    if (CPackageCipher::decryptPackage(packagePath, &why) == CPackageCipher::Failed)
+        return fail(why);
+    return true;
+}
+
+bool CPackageInstaller::installDiagnostic(const SoftItem& task, const QString& packagePath, const Device& device,
+                                          const Progress& progress)
+{
+    if (!decipher(packagePath))
+        return false;
+    if (device.drive.isEmpty())
+        return fail(QStringLiteral("no USB disk to install onto"));
+    const DeviceFolders folders(device.drive, device.kind, device.serialNo, device.installRoot);
+    const QString folder = folders.deviceSoftPath(DeviceFolders::leadingNumber(FixedText::bytes(task.diagVehicleType, sizeof task.diagVehicleType)),
+                                                  DeviceFolders::leadingNumber(FixedText::bytes(task.softApplicableArea, sizeof task.softApplicableArea)),
+                                                  FixedText::text(task.softPackageID));
+    if (folder.isEmpty())
+        return fail(QStringLiteral("the software has no device folder (vehicle type, area, package id or device kind)"));
+    m_installFolder = folder;
+    if (!makeFolder(folder))
+        return fail(QStringLiteral("cannot create the device folder %1").arg(folder));
+
+    // Unpacked beside its place, moved in only when whole.
+    QTemporaryDir staging(folder + QStringLiteral("/.tavro-install-XXXXXX"));
+    if (!staging.isValid())
+        return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, staging.errorString()));
+    QString why;
+    if (!unpack(packagePath, staging.path(), progress, m_cancel, &why))
+        return fail(why);
+    if (!moveInto(staging.path(), folder, &why))
+        return fail(why);
+    return true;
+}
+
+bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packagePath, const Device& device,
+                                      const Progress& progress)
+{
+    if (!decipher(packagePath))
+        return false;
+    if (device.drive.isEmpty())
+        return fail(QStringLiteral("no USB disk to install onto"));
+
+    QString folder;
+    switch (device.kind) {
+    case 1:
+        // The device's program lives in the install root; the USB disk
+        // must still be there.
+        folder = WinPath::toNative(QStringLiteral("C:\\Orbel\\"));
+        break;
+    case 2:
+        if (task.softId == 0) {
+            folder = device.drive + QStringLiteral("/tavroMirun");
+            m_installFolder = folder;
+            if (!makeFolder(folder))
+                return fail(QStringLiteral("cannot create %1").arg(folder));
+            const QString target = folder + QStringLiteral("/Tavro_Mirun.apk");
+            if (QFileInfo::exists(target))
+                return fail(QStringLiteral("%1 exists already").arg(target));
+            if (!QFile::copy(packagePath, target))
+                return fail(QStringLiteral("cannot copy the application to %1").arg(target));
+            if (progress)
+                progress(1, 1);
+            return true;
+        }
+        folder = device.drive + QStringLiteral("/cnostrel/newestDownload/Mirun");
+        break;
+    case 3:
+    case 4:
+        folder = device.drive;
+        break;
+    default:
+        return fail(QStringLiteral("no install folder for device kind %1").arg(device.kind));
+    }
+    folder = QDir::cleanPath(folder);
+    m_installFolder = folder;
+    QString why;
+    if (!unpack(packagePath, folder, progress, m_cancel, &why))
+        return fail(why);
+    return true;
+}
+
+bool CPackageInstaller::runCommandLine(const QString& packagePath)
+{
+    // Owner-only and executable: it runs from the owner-only Update folder.
+    if (!QFile::setPermissions(packagePath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser))
+        return fail(QStringLiteral("cannot make %1 executable").arg(packagePath));
+    m_installFolder = QFileInfo(packagePath).absolutePath();
+    const ProcessResult r = HiddenProcess::run(packagePath, QStringList(), m_installFolder, -1, m_cancel);
+    if (r.ok())
+        return true;
+    switch (r.status) {
+    case ProcessResult::Finished:
+        return fail(QStringLiteral("%1 ended with exit code %2").arg(packagePath).arg(r.exitCode));
+    case ProcessResult::Cancelled:
+        return fail(QStringLiteral("%1 was stopped").arg(packagePath));
+    default:
+        return fail(QStringLiteral("%1 did not run: %2").arg(packagePath, r.errorText));
+    }
+}
+
+bool CPackageInstaller::unpack(const QString& archive, const QString& folder, const Progress& progress,
+                               const QAtomicInt* cancel, QString* error)
+{
+    auto failWith = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!makeFolder(folder))
+        return failWith(QStringLiteral("cannot create %1").arg(folder));
+    ZipHandle* zip = zipOpenArchiveFromFile(archive, nullptr);
+    if (!zip)
+        return failWith(QStringLiteral("cannot open the package %1: %2").arg(archive, zipResultText(zipLastResult)));
+    quint32 rc = zipSetTargetDir(zip, folder);
+    ZipEntryInfo info;
+    if (rc == ZipOk)
+        rc = zipItemInfo(zip, -1, &info);
+    if (rc != ZipOk) {
+        zipCloseArchive(zip);
+        return failWith(QStringLiteral("cannot read the package %1: %2").arg(archive, zipResultText(rc)));
+    }
+    const int count = info.index;
+    for (int i = 0; i < count; ++i) {
+        if (cancelled(cancel)) {
+            zipCloseArchive(zip);
+            return failWith(QStringLiteral("the installation of %1 was stopped").arg(archive));
+        }
+        rc = zipItemInfo(zip, i, &info);
+        if (rc == ZipOk)
+            rc = zipExtractItemToFile(zip, i, info.name);
+        if (progress)
+            progress(i + 1, count);
+        if (rc != ZipOk) {
+            zipCloseArchive(zip);
+            return failWith(QStringLiteral("cannot unpack entry %1 (%2) of %3: %4")
+                                .arg(i)
+                                .arg(info.name, archive, zipResultText(rc)));
+        }
+    }
+    zipCloseArchive(zip);
+    return true;
+}
+
+bool CPackageInstaller::moveInto(const QString& source, const QString& target, QString* error)
+{
+    auto failWith = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!makeFolder(target))
+        return failWith(QStringLiteral("cannot create %1").arg(target));
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString to = target + QLatin1Char('/') + entry.fileName();
+        const QByteArray toNative = QFile::encodeName(to);
+        struct stat st;
+        const bool exists = ::lstat(toNative.constData(), &st) == 0;
+        if (entry.isDir() && !entry.isSymLink() && exists && S_ISDIR(st.st_mode)) {
+            if (!moveInto(entry.absoluteFilePath(), to, error))
+                return false;
+            continue;
+        }
+        if (exists && S_ISDIR(st.st_mode)) {
+            // A file where a folder stands: the folder is not ours to drop.
+            return failWith(QStringLiteral("%1 is a folder").arg(to));
+        }
+        if (exists && entry.isDir() && ::unlink(toNative.constData()) != 0)
+            return failWith(QStringLiteral("cannot replace %1: %2").arg(to, QString::fromLocal8Bit(strerror(errno))));
+        if (std::rename(QFile::encodeName(entry.absoluteFilePath()).constData(), toNative.constData()) != 0)
+            return failWith(QStringLiteral("cannot move %1 into place: %2").arg(to, QString::fromLocal8Bit(strerror(errno))));
+    }
+    return true;
+}

@@ -1,0 +1,80 @@
+#ifndef CPACKAGEINSTALLER_H
+#define CPACKAGEINSTALLER_H
+
+#include "softitem.h"
+
+#include <QAtomicInt>
+#include <QString>
+
+#include <functional>
+
+// Puts one downloaded package in its place on the device storage. Runs in
+// the download worker's thread; shows nothing. Each install call returns
+// true on success; otherwise errorText() says why.
+//
+// Deciphering comes first for every zip package (an enciphered one is
+// replaced by its plain archive, CPackageCipher). Then, by the task's type:
+// - 1, diagnostic software: unpacked into the software's device folder
+//   (DeviceFolders::deviceSoftPath), which then holds the version folder
+//   with its "INI_" file. It is unpacked beside that folder first and moved
+//   in only once every entry is whole, so a failed package never shows up
+//   as an installed version.
+// - 2, public software: unpacked into the device kind's install folder,
+//   entry by entry (what was unpacked before a failure stays); the mobile
+//   application (device kind 2, softId 0) is copied as "Tavro_Mirun.apk".
+// - 3, a command-line package: run without a window; it must start and end
+//   with exit code 0.
+class CPackageInstaller
+{
+public:
+    struct Device
+    {
+        int kind = 0;          // the product type: 1 to 4
+        QString drive;         // the USB disk's folder; empty when none
+        QString serialNo;      // the chosen device
+        QString installRoot;   // Rootkeeper's root
+    };
+
+    // (entries done, entries in all)
+    using Progress = std::function<void(int, int)>;
+
+    // cancel, when set non-zero, ends an installation at the next entry
+    // (and a running command line) as failed.
+    explicit CPackageInstaller(const QAtomicInt* cancel = nullptr);
+
+    // The package was deciphered as it arrived: it is not looked at again.
+    void setPackageDeciphered(bool deciphered) { m_deciphered = deciphered; }
+
+    bool install(const SoftItem& task, const QString& packagePath, const Device& device,
+                 const Progress& progress = Progress());
+
+    bool installDiagnostic(const SoftItem& task, const QString& packagePath, const Device& device,
+                           const Progress& progress);
+    bool installPublic(const SoftItem& task, const QString& packagePath, const Device& device,
+                       const Progress& progress);
+    bool runCommandLine(const QString& packagePath);
+
+    // The folder the last package was (to be) installed into.
+    QString installFolder() const { return m_installFolder; }
+    QString errorText() const { return m_error; }
+
+    // Unpacks every entry of the archive below folder (created when
+    // missing) through the zip layer, reporting after each entry.
+    static bool unpack(const QString& archive, const QString& folder, const Progress& progress,
+                       const QAtomicInt* cancel, QString* error);
+
+    // Moves the contents of source into target, folder into folder,
+    // replacing files of the same name; source is left empty.
+    static bool moveInto(const QString& source, const QString& target, QString* error);
+
+private:
+    bool fail(const QString& text);
+    bool decipher(const QString& packagePath);
+
+    const QAtomicInt* m_cancel;
+    bool m_deciphered = false;
+    QString m_installFolder;
+    QString m_error;
+};
+
+#endif

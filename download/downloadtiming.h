@@ -1,0 +1,21 @@
+#ifndef DOWNLOADTIMING_H
+#define DOWNLOADTIMING_H
+
+// The download worker's clock: the step of its stall detection (a step
+// without data abandons the transfer) and its sleeps before the first task
+// and while paused. Tests shorten them; nothing else should.
+class DownloadTiming
+{
+public:
+    static const int DefaultStepMs = 20000;
+    static const int DefaultSleepMs = 1000;
+
+    static int stepMs();
+    static int sleepMs();
+
+    // Both must be positive; others are ignored.
+    static void set(int stepMs, int sleepMs);
+    static void restoreDefaults();
+};
+
+#endif

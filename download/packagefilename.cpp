@@ -1,0 +1,48 @@
+#include "packagefilename.h"
+
+#include <QStringList>
+
+QString PackageFileName::fromContentDisposition(const QByteArray& value)
+{
+    const QString text = QString::fromUtf8(value);
+    const int at = text.indexOf(QLatin1String("filename="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    QString name = text.mid(at + 9).trimmed();
+    if (name.startsWith(QLatin1Char('"'))) {
+        name.remove(0, 1);
+        const int close = name.indexOf(QLatin1Char('"'));
+        if (close >= 0)
+            name.truncate(close);
+    } else {
+        const int end = name.indexOf(QLatin1Char(';'));
+        if (end >= 0)
+            name.truncate(end);
+        name = name.trimmed();
+    }
+    return name;
+}
+
+QString PackageFileName::sanitise(const QString& name)
+{
+    QString n = name;
+    const int cut = qMax(n.lastIndexOf(QLatin1Char('/')), n.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        n = n.mid(cut + 1);
+    if (n.size() >= 2 && n.at(1) == QLatin1Char(':'))
+        n = n.mid(2);
+    n = n.trimmed();
+    if (n.isEmpty() || n.startsWith(QLatin1Char('.')))
+        return QString();
+    for (const QChar c : qAsConst(n)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char(':'))
+            return QString();
+    }
+    static const QStringList lists = { QStringLiteral("Setup.xml"), QStringLiteral("WaitSetup.xml"),
+                                       QStringLiteral("UpdateProfile.xml") };
+    for (const QString& list : lists) {
+        if (n.compare(list, Qt::CaseInsensitive) == 0)
+            return QString();
+    }
+    return n;
+}

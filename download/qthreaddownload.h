@@ -1,0 +1,167 @@
+#ifndef QTHREADDOWNLOAD_H
+#define QTHREADDOWNLOAD_H
+
+#include "manualresetevent.h"
+#include "softitem.h"
+
+#include <QAtomicInt>
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+
+class CRC4;
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The worker of the download dialog: for each task it checks the network,
+// asks the download service for the package, checks the USB disk, stores
+// the package in the "Update" folder and installs it (CPackageInstaller),
+// recording the result in "Setup.xml" or "WaitSetup.xml".
+//
+// Threads: the object and its HTTP client live in the GUI thread, where the
+// transfer and its handlers run; run() and the installation run in the
+// worker thread, which waits for the transfer on an event in steps
+// (DownloadTiming). The body streams into a temporary file in "Update"
+// (never whole in memory, read in steps of ReadBufferSize) that takes the
+// package's name only after the disk checks. With the package key at hand it
+// is deciphered into a second file as it arrives; when the package ends with
+// the trailer, that file replaces it, otherwise it is dropped. The worker is never terminated: setStop() ends it within a
+// step, and its owner waits for it.
+//
+// Reports: Started(i); DownloadProgress(i, done, total) with total 0 when
+// the size is not known; Done(i, ok, 1) per download, Done(i, ok, 2) per
+// installation; Done(-2, false, 1) when the service refused the request,
+// Done(-3, false, 1) when the network is down (the run ends without a
+// final report); Done(-1, ok, 3) at the end of a run. A run ended by
+// setStop() sends no final report.
+class QThreadDownload : public QThread
+{
+    Q_OBJECT
+public:
+    static const int MaxResults = 1024;
+    static const int MinFreeMB = 15;
+    static const int ReadBufferSize = 1 << 20;
+
+    explicit QThreadDownload(QObject* parent = nullptr);
+    ~QThreadDownload() override;
+
+    // Inputs of the next run; set them while the thread does not run.
+    void setTasks(const QList<SoftItem>& tasks);
+    void setAccountTexts(const QByteArray& cc, const QByteArray& token, const QByteArray& serialNo);
+
+    // GUI thread. True also aborts the transfer and wakes the worker.
+    void setPause(bool pause);
+    void setStop(bool stop);
+    bool isPaused() const;
+
+    void clearResults();
+    bool result(int index) const;
+    QString installFolder() const;
+
+    // The request of a task: path and query below the download site, and
+    // the text whose MD5 is the "sign".
+    static QString requestPath(const SoftItem& task, const QByteArray& serialNo);
+    static QByteArray signedText(const SoftItem& task, const QByteArray& serialNo, const QByteArray& token);
+
+    // "host[:port][/path]" or a URL; the host, the port (80 by default) and
+    // the path before the request paths.
+    static bool parseDownloadSite(const QString& site, QString* host, int* port, QString* pathPrefix);
+
+signals:
+    void uDiskFreeSapce();
+    void Started(int index);
+    void Done(int index, bool ok, int stage);
+    void DownloadProgress(int index, int done, int total);
+    void InstallProgress(int index, int done, int total);
+    // Why task index failed to install (for the row's tooltip and the log).
+    void installFailed(int index, const QString& reason);
+
+protected:
+    void run() override;
+
+private:
+    enum class TaskEnd { Next, Repeat, EndLoop, Return };
+
+    // Worker thread.
+    TaskEnd runTask(int index);
+    bool networkUp();
+    bool sleepWhileRunning(int ms);
+    void install(const SoftItem& task, bool deciphered);
+    void record(const SoftItem& task, bool ok);
+    bool takeCompleted(quint64 generation, QString* tempPath, QString* fileName, bool* deciphered);
+    void finalReport();
+
+    // GUI thread.
+    void startTransfer(quint64 generation, const QUrl& url, const QByteArray& hostHeader, const QByteArray& cc,
+                       const QByteArray& sign);
+    void abortTransfer(quint64 generation, bool report);
+    void onMetaData(QNetworkReply* reply);
+    void onReadyRead(QNetworkReply* reply);
+    void onProgress(QNetworkReply* reply, qint64 received, qint64 total);
+    void onFinished(QNetworkReply* reply);
+    void failTransfer(const QString& why, bool report);
+    void dropTemp();
+    void dropPlainTemp();
+    void dropStaleCompleted();
+    void wakeWorker();
+
+    // Inputs, set before a run.
+    QList<SoftItem> m_tasks;
+    QByteArray m_cc;
+    QByteArray m_token;
+    QByteArray m_serialNo;
+
+    // Shared between the two threads; the event orders the handlers'
+    // writes before the worker's reads.
+    QAtomicInt m_stop;
+    std::atomic<bool> m_paused;
+    std::atomic<bool> m_dataSeen;
+    std::atomic<bool> m_transferComplete;
+    std::atomic<bool> m_refused;
+    std::atomic<bool> m_pauseInterrupted;
+    std::atomic<int> m_taskIndex;
+    std::atomic<int> m_stage;
+    std::atomic<quint64> m_generation;
+    ManualResetEvent m_event;
+    mutable QMutex m_lock; // the hand-over of a finished transfer and the results
+    quint64 m_completedGeneration = 0;
+    QString m_completedTemp;
+    QString m_completedName;
+    bool m_completedDeciphered = false;
+    char m_results[MaxResults];
+    QString m_installFolder;
+
+    // Worker thread only.
+    int m_taskType = 0;
+    int m_installFailures = 0;
+    QString m_packagePath;
+    QString m_host;
+    int m_port = 80;
+    QString m_pathPrefix;
+
+    // GUI thread only.
+    QNetworkAccessManager* m_manager;
+    QPointer<QNetworkReply> m_reply;
+    quint64 m_replyGeneration = 0;
+    int m_replyTask = -1;
+    bool m_headerHandled = false;
+    bool m_settled = false;
+    std::unique_ptr<QFile> m_temp;
+    // While the body arrives it is also deciphered into a second file; when
+    // the package turns out to carry the trailer, that file is the package.
+    std::unique_ptr<QFile> m_plainTemp;
+    std::unique_ptr<CRC4> m_rc4;
+    QString m_fileName;
+    qint64 m_written = 0;
+    std::unique_ptr<char[]> m_buffer;
+};
+
+#endif
