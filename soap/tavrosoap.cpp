@@ -5,6 +5,8 @@
 
 #include "tavrosoap.h"
 
+#include <sys/socket.h>
+
 #include "builtins.h"
 
 #include <cstdint>
@@ -286,9 +288,12 @@ int noteCompressed(struct soap *soap, const char *key, const char *value)
 
 // Settings that hold for every call, whatever the caller set: the code set's
 // namespace table, texts as UTF-8 bytes, shared texts or numbers written once
-// with an id, no encoding style, and the limits of a reply.
+// with an id, no encoding style, and the limits of a reply. A peer that
+// closes the connection while a request is being sent gives an error, not
+// a SIGPIPE that would end the program.
 void prepare(struct soap *soap)
 {
+    soap->socket_flags |= MSG_NOSIGNAL;
     soap_set_namespaces(soap, tavrodiag_namespaces);
     soap_set_mode(soap, SOAP_C_UTFSTRING);
     soap_set_omode(soap, SOAP_XML_GRAPH);
