@@ -221,7 +221,7 @@
     </message>
     <message>
         <source>立即升级</source>
-        <translation>Upgrade now</translation>
+        <translation>Install</translation>
     </message>
     <message>
         <source>无软件需要升级，所有软件已是最新</source>
