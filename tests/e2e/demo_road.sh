@@ -1,0 +1,139 @@
+#!/bin/sh
+# The main road through the real program, as a user runs it: TavroDiag on a
+# virtual X server against the stand-in, driven with mouse and keyboard.
+# Sign in as the demo account, pick the first device, upgrade every ticked
+# package, and check what landed on the demo USB folder and in Setup.xml.
+#   demo_road.sh <folder of the built programs> <source folder>
+set -eu
+BIN=$1
+SRC=$2
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavro-e2e-XXXXXX")
+XVFB_PID=""
+STANDIN_PID=""
+APP_PID=""
+cleanup() {
+    for pid in $APP_PID $STANDIN_PID $XVFB_PID; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "windows:" >&2
+        xdotool search --onlyvisible --name '' 2>/dev/null | while read -r w; do
+            echo "  $w '$(xdotool getwindowname "$w" 2>/dev/null)' $(xdotool getwindowgeometry "$w" 2>/dev/null | tr '\n' ' ')" >&2
+        done
+    fi
+    echo "--- program output" >&2
+    cat "$WORK/app.log" >&2 2>/dev/null || true
+    exit 1
+}
+
+# Polls a shell condition for up to $1 seconds.
+wait_for() {
+    secs=$1
+    shift
+    n=0
+    while ! eval "$@"; do
+        n=$((n + 1))
+        [ "$n" -le $((secs * 5)) ] || return 1
+        sleep 0.2
+    done
+}
+
+window_named() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+# A virtual screen of our own.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+wait_for 10 '[ -s "$WORK/display" ]' || fail "Xvfb did not start"
+DISPLAY=:$(head -n 1 "$WORK/display")
+export DISPLAY
+
+# The stand-in with the sample catalogue.
+"$BIN/standin" --port 0 --data "$SRC/tools/standin/data/demo.json" --config "$BIN/cfg/config.ini" \
+    >"$WORK/standin.port" 2>"$WORK/standin.log" &
+STANDIN_PID=$!
+wait_for 10 '[ -s "$WORK/standin.port" ]' || fail "the stand-in gave no port"
+PORT=$(head -n 1 "$WORK/standin.port" | tr -dc '0-9')
+
+# A fresh install root pointed at it, and a demo USB disk.
+mkdir -p "$WORK/Orbel" "$WORK/usb"
+cp -R "$SRC/tools/standin/data/demo-usb/." "$WORK/usb/"
+export ORBEL_ROOT="$WORK/Orbel"
+export TAVRO_REMOVABLE_DRIVES="$WORK/usb"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$BIN/demosettings" "OrbelUserCenterSite=http://127.0.0.1:$PORT" \
+    "OrbelProductSite=http://127.0.0.1:$PORT" "OrbelDownloadSite=127.0.0.1:$PORT" >/dev/null
+
+# The program, started in its own folder as scripts/run does.
+(cd "$BIN" && exec ./TavroDiag) >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+wait_for 30 '[ -n "$(window_named "^Tavro updrift")" ]' || fail "no login window"
+LOGIN=$(window_named "^Tavro updrift")
+sleep 0.5
+
+# Sign in (the form's fields and button, in window coordinates).
+xdotool mousemove --window "$LOGIN" 310 129; xdotool click 1
+xdotool type --delay 20 demo
+xdotool mousemove --window "$LOGIN" 310 180; xdotool click 1
+xdotool type --delay 20 demo1234
+xdotool mousemove --window "$LOGIN" 193 258; xdotool click 1
+
+# The device pick list: a frameless window 200 pixels wide; take its first row.
+pick_list() {
+    for w in $(xdotool search --onlyvisible --class TavroDiag 2>/dev/null); do
+        if xdotool getwindowgeometry "$w" | grep -q 'Geometry: 200x'; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+wait_for 30 'pick_list >/dev/null' || fail "no device pick list"
+xdotool mousemove --window "$(pick_list)" 60 20; xdotool click 1
+
+wait_for 30 '[ -n "$(window_named "^Software list")" ]' || fail "the list page did not come"
+MAIN=$(window_named "^Software list")
+
+# "Upgrade" stays disabled until the first refresh is done: click until the
+# download dialog opens.
+download_open() { [ -n "$(window_named "^Download$")" ]; }
+n=0
+until download_open; do
+    n=$((n + 1))
+    [ "$n" -le 60 ] || fail "the download dialog did not open"
+    xdotool mousemove --window "$MAIN" 741 538; xdotool click 1
+    sleep 0.5
+done
+
+# The end report is an information box titled "Notice".
+wait_for 120 '[ -n "$(window_named "^Notice$")" ]' || fail "no end report"
+press_in() {
+    xdotool windowfocus --sync "$1" && xdotool key "$2"
+}
+press_in "$(window_named "^Notice$")" Return
+
+SETUP="$WORK/Orbel/Update/Setup.xml"
+[ -f "$SETUP" ] || fail "no Setup.xml"
+count=$(grep -c '<soft ' "$SETUP")
+[ "$count" -ge 11 ] || fail "Setup.xml records $count packages, expected 11"
+grep -q '<installVersion>V10.20</installVersion>' "$SETUP" || fail "BMW V10.20 not recorded"
+[ -f "$WORK/usb/HUX/VORNDALE/Vehicles/BMW/V10.20/INI_EN" ] || fail "BMW V10.20 not unpacked on the USB disk"
+[ -f "$WORK/usb/HUX/VORNDALE/Vehicles/VW/V21.30/INI_EN" ] || fail "VW V21.30 not unpacked on the USB disk"
+[ ! -e "$WORK/Orbel/Update/WaitSetup.xml" ] || fail "packages are waiting for the installer"
+
+# Closing the dialog refreshes the page, which now has nothing to upgrade.
+press_in "$(window_named "^Download$")" Escape
+wait_for 30 '[ -n "$(window_named "^Notice$")" ]' || fail "no report after the refresh"
+kill -0 "$APP_PID" || fail "the program ended"
+echo "PASS: signed in, upgraded $count packages onto the USB disk"
