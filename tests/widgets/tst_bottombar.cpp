@@ -25,6 +25,7 @@ private slots:
     void background();
     void slotCountFromDisk_data();
     void slotCountFromDisk();
+    void tavroIgnoresConfiguration();
 };
 
 namespace {
@@ -254,6 +255,39 @@ void TestBottomBar::slotCountFromDisk()
         QCOMPARE(button->parent() == &bar, slotCount > 0);
         if (!slotCount)
             delete button;
+    }
+    SetGlobalConfigPath(QString());
+    QRXGlobalConfig::ReloadData();
+    QCOMPARE(QRXConfig::Instance()->GetBottomBarConfig().splitNumber, 7);
+}
+
+// The library's bar takes size, colour, font and slots from the record;
+// TavroDiag's copy keeps its own and sets no font at all.
+void TestBottomBar::tavroIgnoresConfiguration()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("rxsetting.xml")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<r><configurations><c name=\"bottombar\" width=\"300\" height=\"40\" splitNumber=\"3\">"
+            "<font size=\"11\" color=\"10,20,30\"/></c></configurations></r>");
+    f.close();
+    SetGlobalConfigPath(dir.path());
+    QRXGlobalConfig::ReloadData();
+    {
+        QRXBottomBar bar(nullptr);
+        QCOMPARE(bar.geometry(), QRect(0, 0, 300, 40));
+        QCOMPARE(bar.GetBottombarSplitNumber(), 3);
+        QCOMPARE(bar.GetBottombarAreaWidth(), 100);
+        QCOMPARE(bar.palette().color(QPalette::ButtonText), QColor(10, 20, 30));
+        QCOMPARE(bar.font().pixelSize(), 11);
+
+        CTavroBottomBar tavro(nullptr);
+        QCOMPARE(tavro.geometry(), QRect(0, 0, 600, 55));
+        QCOMPARE(tavro.GetBottombarSplitNumber(), 7);
+        QCOMPARE(tavro.GetBottombarAreaWidth(), 600 / 7);
+        QCOMPARE(tavro.palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+        QCOMPARE(tavro.font(), QWidget().font());
+        QVERIFY(!tavro.testAttribute(Qt::WA_SetFont));
     }
     SetGlobalConfigPath(QString());
     QRXGlobalConfig::ReloadData();

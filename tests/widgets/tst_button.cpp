@@ -1,10 +1,12 @@
 #include "ctavrobutton.h"
 #include "qrxbutton.h"
 #include "qrxconfig.h"
+#include "qrxglobalconfig.h"
 #include "qrxpainterhelper.h"
 
 #include <QMetaEnum>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The library's styled button and TavroDiag's copy: start values, sizes
@@ -29,6 +31,7 @@ private slots:
     void textPens();
     void metaObject();
     void tavroDefaults();
+    void lookFromConfiguration();
 };
 
 namespace {
@@ -57,6 +60,25 @@ QSet<QRgb> opaqueColours(const QImage& image)
             if (qAlpha(image.pixel(x, y)) == 255)
                 colours.insert(image.pixel(x, y) | 0xff000000u);
     return colours;
+}
+
+// The text colours a button of the given type paints while down or disabled.
+template <class Button>
+QSet<QRgb> textColoursOf(int type, const QString& state)
+{
+    QWidget host;
+    auto* b = new Button(&host);
+    b->SetResizePolicy(Button::Fixed);
+    b->resize(300, 100);
+    b->SetButtonType(typename Button::ButtonType(type));
+    b->SetOrientation(Qt::Horizontal);
+    QFont font = b->font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    b->setFont(font);
+    b->SetText(QStringLiteral("MWMWM"));
+    b->setDown(state == QLatin1String("down"));
+    b->setEnabled(state != QLatin1String("disabled"));
+    return opaqueColours(paintOf(b));
 }
 
 QRgb gradientPixel(const QGradient& gradient, const QRect& area, const QPoint& at, bool framed = false)
@@ -445,6 +467,65 @@ void TestButton::tavroDefaults()
     b.SetText(QStringLiteral("Pause"));
     const QFontMetrics fm = b.fontMetrics();
     QCOMPARE(b.size(), QSize(fm.horizontalAdvance(QStringLiteral("Pause")) + 2, fm.height() + 2));
+}
+
+// Records that differ per button type, so that every value shows where it
+// came from: the library's button follows them, TavroDiag's copy keeps its
+// fixed look.
+void TestButton::lookFromConfiguration()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("rxsetting.xml")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<r><configurations><configuration name=\"button\">"
+            "<type name=\"onlyText\" marginVSpace=\"3\" marginHSpace=\"7\" width=\"60\" height=\"30\">"
+            "<font size=\"11\" color=\"10,20,30\" pressedColor=\"200,0,0\" disabledColor=\"0,200,0\"/></type>"
+            "<type name=\"mix\" imageTextSpace=\"5\" width=\"70\" height=\"35\">"
+            "<font size=\"15\" color=\"40,50,60\" pressedColor=\"0,0,200\" disabledColor=\"200,200,0\"/></type>"
+            "</configuration></configurations></r>");
+    f.close();
+    SetGlobalConfigPath(dir.path());
+    QRXGlobalConfig::ReloadData();
+    {
+        QRXButton b;
+        QCOMPARE(b.size(), QSize(70, 35));
+        QCOMPARE(b.sizeHint(), QSize(70, 35));
+        QCOMPARE(b.GetImageTextSpace(), 5);
+        QCOMPARE(b.palette().color(QPalette::ButtonText), QColor(40, 50, 60));
+        QCOMPARE(b.font().pixelSize(), 15);
+        // A text button: the text record's colour and margins, the mix record's font.
+        b.setFont(QFont(QStringLiteral("Serif"), 30));
+        b.SetButtonType(QRXButton::OnlyText);
+        QCOMPARE(b.palette().color(QPalette::ButtonText), QColor(10, 20, 30));
+        QCOMPARE(b.font().pixelSize(), 15);
+        b.SetText(QStringLiteral("Refresh"));
+        const QFontMetrics fm = b.fontMetrics();
+        QCOMPARE(b.size(), QSize(fm.horizontalAdvance(QStringLiteral("Refresh")) + 14, fm.height() + 6));
+        b.SetButtonType(QRXButton::MixPattern);
+        QCOMPARE(b.palette().color(QPalette::ButtonText), QColor(40, 50, 60));
+
+        const int text = QRXButton::OnlyText;
+        const int mix = QRXButton::MixPattern;
+        QVERIFY(textColoursOf<QRXButton>(text, QStringLiteral("down")).contains(qRgb(200, 0, 0)));
+        QVERIFY(textColoursOf<QRXButton>(text, QStringLiteral("disabled")).contains(qRgb(0, 200, 0)));
+        QVERIFY(textColoursOf<QRXButton>(mix, QStringLiteral("down")).contains(qRgb(0, 0, 200)));
+        QVERIFY(textColoursOf<QRXButton>(mix, QStringLiteral("disabled")).contains(qRgb(200, 200, 0)));
+
+        CTavroButton t;
+        QCOMPARE(t.size(), QSize(45, 50));
+        QCOMPARE(t.GetImageTextSpace(), 1);
+        QCOMPARE(t.palette().color(QPalette::ButtonText), QColor(255, 255, 255));
+        QCOMPARE(t.font().pointSize(), 13);
+        t.SetButtonType(CTavroButton::OnlyText);
+        t.SetText(QStringLiteral("Refresh"));
+        const QFontMetrics tfm = t.fontMetrics();
+        QCOMPARE(t.size(), QSize(tfm.horizontalAdvance(QStringLiteral("Refresh")) + 2, tfm.height() + 2));
+        QVERIFY(textColoursOf<CTavroButton>(text, QStringLiteral("down")).contains(qRgb(150, 150, 150)));
+        QVERIFY(textColoursOf<CTavroButton>(mix, QStringLiteral("disabled")).contains(qRgb(140, 140, 140)));
+    }
+    SetGlobalConfigPath(QString());
+    QRXGlobalConfig::ReloadData();
+    QCOMPARE(QRXConfig::Instance()->GetMixButtonConfig().width, 80);
 }
 
 QTEST_MAIN(TestButton)
