@@ -2,52 +2,34 @@
 #include "ctavrobottombar_p.h"
 
 #include "ctavrobutton.h"
-#include "ctavropainterhelper.h"
 
-#include <QPainter>
 #include <QResizeEvent>
 
-CTavroBottomBarPrivate::CTavroBottomBarPrivate()
-    : splitNumber(0)
-    , areaWidth(0)
+namespace {
+
+// The program's bars: seven slots and a look of their own, no font; a
+// button wider than a slot is made one slot wide like the others.
+struct FixedLook
 {
-}
+    static constexpr bool WideButtonsTakeOneSlot = true;
+
+    static RxBottomBarStart Start()
+    {
+        return { QSize(600, 55), QColor(255, 0, 0, 255), std::nullopt, 7 };
+    }
+};
+
+using Core = RxBottomBarCore<CTavroBottomBar, CTavroButton, FixedLook>;
+
+} // namespace
+
+CTavroBottomBarPrivate::CTavroBottomBarPrivate() = default;
 
 CTavroBottomBarPrivate::~CTavroBottomBarPrivate() = default;
 
 void CTavroBottomBarPrivate::init()
 {
-    TAVRO_Q(CTavroBottomBar);
-    q->setGeometry(0, 0, 600, 55);
-    QPalette palette = q->palette();
-    palette.setColor(QPalette::ButtonText, QColor(255, 0, 0, 255));
-    q->setPalette(palette);
-    splitNumber = 7;
-    areaWidth = SlotWidth(q->width());
-    ResetSlots();
-}
-
-int CTavroBottomBarPrivate::SlotWidth(int barWidth) const
-{
-    return splitNumber > 0 ? barWidth / splitNumber : 0;
-}
-
-void CTavroBottomBarPrivate::ResetSlots()
-{
-    buttonList.clear();
-    for (int i = 0; i < splitNumber; ++i)
-        buttonList.append(nullptr);
-}
-
-void CTavroBottomBarPrivate::RebuildBackground()
-{
-    TAVRO_Q(CTavroBottomBar);
-    background = QImage(q->size(), QImage::Format_ARGB32_Premultiplied);
-    background.fill(0);
-    QPainter painter(&background);
-    painter.setPen(q->palette().color(q->foregroundRole()));
-    painter.setFont(q->font());
-    painter.drawTiledPixmap(QRect(0, 0, q->width(), q->height()), QPixmap(QStringLiteral(":/images/bottombar.png")), QPoint(0, 0));
+    Core::Init(tavro_q_func(), this);
 }
 
 CTavroBottomBar::CTavroBottomBar(QWidget* parent)
@@ -68,39 +50,12 @@ CTavroBottomBar::~CTavroBottomBar() = default;
 
 void CTavroBottomBar::AddWidgetToBottomBar(int index, CTavroButton* button)
 {
-    TAVRO_D(CTavroBottomBar);
-    if (!button || d->buttonList.contains(button) || index < 0 || index >= d->splitNumber)
-        return;
-    button->setParent(this);
-    if (button->isHidden())
-        button->show();
-    button->setUnderMoveAndPressedBackground(CTavroPainterHelper::GenerationMoveAndPressedBackgroundColor());
-    d->buttonList[index] = button;
+    Core::AddWidget(this, tavro_d_func(), index, button);
 }
 
 void CTavroBottomBar::AdjustBottomBar()
 {
-    TAVRO_D(CTavroBottomBar);
-    int x = rect().right();
-    CTavroButton* previous = nullptr;
-    for (int i = d->buttonList.size() - 1; i >= 0; --i) {
-        CTavroButton* button = d->buttonList.at(i);
-        if (!button) {
-            previous = nullptr;
-            continue;
-        }
-        // Every button takes one slot, however wide it was.
-        if (button->width() <= d->areaWidth) {
-            button->resize(d->areaWidth, height() - 4);
-            x -= d->areaWidth;
-        } else {
-            button->resize(d->areaWidth, height() - 4);
-            const bool previousWide = previous && previous->width() > d->areaWidth;
-            x -= button->width() + (previousWide ? 6 : 0);
-        }
-        button->move(x, 2);
-        previous = button;
-    }
+    Core::Adjust(this, tavro_d_func());
 }
 
 QList<CTavroButton*>& CTavroBottomBar::GetBottomBarList()
@@ -110,12 +65,7 @@ QList<CTavroButton*>& CTavroBottomBar::GetBottomBarList()
 
 void CTavroBottomBar::clearButtomToolBars()
 {
-    TAVRO_D(CTavroBottomBar);
-    for (CTavroButton* button : qAsConst(d->buttonList)) {
-        if (button && !button->isHidden())
-            button->hide();
-    }
-    d->ResetSlots();
+    Core::Clear(tavro_d_func());
 }
 
 int CTavroBottomBar::GetBottombarAreaWidth() const
@@ -130,15 +80,11 @@ int CTavroBottomBar::GetBottombarSplitNumber() const
 
 void CTavroBottomBar::resizeEvent(QResizeEvent* event)
 {
-    TAVRO_D(CTavroBottomBar);
-    d->areaWidth = d->SlotWidth(width());
-    d->RebuildBackground();
-    AdjustBottomBar();
+    Core::Resized(this, tavro_d_func());
     QWidget::resizeEvent(event);
 }
 
 void CTavroBottomBar::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.drawImage(0, 0, tavro_d_func()->background);
+    Core::Paint(this, tavro_d_func());
 }

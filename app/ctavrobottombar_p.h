@@ -2,10 +2,11 @@
 #define CTAVROBOTTOMBAR_P_H
 
 #include "ctavrobottombar.h"
+#include "rxbottombarcore.h"
 
-#include <QImage>
-
-class CTavroBottomBarPrivate : public CTavroBaseObjectPrivate
+// The fields and the work come from rxbottombarcore.h, shared with the
+// library's bar; hidden like the fields base.
+class Q_DECL_HIDDEN CTavroBottomBarPrivate : public CTavroBaseObjectPrivate, public RxBottomBarFields<CTavroButton>
 {
     TAVRO_DECLARE_PUBLIC(CTavroBottomBar)
 public:
@@ -13,15 +14,6 @@ public:
     ~CTavroBottomBarPrivate() override;
 
     void init();
-    void ResetSlots();
-    void RebuildBackground();
-    // Width of one slot; no slots give 0.
-    int SlotWidth(int barWidth) const;
-
-    QList<CTavroButton*> buttonList;
-    QImage background;
-    int splitNumber;
-    int areaWidth;
 };
 
 #endif

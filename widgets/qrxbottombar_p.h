@@ -2,10 +2,12 @@
 #define QRXBOTTOMBAR_P_H
 
 #include "qrxbottombar.h"
+#include "rxbottombarcore.h"
 
-#include <QImage>
-
-class RXWIDGETS_EXPORT QRXBottomBarPrivate : public QRXBaseObjectPrivate
+// The fields and the work come from rxbottombarcore.h, shared with
+// TavroDiag's copy. The helpers stay for private classes deriving from this
+// one.
+class RXWIDGETS_EXPORT QRXBottomBarPrivate : public QRXBaseObjectPrivate, public RxBottomBarFields<QRXButton>
 {
     QRX_DECLARE_PUBLIC(QRXBottomBar)
 public:
@@ -17,11 +19,6 @@ public:
     void RebuildBackground();
     // Width of one slot; no slots give 0.
     int SlotWidth(int barWidth) const;
-
-    QList<QRXButton*> buttonList;
-    QImage background;
-    int splitNumber;
-    int areaWidth;
 };
 
 #endif

@@ -2,126 +2,72 @@
 #include "qrxbutton_p.h"
 
 #include "qrxconfig.h"
-#include "qrxpainterhelper.h"
 
-#include <QPainter>
 #include <QResizeEvent>
 
-QRXButtonPrivate::QRXButtonPrivate()
-    : imageTextSpace(0)
-    , buttonType(QRXButton::MixPattern)
-    , flat(true)
-    , orientation(Qt::Vertical)
-    , marginVSpace(0)
-    , marginHSpace(0)
-    , normalImageSize(0, 0)
-    , resizePolicy(QRXButton::Expanding)
-    , useBackgroundGradient(false)
-    , borderVisible(true)
+namespace {
+
+// The library's look: the "mix" and "onlyText" records of the configuration.
+struct LibraryLook
 {
-}
+    static ButtonStruct Record(QRXButton::ButtonType type)
+    {
+        const QRXConfig* config = QRXConfig::Instance();
+        return type == QRXButton::OnlyText ? config->GetTextButtonConfig() : config->GetMixButtonConfig();
+    }
+
+    static RxButtonStart Start()
+    {
+        const ButtonStruct mix = Record(QRXButton::MixPattern);
+        const ButtonStruct onlyText = Record(QRXButton::OnlyText);
+        return { mix.color, mix.font, QSize(mix.width, mix.height), mix.imageTextSpace, onlyText.marginVSpace,
+                 onlyText.marginHSpace };
+    }
+
+    // Text buttons take the mix record's font too.
+    static RxButtonTypeLook TypeLook(QRXButton::ButtonType type)
+    {
+        return { Record(type).color, Record(QRXButton::MixPattern).font };
+    }
+
+    static RxButtonTextPens TextPens(QRXButton::ButtonType type)
+    {
+        const ButtonStruct record = Record(type);
+        return { record.pressedColor, record.disabledColor };
+    }
+};
+
+using Core = RxButtonCore<QRXButton, LibraryLook>;
+
+} // namespace
+
+QRXButtonPrivate::QRXButtonPrivate() = default;
 
 QRXButtonPrivate::~QRXButtonPrivate() = default;
 
 void QRXButtonPrivate::init()
 {
-    QRX_Q(QRXButton);
-    const ButtonStruct mix = QRXConfig::Instance()->GetMixButtonConfig();
-    const ButtonStruct onlyText = QRXConfig::Instance()->GetTextButtonConfig();
-
-    q->setAttribute(Qt::WA_Hover);
-    q->setFocusPolicy(Qt::NoFocus);
-    QPalette palette = q->palette();
-    if (mix.color.isValid())
-        palette.setColor(QPalette::ButtonText, mix.color);
-    q->setPalette(palette);
-    q->setFont(mix.font);
-    q->setCheckable(false);
-    q->resize(mix.width, mix.height);
-
-    normalImage = QIcon();
-    pressedImage = QIcon();
-    imageTextSpace = mix.imageTextSpace;
-    buttonType = QRXButton::MixPattern;
-    flat = true;
-    text.clear();
-    orientation = Qt::Vertical;
-    disabledImage = QIcon();
-    contentSize = QSize(mix.width, mix.height);
-    marginVSpace = onlyText.marginVSpace;
-    marginHSpace = onlyText.marginHSpace;
-    normalImageSize = QSize(0, 0);
-    resizePolicy = QRXButton::Expanding;
-    backgroundImage = QImage();
-    backgroundColor = QColor();
-    backgroundGradient = QGradient();
-    useBackgroundGradient = false;
-    borderVisible = true;
+    Core::Init(qrx_q_func(), this);
 }
 
 void QRXButtonPrivate::CalculateSize()
 {
-    QRX_Q(QRXButton);
-    const QFontMetrics metrics = q->fontMetrics();
-    const int textWidth = metrics.horizontalAdvance(text);
-    const int fontHeight = metrics.height();
-    switch (buttonType) {
-    case QRXButton::OnlyImage:
-        contentSize = normalImageSize;
-        break;
-    case QRXButton::MixPattern:
-        if (text.isEmpty())
-            contentSize = normalImageSize;
-        else if (orientation == Qt::Horizontal)
-            contentSize = QSize(normalImageSize.width() + textWidth + imageTextSpace, normalImageSize.height());
-        else
-            contentSize = QSize(qMax(normalImageSize.width(), textWidth) + imageTextSpace,
-                                normalImageSize.height() + imageTextSpace + fontHeight);
-        break;
-    case QRXButton::OnlyText:
-        contentSize = QSize(textWidth + 2 * marginHSpace, fontHeight + 2 * marginVSpace);
-        break;
-    }
-    if (!flat)
-        contentSize += QSize(2, 2);
+    Core::CalculateSize(qrx_q_func(), this);
 }
 
 void QRXButtonPrivate::ApplyExpanding()
 {
-    QRX_Q(QRXButton);
-    if (resizePolicy != QRXButton::Expanding)
-        return;
-    CalculateSize();
-    q->resize(contentSize);
+    Core::ApplyExpanding(qrx_q_func(), this);
 }
 
 QSize QRXButtonPrivate::FirstIconSize(const QIcon& icon)
 {
-    if (icon.isNull())
-        return QSize();
-    const QList<QSize> sizes = icon.availableSizes(QIcon::Normal, QIcon::Off);
-    return sizes.isEmpty() ? QSize() : sizes.first();
+    return Core::FirstIconSize(icon);
 }
 
 void QRXButtonPrivate::DrawStateIcon(QPainter* painter, const QPoint& offset, const QIcon& icon)
 {
-    const QFontMetrics metrics = qrx_q_func()->fontMetrics();
-    QSize imageSize = FirstIconSize(icon);
-    if (imageSize.width() > contentSize.width())
-        imageSize = contentSize; // too wide: drawn at the full content size
-    const QPixmap pixmap = icon.pixmap(imageSize, QIcon::Normal, QIcon::Off);
-
-    QPoint position;
-    if (buttonType == QRXButton::OnlyImage || text.isEmpty()) {
-        position = QPoint((contentSize.width() - imageSize.width()) / 2,
-                          (contentSize.height() - imageSize.height()) / 2);
-    } else if (orientation == Qt::Vertical) {
-        position = QPoint((contentSize.width() - imageSize.width()) / 2,
-                          (contentSize.height() - (imageSize.height() + imageTextSpace + metrics.height())) / 2);
-    } else {
-        position = QPoint(0, (contentSize.height() - imageSize.height()) / 2);
-    }
-    painter->drawPixmap(offset + position, pixmap);
+    Core::DrawStateIcon(qrx_q_func(), this, painter, offset, icon);
 }
 
 QRXButton::QRXButton(QWidget* parent)
@@ -142,13 +88,7 @@ QRXButton::~QRXButton() = default;
 
 void QRXButton::SetNormalImage(const QIcon& icon)
 {
-    QRX_D(QRXButton);
-    d->normalImage = icon;
-    if (d->resizePolicy == Expanding) {
-        d->normalImageSize = QRXButtonPrivate::FirstIconSize(icon);
-        d->ApplyExpanding();
-    }
-    update();
+    Core::SetNormalImage(this, qrx_d_func(), icon);
 }
 
 QIcon QRXButton::GetNormalImage() const
@@ -158,8 +98,7 @@ QIcon QRXButton::GetNormalImage() const
 
 void QRXButton::SetPressedImage(const QIcon& icon)
 {
-    qrx_d_func()->pressedImage = icon;
-    update();
+    Core::SetPressedImage(this, qrx_d_func(), icon);
 }
 
 QIcon QRXButton::GetPressedImage() const
@@ -169,8 +108,7 @@ QIcon QRXButton::GetPressedImage() const
 
 void QRXButton::SetDisabledImage(const QIcon& icon)
 {
-    qrx_d_func()->disabledImage = icon;
-    update();
+    Core::SetDisabledImage(this, qrx_d_func(), icon);
 }
 
 QIcon QRXButton::GetDisabledImage() const
@@ -180,10 +118,7 @@ QIcon QRXButton::GetDisabledImage() const
 
 void QRXButton::SetImageTextSpace(const int& space)
 {
-    QRX_D(QRXButton);
-    d->imageTextSpace = space;
-    d->ApplyExpanding();
-    update();
+    Core::SetImageTextSpace(this, qrx_d_func(), space);
 }
 
 int QRXButton::GetImageTextSpace() const
@@ -193,18 +128,7 @@ int QRXButton::GetImageTextSpace() const
 
 void QRXButton::SetButtonType(const ButtonType& type)
 {
-    QRX_D(QRXButton);
-    const QRXConfig* config = QRXConfig::Instance();
-    const ButtonStruct record = type == OnlyText ? config->GetTextButtonConfig() : config->GetMixButtonConfig();
-    QPalette pal = palette();
-    if (record.color.isValid())
-        pal.setColor(QPalette::ButtonText, record.color);
-    setPalette(pal);
-    // Text buttons take the mix record's font too.
-    setFont(config->GetMixButtonConfig().font);
-    d->buttonType = type;
-    d->ApplyExpanding();
-    update();
+    Core::SetButtonType(this, qrx_d_func(), type);
 }
 
 QRXButton::ButtonType QRXButton::GetButtonType() const
@@ -214,10 +138,7 @@ QRXButton::ButtonType QRXButton::GetButtonType() const
 
 void QRXButton::SetText(const QString& text)
 {
-    QRX_D(QRXButton);
-    d->text = text;
-    d->ApplyExpanding();
-    update();
+    Core::SetText(this, qrx_d_func(), text);
 }
 
 QString QRXButton::GetText() const
@@ -227,20 +148,12 @@ QString QRXButton::GetText() const
 
 void QRXButton::SetFlat(bool flat)
 {
-    QRX_D(QRXButton);
-    if (d->flat == flat)
-        return;
-    d->flat = flat;
-    // The frame's two pixels; the widget follows at the end of the next paint.
-    if (d->resizePolicy == Expanding)
-        d->contentSize += flat ? QSize(-2, -2) : QSize(2, 2);
-    update();
+    Core::SetFlat(this, qrx_d_func(), flat);
 }
 
 void QRXButton::SetFlat(bool flat, bool border)
 {
-    qrx_d_func()->borderVisible = border;
-    SetFlat(flat);
+    Core::SetFlat(this, qrx_d_func(), flat, border);
 }
 
 bool QRXButton::GetFlat() const
@@ -250,10 +163,7 @@ bool QRXButton::GetFlat() const
 
 void QRXButton::SetOrientation(Qt::Orientation orientation)
 {
-    QRX_D(QRXButton);
-    d->orientation = orientation;
-    d->ApplyExpanding();
-    update();
+    Core::SetOrientation(this, qrx_d_func(), orientation);
 }
 
 Qt::Orientation QRXButton::GetOrientation() const
@@ -278,33 +188,22 @@ QRXButton::ResizePolicy QRXButton::GetResizePolicy() const
 
 void QRXButton::setUnderMoveAndPressedBackground(QImage image)
 {
-    QRX_D(QRXButton);
-    d->useBackgroundGradient = false;
-    d->backgroundImage = image;
-    d->backgroundColor = QColor();
+    Core::SetBackground(qrx_d_func(), image);
 }
 
 void QRXButton::setUnderMoveAndPressedBackground(QColor color)
 {
-    QRX_D(QRXButton);
-    d->useBackgroundGradient = false;
-    d->backgroundColor = color;
-    d->backgroundImage = QImage();
+    Core::SetBackground(qrx_d_func(), color);
 }
 
 void QRXButton::setUnderMoveAndPressedBackground(QGradient gradient)
 {
-    QRX_D(QRXButton);
-    d->useBackgroundGradient = true;
-    d->backgroundGradient = gradient;
-    d->backgroundColor = QColor();
-    d->backgroundImage = QImage();
+    Core::SetBackground(qrx_d_func(), gradient);
 }
 
 QSize QRXButton::sizeHint() const
 {
-    const QSize size = qrx_d_func()->contentSize;
-    return size.isEmpty() ? QSize(100, 100) : size;
+    return Core::SizeHint(qrx_d_func());
 }
 
 void QRXButton::resizeEvent(QResizeEvent* event)
@@ -315,97 +214,5 @@ void QRXButton::resizeEvent(QResizeEvent* event)
 
 void QRXButton::paintEvent(QPaintEvent*)
 {
-    QRX_D(QRXButton);
-    const QRXConfig* config = QRXConfig::Instance();
-    const QSize savedSize = d->contentSize;
-    const bool pressedLook = isDown() || isChecked();
-    QPainter painter(this);
-
-    if (!d->flat) {
-        painter.save();
-        if (d->borderVisible) {
-            QPen pen = painter.pen();
-            pen.setWidth(1);
-            pen.setColor(QRXPainterHelper::ButtonNotFlatBorderColor());
-            painter.setPen(pen);
-        } else {
-            painter.setPen(Qt::NoPen);
-        }
-        if (pressedLook)
-            painter.setBrush(Qt::NoBrush);
-        else
-            painter.setBrush(QRXPainterHelper::GenerationButtonNotFlatBackgroundColor());
-        if (d->borderVisible) {
-            d->contentSize -= QSize(2, 2);
-            painter.drawRect(QRect(0, 0, d->contentSize.width() + 1, d->contentSize.height() + 1));
-        } else {
-            painter.drawRect(QRect(QPoint(0, 0), d->contentSize));
-        }
-        painter.restore();
-    }
-
-    if (isEnabled() && pressedLook) {
-        const int o = (!d->flat && d->borderVisible) ? 1 : 0;
-        const QRect area(QPoint(o, o), d->contentSize);
-        if (!d->backgroundImage.isNull())
-            painter.drawImage(area, d->backgroundImage);
-        else if (d->backgroundColor.isValid())
-            painter.fillRect(area, d->backgroundColor);
-        else if (d->useBackgroundGradient)
-            painter.fillRect(area, QBrush(d->backgroundGradient));
-        else if (d->buttonType == OnlyText || !d->flat)
-            painter.fillRect(area, QBrush(QRXPainterHelper::GenerationMoveAndPressedBackgroundColor()));
-    }
-
-    if (d->buttonType == OnlyImage || d->buttonType == MixPattern) {
-        const QPoint offset = d->flat ? QPoint(0, 0) : QPoint(1, 1);
-        QIcon icon;
-        if (isEnabled()) {
-            if (isDown())
-                icon = d->pressedImage.isNull() ? d->normalImage : d->pressedImage;
-            else
-                icon = d->normalImage;
-        } else {
-            icon = d->disabledImage.isNull() ? d->normalImage : d->disabledImage;
-        }
-        if (!icon.isNull())
-            d->DrawStateIcon(&painter, offset, icon);
-    }
-
-    const QFontMetrics metrics = fontMetrics();
-    const int textWidth = metrics.horizontalAdvance(d->text);
-    if (d->buttonType == OnlyText) {
-        const ButtonStruct record = config->GetTextButtonConfig();
-        painter.save();
-        if (isDown())
-            painter.setPen(record.pressedColor);
-        else if (!isEnabled())
-            painter.setPen(record.disabledColor);
-        const Qt::Alignment align = width() <= textWidth ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-        painter.drawText(rect(), align, d->text);
-        painter.restore();
-    } else if (d->buttonType == MixPattern && !d->text.isEmpty()) {
-        const ButtonStruct record = config->GetMixButtonConfig();
-        painter.save();
-        if (isDown())
-            painter.setPen(record.pressedColor);
-        else if (!isEnabled())
-            painter.setPen(record.disabledColor);
-        const QSize imageSize = d->normalImageSize.isEmpty() ? QSize(30, 31) : d->normalImageSize;
-        const QSize& content = d->contentSize;
-        if (d->orientation == Qt::Vertical) {
-            const int y = (content.height() - imageSize.height() - d->imageTextSpace - metrics.height()) / 2
-                          + imageSize.height() + d->imageTextSpace;
-            const Qt::Alignment align = content.width() < textWidth ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-            painter.drawText(QRect(0, y, content.width(), metrics.height()), align, d->text);
-        } else {
-            const int x = imageSize.width() + d->imageTextSpace;
-            painter.drawText(QRect(x, 0, content.width() - x, content.height()), Qt::AlignLeft | Qt::AlignVCenter, d->text);
-        }
-        painter.restore();
-    }
-
-    d->contentSize = savedSize;
-    painter.end();
-    adjustSize();
+    Core::Paint(this, qrx_d_func());
 }

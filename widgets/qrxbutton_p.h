@@ -2,12 +2,13 @@
 #define QRXBUTTON_P_H
 
 #include "qrxbutton.h"
-
-#include <QGradient>
+#include "rxbuttoncore.h"
 
 class QPainter;
 
-class RXWIDGETS_EXPORT QRXButtonPrivate : public QRXBaseObjectPrivate
+// The fields and the work come from rxbuttoncore.h, shared with TavroDiag's
+// copy. The helpers stay for private classes deriving from this one.
+class RXWIDGETS_EXPORT QRXButtonPrivate : public QRXBaseObjectPrivate, public RxButtonFields<QRXButton>
 {
     QRX_DECLARE_PUBLIC(QRXButton)
 public:
@@ -21,25 +22,6 @@ public:
     void ApplyExpanding();
     static QSize FirstIconSize(const QIcon& icon);
     void DrawStateIcon(QPainter* painter, const QPoint& offset, const QIcon& icon);
-
-    QIcon normalImage;
-    QIcon pressedImage;
-    int imageTextSpace;
-    QRXButton::ButtonType buttonType;
-    bool flat;
-    QString text;
-    Qt::Orientation orientation;
-    QIcon disabledImage;
-    QSize contentSize;
-    int marginVSpace;
-    int marginHSpace;
-    QSize normalImageSize;
-    QRXButton::ResizePolicy resizePolicy;
-    QImage backgroundImage;
-    QColor backgroundColor;
-    QGradient backgroundGradient;
-    bool useBackgroundGradient;
-    bool borderVisible;
 };
 
 #endif
