@@ -1,25 +1,22 @@
 #include "installerlauncher.h"
 
+#include "processlauncher.h"
 #include "winpath.h"
 
 #include <QAtomicPointer>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
+// The installer is started like any other program of ours: detached, with
+// an argument list, no shell and no pipes.
 class SystemInstallerBackend : public InstallerBackend
 {
 public:
     bool startDetached(const QString& program, const QStringList& arguments,
                        const QString& workingDirectory, QString* error) override
     {
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments(arguments);
-        process.setWorkingDirectory(workingDirectory);
-        process.setStandardInputFile(QProcess::nullDevice());
-        if (process.startDetached())
+        if (ProcessLauncher::start(program, arguments, workingDirectory))
             return true;
         if (error)
             *error = QStringLiteral("cannot start %1").arg(program);
