@@ -1,5 +1,7 @@
 #include "packagefilename.h"
 
+#include "safepathname.h"
+
 #include <QStringList>
 
 QString PackageFileName::fromContentDisposition(const QByteArray& value)
@@ -32,12 +34,9 @@ QString PackageFileName::sanitise(const QString& name)
     if (n.size() >= 2 && n.at(1) == QLatin1Char(':'))
         n = n.mid(2);
     n = n.trimmed();
-    if (n.isEmpty() || n.startsWith(QLatin1Char('.')))
+    // Hidden names are refused too: nothing of ours starts with a dot.
+    if (n.startsWith(QLatin1Char('.')) || !isSafePathName(n))
         return QString();
-    for (const QChar c : qAsConst(n)) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char(':'))
-            return QString();
-    }
     static const QStringList lists = { QStringLiteral("Setup.xml"), QStringLiteral("WaitSetup.xml"),
                                        QStringLiteral("UpdateProfile.xml") };
     for (const QString& list : lists) {
