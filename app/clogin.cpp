@@ -3,27 +3,27 @@
 
 #include "clanguagetype.h"
 #include "credentialstore.h"
+#include "fixedtext.h"
+#include "requestsigner.h"
 #include "currentvalues.h"
 #include "displaylist.h"
-#include "md5context.h"
 #include "qlabelrefresh.h"
 #include "qthreadlogin.h"
-#include "tavrosoap.h"
 #include "tavrotr.h"
 
 #include <QMessageBox>
 #include <QMovie>
 #include <QPainter>
 #include <QPalette>
-#include <QRegExp>
-#include <QRegExpValidator>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include <cstring>
 
 namespace {
 
 const char* const UserNamePattern =
-    "^([A-Za-z][\\w- ]{4,19})|([0-9]{5,20})|(\\w+([-.]\\w+)*@\\w+([-.]\\w+)*.\\w+([-.]\\w+)*)$";
+    "^([A-Za-z][\\w\\- ]{4,19})|([0-9]{5,20})|(\\w+([-.]\\w+)*@\\w+([-.]\\w+)*.\\w+([-.]\\w+)*)$";
 const char* const PasswordPattern = "^[\\S]{6,20}$";
 
 const int LoginTimeoutSeconds = 60;
@@ -31,162 +31,7 @@ const int ProductsTimeoutSeconds = 10;
 
 CLogin* g_instance = nullptr;
 
-// Bounded copy that always terminates.
-void copyText(char* to, size_t size, const QByteArray& from)
-{
-    if (!to || size == 0)
-        return;
-    const size_t n = qMin(size - 1, size_t(from.size()));
-    std::memcpy(to, from.constData(), n);
-    to[n] = '\0';
-}
-
-// What a userLogin call brought back, copied out of the call's context.
-struct LoginReply
-{
-    int error = 0;          // the SOAP runtime's result; 0 = the call went through
-    bool hasResult = false; // the reply carried a result record
-    bool hasCode = false;
-    QByteArray code;
-    bool hasCc = false;
-    QByteArray cc;
-    bool hasToken = false;
-    QByteArray token;
-};
-
-// What a getRegisteredProductsForJox call brought back.
-struct ProductsReply
-{
-    int error = 0;
-    bool hasResult = false;
-    QByteArray code;
-    QByteArray message;
-    QList<QByteArray> serials; // entries in reply order, nil entries and entries without number left out
-};
-
-// A SOAP context for one call: UTF-8 texts, the four time-outs, and a
-// header record that carries cc and sign (both null: no authentication block).
-class CallContext
-{
-public:
-    CallContext(int timeoutSeconds, char* cc, char* sign)
-    {
-        soap_init(&m_soap);
-        soap_set_imode(&m_soap, SOAP_C_UTFSTRING);
-        soap_set_omode(&m_soap, SOAP_C_UTFSTRING);
-        soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
-        m_soap.connect_timeout = timeoutSeconds;
-        m_soap.send_timeout = timeoutSeconds;
-        m_soap.recv_timeout = timeoutSeconds;
-        m_soap.accept_timeout = timeoutSeconds;
-        m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
-        if (m_soap.header) {
-            m_soap.header->cc = cc;
-            m_soap.header->sign = sign;
-        }
-    }
-    ~CallContext()
-    {
-        // Frees everything the reply delivered, the header among it.
-        soap_destroy(&m_soap);
-        soap_end(&m_soap);
-        soap_done(&m_soap);
-    }
-    struct soap* get() { return &m_soap; }
-
-private:
-    struct soap m_soap;
-    Q_DISABLE_COPY(CallContext)
-};
-
-LoginReply callUserLogin(QByteArray endpoint, QByteArray loginKey, QByteArray passwordMd5, int timeoutSeconds)
-{
-    LoginReply reply;
-    CallContext context(timeoutSeconds, nullptr, nullptr);
-    char version[] = "V1.0";
-    tavrows::ns1__userLogin request;
-    tavrows::ns1__userLoginResponse response;
-    request.loginKey = loginKey.data();
-    request.mobileAppVersion = version;
-    request.password = passwordMd5.data();
-
-    reply.error = tavrows::soap_call___ns1__userLogin(context.get(), endpoint.constData(), nullptr, &request,
-                                                      &response);
-    if (reply.error == 0 && response.return_) {
-        const tavrows::ns1__LoginResult* result = response.return_;
-        reply.hasResult = true;
-        reply.hasCode = result->code != nullptr;
-        reply.code = QByteArray(result->code);
-        reply.hasCc = result->cc != nullptr;
-        reply.cc = QByteArray(result->cc);
-        reply.hasToken = result->token != nullptr;
-        reply.token = QByteArray(result->token);
-    }
-    return reply;
-}
-
-ProductsReply callRegisteredProducts(QByteArray endpoint, QByteArray cc, QByteArray sign, QByteArray productType,
-                                     int timeoutSeconds)
-{
-    ProductsReply reply;
-    CallContext context(timeoutSeconds, cc.data(), sign.data());
-    tavrows::ns1__getRegisteredProductsForJox request;
-    tavrows::ns1__getRegisteredProductsForJoxResponse response;
-    request.cc = cc.data();
-    request.productType = productType.data();
-
-    reply.error = tavrows::soap_call___ns1__getRegisteredProductsForJox(context.get(), endpoint.constData(),
-                                                                        nullptr, &request, &response);
-    if (reply.error == 0 && response.return_) {
-        const tavrows::ns1__ProductDTOResult* result = response.return_;
-        reply.hasResult = true;
-        reply.code = QByteArray(result->code);
-        reply.message = QByteArray(result->message);
-        for (int i = 0; result->productDTOs && i < result->__sizeproductDTOs; ++i) {
-            const tavrows::ns1__ProductDTO* product = result->productDTOs[i];
-            // A nil entry or one without a number names no device to choose.
-            if (product && product->serialNo && product->serialNo[0])
-                reply.serials.append(QByteArray(product->serialNo));
-        }
-    }
-    return reply;
-}
-
-// A code is a result number only when it is all decimal digits (with an
-// optional minus sign).
-bool codeNumber(const QByteArray& code, int* number)
-{
-    if (code.isEmpty())
-        return false;
-    int start = code.at(0) == '-' ? 1 : 0;
-    if (start == code.size())
-        return false;
-    for (int i = start; i < code.size(); ++i)
-        if (code.at(i) < '0' || code.at(i) > '9')
-            return false;
-    bool ok = false;
-    *number = code.toInt(&ok, 10);
-    return ok;
-}
-
 } // namespace
-
-int productTypeFromName(const QString& name)
-{
-    if (name.isEmpty())
-        return 0;
-    if (name == QLatin1String("Tavro Jox"))
-        return 1;
-    if (name == QLatin1String("Tavro Mirun"))
-        return 2;
-    if (name == QLatin1String("TavroIV"))
-        return 3;
-    if (name == QLatin1String("MekorIII"))
-        return 4;
-    if (name == QLatin1String("Other Products"))
-        return 5;
-    return 0;
-}
 
 CLogin::CLogin(QWidget* parent)
     : QWidget(parent)
@@ -212,9 +57,9 @@ CLogin::CLogin(QWidget* parent)
 
     ui->qrxlineedit_password->setEchoMode(QLineEdit::Password);
     ui->qrxlineedit_username->setValidator(
-        new QRegExpValidator(QRegExp(QLatin1String(UserNamePattern), Qt::CaseSensitive), this));
+        new QRegularExpressionValidator(QRegularExpression(QLatin1String(UserNamePattern), QRegularExpression::UseUnicodePropertiesOption), this));
     ui->qrxlineedit_password->setValidator(
-        new QRegExpValidator(QRegExp(QLatin1String(PasswordPattern), Qt::CaseSensitive), this));
+        new QRegularExpressionValidator(QRegularExpression(QLatin1String(PasswordPattern), QRegularExpression::UseUnicodePropertiesOption), this));
     ui->qrxlineedit_username->setMaxLength(40);
     ui->qrxlineedit_password->setMaxLength(20);
 
@@ -250,37 +95,12 @@ CLogin* CLogin::getInstance(QWidget* parent)
 
 bool CLogin::md5Hex(char* text, int length)
 {
-    if (!text || length < 0)
-        return false;
-    Md5Context md5; // every call has its own state: callers sign from several threads
-    if (!md5.init())
-        return false;
-    md5.update(text, length == 0 ? int(std::strlen(text)) : length);
-    md5.finalize();
-    const QByteArray hex = md5.digest().toHex();
-    if (hex.size() != 32)
-        return false;
-    std::memcpy(text, hex.constData(), 32);
-    text[32] = '\0';
-    return true;
+    return RequestSigner::md5Hex(text, length);
 }
 
 QByteArray CLogin::serviceEndpoint(const QString& site, int port, const char* service)
 {
-    QString base = site;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    if (port > 0 && port != 80) {
-        // The port goes behind the host, before any path of the site.
-        const int schemeEnd = base.indexOf(QLatin1String("://"));
-        const int hostStart = schemeEnd >= 0 ? schemeEnd + 3 : 0;
-        int hostEnd = base.indexOf(QLatin1Char('/'), hostStart);
-        if (hostEnd < 0)
-            hostEnd = base.size();
-        if (!base.mid(hostStart, hostEnd - hostStart).contains(QLatin1Char(':')))
-            base.insert(hostEnd, QLatin1Char(':') + QString::number(port));
-    }
-    return base.toUtf8() + "/services/" + service;
+    return RequestSigner::serviceEndpoint(site, port, service);
 }
 
 void CLogin::initTexts()
@@ -373,39 +193,22 @@ bool CLogin::loginAndSave()
 int CLogin::requestUserLogin(QString userName, QString password, QString site, int port, char* codeOut,
                              char* tokenOut, char* ccOut)
 {
-    char user[260];
-    char pass[260];
-    copyText(user, sizeof user, userName.toUtf8());
-    copyText(pass, sizeof pass, password.toUtf8());
-    if (!md5Hex(pass, 0))
-        return HashFailed;
-
-    const QByteArray endpoint = serviceEndpoint(site, port, "loginservice");
-
     m_refresh->showRefresh(true, -1);
     m_refresh->repaint(); // the call blocks the event loop; show the overlay first
-    const LoginReply reply = callUserLogin(endpoint, QByteArray(user), QByteArray(pass), LoginTimeoutSeconds);
+    const AccountService::Login reply =
+        AccountService::userLogin(userName, password, site, port, LoginTimeoutSeconds);
     m_refresh->showRefresh(false, -1);
 
-    if (reply.error != 0)
-        return reply.error;
-    if (!reply.hasResult || !reply.hasCode)
-        return ReplyMalformed;
-    copyText(codeOut, 260, reply.code);
-    if (reply.code != "0") {
-        int number = 0;
-        // A code that is no number, or a zero written otherwise ("00"), is no answer.
-        if (!codeNumber(reply.code, &number) || number == 0)
-            return ReplyMalformed;
-        return number;
-    }
-    // Success without the values every later request is signed with is no success.
-    if (!reply.hasCc || !reply.hasToken || reply.cc.isEmpty() || reply.token.isEmpty())
-        return ReplyMalformed;
-    copyText(m_cc, sizeof m_cc, reply.cc);
-    copyText(m_token, sizeof m_token, reply.token);
-    copyText(tokenOut, 260, reply.token);
-    copyText(ccOut, 260, reply.cc);
+    if (reply.hasCode && codeOut)
+        FixedText::copy(codeOut, 260, reply.code);
+    if (reply.result != 0)
+        return reply.result;
+    FixedText::set(m_cc, reply.cc);
+    FixedText::set(m_token, reply.token);
+    if (tokenOut)
+        FixedText::copy(tokenOut, 260, reply.token);
+    if (ccOut)
+        FixedText::copy(ccOut, 260, reply.cc);
     return 0;
 }
 
@@ -450,24 +253,15 @@ bool CLogin::requestRegisteredProducts()
     m_serialChosen = false;
     m_productType = ui->comboBox->currentText();
     currentProductType = productTypeFromName(m_productType);
-    const QByteArray productType = m_productType.toUtf8().left(255);
 
-    // sign = MD5(cc + product type + token)
-    QByteArray sign = QByteArray(m_cc) + productType + QByteArray(m_token);
-    sign.append('\0');
-    if (sign.size() < 33)
-        sign.resize(33);
-    if (!md5Hex(sign.data(), 0)) {
+    const AccountService::Products reply =
+        AccountService::registeredProducts(QByteArray(m_cc), QByteArray(m_token), m_productType.toUtf8(),
+                                           m_settings.productSite, m_settings.productPort, ProductsTimeoutSeconds);
+    if (reply.error == HashFailed) {
         emit getSNDone(HashFailed, QString(), QString());
         return false;
     }
-    sign.truncate(32);
-
-    const QByteArray endpoint = serviceEndpoint(m_settings.productSite, m_settings.productPort, "productService");
-    const ProductsReply reply =
-        callRegisteredProducts(endpoint, QByteArray(m_cc), sign, productType, ProductsTimeoutSeconds);
-
-    if (reply.error == 0 && reply.hasResult && reply.code == "0") {
+    if (reply.succeeded()) {
         for (const QByteArray& serial : reply.serials)
             m_serials.append(QString::fromUtf8(serial));
         if (!m_serials.isEmpty()) {

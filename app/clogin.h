@@ -1,6 +1,7 @@
 #ifndef CLOGIN_H
 #define CLOGIN_H
 
+#include "accountservice.h"
 #include "cusersettings.h"
 
 #include <QPixmap>
@@ -15,10 +16,6 @@ namespace Ui {
 class Login;
 }
 
-// Product-type text to number: "Tavro Jox" 1, "Tavro Mirun" 2, "TavroIV" 3,
-// "MekorIII" 4, "Other Products" 5 (the old web service), anything else 0.
-int productTypeFromName(const QString& name);
-
 // The login page: product type, user name, password and "remember me".
 // A login signs in at the user centre, stores the account, fetches the
 // account's devices for the product type and lets the user pick one; then
@@ -30,10 +27,7 @@ class CLogin : public QWidget
 public:
     // Results of requestUserLogin besides 0, the reply's code and the SOAP
     // runtime's error numbers.
-    enum {
-        HashFailed = -2,     // the password could not be digested; nothing was sent
-        ReplyMalformed = -3  // the reply had no result, a code that is not a number, or no cc/token
-    };
+    enum { HashFailed = AccountService::HashFailed, ReplyMalformed = AccountService::ReplyMalformed };
 
     explicit CLogin(QWidget* parent);
     ~CLogin() override;
@@ -41,13 +35,9 @@ public:
     // The hidden service instance, created on first use (GUI thread).
     static CLogin* getInstance(QWidget* parent);
 
-    // MD5 of length bytes of text (or up to its terminating zero when length
-    // is 0), written over the start of text as 32 lower-case hex digits and a
-    // zero. text must hold at least 33 bytes. False leaves text unchanged.
+    // The request signature's MD5 (see RequestSigner::md5Hex).
     static bool md5Hex(char* text, int length);
-
-    // The web-service endpoint: site (with its port when it is not 80)
-    // followed by "/services/" and the service name.
+    // The web-service endpoint (see RequestSigner::serviceEndpoint).
     static QByteArray serviceEndpoint(const QString& site, int port, const char* service);
 
     bool checkInput();

@@ -1,3 +1,4 @@
+#include "cudisk.h"
 #include "cudisksearch.h"
 #include "mainwindow.h"
 #include "programconfig.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
     installProgramTranslation(langId);
 
     app.setWindowIcon(QIcon(QStringLiteral(":/images/tavro.png")));
+    CUDisk::installChooser();
     theUDiskSearch.searchUDisks();
 
     MainWindow* window = new MainWindow;

@@ -6,6 +6,7 @@
 #include "clogin.h"
 #include "csoftlist.h"
 #include "csoftlist4oldweb.h"
+#include "cudisk.h"
 #include "cudisksearch.h"
 #include "tavrotr.h"
 
@@ -36,6 +37,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , m_softList4oldweb(nullptr)
     , ui(new Ui::new_TavroUpdateClass)
 {
+    CUDisk::installChooser();
     ui->setupUi(this);
     m_loginState->setObjectName(QStringLiteral("label_loginState"));
     m_udisks->setObjectName(QStringLiteral("label_udisks"));

@@ -7,7 +7,7 @@
 
 #include <sys/socket.h>
 
-#include "builtins.h"
+#include "servicenamespace.h"
 
 #include <cstdint>
 #include <cstring>
@@ -19,8 +19,8 @@ const struct Namespace tavrodiag_namespaces[] = {
     {"SOAP-ENC", "http://schemas.xmlsoap.org/soap/encoding/", "http://www.w3.org/*/soap-encoding", nullptr},
     {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
     {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
-    {"ns1", Builtins::ServiceNamespace, nullptr, nullptr},
-    {"auth", Builtins::ServiceNamespace, Builtins::ServiceNamespace, nullptr},
+    {"ns1", TavroSoap::ServiceNamespace, nullptr, nullptr},
+    {"auth", TavroSoap::ServiceNamespace, TavroSoap::ServiceNamespace, nullptr},
     {nullptr, nullptr, nullptr, nullptr}};
 
 // Texts: a zero-length text is written as a start tag directly followed by

@@ -127,6 +127,7 @@ void TestUDiskSearch::noDrive()
 {
     ModalBoxWatcher watcher;
     CUDiskSearch finder;
+    finder.setChooser(&CUDisk::askUser);
     QSignalSpy found(&finder, &CUDiskSearch::findUDiskSignals);
     finder.searchUDisks();
     QCOMPARE(found.count(), 0);
@@ -146,6 +147,7 @@ void TestUDiskSearch::oneDriveThenASecond()
     const QString second = makeDrive("second");
     plug({ first });
     CUDiskSearch finder; // searches in its constructor
+    finder.setChooser(&CUDisk::askUser);
     QSignalSpy found(&finder, &CUDiskSearch::findUDiskSignals);
     QVERIFY(finder.hasUDisk());
 
@@ -194,6 +196,7 @@ void TestUDiskSearch::severalDrivesDialogClosed()
     const QString c = makeDrive("c");
     plug({ b, a, c });
     CUDiskSearch finder;
+    finder.setChooser(&CUDisk::askUser);
     ModalBoxWatcher watcher;
     watcher.answerMessageBox(QMessageBox::Ok);
     watcher.answerDialog([](QDialog* dialog) { dialog->reject(); }); // the title-bar close
@@ -233,6 +236,7 @@ void TestUDiskSearch::workerNeverAsks()
     const QString b = makeDrive("b");
     plug({ a, b });
     CUDiskSearch finder;
+    finder.setChooser(&CUDisk::askUser);
     ModalBoxWatcher watcher;
 
     // Several drives and no choice yet: the worker's check fails.
@@ -264,6 +268,7 @@ void TestUDiskSearch::removedChosenDriveIsNoticed()
     const QString c = makeDrive("c");
     plug({ a, b, c });
     CUDiskSearch finder;
+    finder.setChooser(&CUDisk::askUser);
     ModalBoxWatcher watcher;
     watcher.answerMessageBox(QMessageBox::Ok);
     watcher.answerDialog([](QDialog* dialog) {
@@ -293,6 +298,7 @@ void TestUDiskSearch::removedOnlyDriveIsNoticed()
     const QString a = makeDrive("a");
     plug({ a });
     CUDiskSearch finder;
+    finder.setChooser(&CUDisk::askUser);
     QCOMPARE(finder.chooseUDisks(), QStringList{ a });
     QVERIFY(QDir(a).removeRecursively());
     QVERIFY(!finder.hasUDisk());
@@ -324,6 +330,7 @@ void TestUDiskSearch::freeSpace()
         return true;
     });
     CUDiskSearch finder;
+    finder.setChooser(&CUDisk::askUser);
     QCOMPARE(finder.freeSpaceMB(a), mb);
     QCOMPARE(asked, a);
     QCOMPARE(finder.freeSpaceMB(QString()), 0);

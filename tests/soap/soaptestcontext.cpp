@@ -1,6 +1,6 @@
 #include "soaptestcontext.h"
 
-#include "builtins.h"
+#include "servicenamespace.h"
 
 #include <QFile>
 
@@ -26,7 +26,7 @@ SoapTestContext::~SoapTestContext()
 
 QByteArray requestEnvelope(const QByteArray &header, const QByteArray &request)
 {
-    const QByteArray ns = Builtins::ServiceNamespace;
+    const QByteArray ns = TavroSoap::ServiceNamespace;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
            " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
@@ -38,7 +38,7 @@ QByteArray requestEnvelope(const QByteArray &header, const QByteArray &request)
 
 QByteArray signedHeader(const QByteArray &cc, const QByteArray &sign)
 {
-    return "<SOAP-ENV:Header><auth:authenticate xmlns:auth=\"" + QByteArray(Builtins::ServiceNamespace)
+    return "<SOAP-ENV:Header><auth:authenticate xmlns:auth=\"" + QByteArray(TavroSoap::ServiceNamespace)
            + "\"><cc id=\"_1\">" + cc + "</cc><sign id=\"_2\">" + sign
            + "</sign></auth:authenticate></SOAP-ENV:Header>";
 }
@@ -71,7 +71,7 @@ QByteArray replyEnvelope(const QByteArray &body, const QByteArray &header)
 
 QByteArray responseElement(const QByteArray &operation, const QByteArray &content)
 {
-    return "<ns1:" + operation + "Response xmlns:ns1=\"" + QByteArray(Builtins::ServiceNamespace) + "\">"
+    return "<ns1:" + operation + "Response xmlns:ns1=\"" + QByteArray(TavroSoap::ServiceNamespace) + "\">"
            + content + "</ns1:" + operation + "Response>";
 }
 

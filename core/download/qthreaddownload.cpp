@@ -1,7 +1,7 @@
 #include "qthreaddownload.h"
 
 #include "builtins.h"
-#include "clogin.h"
+#include "requestsigner.h"
 #include "copydirectory.h"
 #include "cpackagecipher.h"
 #include "cpackageinstaller.h"
@@ -335,7 +335,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     const int signedLength = sign.size();
     if (sign.size() < 33)
         sign.resize(33); // room for the 32 digits and their zero
-    const bool signedOk = CLogin::md5Hex(sign.data(), signedLength);
+    const bool signedOk = RequestSigner::md5Hex(sign.data(), signedLength);
     sign.truncate(32);
     if (!signedOk) {
         qWarning() << "Download of task" << i << "not asked for: no MD5 for its sign";

@@ -1,11 +1,9 @@
 #include "cudisksearch.h"
 
-#include "cudisk.h"
 #include "removabledrives.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDebug>
-#include <QMessageBox>
 #include <QThread>
 
 #include <climits>
@@ -42,36 +40,33 @@ void CUDiskSearch::searchUDisks()
         emit findUDiskSignals();
 }
 
-bool CUDiskSearch::inGuiThread()
+void CUDiskSearch::setChooser(Chooser chooser)
 {
-    const QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread();
+    QMutexLocker lock(&m_lock);
+    m_chooser = std::move(chooser);
 }
 
-QString CUDiskSearch::askUser(const QStringList& drives)
+bool CUDiskSearch::canAsk() const
 {
-    QMessageBox::information(nullptr, QCoreApplication::translate("tavroupdate", "提示"),
-                             QCoreApplication::translate("tavroupdate",
-                                                         "现在发现系统里有多个u盘,请选择一个作为程序的安装目录,"
-                                                         "如果您不知道选择哪个u盘,您可以将其它不相关的u盘暂时拔掉即可"),
-                             QMessageBox::Ok, QMessageBox::NoButton);
-    CUDisk dialog;
-    dialog.setModal(true);
-    dialog.setDrives(drives);
-    dialog.exec(); // however it is closed, the shown drive is taken
-    return dialog.currentDrive();
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return false;
+    QMutexLocker lock(&m_lock);
+    return bool(m_chooser);
 }
 
 QStringList CUDiskSearch::chooseUDisks()
 {
     const QStringList present = RemovableDrives::scan();
+    const bool askable = canAsk();
     QStringList candidates;
+    Chooser chooser;
     {
         QMutexLocker lock(&m_lock);
         if (!m_chosenDrive.isEmpty()) {
             if (present.contains(m_chosenDrive))
                 return QStringList{ m_chosenDrive };
-            if (!inGuiThread())
+            if (!askable)
                 return QStringList();
             qInfo().noquote() << "USB disk" << m_chosenDrive << "is gone; choosing again";
             m_chosenDrive.clear();
@@ -82,12 +77,13 @@ QStringList CUDiskSearch::chooseUDisks()
                 candidates.append(drive);
         if (candidates.size() <= 1 || m_chosen)
             return candidates;
-        if (!inGuiThread() || m_asking)
+        if (!askable || m_asking)
             return QStringList();
         m_asking = true;
+        chooser = m_chooser;
     }
 
-    const QString picked = askUser(candidates);
+    const QString picked = chooser(candidates);
 
     QMutexLocker lock(&m_lock);
     m_asking = false;
@@ -115,7 +111,7 @@ bool CUDiskSearch::hasUDisk() const
     const DriveState state = targetDrive(&drive);
     // Several drives and no choice yet: the GUI thread can still ask, a
     // worker cannot, so its check fails.
-    return state == DriveReady || (state == DriveNotChosen && inGuiThread());
+    return state == DriveReady || (state == DriveNotChosen && canAsk());
 }
 
 CUDiskSearch::DriveState CUDiskSearch::targetDrive(QString* drive) const

@@ -9,7 +9,7 @@ class UDiskDialog;
 }
 
 // The small modal dialog in which the user picks one of several USB disks.
-// Created without a parent window by the USB-disk finder only.
+// Created without a parent window, only when the USB-disk finder asks.
 class CUDisk : public QDialog
 {
     Q_OBJECT
@@ -20,6 +20,12 @@ public:
     // Fills the drive box in list order; the first drive becomes current.
     void setDrives(const QStringList& drives);
     QString currentDrive() const;
+
+    // The finder's chooser: a message, then this dialog; however the dialog
+    // is closed, the shown drive is taken.
+    static QString askUser(const QStringList& drives);
+    // Makes the process-wide finder ask through askUser (idempotent).
+    static void installChooser();
 
 private:
     Ui::UDiskDialog* ui;

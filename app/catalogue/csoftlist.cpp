@@ -3,13 +3,12 @@
 #include "clogin.h"
 #include "ctavrobottombar.h"
 #include "ctavrobutton.h"
+#include "cudisk.h"
 #include "cudisksearch.h"
 #include "currentvalues.h"
-#include "devicefolders.h"
 #include "diagfailure.h"
 #include "displaylist.h"
 #include "fixedtext.h"
-#include "installroot.h"
 #include "qlabelrefresh.h"
 #include "qrxbutton.h"
 #include "qrxcheckbox.h"
@@ -17,9 +16,8 @@
 #include "qrxsearchedit.h"
 #include "qrxtoolbox.h"
 #include "qthreadrefresh.h"
-#include "removabledrives.h"
 #include "servicelanguage.h"
-#include "softlistmerge.h"
+#include "softlistrefresh.h"
 #include "softlistrows.h"
 #include "tavrotr.h"
 #include "ui_softlist.h"
@@ -132,6 +130,7 @@ CSoftList::CSoftList(QWidget* parent)
     std::memset(cc, 0, sizeof cc);
 
     ui->setupUi(this);
+    CUDisk::installChooser();
 
     // The hidden login object signs the requests; make it here, in the GUI
     // thread, before a worker can ask for it.
@@ -690,77 +689,47 @@ void CSoftList::refreshDone()
     enableButtons(true);
 }
 
-SoftQuery CSoftList::prepareQuery()
+SoftListRefresh CSoftList::refreshSteps()
 {
-    // Each query reads the account afresh: a "664" reply may have changed
-    // the serial number in between.
-    const CUserSettings account;
-    FixedText::set(cc, account.cc);
-    FixedText::set(token, account.token);
-    FixedText::set(serialNo, account.serialNo);
-    return SoftQuery(FixedText::bytes(cc, sizeof cc), FixedText::bytes(token, sizeof token),
-                     FixedText::bytes(serialNo, sizeof serialNo), account.productSite, account.productPort,
-                     m_diagSoftLangId);
+    return SoftListRefresh(m_diagSoftLangId, &m_cancel);
 }
 
 void CSoftList::queryPublic()
 {
-    publicList.clear();
-    SoftQuery query = prepareQuery();
-    query.setCancel(&m_cancel);
-    const SoftQuery::Result result = query.latestPublic();
-    if (result.error == SoftQuery::SignFailed) {
-        emit queryPublicDone(SoftQuery::SignFailed, QString(), QString());
-        return;
-    }
-    publicList = result.items;
-    if (currentProductType == 2)
-        queryMobileApp();
-    emit queryPublicDone(result.error, QString::fromUtf8(result.code), QString::fromUtf8(result.message));
+    const SoftListRefresh::Report r = refreshSteps().queryPublic(
+        currentProductType, tavroupdate::tr("Tavro mirun 手机应用程序"), cc, token, serialNo, &publicList);
+    emit queryPublicDone(r.error, QString::fromUtf8(r.code), QString::fromUtf8(r.message));
 }
 
 void CSoftList::queryMobileApp()
 {
-    SoftQuery query = prepareQuery();
-    query.setCancel(&m_cancel);
-    const SoftQuery::Result result = query.mobileApp(tavroupdate::tr("Tavro mirun 手机应用程序"));
-    if (result.error == SoftQuery::SignFailed) {
-        emit queryPublicDone(SoftQuery::SignFailed, QString(), QString());
-        return;
-    }
-    publicList.append(result.items);
+    const SoftListRefresh::Report r =
+        refreshSteps().queryMobileApp(tavroupdate::tr("Tavro mirun 手机应用程序"), cc, token, serialNo, &publicList);
+    if (r.report)
+        emit queryPublicDone(r.error, QString(), QString());
 }
 
 bool CSoftList::queryDiag()
 {
-    latestDiagList.clear();
-    SoftQuery query = prepareQuery();
-    query.setCancel(&m_cancel);
-    const SoftQuery::Result result = query.latestDiag();
-    if (result.error == SoftQuery::SignFailed) {
-        emit queryDiagDone(SoftQuery::SignFailed, QString(), QString());
-        return false;
-    }
-    if (result.succeeded()) {
-        latestDiagList = result.items;
+    const SoftListRefresh::Report r = refreshSteps().queryDiag(cc, token, serialNo, &latestDiagList);
+    if (!r.report)
         return true;
-    }
-    emit queryDiagDone(result.error, QString::fromUtf8(result.code), QString::fromUtf8(result.message));
+    emit queryDiagDone(r.error, QString::fromUtf8(r.code), QString::fromUtf8(r.message));
     return false;
 }
 
 void CSoftList::mergeLists()
 {
-    SoftListMerge merge(DeviceFolders::current());
-    merge.publicList = publicList;
-    merge.latestDiagList = latestDiagList;
-    merge.merge(InstallRoot::profilePath());
-    latestDiagList = merge.latestDiagList;
-    publicList = merge.publicList;
-    profileList = merge.profileList;
-    upgradableList = merge.upgradableList;
-    updatedList = merge.updatedList;
-    diagList = merge.diagList;
+    SoftListRefresh::Lists lists;
+    lists.publicList = publicList;
+    lists.latestDiagList = latestDiagList;
+    SoftListRefresh::merge(&lists);
+    latestDiagList = lists.latestDiagList;
+    publicList = lists.publicList;
+    profileList = lists.profileList;
+    upgradableList = lists.upgradableList;
+    updatedList = lists.updatedList;
+    diagList = lists.diagList;
     emit initDone();
 }
 
@@ -818,7 +787,7 @@ void CSoftList::historyDiag()
 void CSoftList::queryHistory()
 {
     historyList.clear();
-    SoftQuery query = prepareQuery();
+    SoftQuery query = SoftListRefresh(m_diagSoftLangId, nullptr).prepareQuery(cc, token, serialNo);
 
     QTableView* table = ui->qrxtableview_diaglist;
     const int row = table->currentIndex().row();
@@ -896,13 +865,10 @@ void CSoftList::downloadDiag()
 void CSoftList::startUpgrade(bool fromHistory)
 {
     const QString noDisk = tavroupdate::tr("没有发现u盘,请插入u盘进行下载！");
-    if (!theUDiskSearch.hasUDisk()) {
+    if (!SoftListRefresh::diskPresent(theUDiskSearch)) {
+        information(noDisk);
         theUDiskSearch.searchUDisks();
-        if (!theUDiskSearch.hasUDisk()) {
-            information(noDisk);
-            theUDiskSearch.searchUDisks();
-            return;
-        }
+        return;
     }
 
     const int ticked = fromHistory ? collectCheckedDiag() : collectCheckedUpgradable();
@@ -911,17 +877,16 @@ void CSoftList::startUpgrade(bool fromHistory)
         return;
     }
 
-    // A disk pulled out since the check reads as no disk, not as a full one.
     QPointer<CSoftList> self(this);
-    const QString drive = theUDiskSearch.chooseUDisks().value(0); // may ask the user
+    const SoftListRefresh::Room room = SoftListRefresh::targetDrive(theUDiskSearch, ticked, nullptr); // may ask
     if (!self)
         return;
-    if (drive.isEmpty() || !RemovableDrives::isPresent(drive)) {
+    if (room == SoftListRefresh::NoDisk) {
         information(noDisk);
         theUDiskSearch.searchUDisks();
         return;
     }
-    if (qint64(theUDiskSearch.freeSpaceMB(drive)) < 3 * qint64(ticked)) {
+    if (room == SoftListRefresh::NotEnoughRoom) {
         information(tavroupdate::tr("U盘空间大小可能不足，请换空间更大的U盘"));
         return;
     }
@@ -964,29 +929,18 @@ void CSoftList::saveSoftChoices()
     QAbstractItemModel* model = table->model();
     if (!model)
         return;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QCheckBox* box = tickBox(table, row);
-        if (!box)
-            continue;
-        const QString name = model->index(row, 3).data().toString();
-        for (ProfileSoft& p : profileList)
-            if (FixedText::text(p.softName) == name)
-                p.select = box->isChecked() ? 1 : 0;
-    }
-    if (!InstallRoot::ensureUpdateFolder() || writeUpdateProfileList(&profileList, InstallRoot::profilePath()) != 0)
+    QList<QPair<QString, bool>> ticks;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (const QCheckBox* box = tickBox(table, row))
+            ticks.append(qMakePair(model->index(row, 3).data().toString(), box->isChecked()));
+    if (!SoftListRefresh::saveChoices(ticks, &profileList))
         qWarning() << "The software profile could not be written; the upgrade goes on";
 }
 
 bool CSoftList::prepareDownloadFolders()
 {
-    if (!theUDiskSearch.hasUDisk())
-        return false;
-    const QString drive = theUDiskSearch.chooseUDisks().value(0);
-    if (drive.isEmpty())
-        return false;
-    const DeviceFolders folders(drive, currentProductType, currentSerialNo, m_rootkeeper.GetRootDir());
     QStringList removed;
-    const bool walked = VersionPruner::prune(folders.vehiclesDir(), &removed);
+    const bool walked = SoftListRefresh::pruneOldVersions(theUDiskSearch, m_rootkeeper.GetRootDir(), &removed);
     for (const QString& path : qAsConst(removed))
         qInfo().noquote() << "Old version folder deleted:" << path;
     return walked;

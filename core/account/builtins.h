@@ -5,10 +5,6 @@
 // override the sites through settings.dat and /cfg/config.ini.
 namespace Builtins {
 
-// XML namespace of the platform's web services: every SOAP request declares
-// it (prefixes ns1 and auth) and every reply's response element must be in it.
-constexpr const char* ServiceNamespace = "http://www.tavrodiag.example";
-
 // Sites of the account record, used when settings.dat holds an empty text.
 constexpr const char* DefaultProductSite = "http://product.tavrodiag.example/platform";
 constexpr const char* DefaultUserCenterSite = "http://usercenter.tavrodiag.example";

@@ -1,8 +1,8 @@
 #include "softquery.h"
 
-#include "clogin.h"
+#include "requestsigner.h"
 #include "fixedtext.h"
-#include "soapcallcancel.h"
+#include "soapcall.h"
 #include "tavrosoap.h"
 
 #include <atomic>
@@ -11,46 +11,6 @@
 namespace {
 
 std::atomic<int> timeoutOverride{ 0 };
-
-// One call's SOAP context, set up as the call contract asks and released
-// with everything the reply created.
-class CallContext
-{
-public:
-    CallContext(int timeout, char* cc, char* sign, SoapCallCancel* cancel)
-        : m_cancel(cancel)
-    {
-        soap_init(&m_soap);
-        soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
-        soap_set_imode(&m_soap, SOAP_C_UTFSTRING);
-        soap_set_omode(&m_soap, SOAP_C_UTFSTRING);
-        m_soap.recv_timeout = timeout;
-        m_soap.send_timeout = timeout;
-        m_soap.connect_timeout = timeout;
-        m_soap.accept_timeout = timeout;
-        m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
-        m_soap.header->cc = cc;
-        m_soap.header->sign = sign;
-        if (m_cancel)
-            m_cancel->attach(&m_soap);
-    }
-    ~CallContext()
-    {
-        if (m_cancel)
-            m_cancel->detach(&m_soap);
-        soap_destroy(&m_soap);
-        soap_end(&m_soap);
-        soap_done(&m_soap);
-    }
-    struct soap* soap() { return &m_soap; }
-
-private:
-    struct soap m_soap;
-    SoapCallCancel* m_cancel;
-
-    CallContext(const CallContext&) = delete;
-    CallContext& operator=(const CallContext&) = delete;
-};
 
 template <std::size_t N>
 void setText(char (&field)[N], const char* text)
@@ -109,14 +69,14 @@ template <std::size_t N>
 bool signRequest(char (&buffer)[N], const QByteArray& concatenation)
 {
     FixedText::set(buffer, concatenation);
-    return CLogin::md5Hex(buffer, 0);
+    return RequestSigner::md5Hex(buffer, 0);
 }
 
 } // namespace
 
 SoftQuery::SoftQuery(const QByteArray& cc, const QByteArray& token, const QByteArray& serialNo,
                      const QString& productSite, int productPort, int lanId)
-    : m_cc(cc)
+    : m_cc(cc.isNull() ? QByteArray("") : cc) // an empty cc still goes out as an element
     , m_token(token)
     , m_serialNo(serialNo)
     , m_site(productSite)
@@ -152,7 +112,7 @@ const char* SoftQuery::serviceName(Operation op)
 
 QByteArray SoftQuery::endpoint(Operation op) const
 {
-    return CLogin::serviceEndpoint(m_site, m_port, serviceName(op));
+    return RequestSigner::serviceEndpoint(m_site, m_port, serviceName(op));
 }
 
 int SoftQuery::defaultLanId() const
@@ -183,10 +143,9 @@ SoftQuery::Result SoftQuery::latestPublic()
         result.error = SignFailed;
         return result;
     }
-    QByteArray cc = m_cc;
     QByteArray serialNo = m_serialNo;
-    const QByteArray url = endpoint(LatestPublic);
-    CallContext call(timeoutSeconds(LatestPublic), cc.data(), sign, m_cancel);
+    SoapCall call(timeoutSeconds(LatestPublic), m_cc, QByteArray(sign), m_cancel);
+    const char* url = call.endpoint(endpoint(LatestPublic));
 
     tavrows::ns1__queryLatestPublicSofts request;
     request.serialNo = serialNo.data();
@@ -194,7 +153,7 @@ SoftQuery::Result SoftQuery::latestPublic()
     request.defaultLanId = defaultLanId();
     tavrows::ns1__queryLatestPublicSoftsResponse response;
     const int error =
-        tavrows::soap_call___ns1__queryLatestPublicSofts(call.soap(), url.constData(), nullptr, &request, &response);
+        tavrows::soap_call___ns1__queryLatestPublicSofts(call.context(), url, nullptr, &request, &response);
     readResult(response.return_, error, &result);
     if (result.succeeded()) {
         forEachRecord(response.return_, [&](const tavrows::ns1__TavroJoxSoft& r) {
@@ -215,19 +174,18 @@ SoftQuery::Result SoftQuery::mobileApp(const QString& entryName)
         result.error = SignFailed;
         return result;
     }
-    QByteArray cc = m_cc;
     QByteArray versionNo = "1.00.000";
     int pdtType = 215;
     int lanId = m_lanId;
-    const QByteArray url = endpoint(MobileApp);
-    CallContext call(timeoutSeconds(MobileApp), cc.data(), sign, m_cancel);
+    SoapCall call(timeoutSeconds(MobileApp), m_cc, QByteArray(sign), m_cancel);
+    const char* url = call.endpoint(endpoint(MobileApp));
 
     tavrows::ns1__getMobileAppSoftMaxVersion request;
     request.versionNo = versionNo.data();
     request.pdtType = &pdtType;
     request.lanId = &lanId;
     tavrows::ns1__getMobileAppSoftMaxVersionResponse response;
-    const int error = tavrows::soap_call___ns1__getMobileAppSoftMaxVersion(call.soap(), url.constData(), nullptr,
+    const int error = tavrows::soap_call___ns1__getMobileAppSoftMaxVersion(call.context(), url, nullptr,
                                                                            &request, &response);
     result.error = error;
     const tavrows::ns1__SoftMaxVersionResult* ret = error == 0 ? response.return_ : nullptr;
@@ -261,11 +219,10 @@ SoftQuery::Result SoftQuery::latestDiag()
         result.error = SignFailed;
         return result;
     }
-    QByteArray cc = m_cc;
     QByteArray requestCc = m_cc;
     QByteArray serialNo = m_serialNo;
-    const QByteArray url = endpoint(LatestDiag);
-    CallContext call(timeoutSeconds(LatestDiag), cc.data(), sign, m_cancel);
+    SoapCall call(timeoutSeconds(LatestDiag), m_cc, QByteArray(sign), m_cancel);
+    const char* url = call.endpoint(endpoint(LatestDiag));
 
     tavrows::ns1__queryLatestDiagSofts request;
     request.cc = requestCc.data();
@@ -274,7 +231,7 @@ SoftQuery::Result SoftQuery::latestDiag()
     request.defaultLanId = defaultLanId();
     tavrows::ns1__queryLatestDiagSoftsResponse response;
     const int error =
-        tavrows::soap_call___ns1__queryLatestDiagSofts(call.soap(), url.constData(), nullptr, &request, &response);
+        tavrows::soap_call___ns1__queryLatestDiagSofts(call.context(), url, nullptr, &request, &response);
     readResult(response.return_, error, &result);
     if (result.succeeded())
         forEachRecord(response.return_,
@@ -290,10 +247,9 @@ SoftQuery::Result SoftQuery::history(int softId, int type)
         result.error = SignFailed;
         return result;
     }
-    QByteArray cc = m_cc;
     QByteArray serialNo = m_serialNo;
-    const QByteArray url = endpoint(History);
-    CallContext call(timeoutSeconds(History), cc.data(), sign, m_cancel);
+    SoapCall call(timeoutSeconds(History), m_cc, QByteArray(sign), m_cancel);
+    const char* url = call.endpoint(endpoint(History));
 
     tavrows::ns1__queryHistoryDiagSofts request;
     request.serialNo = serialNo.data();
@@ -302,7 +258,7 @@ SoftQuery::Result SoftQuery::history(int softId, int type)
     request.defaultLanId = defaultLanId();
     tavrows::ns1__queryHistoryDiagSoftsResponse response;
     const int error =
-        tavrows::soap_call___ns1__queryHistoryDiagSofts(call.soap(), url.constData(), nullptr, &request, &response);
+        tavrows::soap_call___ns1__queryHistoryDiagSofts(call.context(), url, nullptr, &request, &response);
     readResult(response.return_, error, &result);
     if (result.succeeded())
         forEachRecord(response.return_,

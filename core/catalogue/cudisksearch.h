@@ -6,9 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The single finder of removable drives (USB disks) and the user's choice
-// among several. Searching and choosing, which may show a message and the
-// drive dialog, happen in the GUI thread; worker threads only read the last
+// among several. Searching and choosing happen in the GUI thread, where the
+// choice is asked through the chooser the program installs (a message and
+// the drive dialog); worker threads only read the last
 // result, and there "several drives, none chosen" gives no drive instead of
 // a dialog. Every answer checks that the drive is still present, so a USB
 // disk pulled out after the search shows up as "no drive", not as a full one.
@@ -24,7 +27,15 @@ public:
         DriveRemoved     // the drive found or chosen before is gone
     };
 
+    // Asks the user for one of several drives; returns the one taken (empty:
+    // none). Runs in the GUI thread and may run an event loop.
+    using Chooser = std::function<QString(const QStringList& drives)>;
+
     explicit CUDiskSearch(QObject* parent = nullptr);
+
+    // Without a chooser nobody can be asked: several drives with none chosen
+    // then give no drive, as in a worker thread.
+    void setChooser(Chooser chooser);
     ~CUDiskSearch() override;
 
     // Looks for removable drives again; emits findUDiskSignals() when any
@@ -52,8 +63,8 @@ signals:
     void findUDiskSignals();
 
 private:
-    static bool inGuiThread();
-    QString askUser(const QStringList& drives);
+    // The user can be asked here and now: GUI thread, chooser installed.
+    bool canAsk() const;
 
     mutable QMutex m_lock;
     QStringList m_drives; // last search, in scan order
@@ -61,6 +72,7 @@ private:
     QString m_chosenDrive;
     bool m_chosen;
     bool m_asking; // the choice dialog is open (its event loop may call back)
+    Chooser m_chooser;
 };
 
 // The process-wide finder, made during static initialisation; its constructor

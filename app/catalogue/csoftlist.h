@@ -6,6 +6,7 @@
 #include "rootkeeper.h"
 #include "soapcallcancel.h"
 #include "softitem.h"
+#include "softlistrefresh.h"
 #include "softquery.h"
 #include "websoft.h"
 
@@ -142,7 +143,7 @@ private:
     void placeBottomBars();
     void startUpgrade(bool fromHistory);
     void startWorker();
-    SoftQuery prepareQuery();
+    SoftListRefresh refreshSteps();
     void fillUpdated(int filter);
     int countTicked(QTableView* table) const;
     void updateUpgradeButton();
