@@ -1,6 +1,8 @@
 #ifndef CREDENTIALSTORE_H
 #define CREDENTIALSTORE_H
 
+#include "rxexport.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -9,7 +11,7 @@
 // one entry per account name under the service "Orbel". Both deliverables
 // read and write the same entries. The keyring is reached from the GUI
 // thread only; elsewhere it answers Unavailable.
-class CredentialBackend
+class RXWIDGETS_EXPORT CredentialBackend
 {
 public:
     enum Status {
@@ -26,7 +28,7 @@ public:
 };
 
 // Process-memory keyring for tests.
-class MemoryCredentialBackend : public CredentialBackend
+class RXWIDGETS_EXPORT MemoryCredentialBackend : public CredentialBackend
 {
 public:
     Status read(const QString& service, const QString& account, QString* secret) override;
@@ -43,7 +45,7 @@ private:
     bool m_available = true;
 };
 
-class CredentialStore
+class RXWIDGETS_EXPORT CredentialStore
 {
 public:
     static const char* const Service; // "Orbel"

@@ -1,6 +1,8 @@
 #ifndef HIDDENPROCESS_H
 #define HIDDENPROCESS_H
 
+#include "rxexport.h"
+
 #include <QAtomicInt>
 #include <QList>
 #include <QMutex>
@@ -24,7 +26,7 @@ struct ProcessResult
     bool ok() const { return status == Finished && exitCode == 0; }
 };
 
-class ProcessBackend
+class RXWIDGETS_EXPORT ProcessBackend
 {
 public:
     virtual ~ProcessBackend();
@@ -33,7 +35,7 @@ public:
 };
 
 // For tests: records each call and answers with a set result.
-class FakeProcessBackend : public ProcessBackend
+class RXWIDGETS_EXPORT FakeProcessBackend : public ProcessBackend
 {
 public:
     struct Call
@@ -58,7 +60,7 @@ private:
 // Runs a program without a window and waits for its end: an argument list,
 // never a shell; no input, output discarded. Failure to start, a crash and a
 // non-zero exit code are all reported (ProcessResult::ok() is false).
-class HiddenProcess
+class RXWIDGETS_EXPORT HiddenProcess
 {
 public:
     // timeoutMs < 0: no limit. cancel, when given and set non-zero, kills

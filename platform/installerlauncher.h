@@ -1,12 +1,14 @@
 #ifndef INSTALLERLAUNCHER_H
 #define INSTALLERLAUNCHER_H
 
+#include "rxexport.h"
+
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
-class InstallerBackend
+class RXWIDGETS_EXPORT InstallerBackend
 {
 public:
     virtual ~InstallerBackend();
@@ -17,7 +19,7 @@ public:
 };
 
 // For tests: records each start, never starts anything.
-class FakeInstallerBackend : public InstallerBackend
+class RXWIDGETS_EXPORT FakeInstallerBackend : public InstallerBackend
 {
 public:
     struct Start
@@ -41,7 +43,7 @@ private:
 
 // Hands unfinished installations to the installer: starts it detached with
 // the argument "Immediate", from its own folder, without a shell.
-class InstallerLauncher
+class RXWIDGETS_EXPORT InstallerLauncher
 {
 public:
     static const char* const ImmediateArgument; // "Immediate"

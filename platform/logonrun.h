@@ -1,6 +1,8 @@
 #ifndef LOGONRUN_H
 #define LOGONRUN_H
 
+#include "rxexport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,7 @@
 // entry ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart) whose command
 // first removes the entry, then runs the program. It starts beside the
 // session and never replaces it.
-class LogonRun
+class RXWIDGETS_EXPORT LogonRun
 {
 public:
     static const char* const EntryFileName; // "tavrodiag-setup-once.desktop"

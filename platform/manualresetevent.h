@@ -1,12 +1,14 @@
 #ifndef MANUALRESETEVENT_H
 #define MANUALRESETEVENT_H
 
+#include "rxexport.h"
+
 #include <QMutex>
 #include <QWaitCondition>
 
 // An event that stays set until it is reset: every waiter passes while it is
 // set. Safe to use from any thread.
-class ManualResetEvent
+class RXWIDGETS_EXPORT ManualResetEvent
 {
 public:
     explicit ManualResetEvent(bool initiallySet = false);

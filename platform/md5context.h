@@ -1,13 +1,15 @@
 #ifndef MD5CONTEXT_H
 #define MD5CONTEXT_H
 
+#include "rxexport.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 
 // MD5 in the init / update / finalize shape of the system routines the
 // callers were written against. init() fails when the routines are not
 // available (only ever through the test seam here).
-class Md5Context
+class RXWIDGETS_EXPORT Md5Context
 {
 public:
     Md5Context();

@@ -1,12 +1,14 @@
 #ifndef NETWORKSTATE_H
 #define NETWORKSTATE_H
 
+#include "rxexport.h"
+
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
 // Answers "is there a network at all" and "can that host be reached".
-class NetworkBackend
+class RXWIDGETS_EXPORT NetworkBackend
 {
 public:
     virtual ~NetworkBackend();
@@ -17,7 +19,7 @@ public:
 };
 
 // For tests: fixed answers, and a record of the hosts asked about.
-class FakeNetworkBackend : public NetworkBackend
+class RXWIDGETS_EXPORT FakeNetworkBackend : public NetworkBackend
 {
 public:
     bool isNetworkAlive() override;
@@ -34,7 +36,7 @@ private:
     QStringList m_checked;
 };
 
-class NetworkState
+class RXWIDGETS_EXPORT NetworkState
 {
 public:
     static const int DefaultTimeoutMs = 5000;

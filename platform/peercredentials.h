@@ -1,13 +1,15 @@
 #ifndef PEERCREDENTIALS_H
 #define PEERCREDENTIALS_H
 
+#include "rxexport.h"
+
 #include <QtGlobal>
 
 #include <functional>
 
 // The user id of the process at the other end of a connected local socket
 // (SO_PEERCRED). A window message is taken only from a peer of our own user.
-class PeerCredentials
+class RXWIDGETS_EXPORT PeerCredentials
 {
 public:
     using Lookup = std::function<bool(qintptr fd, quint32* uid)>;

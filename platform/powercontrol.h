@@ -1,10 +1,11 @@
 #ifndef POWERCONTROL_H
 #define POWERCONTROL_H
 
+#include "rxexport.h"
 // Powering the computer off and restarting it, through systemd-logind over
 // the system bus. logind decides whether this user may do it now (and honours
 // inhibitors); without a reachable logind nothing happens.
-class PowerControl
+class RXWIDGETS_EXPORT PowerControl
 {
 public:
     class Backend

@@ -1,6 +1,8 @@
 #ifndef PROCESSLAUNCHER_H
 #define PROCESSLAUNCHER_H
 
+#include "rxexport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,7 @@
 // started program is on its own: no pipe of ours is attached to it (its
 // standard input, output and error are the null device), nothing of ours
 // stays behind for it, and it keeps running after we end.
-class ProcessLauncher
+class RXWIDGETS_EXPORT ProcessLauncher
 {
 public:
     class Backend

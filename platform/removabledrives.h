@@ -1,6 +1,8 @@
 #ifndef REMOVABLEDRIVES_H
 #define REMOVABLEDRIVES_H
 
+#include "rxexport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,7 +18,7 @@
 // tests and the demo; only the listed folders that exist count.
 //
 // All functions are stateless and may be called from any thread.
-class RemovableDrives
+class RXWIDGETS_EXPORT RemovableDrives
 {
 public:
     // The removable drives present now, in mount order.

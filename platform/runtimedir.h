@@ -1,13 +1,15 @@
 #ifndef RUNTIMEDIR_H
 #define RUNTIMEDIR_H
 
+#include "rxexport.h"
+
 #include <QString>
 
 // The per-user folder of the suite's window sockets, instance locks and the
 // registered-message table: "$XDG_RUNTIME_DIR/orbel", or "<tmp>/orbel-<uid>"
 // when the session has no runtime folder. Created 0700 and used only when it
 // is a real folder owned by this user with no group or other access.
-class RuntimeDir
+class RXWIDGETS_EXPORT RuntimeDir
 {
 public:
     // The folder, created on first use; empty when it is unusable.

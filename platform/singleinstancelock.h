@@ -1,6 +1,8 @@
 #ifndef SINGLEINSTANCELOCK_H
 #define SINGLEINSTANCELOCK_H
 
+#include "rxexport.h"
+
 #include <QScopedPointer>
 #include <QString>
 
@@ -9,7 +11,7 @@ class QLockFile;
 // A named lock of the user's session that marks a program as running: a lock
 // file in the runtime folder. It is released when its holder ends, also when
 // the holder dies (the file then names a process that no longer runs).
-class SingleInstanceLock
+class RXWIDGETS_EXPORT SingleInstanceLock
 {
 public:
     enum Result {

@@ -1,13 +1,15 @@
 #ifndef SYSTEMCLOCK_H
 #define SYSTEMCLOCK_H
 
+#include "rxexport.h"
+
 #include <QDateTime>
 #include <QString>
 
 // The computer's clock. Setting it goes to systemd-timedated over the system
 // bus, which refuses while automatic time synchronisation is on or the user
 // may not set the time; that refusal is the failure the caller sees.
-class SystemClock
+class RXWIDGETS_EXPORT SystemClock
 {
 public:
     class Backend

@@ -1,6 +1,8 @@
 #ifndef SYSTEMLANGUAGE_H
 #define SYSTEMLANGUAGE_H
 
+#include "rxexport.h"
+
 #include <QtGlobal>
 #include <QString>
 
@@ -9,13 +11,13 @@
 // of the process (LC_ALL, LC_MESSAGES, LANG).
 namespace SystemLanguage {
 
-quint16 defaultLangId();
+RXWIDGETS_EXPORT quint16 defaultLangId();
 
 // Language identifier of a POSIX/Qt locale name such as "zh_CN" or "de_DE.UTF-8".
-quint16 langIdOfLocaleName(const QString& name);
+RXWIDGETS_EXPORT quint16 langIdOfLocaleName(const QString& name);
 
 // Test seam: a non-zero value replaces the system's answer.
-void setOverride(quint16 langId);
+RXWIDGETS_EXPORT void setOverride(quint16 langId);
 
 } // namespace SystemLanguage
 

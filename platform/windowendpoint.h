@@ -1,6 +1,7 @@
 #ifndef WINDOWENDPOINT_H
 #define WINDOWENDPOINT_H
 
+#include "rxexport.h"
 #include "windowframe.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ class QLocalSocket;
 // under the window's title so that other programs of the same user find it
 // and message it. Each connection carries one message; connections from a
 // process of another user are refused before anything is read.
-class WindowEndpoint : public QObject
+class RXWIDGETS_EXPORT WindowEndpoint : public QObject
 {
     Q_OBJECT
 public:

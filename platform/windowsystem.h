@@ -1,6 +1,7 @@
 #ifndef WINDOWSYSTEM_H
 #define WINDOWSYSTEM_H
 
+#include "rxexport.h"
 #include "windowhandle.h"
 
 #include <QByteArray>
@@ -10,7 +11,7 @@
 // Finding and messaging the top-level windows of the suite's programs.
 // A window is found by its title; messages travel over a per-user local
 // socket in the runtime folder (see WindowEndpoint for the receiving side).
-class WindowSystem
+class RXWIDGETS_EXPORT WindowSystem
 {
 public:
     class Backend

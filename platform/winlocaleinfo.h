@@ -1,6 +1,8 @@
 #ifndef WINLOCALEINFO_H
 #define WINLOCALEINFO_H
 
+#include "rxexport.h"
+
 #include <QList>
 #include <QString>
 
@@ -9,7 +11,7 @@
 // "dddd, MMMM d, yyyy"), the C-runtime locale names ("German_Germany") and
 // the matching POSIX locales. Windows reads these from the system; here they
 // are a fixed table of the systems' defaults.
-class WinLocaleInfo
+class RXWIDGETS_EXPORT WinLocaleInfo
 {
 public:
     enum InfoType : quint32 {

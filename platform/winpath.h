@@ -1,6 +1,8 @@
 #ifndef WINPATH_H
 #define WINPATH_H
 
+#include "rxexport.h"
+
 #include <QString>
 
 // Maps the Windows paths the program builds ("\" separators, drive letters,
@@ -16,10 +18,10 @@
 // roots; setMapping() does the same for tests.
 namespace WinPath {
 
-QString toNative(const QString& path);
+RXWIDGETS_EXPORT QString toNative(const QString& path);
 
-void setMapping(const QString& windowsPrefix, const QString& nativeFolder);
-void clearMappings();
+RXWIDGETS_EXPORT void setMapping(const QString& windowsPrefix, const QString& nativeFolder);
+RXWIDGETS_EXPORT void clearMappings();
 
 } // namespace WinPath
 
