@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QSettings>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -15,9 +14,7 @@ int main(int argc, char* argv[])
     initTavroResources();
 
     // Sources are UTF-8 and tr() reads UTF-8: no codec is changed here.
-    QSettings* config = new QSettings(programConfigFile(), QSettings::IniFormat);
-    const QString langId = config->value(QStringLiteral("/language/langid")).toString();
-    installProgramTranslation(langId);
+    installProgramTranslation(configuredLanguageId());
 
     app.setWindowIcon(QIcon(QStringLiteral(":/images/tavro.png")));
     CUDisk::installChooser();
@@ -38,6 +35,5 @@ int main(int argc, char* argv[])
 
     const int code = app.exec();
     delete window;
-    delete config;
     return code;
 }

@@ -1,16 +1,100 @@
 #include "programconfig.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTranslator>
+
+#ifndef TAVRO_DATA_FROM_BIN
+#define TAVRO_DATA_FROM_BIN "../share/TavroDiag"
+#endif
+
+namespace {
+
+const char* const DefaultConfig = "/cfg/config.ini";
+
+QString dataFolderBesideProgram()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                           + QStringLiteral(TAVRO_DATA_FROM_BIN));
+}
+
+} // namespace
+
+QString installedDataFolder()
+{
+    // The installed default configuration is the install step's mark.
+    const QString data = dataFolderBesideProgram();
+    return QFileInfo(data + QLatin1String(DefaultConfig)).isFile() ? data : QString();
+}
+
+bool programIsInstalled()
+{
+    if (!installedDataFolder().isEmpty())
+        return true;
+    // A package manager's layout without our data folder: still nothing may
+    // be written beside the program.
+    const QString dir = QCoreApplication::applicationDirPath();
+    return !QFileInfo(dir).isWritable() && !QFileInfo(dir + QLatin1String(DefaultConfig)).isWritable();
+}
+
+bool mergeProgramConfig(const QString& defaults, const QString& user)
+{
+    const QFileInfo target(user);
+    if (!target.exists()) {
+        if (!QDir().mkpath(target.absolutePath()) || !QFile::copy(defaults, user))
+            return false;
+        // The installed default may be read-only; the user's copy is not.
+        QFile(user).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        return true;
+    }
+    const QSettings source(defaults, QSettings::IniFormat);
+    QSettings dest(user, QSettings::IniFormat);
+    bool added = false;
+    for (const QString& key : source.allKeys()) {
+        if (!dest.contains(key)) {
+            dest.setValue(key, source.value(key));
+            added = true;
+        }
+    }
+    if (added)
+        dest.sync();
+    return dest.status() == QSettings::NoError;
+}
+
+QString userConfigFile()
+{
+    // Done once a process: every later reader finds the file up to date.
+    static const QString file = [] {
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                             + QStringLiteral("/TavroDiag/config.ini");
+        const QString data = installedDataFolder();
+        if (!data.isEmpty())
+            mergeProgramConfig(data + QLatin1String(DefaultConfig), path);
+        return path;
+    }();
+    return file;
+}
 
 QString programConfigFile()
 {
-    // Tests point the program at a configuration of their own.
+    // Tests and demos point the program at a configuration of their own.
     const QString override = qEnvironmentVariable("TAVRO_CONFIG_FILE");
     if (!override.isEmpty())
         return override;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/cfg/config.ini");
+    if (programIsInstalled())
+        return userConfigFile();
+    return QCoreApplication::applicationDirPath() + QLatin1String(DefaultConfig);
+}
+
+QString configuredLanguageId()
+{
+    const QSettings config(programConfigFile(), QSettings::IniFormat);
+    return config.value(QStringLiteral("/language/langid")).toString();
 }
 
 QString localeOfLanguageId(const QString& id)
@@ -27,9 +111,21 @@ QString localeOfLanguageId(const QString& id)
     return codes.value(id, QStringLiteral("en"));
 }
 
+QString translationFolder()
+{
+    const QString local = QStringLiteral("./languages");
+    const QStringList pattern { QStringLiteral("TavroMekorupdate_*.qm") };
+    if (!QDir(local).entryList(pattern, QDir::Files).isEmpty())
+        return local;
+    const QString data = installedDataFolder();
+    if (!data.isEmpty() && !QDir(data + QStringLiteral("/languages")).entryList(pattern, QDir::Files).isEmpty())
+        return data + QStringLiteral("/languages");
+    return local;
+}
+
 QString translationFileOfLocale(const QString& code)
 {
-    return QStringLiteral("./languages/TavroMekorupdate_") + code + QStringLiteral(".qm");
+    return translationFolder() + QStringLiteral("/TavroMekorupdate_") + code + QStringLiteral(".qm");
 }
 
 QTranslator* installProgramTranslation(const QString& langId)

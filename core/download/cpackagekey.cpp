@@ -1,6 +1,7 @@
 #include "cpackagekey.h"
 
-#include <QCoreApplication>
+#include "programconfig.h"
+
 #include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
@@ -19,7 +20,7 @@ QString CPackageKey::configFilePath()
         if (!g_overridePath.isEmpty())
             return g_overridePath;
     }
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/cfg/config.ini");
+    return programConfigFile();
 }
 
 void CPackageKey::setConfigFilePath(const QString& path)

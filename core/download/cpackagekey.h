@@ -5,16 +5,16 @@
 #include <QString>
 
 // The key of enciphered packages. It is not built in: it is a setting of the
-// program's configuration file, "/download/packageKey" of "/cfg/config.ini"
-// below the program folder, written as hexadecimal text. The download service
+// program's configuration file (programConfigFile()), "/download/packageKey",
+// written as hexadecimal text. The download service
 // holds the same key.
 class CPackageKey
 {
 public:
     static const char* const SettingKey; // "/download/packageKey"
 
-    // The configuration file: QCoreApplication::applicationDirPath() +
-    // "/cfg/config.ini", unless a test has set another.
+    // The program's configuration file, the one the language choice is read
+    // from, unless a test has set another.
     static QString configFilePath();
     // Test seam: reads the key from another file; an empty path restores.
     static void setConfigFilePath(const QString& path);
