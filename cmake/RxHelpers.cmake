@@ -22,3 +22,28 @@ function(rx_add_qtest name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}"
         TIMEOUT 300)
 endfunction()
+
+# rx_included_platform_headers(<var> <platform dir> <header>...): the headers
+# of <platform dir> that the given headers include, directly or through
+# each other, so an installed header finds everything it names.
+function(rx_included_platform_headers out platform_dir)
+    set(found)
+    set(pending ${ARGN})
+    while(pending)
+        list(POP_FRONT pending header)
+        file(STRINGS "${header}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line IN LISTS lines)
+            if(NOT line MATCHES "\"([^\"]+)\"")
+                continue()
+            endif()
+            set(candidate "${platform_dir}/${CMAKE_MATCH_1}")
+            if(EXISTS "${candidate}")
+                if(NOT candidate IN_LIST found)
+                    list(APPEND found "${candidate}")
+                    list(APPEND pending "${candidate}")
+                endif()
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()

@@ -28,11 +28,14 @@ QLinearGradient brandGradient(const QRectF& r)
     return g;
 }
 
-QImage tavroIcon()
+// Drawn on a 32-pixel grid, scaled for the desktop's larger icon sizes.
+QImage tavroIcon(int size = 32)
 {
-    QImage img = canvas(32, 32);
+    QImage img = canvas(size, size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(size / 32.0, size / 32.0);
     const QRectF r(1.5, 1.5, 29, 29);
     p.setPen(QPen(QColor("#01467B"), 1));
     p.setBrush(brandGradient(r));
@@ -153,7 +156,13 @@ int main(int argc, char* argv[])
     const QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath("images");
     out.mkpath("mydata");
-    bool ok = tavroIcon().save(out.filePath("images/tavro.png"))
+    bool ok = true;
+    // The desktop's icon theme (hicolor): the program's icon at the usual sizes.
+    for (int size : { 48, 64, 128, 256 }) {
+        const QString dir = QString("icons/hicolor/%1x%1/apps").arg(size);
+        ok = ok && out.mkpath(dir) && tavroIcon(size).save(out.filePath(dir + "/tavrodiag.png"));
+    }
+    ok = ok && tavroIcon().save(out.filePath("images/tavro.png"))
               && deviceIcon().save(out.filePath("images/device.png"))
               && downloadIcon().save(out.filePath("images/download.png"))
               && loginBackground().save(out.filePath("mydata/login.bmp"), "BMP")

@@ -1,0 +1,75 @@
+#!/bin/sh
+# install_test.sh <cmake> <build dir> <consumer source> <Qt5_DIR> <c++ compiler>
+# Installs the build into a temporary prefix and uses what was installed:
+# the library through find_package from a small program of its own, the
+# program as a user would start it (its own folder not written to).
+set -eu
+CMAKE=$1 BUILD=$2 CONSUMER=$3 QT5_DIR=$4 CXX=$5
+
+WORK=$(mktemp -d)
+trap 'chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
+PREFIX=$WORK/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$CMAKE" --install "$BUILD" --prefix "$PREFIX" > "$WORK/install.log" || { cat "$WORK/install.log"; fail "cmake --install"; }
+
+# Where a Linux library and program put their files.
+LIBDIR=$(dirname "$(find "$PREFIX" -name 'libRXWidgets.so.1' | head -n 1)")
+[ -n "$LIBDIR" ] && [ -d "$LIBDIR" ] || fail "libRXWidgets.so.1 not installed"
+[ -L "$LIBDIR/libRXWidgets.so" ] || fail "no development link libRXWidgets.so"
+objdump -p "$LIBDIR/libRXWidgets.so.1" | grep -q 'SONAME *libRXWidgets.so.1' || fail "SONAME is not libRXWidgets.so.1"
+for f in include/RXWidgets/qrxbutton.h include/RXWidgets/qrxsettings.h include/RXWidgets/rxglobal.h \
+         include/RXWidgets/rxexport.h include/RXWidgets/windowhandle.h include/RXWidgets/runtimedir.h \
+         bin/TavroDiag share/TavroDiag/cfg/config.ini share/TavroDiag/languages/TavroMekorupdate_en.qm \
+         share/applications/tavrodiag.desktop share/icons/hicolor/scalable/apps/tavrodiag.svg \
+         share/icons/hicolor/32x32/apps/tavrodiag.png share/icons/hicolor/256x256/apps/tavrodiag.png; do
+    [ -f "$PREFIX/$f" ] || fail "$f not installed"
+done
+[ ! -e "$PREFIX/include/RXWidgets/qrxbutton_p.h" ] || fail "private headers installed"
+grep -q '^Icon=tavrodiag$' "$PREFIX/share/applications/tavrodiag.desktop" || fail "desktop file names another icon"
+
+# pkg-config answers for the prefix the files were installed to.
+if command -v pkg-config > /dev/null; then
+    INCDIR=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --variable=includedir RXWidgets) || fail "pkg-config RXWidgets"
+    PCLIBDIR=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --variable=libdir RXWidgets)
+    [ "$(realpath "$INCDIR")" = "$(realpath "$PREFIX/include/RXWidgets")" ] || fail "pkg-config include folder: $INCDIR"
+    [ "$(realpath "$PCLIBDIR")" = "$(realpath "$LIBDIR")" ] || fail "pkg-config library folder: $PCLIBDIR"
+fi
+
+# A program of its own against the installed library, found by find_package.
+"$CMAKE" -S "$CONSUMER" -B "$WORK/consumer" -DCMAKE_PREFIX_PATH="$PREFIX" -DQt5_DIR="$QT5_DIR" \
+    -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=Release > "$WORK/consumer.log" 2>&1 \
+    || { cat "$WORK/consumer.log"; fail "configuring against the installed package"; }
+"$CMAKE" --build "$WORK/consumer" > "$WORK/consumer.log" 2>&1 \
+    || { cat "$WORK/consumer.log"; fail "building against the installed package"; }
+grep -q "$PREFIX/include/RXWidgets" "$WORK/consumer/CMakeFiles/rxconsumer.dir/flags.make" \
+    || fail "the program did not use the installed headers"
+ldd "$WORK/consumer/rxconsumer" | grep -q "$LIBDIR/libRXWidgets.so.1" || fail "the program did not load the installed library"
+mkdir -p "$WORK/consumer-root"
+ORBEL_ROOT="$WORK/consumer-root" "$WORK/consumer/rxconsumer" || fail "the program against the installed library"
+
+# The installed program, started as a user: its folder is read-only, the
+# user's folders are fresh, the working folder has no ./languages.
+chmod -R a-w "$PREFIX"
+mkdir -p "$WORK/home/config" "$WORK/home/data" "$WORK/home/cache" "$WORK/root" "$WORK/usb" "$WORK/cwd"
+run_program() {
+    (cd "$WORK/cwd" && env -u TAVRO_CONFIG_FILE -u LD_LIBRARY_PATH HOME="$WORK/home" \
+        XDG_CONFIG_HOME="$WORK/home/config" XDG_DATA_HOME="$WORK/home/data" XDG_CACHE_HOME="$WORK/home/cache" \
+        ORBEL_ROOT="$WORK/root" TAVRO_REMOVABLE_DRIVES="$WORK/usb" TAVRO_GRAB_WINDOW="$1" \
+        QT_QPA_PLATFORM=offscreen "$PREFIX/bin/TavroDiag") || fail "TavroDiag exited with $?"
+    [ -s "$1" ] || fail "TavroDiag saved no picture of its window"
+    [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "the picture is no PNG"
+}
+run_program "$WORK/english.png"
+USERCFG=$WORK/home/config/TavroDiag/config.ini
+[ -f "$USERCFG" ] || fail "the user's config.ini was not seeded"
+cmp -s "$USERCFG" "$PREFIX/share/TavroDiag/cfg/config.ini" || fail "the user's config.ini is not the installed default"
+[ ! -e "$PREFIX/bin/cfg" ] || fail "the program wrote beside itself"
+
+# The user's choice holds at the next start: the source language shows, so
+# the first picture had the installed English translation.
+sed -i 's/^langid=.*/langid=1002/' "$USERCFG"
+run_program "$WORK/chinese.png"
+grep -q '^langid=1002$' "$USERCFG" || fail "the next start overwrote the user's choice"
+! cmp -s "$WORK/english.png" "$WORK/chinese.png" || fail "the installed translation was not loaded"
+echo "installed and started from $PREFIX"
