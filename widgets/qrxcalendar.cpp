@@ -58,6 +58,20 @@ QRXButton* imageButton(QWidget* parent, const QString& normal, const QString& pr
     return button;
 }
 
+// A step off the end of a section wraps to its other end.
+bool wrapAtEnd(int& value, int last, int direction)
+{
+    if (direction > 0 && value == last) {
+        value = 0;
+        return true;
+    }
+    if (direction < 0 && value == 0) {
+        value = last;
+        return true;
+    }
+    return false;
+}
+
 QRXButton* textButton(QWidget* parent)
 {
     QRXButton* button = new QRXButton(parent);
@@ -256,34 +270,18 @@ void QRXCalendarPrivate::Step(int direction)
     int hour = t.hour();
     int minute = t.minute();
     int second = t.second();
-    bool wrapped = true;
+    bool wrapped = false;
     switch (timeEdit->currentSection()) {
     case QDateTimeEdit::HourSection:
-        if (direction > 0 && hour == 23)
-            hour = 0;
-        else if (direction < 0 && hour == 0)
-            hour = 23;
-        else
-            wrapped = false;
+        wrapped = wrapAtEnd(hour, 23, direction);
         break;
     case QDateTimeEdit::MinuteSection:
-        if (direction > 0 && minute == 59)
-            minute = 0;
-        else if (direction < 0 && minute == 0)
-            minute = 59;
-        else
-            wrapped = false;
+        wrapped = wrapAtEnd(minute, 59, direction);
         break;
     case QDateTimeEdit::SecondSection:
-        if (direction > 0 && second == 59)
-            second = 0;
-        else if (direction < 0 && second == 0)
-            second = 59;
-        else
-            wrapped = false;
+        wrapped = wrapAtEnd(second, 59, direction);
         break;
     default:
-        wrapped = false;
         break;
     }
     if (wrapped)

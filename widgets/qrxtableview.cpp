@@ -1,9 +1,8 @@
 #include "qrxtableview.h"
 #include "qrxtableview_p.h"
 
-#include "rxtablepaint.h"
+#include "rxtableviews.h"
 
-#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,15 +17,8 @@ QRXTableViewPrivate::~QRXTableViewPrivate() = default;
 void QRXTableViewPrivate::init()
 {
     QRX_Q(QRXTableView);
-    q->setFocusPolicy(Qt::NoFocus);
-    q->setFrameStyle(0);
-    q->setDragEnabled(false);
-    q->setAcceptDrops(false);
-    q->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    q->setSelectionBehavior(QAbstractItemView::SelectRows);
-    q->setShowGrid(false);
+    RxTableViews::SetUpReadOnly(q);
     q->setAutoScroll(false);
-    q->verticalHeader()->hide();
     q->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     q->horizontalHeader()->setHighlightSections(false);
     q->horizontalHeader()->setStretchLastSection(false);
@@ -37,10 +29,7 @@ void QRXTableViewPrivate::init()
 
 bool QRXTableViewPrivate::eventFilter(QObject* watched, QEvent* event)
 {
-    QRX_Q(QRXTableView);
-    // A new style sheet changes the item padding, so the row heights.
-    if (watched == q && event->type() == QEvent::StyleChange)
-        q->resizeRowsToContents();
+    RxTableViews::FitRowsOnStyleChange(qrx_q_func(), watched, event);
     return QRXBaseObjectPrivate::eventFilter(watched, event);
 }
 
@@ -133,8 +122,7 @@ QRXTableView::~QRXTableView() = default;
 
 int QRXTableView::GetItemViewHeight() const
 {
-    const QStyleOptionViewItem option = viewOptions();
-    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height() + 30;
+    return RxTableViews::ItemViewHeight(this, viewOptions());
 }
 
 int QRXTableView::GetHeaderSectionHeight() const
@@ -189,6 +177,6 @@ void QRXTableView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     if (!model())
         return;
-    RxTablePaint::PaintColumnBars(this, &painter, true);
-    RxTablePaint::PaintFillerRows(this, &painter, viewOptions());
+    RxTableViews::PaintColumnBars(this, &painter, true);
+    RxTableViews::PaintFillerRows(this, &painter, viewOptions());
 }

@@ -1,9 +1,8 @@
 #include "qrxtableviewforsetting.h"
 #include "qrxtableviewforsetting_p.h"
 
-#include "rxtablepaint.h"
+#include "rxtableviews.h"
 
-#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -14,14 +13,7 @@ QRXTableViewForSettingPrivate::~QRXTableViewForSettingPrivate() = default;
 void QRXTableViewForSettingPrivate::init()
 {
     QRX_Q(QRXTableViewForSetting);
-    q->setFocusPolicy(Qt::NoFocus);
-    q->setFrameStyle(0);
-    q->setDragEnabled(false);
-    q->setAcceptDrops(false);
-    q->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    q->setSelectionBehavior(QAbstractItemView::SelectRows);
-    q->setShowGrid(false);
-    q->verticalHeader()->hide();
+    RxTableViews::SetUpReadOnly(q);
     q->horizontalHeader()->hide();
     q->verticalHeader()->setHighlightSections(false);
     q->horizontalHeader()->setHighlightSections(false);
@@ -30,10 +22,7 @@ void QRXTableViewForSettingPrivate::init()
 
 bool QRXTableViewForSettingPrivate::eventFilter(QObject* watched, QEvent* event)
 {
-    QRX_Q(QRXTableViewForSetting);
-    // A new style sheet changes the item padding, so the row heights.
-    if (watched == q && event->type() == QEvent::StyleChange)
-        q->resizeRowsToContents();
+    RxTableViews::FitRowsOnStyleChange(qrx_q_func(), watched, event);
     return QRXBaseObjectPrivate::eventFilter(watched, event);
 }
 
@@ -55,8 +44,7 @@ QRXTableViewForSetting::~QRXTableViewForSetting() = default;
 
 int QRXTableViewForSetting::GetItemViewHeight() const
 {
-    const QStyleOptionViewItem option = viewOptions();
-    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height() + 30;
+    return RxTableViews::ItemViewHeight(this, viewOptions());
 }
 
 void QRXTableViewForSetting::wheelEvent(QWheelEvent*)
@@ -69,6 +57,6 @@ void QRXTableViewForSetting::paintEvent(QPaintEvent* event)
     if (!model())
         return;
     QPainter painter(viewport());
-    RxTablePaint::PaintColumnBars(this, &painter, false);
-    RxTablePaint::PaintFillerRows(this, &painter, viewOptions());
+    RxTableViews::PaintColumnBars(this, &painter, false);
+    RxTableViews::PaintFillerRows(this, &painter, viewOptions());
 }

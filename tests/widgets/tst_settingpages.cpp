@@ -83,6 +83,13 @@ bool near(const QColor& a, const QColor& b, int tolerance = 3)
         && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+bool shownAt(QWidget& widget, const QSize& size)
+{
+    widget.resize(size);
+    widget.show();
+    return QTest::qWaitForWindowExposed(&widget);
+}
+
 const QColor Line(70, 71, 71);
 const QColor Body(30, 43, 57);
 
@@ -94,9 +101,7 @@ void TestSettingPages::leftColumnSizeHints()
     QCOMPARE(left.GetTitleHeight(), 40);
     QCOMPARE(left.sizeHint(), QSize(10, 10));
     QCOMPARE(left.minimumSizeHint(), QSize(0, 0));
-    left.resize(220, 300);
-    left.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&left));
+    QVERIFY(shownAt(left, QSize(220, 300)));
     QCOMPARE(left.sizeHint(), QSize(220, 300));
     QCOMPARE(left.minimumSizeHint(), QSize(220, 300));
 }
@@ -120,9 +125,7 @@ void TestSettingPages::contentFrame()
     content.setTitleHeight(titleHeight);
     content.SetTitle(title);
     QCOMPARE(content.GetTitle(), title);
-    content.resize(300, 150);
-    content.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    QVERIFY(shownAt(content, QSize(300, 150)));
     const QImage image = content.grab().toImage();
 
     QVERIFY(near(image.pixelColor(150, 100), Body));
@@ -147,9 +150,7 @@ void TestSettingPages::contentFrame()
 void TestSettingPages::leftColumnFrame()
 {
     Menu left; // the menu is a left column; its rows sit below the strip
-    left.resize(200, 200);
-    left.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&left));
+    QVERIFY(shownAt(left, QSize(200, 200)));
     const QImage image = left.grab().toImage();
     QVERIFY(near(image.pixelColor(100, 5), QColor(71, 93, 110), 8));
     QVERIFY(near(image.pixelColor(0, 120), Line));
@@ -176,9 +177,7 @@ void TestSettingPages::rowsPerCategory()
     Menu menu;
     const QList<QAction*> actions = fourEntries(menu);
     QMap<int, QString> map = categories();
-    menu.resize(250, 400);
-    menu.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(shownAt(menu, QSize(250, 400)));
     menu.InitSystemCategoryMap(map, category);
     QCOMPARE(menu.GetCurrentSettingClassify(), category);
 
@@ -241,9 +240,7 @@ void TestSettingPages::onePressOneTrigger()
 {
     Menu menu;
     const QList<QAction*> actions = fourEntries(menu);
-    menu.resize(250, 400);
-    menu.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(shownAt(menu, QSize(250, 400)));
     QSignalSpy first(actions.at(0), &QAction::triggered);
     QSignalSpy second(actions.at(1), &QAction::triggered);
 
@@ -266,9 +263,7 @@ void TestSettingPages::pressOutsideRows()
 {
     Menu menu;
     const QList<QAction*> actions = fourEntries(menu);
-    menu.resize(250, 400);
-    menu.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(shownAt(menu, QSize(250, 400)));
     QSignalSpy spy(actions.at(0), &QAction::triggered);
     // Title strip and the empty rows below the last entry.
     QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, QPoint(100, 20));
@@ -283,9 +278,7 @@ void TestSettingPages::categoryThroughPostedPress()
     Menu menu;
     fourEntries(menu);
     QMap<int, QString> map{ { -3, QStringLiteral("负") }, { 0, QStringLiteral("零") }, { 2, QStringLiteral("二") } };
-    menu.resize(300, 400);
-    menu.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(shownAt(menu, QSize(300, 400)));
     menu.InitSystemCategoryMap(map, 0);
     QRXButton* zero = menu.findChild<QRXButton*>("btnClassify0");
     QRXButton* negative = menu.findChild<QRXButton*>("btnClassify-3");
@@ -310,9 +303,7 @@ void TestSettingPages::categoryThroughPostedPress()
 void TestSettingPages::secondCategoryMapReplacesButtons()
 {
     Menu menu;
-    menu.resize(300, 400);
-    menu.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(shownAt(menu, QSize(300, 400)));
     QMap<int, QString> map = categories();
     menu.InitSystemCategoryMap(map, 1);
     QCOMPARE(menu.categoryButtons().size(), 3);
@@ -328,9 +319,7 @@ void TestSettingPages::pressActionHighlight()
 {
     Menu menu;
     const QList<QAction*> actions = fourEntries(menu);
-    menu.resize(250, 400);
-    menu.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(shownAt(menu, QSize(250, 400)));
     const QPoint inFirstRow(200, 45);
     const QColor plain = menu.grab().toImage().pixelColor(inFirstRow);
 

@@ -1,5 +1,7 @@
-#include "rxtablepaint.h"
+#include "rxtableviews.h"
 
+#include <QEvent>
+#include <QHeaderView>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyle>
@@ -18,7 +20,30 @@ QBrush barBrush(const QPointF& end)
 
 } // namespace
 
-void RxTablePaint::PaintColumnBars(const QTableView* view, QPainter* painter, bool frame)
+void RxTableViews::SetUpReadOnly(QTableView* view)
+{
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setFrameStyle(0);
+    view->setDragEnabled(false);
+    view->setAcceptDrops(false);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setShowGrid(false);
+    view->verticalHeader()->hide();
+}
+
+void RxTableViews::FitRowsOnStyleChange(QTableView* view, const QObject* watched, const QEvent* event)
+{
+    if (watched == view && event->type() == QEvent::StyleChange)
+        view->resizeRowsToContents();
+}
+
+int RxTableViews::ItemViewHeight(const QTableView* view, const QStyleOptionViewItem& option)
+{
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).height() + 30;
+}
+
+void RxTableViews::PaintColumnBars(const QTableView* view, QPainter* painter, bool frame)
 {
     const QAbstractItemModel* model = view->model();
     if (!model)
@@ -41,7 +66,7 @@ void RxTablePaint::PaintColumnBars(const QTableView* view, QPainter* painter, bo
     painter->restore();
 }
 
-int RxTablePaint::PaintFillerRows(const QTableView* view, QPainter* painter, QStyleOptionViewItem option)
+int RxTableViews::PaintFillerRows(const QTableView* view, QPainter* painter, QStyleOptionViewItem option)
 {
     const QAbstractItemModel* model = view->model();
     if (!model)
