@@ -658,6 +658,45 @@ def messagebox_images():
     write_png("messagebox_buttonsbox.png", 1, 52, strip)
 
 
+def column_rows(width, colours):
+    """An image whose every row is one colour: colours is a list of rgba."""
+    return [[c] * width for c in colours]
+
+
+def lerp(c0, c1, t):
+    return tuple(int(round(c0[i] + (c1[i] - c0[i]) * t)) for i in range(len(c0)))
+
+
+def table_menu_images():
+    # Translucent light rows: the separators below and the pressed cell
+    # behind show through.
+    top, bottom = (0xee, 0xf1, 0xf4, 215), (0xcb, 0xd3, 0xdc, 215)
+    write_png("menu_h_bg.png", 1024, 50, column_rows(1024, [lerp(top, bottom, y / 49.0) for y in range(50)]))
+    write_png("menu_h_bg_h_split.png", 1024, 2, column_rows(1024, [(0x8a, 0x96, 0xa3, 255), (0xff, 0xff, 0xff, 255)]))
+    fade = [min(1.0, min(y, 35 - y) / 8.0) for y in range(36)]
+    write_png("menu_h_bg_v_split.png", 2, 36,
+              [[(0x8a, 0x96, 0xa3, int(255 * f)), (0xff, 0xff, 0xff, int(255 * f))] for f in fade])
+    write_png("menu_h_pressed.png", 4, 50,
+              column_rows(4, [lerp(ACCENT + (255,), ACCENT_DARK + (255,), y / 49.0) for y in range(50)]))
+
+
+def calendar_images():
+    for suffix, colour in (("", WHITE), ("_pressed", ACCENT)):
+        glyph_image("left_single_arrow%s.png" % suffix, 24, 24, lambda: chevron("left"), colour, 22)
+        glyph_image("right_single_arrow%s.png" % suffix, 24, 24, lambda: chevron("right"), colour, 22)
+    box = outline(1, 1, 31, 31, 1.5, 4.0)
+    plus = union(box, rect(9, 14.5, 23, 17.5), rect(14.5, 9, 17.5, 23))
+    write_png("plus.png", 32, 32, render(32, 32, [(plus, solid(WHITE), 1.0)]))
+    minus_sign = union(box, rect(9, 14.5, 23, 17.5))
+    write_png("minus.png", 32, 32, render(32, 32, [(minus_sign, solid(WHITE), 1.0)]))
+
+
+def setting_images():
+    # The line under each row of the settings menu: a dark groove over a
+    # lighter edge.
+    write_png("controlpanel_split.png", 4, 2, column_rows(4, [(0x16, 0x22, 0x30, 255), (0x46, 0x57, 0x6a, 255)]))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     checkboxes()
@@ -670,3 +709,6 @@ if __name__ == "__main__":
     messagebox_images()
     operation_images()
     module_images()
+    table_menu_images()
+    calendar_images()
+    setting_images()
