@@ -3,17 +3,16 @@
 
 #include "qrxconfig.h"
 #include "qrxpainterhelper.h"
+#include "rxoverlay.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -232,8 +231,7 @@ void QRXMessageBox::showEvent(QShowEvent* event)
     const int t = d->titleHeight;
     const int b = d->buttonStripHeight;
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize window(config->GetMainConfig().width, screen ? screen->virtualGeometry().height() : m.height);
+    const QSize window = RxOverlaySize();
     setFixedSize(window);
     move(0, 0);
 

@@ -1,5 +1,6 @@
 // Draws TavroDiag's own images into <out>/images and <out>/mydata.
 #include "gifwriter.h"
+#include "spinner.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -116,28 +117,6 @@ QImage loginBackground()
     p.setPen(QPen(QColor("#9fb0c0"), 1));
     p.drawLine(QPointF(0, 318.5), QPointF(591, 318.5));
     return img;
-}
-
-QList<QImage> spinnerFrames()
-{
-    QList<QImage> frames;
-    const int n = 12;
-    for (int f = 0; f < n; ++f) {
-        QImage img = canvas(32, 32);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < n; ++i) {
-            const int age = (f - i + n) % n; // 0 = the leading dot
-            const double a = 2 * M_PI * i / n - M_PI / 2;
-            const QPointF c(16 + 11 * qCos(a), 16 + 11 * qSin(a));
-            const int shade = 255 - age * 12;
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(shade, shade, shade));
-            p.drawEllipse(c, age == 0 ? 3.0 : 2.3, age == 0 ? 3.0 : 2.3);
-        }
-        frames.append(img);
-    }
-    return frames;
 }
 
 } // namespace
