@@ -110,6 +110,28 @@ quint32 withObject(QJsonObject& o, const char* name, F f)
     return r;
 }
 
+// The Windows 7 scheme of that id, changed in place; 2 when there is none.
+template <typename F>
+quint32 withWin7Scheme(QJsonObject& store, const QUuid& scheme, F f)
+{
+    return withObject(store, Win7, [&](QJsonObject& win7) {
+        return withObject(win7, Schemes, [&](QJsonObject& schemes) {
+            const QString id = key(scheme);
+            if (!schemes.contains(id))
+                return P::ErrorFileNotFound;
+            QJsonObject s = schemes.value(id).toObject();
+            const quint32 r = f(s);
+            schemes[id] = s;
+            return r;
+        });
+    });
+}
+
+QJsonObject win7Scheme(const QJsonObject& store, const QUuid& scheme)
+{
+    return store.value(Win7).toObject().value(Schemes).toObject().value(key(scheme)).toObject();
+}
+
 } // namespace
 
 const QUuid SimulatedPowerSchemes::BalancedScheme(QStringLiteral("{381B4222-F694-41F0-9685-FF5BB260DF2E}"));
@@ -287,10 +309,9 @@ quint32 SimulatedPowerSchemes::readValue(const QUuid& scheme, const QUuid& subgr
     if (!value)
         return P::ErrorInvalidParameter;
     return update(false, [&](QJsonObject& store) {
-        const QJsonObject schemes = store.value(Win7).toObject().value(Schemes).toObject();
-        if (!schemes.contains(key(scheme)))
+        if (!store.value(Win7).toObject().value(Schemes).toObject().contains(key(scheme)))
             return P::ErrorFileNotFound;
-        const QJsonObject values = schemes.value(key(scheme)).toObject().value(Values).toObject();
+        const QJsonObject values = win7Scheme(store, scheme).value(Values).toObject();
         const QString k = settingKey(subgroup, setting);
         if (!values.contains(k))
             return P::ErrorFileNotFound;
@@ -303,21 +324,15 @@ quint32 SimulatedPowerSchemes::writeValue(const QUuid& scheme, const QUuid& subg
                                           int which, quint32 value)
 {
     return update(true, [&](QJsonObject& store) {
-        return withObject(store, Win7, [&](QJsonObject& win7) {
-            return withObject(win7, Schemes, [&](QJsonObject& schemes) {
-                if (!schemes.contains(key(scheme)))
-                    return P::ErrorFileNotFound;
-                return withObject(schemes, key(scheme).toLatin1().constData(), [&](QJsonObject& s) {
-                    return withObject(s, Values, [&](QJsonObject& values) {
-                        const QString k = settingKey(subgroup, setting);
-                        QJsonArray v = values.value(k).toArray();
-                        if (v.size() != 2)
-                            v = pair(0, 0);
-                        v[which] = double(value);
-                        values[k] = v;
-                        return P::Success;
-                    });
-                });
+        return withWin7Scheme(store, scheme, [&](QJsonObject& s) {
+            return withObject(s, Values, [&](QJsonObject& values) {
+                const QString k = settingKey(subgroup, setting);
+                QJsonArray v = values.value(k).toArray();
+                if (v.size() != 2)
+                    v = pair(0, 0);
+                v[which] = double(value);
+                values[k] = v;
+                return P::Success;
             });
         });
     });
@@ -403,15 +418,9 @@ quint32 SimulatedPowerSchemes::writeText(const QUuid& scheme, const char* field,
         return P::ErrorInvalidParameter;
     const QString text = QString::fromUtf16(buffer, int(bufferSize / 2 - 1));
     return update(true, [&](QJsonObject& store) {
-        return withObject(store, Win7, [&](QJsonObject& win7) {
-            return withObject(win7, Schemes, [&](QJsonObject& schemes) {
-                if (!schemes.contains(key(scheme)))
-                    return P::ErrorFileNotFound;
-                return withObject(schemes, key(scheme).toLatin1().constData(), [&](QJsonObject& s) {
-                    s[QLatin1String(field)] = text;
-                    return P::Success;
-                });
-            });
+        return withWin7Scheme(store, scheme, [&](QJsonObject& s) {
+            s[QLatin1String(field)] = text;
+            return P::Success;
         });
     });
 }
@@ -460,7 +469,7 @@ QString SimulatedPowerSchemes::friendlyName(const QUuid& scheme)
 {
     QString name;
     update(false, [&](QJsonObject& store) {
-        name = store.value(Win7).toObject().value(Schemes).toObject().value(key(scheme)).toObject().value(Name).toString();
+        name = win7Scheme(store, scheme).value(Name).toString();
         return P::Success;
     });
     return name;
@@ -470,8 +479,7 @@ QString SimulatedPowerSchemes::description(const QUuid& scheme)
 {
     QString text;
     update(false, [&](QJsonObject& store) {
-        text = store.value(Win7).toObject().value(Schemes).toObject().value(key(scheme)).toObject()
-                   .value(Description).toString();
+        text = win7Scheme(store, scheme).value(Description).toString();
         return P::Success;
     });
     return text;

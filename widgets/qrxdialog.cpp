@@ -2,7 +2,6 @@
 #include "qrxdialog_p.h"
 
 #include "qrxconfig.h"
-#include "qrxpainterhelper.h"
 #include "rxoverlay.h"
 
 #include <QBoxLayout>
@@ -10,7 +9,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QResizeEvent>
 
 namespace {
@@ -133,10 +131,7 @@ bool QRXDialog::eventFilter(QObject* watched, QEvent* event)
 
 void QRXDialog::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(QRXPainterHelper::DialogBackgroundColor()));
-    painter.drawRect(rect());
+    RxPaintDialogBackground(this);
 }
 
 void QRXDialog::resizeEvent(QResizeEvent* event)

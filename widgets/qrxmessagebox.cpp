@@ -2,7 +2,6 @@
 #include "qrxmessagebox_p.h"
 
 #include "qrxconfig.h"
-#include "qrxpainterhelper.h"
 #include "rxoverlay.h"
 
 #include <QDialogButtonBox>
@@ -11,7 +10,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -215,10 +213,7 @@ QMessageBox::StandardButton QRXMessageBox::warning(QWidget* parent, const QStrin
 
 void QRXMessageBox::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(QRXPainterHelper::DialogBackgroundColor()));
-    painter.drawRect(rect());
+    RxPaintDialogBackground(this);
 }
 
 void QRXMessageBox::showEvent(QShowEvent* event)

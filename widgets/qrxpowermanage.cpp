@@ -31,6 +31,33 @@ void showFailure(Backend* b, quint32 code)
                             QMessageBox::Ok, QMessageBox::NoButton);
 }
 
+struct ValueWrite
+{
+    const QUuid& group;
+    const QUuid& setting;
+    unsigned long ac;
+    unsigned long dc;
+};
+
+// Writes the values into the scheme and activates it only when every write
+// (and what came before: code) succeeded; a failure is shown.
+bool writeAndActivate(Backend* b, const QUuid& scheme, quint32 code, std::initializer_list<ValueWrite> writes)
+{
+    for (const ValueWrite& w : writes) {
+        if (code == PowerSchemes::Success)
+            code = b->powerWriteACValueIndex(scheme, w.group, w.setting, quint32(w.ac));
+        if (code == PowerSchemes::Success)
+            code = b->powerWriteDCValueIndex(scheme, w.group, w.setting, quint32(w.dc));
+    }
+    if (code == PowerSchemes::Success)
+        code = b->powerSetActiveScheme(scheme);
+    if (code != PowerSchemes::Success) {
+        showFailure(b, code);
+        return false;
+    }
+    return true;
+}
+
 // The scheme calls take 32-bit times; larger values would wrap silently.
 bool fits(unsigned long value)
 {
@@ -127,16 +154,8 @@ bool QRXPowerManage::SetActiveSchemeForWin7(QString name, QString description, u
     QUuid scheme;
     if (b->powerGetActiveScheme(&scheme) != PowerSchemes::Success)
         return false;
-    quint32 code = b->powerWriteACValueIndex(scheme, MONITOR_GROUP_GUID, MONTOR_GROUP_SUB_ID, quint32(ac));
-    if (code == PowerSchemes::Success)
-        code = b->powerWriteDCValueIndex(scheme, MONITOR_GROUP_GUID, MONTOR_GROUP_SUB_ID, quint32(dc));
-    if (code == PowerSchemes::Success)
-        code = b->powerSetActiveScheme(scheme);
-    if (code != PowerSchemes::Success) {
-        showFailure(b, code);
-        return false;
-    }
-    return true;
+    return writeAndActivate(b, scheme, PowerSchemes::Success,
+                            { { MONITOR_GROUP_GUID, MONTOR_GROUP_SUB_ID, ac, dc } });
 }
 
 bool QRXPowerManage::SetActiveSchemeForWin7(QString name, QString description, unsigned long videoAc,
@@ -167,34 +186,12 @@ bool QRXPowerManage::SetActiveSchemeForWin7(QString name, QString description, u
     quint32 code = b->powerWriteFriendlyName(GLOBAL_GUID, nameBuffer.constData(), bufferBytes(nameBuffer));
     if (code == PowerSchemes::Success)
         code = b->powerWriteDescription(GLOBAL_GUID, descriptionBuffer.constData(), bufferBytes(descriptionBuffer));
-
-    struct Write
-    {
-        const QUuid& group;
-        const QUuid& setting;
-        unsigned long ac;
-        unsigned long dc;
-    };
-    const Write writes[] = {
-        { MONITOR_GROUP_GUID, MONTOR_GROUP_SUB_ID, videoAc, videoDc },
-        { HARD_DISK_GROUP_GUID, HARD_DISK_SUB_GUID, diskAc, diskDc },
-        { SLEEP_GROUP_GUID, SLEEP_SUB_GUID, standbyAc, standbyDc },
-        { SLEEP_GROUP_GUID, SLEEP_SUB_HIBERNATE_GUID, hibernateAc, hibernateDc },
-    };
     // A half-written scheme is never activated.
-    for (const Write& w : writes) {
-        if (code == PowerSchemes::Success)
-            code = b->powerWriteACValueIndex(GLOBAL_GUID, w.group, w.setting, quint32(w.ac));
-        if (code == PowerSchemes::Success)
-            code = b->powerWriteDCValueIndex(GLOBAL_GUID, w.group, w.setting, quint32(w.dc));
-    }
-    if (code == PowerSchemes::Success)
-        code = b->powerSetActiveScheme(GLOBAL_GUID);
-    if (code != PowerSchemes::Success) {
-        showFailure(b, code);
-        return false;
-    }
-    return true;
+    return writeAndActivate(b, GLOBAL_GUID, code,
+                            { { MONITOR_GROUP_GUID, MONTOR_GROUP_SUB_ID, videoAc, videoDc },
+                              { HARD_DISK_GROUP_GUID, HARD_DISK_SUB_GUID, diskAc, diskDc },
+                              { SLEEP_GROUP_GUID, SLEEP_SUB_GUID, standbyAc, standbyDc },
+                              { SLEEP_GROUP_GUID, SLEEP_SUB_HIBERNATE_GUID, hibernateAc, hibernateDc } });
 }
 
 bool QRXPowerManage::DelSchemeFor7()

@@ -4,14 +4,12 @@
 #include "qrxconfig.h"
 #include "qrxglobalconfig.h"
 #include "qrxmessagebox.h"
-#include "qrxpainterhelper.h"
 #include "qrxswitchhelper.h"
 #include "rxoverlay.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMovie>
-#include <QPainter>
 #include <QTimerEvent>
 
 namespace {
@@ -187,8 +185,5 @@ void QRXWaitDialog::timerEvent(QTimerEvent* event)
 
 void QRXWaitDialog::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(QRXPainterHelper::DialogBackgroundColor()));
-    painter.drawRect(rect());
+    RxPaintDialogBackground(this);
 }

@@ -1,15 +1,13 @@
 // Draws the library's dialog images into <out>/images: the wait dialog's
 // animation and the shutdown dialog's three buttons, normal and pressed.
 #include "gifwriter.h"
-#include "spinner.h"
+#include "artworkcommon.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <cstdio>
 
 namespace {
 
@@ -78,27 +76,21 @@ QImage shutdownButton(Glyph glyph, bool pressed)
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rx_artwork <resources folder>\n");
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    out.mkpath("images");
-    const struct
-    {
-        const char* name;
-        Glyph glyph;
-    } buttons[] = {
-        { "shutdown_poweroff", Glyph::PowerOff },
-        { "shutdown_reboot", Glyph::Reboot },
-        { "shutdown_cancel", Glyph::Cancel },
-    };
-    bool ok = writeAnimatedGif(out.filePath("images/waiting.gif"), spinnerFrames(), 8);
-    for (const auto& b : buttons) {
-        ok = ok && shutdownButton(b.glyph, false).save(out.filePath(QString("images/%1_normal.png").arg(b.name)));
-        ok = ok && shutdownButton(b.glyph, true).save(out.filePath(QString("images/%1_press.png").arg(b.name)));
-    }
-    return ok ? 0 : 1;
+    return runArtworkTool(argc, argv, "rx_artwork", [](const QDir& out) {
+        const struct
+        {
+            const char* name;
+            Glyph glyph;
+        } buttons[] = {
+            { "shutdown_poweroff", Glyph::PowerOff },
+            { "shutdown_reboot", Glyph::Reboot },
+            { "shutdown_cancel", Glyph::Cancel },
+        };
+        bool ok = writeAnimatedGif(out.filePath("images/waiting.gif"), spinnerFrames(), 8);
+        for (const auto& b : buttons) {
+            ok = ok && shutdownButton(b.glyph, false).save(out.filePath(QString("images/%1_normal.png").arg(b.name)));
+            ok = ok && shutdownButton(b.glyph, true).save(out.filePath(QString("images/%1_press.png").arg(b.name)));
+        }
+        return ok;
+    });
 }

@@ -1,15 +1,13 @@
 // Draws TavroDiag's own images into <out>/images and <out>/mydata.
 #include "gifwriter.h"
-#include "spinner.h"
+#include "artworkcommon.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
-#include <cstdio>
 
 namespace {
 
@@ -123,19 +121,12 @@ QImage loginBackground()
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tavro_artwork <resources folder>\n");
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    out.mkpath("images");
-    out.mkpath("mydata");
-    bool ok = tavroIcon().save(out.filePath("images/tavro.png"))
-              && deviceIcon().save(out.filePath("images/device.png"))
-              && downloadIcon().save(out.filePath("images/download.png"))
-              && loginBackground().save(out.filePath("mydata/login.bmp"), "BMP")
-              && writeAnimatedGif(out.filePath("images/loading.gif"), spinnerFrames(), 8);
-    return ok ? 0 : 1;
+    return runArtworkTool(argc, argv, "tavro_artwork", [](const QDir& out) {
+        out.mkpath("mydata");
+        return tavroIcon().save(out.filePath("images/tavro.png"))
+               && deviceIcon().save(out.filePath("images/device.png"))
+               && downloadIcon().save(out.filePath("images/download.png"))
+               && loginBackground().save(out.filePath("mydata/login.bmp"), "BMP")
+               && writeAnimatedGif(out.filePath("images/loading.gif"), spinnerFrames(), 8);
+    });
 }

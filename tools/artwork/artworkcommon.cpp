@@ -1,7 +1,9 @@
-#include "spinner.h"
+#include "artworkcommon.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QtMath>
+#include <cstdio>
 
 QList<QImage> spinnerFrames()
 {
@@ -24,4 +26,17 @@ QList<QImage> spinnerFrames()
         frames.append(img);
     }
     return frames;
+}
+
+int runArtworkTool(int argc, char* argv[], const char* tool, const std::function<bool(const QDir&)>& draw)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <resources folder>\n", tool);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    out.mkpath("images");
+    return draw(out) ? 0 : 1;
 }
