@@ -447,5 +447,25 @@
         <source>没有查到对应的经销商信息</source>
         <translation>No matching dealer information was found</translation>
     </message>
+    <message>
+        <source>待机设定</source>
+        <translation>Standby settings</translation>
+    </message>
+    <message>
+        <source>关机选项</source>
+        <translation>Shutdown options</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Shut down</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>网络连接超时</source>
+        <translation>The network connection timed out</translation>
+    </message>
 </context>
 </TS>
