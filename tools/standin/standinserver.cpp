@@ -427,7 +427,7 @@ void StandinServer::handleDownload(const httplib::Request& req, httplib::Respons
                 stall(stallMs);
             return false; // the connection ends here
         }
-        qint64 chunk = trickleMs > 0 ? 1024 : 1024 * 1024;
+        qint64 chunk = trickleMs > 0 ? 1024 : 256 * 1024;
         chunk = qMin(chunk, cut - qint64(offset));
         const char* data = nullptr;
         if (!stream->read(qint64(offset), chunk, &data))
