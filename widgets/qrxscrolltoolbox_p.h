@@ -1,0 +1,21 @@
+#ifndef QRXSCROLLTOOLBOX_P_H
+#define QRXSCROLLTOOLBOX_P_H
+
+#include "qrxscrolltoolbox.h"
+
+class QRXButton;
+
+class RXWIDGETS_EXPORT QRXScrollToolBoxPrivate : public QRXBaseObjectPrivate
+{
+    QRX_DECLARE_PUBLIC(QRXScrollToolBox)
+public:
+    QRXScrollToolBoxPrivate();
+    ~QRXScrollToolBoxPrivate() override;
+
+    void init();
+
+    QRXButton* pageUpButton;
+    QRXButton* pageDownButton;
+};
+
+#endif
