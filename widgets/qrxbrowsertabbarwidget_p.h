@@ -1,0 +1,28 @@
+#ifndef QRXBROWSERTABBARWIDGET_P_H
+#define QRXBROWSERTABBARWIDGET_P_H
+
+#include "qrxbrowsertabbarwidget.h"
+
+#include <QImage>
+
+class QRXButton;
+
+class RXWIDGETS_EXPORT QRXBrowserTabBarWidgetPrivate : public QRXBaseObjectPrivate
+{
+    Q_OBJECT
+    QRX_DECLARE_PUBLIC(QRXBrowserTabBarWidget)
+public:
+    QRXBrowserTabBarWidgetPrivate();
+    ~QRXBrowserTabBarWidgetPrivate() override;
+
+    void init();
+    // Bar at the left margin, add button at the right end, both on the bottom.
+    void PlaceChildren();
+
+    QImage cache;
+    int leftMargin;
+    QRXBrowserTabBar* tabBar;
+    QRXButton* addButton;
+};
+
+#endif
