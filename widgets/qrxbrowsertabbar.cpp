@@ -3,7 +3,7 @@
 
 #include "qrxbutton.h"
 #include "qrxmenu.h"
-#include "qrxpainterhelper.h"
+#include "rxtabbuttons.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -158,13 +158,7 @@ void QRXBrowserTabBar::SoltCurrentChanged(int index)
     if (index >= 0) {
         QWidget* button = tabButton(index, QTabBar::RightSide);
         if (!button) {
-            QRXButton* close = new QRXButton(this);
-            close->SetButtonType(QRXButton::OnlyImage);
-            close->SetNormalImage(QIcon(QStringLiteral(":/images/webbrowser_closetab.png")));
-            close->SetPressedImage(QIcon(QStringLiteral(":/images/webbrowser_closetab_pressed.png")));
-            close->SetDisabledImage(QIcon(QStringLiteral(":/images/webbrowser_closetab_disabled.png")));
-            close->setUnderMoveAndPressedBackground(QRXPainterHelper::GenerationMoveAndPressedBackgroundColor());
-            close->resize(close->width() + 10, d->tabHeight);
+            QRXButton* close = NewCloseTabButton(this, d->tabHeight);
             connect(close, SIGNAL(clicked()), d, SLOT(CloseTabWithTabButtonClicked()));
             setTabButton(index, QTabBar::RightSide, close);
             button = close;

@@ -4,6 +4,7 @@
 #include "qrxbrowsertabbar.h"
 #include "qrxbutton.h"
 #include "qrxglobalconfig.h"
+#include "rxtabbuttons.h"
 
 #include <QContextMenuEvent>
 #include <QPainter>
@@ -28,12 +29,17 @@ void QRXBrowserTabBarWidgetPrivate::init()
     leftMargin = 10;
     q->setGeometry(0, 0, QRXGlobalConfig::MainSize().width(), tabBar->height() + 2);
 
-    addButton = new QRXButton(q);
-    addButton->SetButtonType(QRXButton::OnlyImage);
-    addButton->SetNormalImage(QIcon(QStringLiteral(":/images/webbrowser_addtab_normal.png")));
-    addButton->SetPressedImage(QIcon(QStringLiteral(":/images/webbrowser_addtab_pressed.png")));
-    addButton->SetDisabledImage(QIcon(QStringLiteral(":/images/webbrowser_addtab_disabled.png")));
+    addButton = NewAddTabButton(q);
     PlaceChildren();
+}
+
+void QRXBrowserTabBarWidgetPrivate::ConnectRequests()
+{
+    QRX_Q(QRXBrowserTabBarWidget);
+    QObject::connect(addButton, SIGNAL(clicked()), q, SIGNAL(TabCreate()));
+    QObject::connect(tabBar, SIGNAL(tabCloseRequested(int)), q, SIGNAL(TabCloseRequested(int)));
+    QObject::connect(tabBar, SIGNAL(TabCreate()), q, SIGNAL(TabCreate()));
+    QObject::connect(tabBar, SIGNAL(TabsCloseOther(int)), q, SIGNAL(TabsCloseOther(int)));
 }
 
 void QRXBrowserTabBarWidgetPrivate::PlaceChildren()
@@ -49,10 +55,7 @@ QRXBrowserTabBarWidget::QRXBrowserTabBarWidget(QWidget* parent)
 {
     QRX_D(QRXBrowserTabBarWidget);
     d->init();
-    connect(d->addButton, SIGNAL(clicked()), this, SIGNAL(TabCreate()));
-    connect(d->tabBar, SIGNAL(tabCloseRequested(int)), this, SIGNAL(TabCloseRequested(int)));
-    connect(d->tabBar, SIGNAL(TabCreate()), this, SIGNAL(TabCreate()));
-    connect(d->tabBar, SIGNAL(TabsCloseOther(int)), this, SIGNAL(TabsCloseOther(int)));
+    d->ConnectRequests();
 }
 
 QRXBrowserTabBarWidget::QRXBrowserTabBarWidget(QRXBrowserTabBarWidgetPrivate& dd, QWidget* parent)
@@ -61,10 +64,7 @@ QRXBrowserTabBarWidget::QRXBrowserTabBarWidget(QRXBrowserTabBarWidgetPrivate& dd
 {
     QRX_D(QRXBrowserTabBarWidget);
     d->init();
-    connect(d->addButton, SIGNAL(clicked()), this, SIGNAL(TabCreate()));
-    connect(d->tabBar, SIGNAL(tabCloseRequested(int)), this, SIGNAL(TabCloseRequested(int)));
-    connect(d->tabBar, SIGNAL(TabCreate()), this, SIGNAL(TabCreate()));
-    connect(d->tabBar, SIGNAL(TabsCloseOther(int)), this, SIGNAL(TabsCloseOther(int)));
+    d->ConnectRequests();
 }
 
 QRXBrowserTabBarWidget::~QRXBrowserTabBarWidget() = default;
@@ -96,7 +96,6 @@ void QRXBrowserTabBarWidget::resizeEvent(QResizeEvent* event)
     d->cache = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     d->cache.fill(Qt::transparent);
     QPainter painter(&d->cache);
-    painter.initFrom(this);
     painter.drawImage(QRect(0, rect().bottom() - 2, width(), 2), QImage(QStringLiteral(":/images/split.png")));
     painter.end();
     QWidget::resizeEvent(event);

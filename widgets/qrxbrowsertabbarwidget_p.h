@@ -18,6 +18,8 @@ public:
     void init();
     // Bar at the left margin, add button at the right end, both on the bottom.
     void PlaceChildren();
+    // The bar's and the add button's requests become the widget's signals.
+    void ConnectRequests();
 
     QImage cache;
     int leftMargin;

@@ -3,6 +3,7 @@
 
 #include "qrxbrowsertabbar.h"
 #include "qrxbutton.h"
+#include "rxtabbuttons.h"
 
 #include <QContextMenuEvent>
 #include <QPainter>
@@ -22,12 +23,17 @@ void QRXBrowserTabWidgetPrivate::init()
     q->setElideMode(Qt::ElideRight);
     q->setDocumentMode(false);
     q->setTabBar(tabBar);
-    addButton = new QRXButton;
-    addButton->SetButtonType(QRXButton::OnlyImage);
-    addButton->SetNormalImage(QIcon(QStringLiteral(":/images/webbrowser_addtab_normal.png")));
-    addButton->SetPressedImage(QIcon(QStringLiteral(":/images/webbrowser_addtab_pressed.png")));
-    addButton->SetDisabledImage(QIcon(QStringLiteral(":/images/webbrowser_addtab_disabled.png")));
+    addButton = NewAddTabButton(nullptr);
     q->setCornerWidget(addButton, Qt::TopRightCorner);
+}
+
+void QRXBrowserTabWidgetPrivate::ConnectRequests()
+{
+    QRX_Q(QRXBrowserTabWidget);
+    QObject::connect(addButton, SIGNAL(clicked()), q, SIGNAL(TabCreate()));
+    QObject::connect(tabBar, SIGNAL(tabCloseRequested(int)), q, SIGNAL(tabCloseRequested(int)));
+    QObject::connect(tabBar, SIGNAL(TabCreate()), q, SIGNAL(TabCreate()));
+    QObject::connect(tabBar, SIGNAL(TabsCloseOther(int)), q, SIGNAL(TabsCloseOther(int)));
 }
 
 QRXBrowserTabWidget::QRXBrowserTabWidget(QWidget* parent)
@@ -36,10 +42,7 @@ QRXBrowserTabWidget::QRXBrowserTabWidget(QWidget* parent)
 {
     QRX_D(QRXBrowserTabWidget);
     d->init();
-    connect(d->addButton, SIGNAL(clicked()), this, SIGNAL(TabCreate()));
-    connect(d->tabBar, SIGNAL(tabCloseRequested(int)), this, SIGNAL(tabCloseRequested(int)));
-    connect(d->tabBar, SIGNAL(TabCreate()), this, SIGNAL(TabCreate()));
-    connect(d->tabBar, SIGNAL(TabsCloseOther(int)), this, SIGNAL(TabsCloseOther(int)));
+    d->ConnectRequests();
 }
 
 QRXBrowserTabWidget::QRXBrowserTabWidget(QRXBrowserTabWidgetPrivate& dd, QWidget* parent)
@@ -48,10 +51,7 @@ QRXBrowserTabWidget::QRXBrowserTabWidget(QRXBrowserTabWidgetPrivate& dd, QWidget
 {
     QRX_D(QRXBrowserTabWidget);
     d->init();
-    connect(d->addButton, SIGNAL(clicked()), this, SIGNAL(TabCreate()));
-    connect(d->tabBar, SIGNAL(tabCloseRequested(int)), this, SIGNAL(tabCloseRequested(int)));
-    connect(d->tabBar, SIGNAL(TabCreate()), this, SIGNAL(TabCreate()));
-    connect(d->tabBar, SIGNAL(TabsCloseOther(int)), this, SIGNAL(TabsCloseOther(int)));
+    d->ConnectRequests();
 }
 
 QRXBrowserTabWidget::~QRXBrowserTabWidget() = default;
@@ -71,7 +71,6 @@ void QRXBrowserTabWidget::resizeEvent(QResizeEvent* event)
     d->cache = QImage(width(), barHeight, QImage::Format_ARGB32_Premultiplied);
     d->cache.fill(Qt::transparent);
     QPainter painter(&d->cache);
-    painter.initFrom(this);
     painter.drawTiledPixmap(QRect(0, 0, width(), barHeight),
                             QPixmap(QStringLiteral(":/images/webbrowser_tabbar_background.png")));
     painter.end();

@@ -17,6 +17,8 @@ public:
     ~QRXBrowserTabWidgetPrivate() override;
 
     void init();
+    // The bar's and the add button's requests become the widget's signals.
+    void ConnectRequests();
 
     QImage cache;
     QRXBrowserTabBar* tabBar;

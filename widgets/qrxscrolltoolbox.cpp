@@ -28,24 +28,27 @@ void QRXScrollToolBoxPrivate::init()
               pageUpButton->height() + pageDownButton->height() + 8);
 }
 
+void QRXScrollToolBoxPrivate::ConnectButtons()
+{
+    QRX_Q(QRXScrollToolBox);
+    QObject::connect(pageUpButton, SIGNAL(clicked()), q, SIGNAL(PageUp()));
+    QObject::connect(pageDownButton, SIGNAL(clicked()), q, SIGNAL(PageDown()));
+}
+
 QRXScrollToolBox::QRXScrollToolBox(QWidget* parent)
     : QWidget(parent)
     , QRXBaseObject(*new QRXScrollToolBoxPrivate)
 {
-    QRX_D(QRXScrollToolBox);
-    d->init();
-    connect(d->pageUpButton, SIGNAL(clicked()), this, SIGNAL(PageUp()));
-    connect(d->pageDownButton, SIGNAL(clicked()), this, SIGNAL(PageDown()));
+    qrx_d_func()->init();
+    qrx_d_func()->ConnectButtons();
 }
 
 QRXScrollToolBox::QRXScrollToolBox(QRXScrollToolBoxPrivate& dd, QWidget* parent)
     : QWidget(parent)
     , QRXBaseObject(dd)
 {
-    QRX_D(QRXScrollToolBox);
-    d->init();
-    connect(d->pageUpButton, SIGNAL(clicked()), this, SIGNAL(PageUp()));
-    connect(d->pageDownButton, SIGNAL(clicked()), this, SIGNAL(PageDown()));
+    qrx_d_func()->init();
+    qrx_d_func()->ConnectButtons();
 }
 
 QRXScrollToolBox::~QRXScrollToolBox() = default;

@@ -13,6 +13,8 @@ public:
     ~QRXScrollToolBoxPrivate() override;
 
     void init();
+    // The buttons' clicks become the box's signals.
+    void ConnectButtons();
 
     QRXButton* pageUpButton;
     QRXButton* pageDownButton;

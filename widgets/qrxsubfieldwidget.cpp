@@ -125,6 +125,26 @@ void QRXSubfieldWidgetPrivate::SetActualContentSize(Side side, const QSize& size
     }
 }
 
+void QRXSubfieldWidgetPrivate::TogglePane(QWidget* pane, QWidget* other, QAction* paneAction,
+                                          QAction* otherAction, const char* showText, const char* hideText)
+{
+    QRX_Q(QRXSubfieldWidget);
+    if (!pane->isHidden()) {
+        pane->hide();
+        other->setMinimumSize(q->size());
+        paneAction->setText(Text(showText));
+        otherAction->setVisible(false);
+    } else {
+        // Shrink the other pane first: showing this one lays out at once,
+        // and a window would grow to hold both minimum widths.
+        other->setMinimumSize(q->width() - pane->width() - Spacing(), q->height());
+        pane->show();
+        paneAction->setText(Text(hideText));
+        otherAction->setVisible(true);
+    }
+    q->AdjustChildSize();
+}
+
 void QRXSubfieldWidgetPrivate::ScrollUpPage()
 {
     const bool left = sender() == leftBox;
@@ -258,37 +278,15 @@ void QRXSubfieldWidget::MoveLeft()
 void QRXSubfieldWidget::HideRight()
 {
     QRX_D(QRXSubfieldWidget);
-    if (!d->rightPane->isHidden()) {
-        d->rightPane->hide();
-        d->leftPane->setMinimumSize(size());
-        d->hideRightAction->setText(Text(QT_TRANSLATE_NOOP("public", "显示右边栏")));
-        d->hideLeftAction->setVisible(false);
-    } else {
-        // Shrink the other pane first: showing this one lays out at once,
-        // and a window would grow to hold both minimum widths.
-        d->leftPane->setMinimumSize(width() - d->rightPane->width() - d->Spacing(), height());
-        d->rightPane->show();
-        d->hideRightAction->setText(Text(QT_TRANSLATE_NOOP("public", "隐藏右边栏")));
-        d->hideLeftAction->setVisible(true);
-    }
-    AdjustChildSize();
+    d->TogglePane(d->rightPane, d->leftPane, d->hideRightAction, d->hideLeftAction,
+                  QT_TRANSLATE_NOOP("public", "显示右边栏"), QT_TRANSLATE_NOOP("public", "隐藏右边栏"));
 }
 
 void QRXSubfieldWidget::HideLeft()
 {
     QRX_D(QRXSubfieldWidget);
-    if (!d->leftPane->isHidden()) {
-        d->leftPane->hide();
-        d->rightPane->setMinimumSize(size());
-        d->hideLeftAction->setText(Text(QT_TRANSLATE_NOOP("public", "显示左边栏")));
-        d->hideRightAction->setVisible(false);
-    } else {
-        d->rightPane->setMinimumSize(width() - d->leftPane->width() - d->Spacing(), height());
-        d->leftPane->show();
-        d->hideLeftAction->setText(Text(QT_TRANSLATE_NOOP("public", "隐藏左边栏")));
-        d->hideRightAction->setVisible(true);
-    }
-    AdjustChildSize();
+    d->TogglePane(d->leftPane, d->rightPane, d->hideLeftAction, d->hideRightAction,
+                  QT_TRANSLATE_NOOP("public", "显示左边栏"), QT_TRANSLATE_NOOP("public", "隐藏左边栏"));
 }
 
 void QRXSubfieldWidget::CreateContextMenu()

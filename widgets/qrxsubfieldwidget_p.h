@@ -34,6 +34,10 @@ public:
     void AddWidget(Side side, QWidget* widget);
     void SetActualContentSize(Side side, const QSize& size);
     int Spacing() const;
+    // Hides a shown pane (the other takes the whole widget) or shows a
+    // hidden one again, with the menu entries following.
+    void TogglePane(QWidget* pane, QWidget* other, QAction* paneAction, QAction* otherAction,
+                    const char* showText, const char* hideText);
 
     QGridLayout* layout;
     QWidget* leftPane;

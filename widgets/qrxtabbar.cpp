@@ -3,7 +3,7 @@
 
 #include "qrxbutton.h"
 #include "qrxconfig.h"
-#include "qrxpainterhelper.h"
+#include "rxtabbuttons.h"
 
 #include <QResizeEvent>
 
@@ -59,13 +59,7 @@ QRXTabBar::~QRXTabBar() = default;
 void QRXTabBar::SetTabCloseButton(int index)
 {
     QRX_D(QRXTabBar);
-    QRXButton* button = new QRXButton(this);
-    button->SetButtonType(QRXButton::OnlyImage);
-    button->SetNormalImage(QIcon(QStringLiteral(":/images/webbrowser_closetab.png")));
-    button->SetPressedImage(QIcon(QStringLiteral(":/images/webbrowser_closetab_pressed.png")));
-    button->SetDisabledImage(QIcon(QStringLiteral(":/images/webbrowser_closetab_disabled.png")));
-    button->setUnderMoveAndPressedBackground(QRXPainterHelper::GenerationMoveAndPressedBackgroundColor());
-    button->resize(button->width() + 10, d->height);
+    QRXButton* button = NewCloseTabButton(this, d->height);
     connect(button, SIGNAL(clicked()), this, SLOT(CloseTabWithTabButtonClicked()));
     setTabButton(index, QTabBar::RightSide, button);
     button->hide();
