@@ -136,7 +136,9 @@ QWidget* messageBox()
     box.show();
     QCoreApplication::processEvents();
     QLabel* picture = new QLabel;
-    picture->setPixmap(box.grab().scaledToWidth(480, Qt::SmoothTransformation));
+    // Only the framed part; the box's window also holds a dimmed backdrop.
+    QWidget* frame = box.findChild<QWidget*>(QStringLiteral("qt_msgbox_groupbox"));
+    picture->setPixmap(frame ? frame->grab() : box.grab().scaledToWidth(480, Qt::SmoothTransformation));
     picture->resize(picture->sizeHint());
     return picture;
 }
