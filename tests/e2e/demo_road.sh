@@ -56,6 +56,8 @@ XVFB_PID=$!
 wait_for 10 '[ -s "$WORK/display" ]' || fail "Xvfb did not start"
 DISPLAY=:$(head -n 1 "$WORK/display")
 export DISPLAY
+# A caller that runs the suite offscreen must not keep the program off this display.
+unset QT_QPA_PLATFORM
 
 # The stand-in with the sample catalogue.
 "$BIN/standin" --port 0 --data "$SRC/tools/standin/data/demo.json" --config "$BIN/cfg/config.ini" \
