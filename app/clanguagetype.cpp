@@ -14,8 +14,8 @@ CLanguageType::CLanguageType(QWidget* parent)
 {
     ui->setupUi(this);
     setFixedSize(412, 167);
-    connect(ui->pushButton_ok, SIGNAL(clicked()), this, SLOT(onOk()));
-    connect(ui->pushButton_cancel, SIGNAL(clicked()), this, SLOT(onCancel()));
+    connect(ui->pushButton_ok, &QAbstractButton::clicked, this, &CLanguageType::onOk);
+    connect(ui->pushButton_cancel, &QAbstractButton::clicked, this, &CLanguageType::onCancel);
     initTexts();
 }
 

@@ -68,11 +68,11 @@ CLogin::CLogin(QWidget* parent)
     ui->qrxcheckbox_remember->setChecked(!m_settings.password.isEmpty());
     m_productType.clear();
 
-    connect(ui->pushButton_ok, SIGNAL(clicked()), this, SLOT(onlogin()));
-    connect(ui->pushButton_register, SIGNAL(clicked()), this, SLOT(onRegister()));
-    connect(ui->pushButton_setting, SIGNAL(clicked()), this, SLOT(onSetting()));
-    connect(this, SIGNAL(result(int, QString)), this, SLOT(Result(int, QString)));
-    connect(this, SIGNAL(getSNDone(int, QString, QString)), this, SLOT(SNDone(int, QString, QString)));
+    connect(ui->pushButton_ok, &QAbstractButton::clicked, this, &CLogin::onlogin);
+    connect(ui->pushButton_register, &QAbstractButton::clicked, this, &CLogin::onRegister);
+    connect(ui->pushButton_setting, &QAbstractButton::clicked, this, &CLogin::onSetting);
+    connect(this, &CLogin::result, this, &CLogin::Result);
+    connect(this, &CLogin::getSNDone, this, &CLogin::SNDone);
 
     setAutoFillBackground(true);
     QPalette pal = palette();

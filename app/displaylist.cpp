@@ -67,10 +67,10 @@ void DisplayList::init()
     m_down->setText(tavroupdate::tr("下页"));
     m_close->setText(tavroupdate::tr("关闭"));
 
-    connect(m_up, SIGNAL(clicked()), this, SLOT(OnUp()));
-    connect(m_down, SIGNAL(clicked()), this, SLOT(OnDown()));
-    connect(m_close, SIGNAL(clicked()), this, SLOT(OnClose()));
-    connect(m_list, SIGNAL(clicked(const QModelIndex&)), this, SLOT(OnSelect(const QModelIndex&)));
+    connect(m_up, &QAbstractButton::clicked, this, &DisplayList::OnUp);
+    connect(m_down, &QAbstractButton::clicked, this, &DisplayList::OnDown);
+    connect(m_close, &QAbstractButton::clicked, this, &DisplayList::OnClose);
+    connect(m_list, &QAbstractItemView::clicked, this, &DisplayList::OnSelect);
 
     m_list->setStyleSheet(QLatin1String(ListStyle));
     m_list->hide();

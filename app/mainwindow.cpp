@@ -46,7 +46,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     m_login = new CLogin(nullptr);
     setFixedSize(m_login->size());
     connectLoginPage();
-    connect(&theUDiskSearch, SIGNAL(findUDiskSignals()), this, SLOT(onFindUDisk()));
+    connect(&theUDiskSearch, &CUDiskSearch::findUDiskSignals, this, &MainWindow::onFindUDisk);
 
     statusBar()->setFixedHeight(18);
     statusBar()->setSizeGripEnabled(false);
@@ -87,8 +87,8 @@ QString MainWindow::loginTitle() const
 
 void MainWindow::connectLoginPage()
 {
-    connect(m_login, SIGNAL(loginDone(int)), this, SLOT(loginDone(int)));
-    connect(m_login, SIGNAL(registersignals(int)), this, SLOT(onRegister(int)));
+    connect(m_login, &CLogin::loginDone, this, &MainWindow::loginDone);
+    connect(m_login, &CLogin::registersignals, this, &MainWindow::onRegister);
 }
 
 void MainWindow::showUDisks()
@@ -116,9 +116,9 @@ void MainWindow::loginDone(int webtype)
     if (webtype == 0) {
         if (!m_softList)
             m_softList = new CSoftList(nullptr);
-        connect(m_softList, SIGNAL(loginOffSignals()), this, SLOT(loginOff()));
-        connect(m_softList, SIGNAL(downloadSignals()), this, SLOT(onDownload()));
-        connect(m_softList, SIGNAL(statusBarSignals(int)), this, SLOT(onStatusBarChanged(int)));
+        connect(m_softList, &CSoftList::loginOffSignals, this, &MainWindow::loginOff);
+        connect(m_softList, &CSoftList::downloadSignals, this, &MainWindow::onDownload);
+        connect(m_softList, &CSoftList::statusBarSignals, this, &MainWindow::onStatusBarChanged);
         const QString language = m_softList->diagSoftLangName();
         setCentralWidget(m_softList); // the login page goes once control is back in the event loop
         m_login = nullptr;
@@ -127,9 +127,9 @@ void MainWindow::loginDone(int webtype)
     } else if (webtype == 1) {
         if (!m_softList4oldweb)
             m_softList4oldweb = new CSoftList4oldweb(nullptr);
-        connect(m_softList4oldweb, SIGNAL(loginOffSignals()), this, SLOT(loginOff()));
-        connect(m_softList4oldweb, SIGNAL(downloadSignals()), this, SLOT(onDownload4oldweb()));
-        connect(m_softList4oldweb, SIGNAL(statusBarSignals(int)), this, SLOT(onStatusBarChanged(int)));
+        connect(m_softList4oldweb, &CSoftList4oldweb::loginOffSignals, this, &MainWindow::loginOff);
+        connect(m_softList4oldweb, &CSoftList4oldweb::downloadSignals, this, &MainWindow::onDownload4oldweb);
+        connect(m_softList4oldweb, &CSoftList4oldweb::statusBarSignals, this, &MainWindow::onStatusBarChanged);
         const QString language = m_softList4oldweb->diagSoftLangName();
         setCentralWidget(m_softList4oldweb);
         setWindowTitle(tavroupdate::tr("软件列表") + QLatin1Char('/') + language);

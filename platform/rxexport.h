@@ -13,4 +13,8 @@
 #  define RXWIDGETS_EXPORT Q_DECL_IMPORT
 #endif
 
+// An internal class the library's own tests reach; exported like the
+// public ones but not part of the public interface.
+#define RXWIDGETS_TEST_EXPORT RXWIDGETS_EXPORT
+
 #endif

@@ -1,13 +1,15 @@
 #ifndef WINDOWFRAME_H
 #define WINDOWFRAME_H
 
+#include "rxexport.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
 // One message on a window socket: a 32-bit big-endian body length, then the
 // body. A copy-data frame is answered with the receiver's 64-bit result; the
 // other kinds get no answer.
-class WindowFrame
+class RXWIDGETS_EXPORT WindowFrame
 {
 public:
     enum Kind : quint8 {

@@ -240,7 +240,7 @@ void CSoftList::initToolBox()
 }
 
 CTavroButton* CSoftList::addBarButton(CTavroBottomBar* bar, int slot, const char* iconName, const QString& text,
-                                      const char* objectName, const char* slotName, bool enabled)
+                                      const char* objectName, void (CSoftList::*handler)(), bool enabled)
 {
     auto* button = new CTavroButton(this);
     button->setObjectName(QLatin1String(objectName));
@@ -250,7 +250,7 @@ CTavroButton* CSoftList::addBarButton(CTavroBottomBar* bar, int slot, const char
     button->SetDisabledImage(QRXGlobalConfig::GetOperationIcon(icon, QRXButton::Disabled));
     button->SetText(text);
     bar->AddWidgetToBottomBar(slot, button);
-    connect(button, SIGNAL(clicked()), this, slotName);
+    connect(button, &QAbstractButton::clicked, this, handler);
     button->setEnabled(enabled);
     return button;
 }
@@ -259,25 +259,25 @@ void CSoftList::initBottomBar()
 {
     m_upgradableBar = new CTavroBottomBar(ui->page_alllist);
     m_upgradableBar->setObjectName(QStringLiteral("bottombar_alllist"));
-    addBarButton(m_upgradableBar, 4, "operation_exit", tavroupdate::tr("退出"), "button_exit", SLOT(exitLogin()), true);
-    addBarButton(m_upgradableBar, 5, "operation_refresh", tavroupdate::tr("刷新"), "button_refresh", SLOT(refresh()),
+    addBarButton(m_upgradableBar, 4, "operation_exit", tavroupdate::tr("退出"), "button_exit", &CSoftList::exitLogin, true);
+    addBarButton(m_upgradableBar, 5, "operation_refresh", tavroupdate::tr("刷新"), "button_refresh", &CSoftList::refresh,
                  true);
     m_upgradeButton = addBarButton(m_upgradableBar, 6, "operation_download", tavroupdate::tr("升级"),
-                                   "button_upgrade", SLOT(downloadLatest()), true);
+                                   "button_upgrade", &CSoftList::downloadLatest, true);
 
     m_updatedBar = new CTavroBottomBar(ui->page_updatelist);
     m_updatedBar->setObjectName(QStringLiteral("bottombar_updatelist"));
     m_showDiagButton = addBarButton(m_updatedBar, 6, "operation_ok", tavroupdate::tr("诊断软件"), "button_showdiag",
-                                    SLOT(showDiag()), false);
+                                    &CSoftList::showDiag, false);
 
     m_historyBar = new CTavroBottomBar(ui->page_diaglist);
     m_historyBar->setObjectName(QStringLiteral("bottombar_diaglist"));
     addBarButton(m_historyBar, 4, "operation_refresh", tavroupdate::tr("刷新"), "button_refreshdiag",
-                 SLOT(refreshDiag()), true);
+                 &CSoftList::refreshDiag, true);
     m_historyButton = addBarButton(m_historyBar, 5, "operation_history", tavroupdate::tr("历史版本"),
-                                   "button_history", SLOT(historyDiag()), false);
+                                   "button_history", &CSoftList::historyDiag, false);
     m_upgradeDiagButton = addBarButton(m_historyBar, 6, "operation_download", tavroupdate::tr("立即升级"),
-                                       "button_upgradediag", SLOT(downloadDiag()), true);
+                                       "button_upgradediag", &CSoftList::downloadDiag, true);
 }
 
 void CSoftList::placeBottomBars()

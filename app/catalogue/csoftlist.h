@@ -139,7 +139,7 @@ private:
     void initToolBox();
     void initBottomBar();
     CTavroButton* addBarButton(CTavroBottomBar* bar, int slot, const char* iconName, const QString& text,
-                               const char* objectName, const char* slotName, bool enabled);
+                               const char* objectName, void (CSoftList::*handler)(), bool enabled);
     void placeBottomBars();
     void startUpgrade(bool fromHistory);
     void startWorker();
