@@ -46,13 +46,15 @@ QString SoftListMerge::installedVersionOf(const SoftItem& item) const
 void SoftListMerge::buildUpdatedList()
 {
     updatedList.clear();
-    for (const WebSoft& soft : qAsConst(publicList))
-        updatedList.append(SoftItem::fromWebSoft(soft, false));
-    for (const WebSoft& soft : qAsConst(latestDiagList))
-        updatedList.append(SoftItem::fromWebSoft(soft, false));
-    for (SoftItem& item : updatedList)
-        FixedText::set(item.installedVersion, installedVersionOf(item));
-    RecordListOrder::removeIf(&updatedList, [](const SoftItem& item) { return FixedText::isEmpty(item.installedVersion); });
+    // Only entries found installed are kept, so only they are stored.
+    for (const QList<WebSoft>* offers : { &publicList, &latestDiagList }) {
+        for (const WebSoft& soft : *offers) {
+            SoftItem item = SoftItem::fromWebSoft(soft, false);
+            FixedText::set(item.installedVersion, installedVersionOf(item));
+            if (!FixedText::isEmpty(item.installedVersion))
+                updatedList.append(item);
+        }
+    }
 }
 
 namespace {
