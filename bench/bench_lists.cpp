@@ -1,6 +1,7 @@
 // The merge of a refresh and the three XML list files at 100, 1 000 and
 // 10 000 entries: median milliseconds of several rounds per step, and the
-// growth from 1 000 to 10 000 (n log n stays near 13).
+// growth from 1 000 to 10 000 (n log n stays near 13). Each size runs in a
+// process of its own, so one size's heap does not weigh on the next.
 // Usage: bench_lists [rounds [sizes...]]
 
 #include "devicefolders.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -202,6 +204,7 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i)
             sizes << std::max(1, atoi(argv[i]));
     }
+    const bool child = qEnvironmentVariableIsSet("BENCH_LISTS_CHILD");
 
     QStringList steps;
     QMap<QString, QMap<int, double>> results;
@@ -209,8 +212,30 @@ int main(int argc, char** argv)
         if (!steps.contains(step))
             steps << step;
         results[step][n] = ms;
-        fprintf(stderr, "  %-28s %6d  %10.2f ms\n", qPrintable(step), n, ms);
+        if (child)
+            printf("%s\t%d\t%f\n", qPrintable(step), n, ms);
+        else
+            fprintf(stderr, "  %-28s %6d  %10.2f ms\n", qPrintable(step), n, ms);
     };
+
+    if (!child && sizes.size() > 1) {
+        for (const int n : qAsConst(sizes)) {
+            QProcess run;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("BENCH_LISTS_CHILD"), QStringLiteral("1"));
+            run.setProcessEnvironment(env);
+            run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            run.start(QCoreApplication::applicationFilePath(), { QString::number(rounds), QString::number(n) });
+            if (!run.waitForFinished(-1) || run.exitCode() != 0)
+                return 1;
+            for (const QByteArray& line : run.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> f = line.split('\t');
+                if (f.size() == 3)
+                    record(QString::fromUtf8(f.at(0)), f.at(1).toInt(), f.at(2).toDouble());
+            }
+        }
+        sizes.clear();
+    }
 
     for (const int n : qAsConst(sizes)) {
         QTemporaryDir dir;
@@ -290,6 +315,8 @@ int main(int argc, char** argv)
                median(rounds, nullptr, [&] { return addWaitSetupSoft(&again, waitPath) == 0; }));
     }
 
+    if (child)
+        return 0;
     printf("median of %d rounds, milliseconds\n", rounds);
     printf("%-30s %10s %10s %10s %10s\n", "step", "100", "1000", "10000", "10k/1k");
     for (const QString& step : steps) {
