@@ -141,34 +141,35 @@ QList<ProfileSoft> makeProfile(const MergeInput& in)
     return list;
 }
 
+// The fields the installed-package and waiting lists share.
+template <class Record>
+Record listRecord(int i)
+{
+    Record r;
+    r.softId = i + 1;
+    FixedText::set(r.softName, nameOf(i));
+    FixedText::set(r.softPackageID, QStringLiteral("PKG%1").arg(i));
+    r.type = 1;
+    r.lang = 1001;
+    FixedText::set(r.diagVehicleType, QStringLiteral("1"));
+    FixedText::set(r.softApplicableArea, QStringLiteral("1"));
+    return r;
+}
+
 SetupSoft setupRecord(int i)
 {
-    SetupSoft s;
-    s.softId = i + 1;
-    FixedText::set(s.softName, nameOf(i));
-    FixedText::set(s.softPackageID, QStringLiteral("PKG%1").arg(i));
+    SetupSoft s = listRecord<SetupSoft>(i);
     FixedText::set(s.installVersion, versionOf(i, 1));
-    s.type = 1;
-    s.lang = 1001;
-    FixedText::set(s.diagVehicleType, QStringLiteral("1"));
-    FixedText::set(s.softApplicableArea, QStringLiteral("1"));
     return s;
 }
 
 WaitSetupSoft waitRecord(int i)
 {
-    WaitSetupSoft w;
-    w.softId = i + 1;
-    FixedText::set(w.softName, nameOf(i));
-    FixedText::set(w.softPackageID, QStringLiteral("PKG%1").arg(i));
+    WaitSetupSoft w = listRecord<WaitSetupSoft>(i);
     w.versionDetailId = 100000 + i;
     FixedText::set(w.version, versionOf(i, 1));
-    w.type = 1;
-    w.lang = 1001;
     FixedText::set(w.srcPath, QStringLiteral("/home/user/.local/share/Orbel/Update/PKG%1.zip").arg(i));
     FixedText::set(w.installPath, QStringLiteral("/media/usb/HUX/VORNDALE/Vehicles/PKG%1").arg(i));
-    FixedText::set(w.diagVehicleType, QStringLiteral("1"));
-    FixedText::set(w.softApplicableArea, QStringLiteral("1"));
     FixedText::set(w.softDescription, kDescription);
     return w;
 }
