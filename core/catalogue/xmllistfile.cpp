@@ -163,14 +163,17 @@ int XmlListFile::save(const QDomDocument& doc, const QString& path)
     // The lists are the user's own business: owner read and write only.
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     // Fields read back empty have lost their text node; written as <x/>
-    // they would change form from one write to the next.
-    const QDomNodeList softs = doc.documentElement().childNodes();
-    for (int i = 0; i < softs.count(); ++i) {
-        for (QDomElement e = softs.at(i).firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+    // they would change form from one write to the next. They are found
+    // first and filled after, so the walk never sees a changing tree.
+    QList<QDomElement> bare;
+    for (QDomNode soft = doc.documentElement().firstChild(); !soft.isNull(); soft = soft.nextSibling()) {
+        for (QDomElement e = soft.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             if (!e.hasChildNodes())
-                e.appendChild(e.ownerDocument().createTextNode(QString()));
+                bare.append(e);
         }
     }
+    for (QDomElement& e : bare)
+        e.appendChild(e.ownerDocument().createTextNode(QString()));
     // A document read back keeps its declaration in the parser's form
     // (single quotes); every write uses the one form of a new list.
     QDomNode first = doc.firstChild();

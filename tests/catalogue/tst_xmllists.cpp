@@ -39,6 +39,7 @@ private slots:
     void setupDamagedFileKeptAside_data();
     void setupDamagedFileKeptAside();
     void setupAddFailures();
+    void addWritesEmptyElementsInFullForm();
 
     void waitSetupByteExact();
     void waitSetupKeys();
@@ -482,6 +483,56 @@ void TestXmlLists::setupAddFailures()
         QCOMPARE(result, -1);
     if (result == -1)
         QCOMPARE(read(InstallRoot::setupListPath()), before);
+}
+
+void TestXmlLists::addWritesEmptyElementsInFullForm()
+{
+    // Every element under a child of the root that reads back without
+    // content is written with both tags, in each record and foreign child
+    // alike, and a second write gives the same bytes.
+    const QString path = InstallRoot::setupListPath();
+    write(path, "<?xml version=\"1.0\"?>\n<setup>"
+                "<soft softId=\"1\"><softName>A</softName><softPackageID/><type>1</type><lang>1</lang>"
+                "<softDescription>   </softDescription></soft>"
+                "<!-- kept --><note><inner/><deeper><x/></deeper></note>"
+                "<soft softId=\"2\"><softName>B</softName><installVersion></installVersion></soft>"
+                "</setup>\n");
+    SetupSoft c = setup(3, "C", 1, 1, "V1");
+    QCOMPARE(addSetupSoft(&c, path), 0);
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                "<setup>\n"
+                                "  <soft softId=\"1\">\n"
+                                "    <softName>A</softName>\n"
+                                "    <softPackageID></softPackageID>\n"
+                                "    <type>1</type>\n"
+                                "    <lang>1</lang>\n"
+                                "    <softDescription></softDescription>\n"
+                                "  </soft>\n"
+                                "  <!-- kept -->\n"
+                                "  <note>\n"
+                                "    <inner></inner>\n"
+                                "    <deeper>\n"
+                                "      <x/>\n"
+                                "    </deeper>\n"
+                                "  </note>\n"
+                                "  <soft softId=\"2\">\n"
+                                "    <softName>B</softName>\n"
+                                "    <installVersion></installVersion>\n"
+                                "  </soft>\n"
+                                "  <soft softId=\"3\">\n"
+                                "    <softName>C</softName>\n"
+                                "    <softPackageID>PKG</softPackageID>\n"
+                                "    <installVersion>V1</installVersion>\n"
+                                "    <type>1</type>\n"
+                                "    <lang>1</lang>\n"
+                                "    <diagVehicleType>1</diagVehicleType>\n"
+                                "    <softApplicableArea>2</softApplicableArea>\n"
+                                "    <softDescription></softDescription>\n"
+                                "  </soft>\n"
+                                "</setup>\n";
+    QCOMPARE(read(path), expected);
+    QCOMPARE(addSetupSoft(&c, path), 0);
+    QCOMPARE(read(path), expected);
 }
 
 void TestXmlLists::waitSetupByteExact()
