@@ -276,6 +276,9 @@ void QThreadDownload::run()
     m_dataSeen = false;
     m_refused = false;
     m_installFailures = 0;
+    // The tasks and texts belong to the dialog that owns the worker.
+    if (!parent())
+        return;
 
     QString site;
     {
@@ -353,6 +356,8 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     const QString hostText = m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : m_host;
     const QByteArray hostHeader = QStringLiteral("%1:%2").arg(hostText).arg(m_port).toUtf8();
     const QByteArray cc = m_cc;
+    // Only zip packages are ever enciphered; a command line runs as it came.
+    const bool decipherable = task.type == 1 || task.type == 2;
 
     m_stage = 0;
     m_pauseInterrupted = false;
@@ -361,7 +366,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     m_transferComplete = false;
     m_dataSeen = false;
     QMetaObject::invokeMethod(
-        this, [=] { startTransfer(generation, url, hostHeader, cc, sign); }, Qt::QueuedConnection);
+        this, [=] { startTransfer(generation, url, hostHeader, cc, sign, decipherable); }, Qt::QueuedConnection);
 
     for (;;) {
         if (m_event.wait(DownloadTiming::stepMs()))
@@ -529,13 +534,14 @@ void QThreadDownload::finalReport()
 // --- GUI thread ----------------------------------------------------------
 
 void QThreadDownload::startTransfer(quint64 generation, const QUrl& url, const QByteArray& hostHeader,
-                                    const QByteArray& cc, const QByteArray& sign)
+                                    const QByteArray& cc, const QByteArray& sign, bool decipherable)
 {
     if (m_reply)
         failTransfer(QStringLiteral("replaced by the next request"), false);
     dropStaleCompleted();
     m_replyGeneration = generation;
     m_replyTask = m_taskIndex;
+    m_replyDecipherable = decipherable;
     m_headerHandled = false;
     m_settled = false;
     m_written = 0;
@@ -553,6 +559,8 @@ void QThreadDownload::startTransfer(quint64 generation, const QUrl& url, const Q
     request.setRawHeader("Host", hostHeader);
     request.setRawHeader("cc", cc);
     request.setRawHeader("sign", sign);
+    // Lengths and progress count the bytes as sent: no compression.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     qDebug().noquote() << "Download request" << url.toString();
     QNetworkReply* reply = m_manager->get(request);
@@ -668,7 +676,7 @@ void QThreadDownload::onMetaData(QNetworkReply* reply)
 
     // Deciphering as the bytes arrive saves a pass over the package later.
     QByteArray key;
-    if (CPackageKey::load(&key, nullptr)) {
+    if (m_replyDecipherable && CPackageKey::load(&key, nullptr)) {
         std::unique_ptr<QTemporaryFile> plain(
             new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.tavro-plain-XXXXXX")));
         plain->setAutoRemove(false);

@@ -101,7 +101,7 @@ private:
 
     // GUI thread.
     void startTransfer(quint64 generation, const QUrl& url, const QByteArray& hostHeader, const QByteArray& cc,
-                       const QByteArray& sign);
+                       const QByteArray& sign, bool decipherable);
     void abortTransfer(quint64 generation, bool report);
     void onMetaData(QNetworkReply* reply);
     void onReadyRead(QNetworkReply* reply);
@@ -152,6 +152,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     quint64 m_replyGeneration = 0;
     int m_replyTask = -1;
+    bool m_replyDecipherable = false;
     bool m_headerHandled = false;
     bool m_settled = false;
     std::unique_ptr<QFile> m_temp;
