@@ -1,4 +1,3 @@
-#include "czipextractor.h"
 #include "zipextract.h"
 
 #include <QtTest>
@@ -247,8 +246,6 @@ void TestZipExtract::sanitisedNames()
 {
     QFETCH(QString, stored);
     QFETCH(QString, name);
-    QCOMPARE(CZipExtractor::sanitiseName(stored), name);
-
     const QString zip = build({ Entry(stored.toUtf8(), "x") });
     ZipHandle* h = zipOpenArchiveFromFile(zip, nullptr);
     QVERIFY(h);
