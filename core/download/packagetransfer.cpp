@@ -1,8 +1,7 @@
 #include "packagetransfer.h"
 
-#include "cpackagecipher.h"
 #include "cpackagekey.h"
-#include "crc4.h"
+#include "packagesink.h"
 #include "installroot.h"
 #include "packagefilename.h"
 
@@ -13,7 +12,6 @@
 #include <QNetworkRequest>
 #include <QTemporaryFile>
 
-#include <cstring>
 
 PackageTransfer::PackageTransfer(QObject* parent)
     : QObject(parent)
@@ -42,7 +40,6 @@ void PackageTransfer::clear()
     dropTemp();
     m_headerHandled = false;
     m_settled = true;
-    m_written = 0;
     m_fileName.clear();
 }
 
@@ -107,15 +104,13 @@ void PackageTransfer::fail(const QString& why, bool report)
 
 void PackageTransfer::dropTemp()
 {
-    for (std::unique_ptr<QFile>* file : { &m_temp, &m_plainTemp }) {
-        if (!*file)
-            continue;
-        const QString path = (*file)->fileName();
-        (*file)->close();
-        file->reset();
+    m_sink.reset();
+    if (m_temp) {
+        const QString path = m_temp->fileName();
+        m_temp->close();
+        m_temp.reset();
         QFile::remove(path);
     }
-    m_rc4.reset();
 }
 
 void PackageTransfer::dropPackage()
@@ -173,32 +168,11 @@ void PackageTransfer::onMetaData(QNetworkReply* reply)
     m_temp = std::move(temp);
     m_fileName = name;
 
-    // Deciphering as the bytes arrive saves a pass over the package later.
+    // Only zip packages come enciphered; a command line runs as it came.
     QByteArray key;
-    if (m_request.decipherable && CPackageKey::load(&key, nullptr)) {
-        std::unique_ptr<QTemporaryFile> plain(
-            new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.tavro-plain-XXXXXX")));
-        plain->setAutoRemove(false);
-        std::unique_ptr<CRC4> rc4(new CRC4);
-        if (plain->open() && rc4->setKey(key)) {
-            m_plainTemp = std::move(plain);
-            m_rc4 = std::move(rc4);
-        } else if (plain->isOpen()) {
-            plain->close();
-            QFile::remove(plain->fileName());
-        }
-    }
-}
-
-void PackageTransfer::dropPlainTemp()
-{
-    if (!m_plainTemp)
-        return;
-    const QString path = m_plainTemp->fileName();
-    m_plainTemp->close();
-    m_plainTemp.reset();
-    m_rc4.reset();
-    QFile::remove(path);
+    if (m_request.decipherable && !CPackageKey::load(&key, nullptr))
+        key.clear(); // deciphered, or refused with the reason, by the installation
+    m_sink.reset(new PackageSink(m_temp.get(), m_request.decipherable ? key : QByteArray()));
 }
 
 void PackageTransfer::onReadyRead(QNetworkReply* reply)
@@ -214,17 +188,11 @@ void PackageTransfer::onReadyRead(QNetworkReply* reply)
         const qint64 n = reply->read(m_buffer.get(), ReadBufferSize);
         if (n <= 0)
             break;
-        if (m_settled || !m_temp)
+        if (m_settled || !m_sink)
             continue; // a body that is not kept
-        if (m_temp->write(m_buffer.get(), n) != n) {
-            fail(QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_temp->errorString()), true);
+        if (!m_sink->write(m_buffer.get(), n)) {
+            fail(QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_sink->errorString()), true);
             return;
-        }
-        m_written += n;
-        if (m_plainTemp) {
-            m_rc4->process(m_buffer.get(), n);
-            if (m_plainTemp->write(m_buffer.get(), n) != n)
-                dropPlainTemp(); // deciphered later instead
         }
     }
 }
@@ -255,54 +223,31 @@ void PackageTransfer::onFinished(QNetworkReply* reply)
     onReadyRead(reply);
     if (m_settled)
         return;
-    if (!m_temp) {
+    if (!m_sink) {
         fail(QStringLiteral("no package"), true);
         return;
     }
     // Read to its end; with a length given, all of it must be there.
+    const qint64 received = m_sink->received();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && length.toLongLong() != m_written) {
-        fail(QStringLiteral("the package was cut short: %1 of %2 bytes").arg(m_written).arg(length.toLongLong()),
-             true);
+    if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && length.toLongLong() != received) {
+        fail(QStringLiteral("the package was cut short: %1 of %2 bytes").arg(received).arg(length.toLongLong()), true);
         return;
     }
-    if (m_written == 0) {
+    if (received == 0) {
         fail(QStringLiteral("the package is empty"), true);
         return;
     }
-    if (!m_temp->flush()) {
-        fail(QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_temp->errorString()), true);
+    if (!m_sink->finish()) {
+        fail(QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_sink->errorString()), true);
         return;
     }
-    QString path = m_temp->fileName();
-    bool deciphered = false;
-    if (m_plainTemp) {
-        // With the trailer, the deciphered file (less the trailer's 6 bytes)
-        // is the package; without it, the package is what arrived.
-        char tail[CPackageCipher::TrailerSize];
-        const bool trailer = m_written >= CPackageCipher::TrailerSize
-                             && m_temp->seek(m_written - CPackageCipher::TrailerSize)
-                             && m_temp->read(tail, CPackageCipher::TrailerSize) == CPackageCipher::TrailerSize
-                             && std::memcmp(tail, CPackageCipher::Trailer, CPackageCipher::TrailerSize) == 0;
-        if (trailer && m_plainTemp->flush() && m_plainTemp->resize(m_written - CPackageCipher::TrailerSize)) {
-            const QString plainPath = m_plainTemp->fileName();
-            m_plainTemp->close();
-            m_plainTemp.reset();
-            m_rc4.reset();
-            m_temp->close();
-            m_temp.reset();
-            QFile::remove(path);
-            path = plainPath;
-            deciphered = true;
-        } else {
-            dropPlainTemp();
-        }
-    }
-    if (m_temp) {
-        m_temp->close();
-        m_temp.reset();
-    }
+    const bool deciphered = m_sink->deciphered();
+    m_sink.reset();
+    const QString path = m_temp->fileName();
+    m_temp->close();
+    m_temp.reset();
     {
         QMutexLocker lock(&m_lock);
         m_packageGeneration = m_request.generation;

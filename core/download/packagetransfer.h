@@ -10,15 +10,16 @@
 
 #include <memory>
 
-class CRC4;
+class PackageSink;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
 // One package request of the download worker, carried out in the GUI
 // thread: sends the GET, checks the reply's code, status and file name,
-// streams the body into a temporary file in "Update" and hands that file
-// over once the whole body is there. Nothing of it is held in memory beyond
+// streams the body into a temporary file in "Update" (PackageSink: each
+// byte written once, deciphered on the way) and hands that file over once
+// the whole body is there. Nothing of it is held in memory beyond
 // one read buffer. The worker thread waits for `settled` and then takes
 // the package (takePackage, any thread).
 class PackageTransfer : public QObject
@@ -74,7 +75,6 @@ private:
     void onFinished(QNetworkReply* reply);
     void fail(const QString& why, bool report);
     void dropTemp();
-    void dropPlainTemp();
     void dropPackage();
 
     QNetworkAccessManager* m_manager;
@@ -83,12 +83,8 @@ private:
     bool m_headerHandled = false;
     bool m_settled = true;
     std::unique_ptr<QFile> m_temp;
-    // While the body arrives it is also deciphered into a second file; when
-    // the package turns out to carry the trailer, that file is the package.
-    std::unique_ptr<QFile> m_plainTemp;
-    std::unique_ptr<CRC4> m_rc4;
+    std::unique_ptr<PackageSink> m_sink;
     QString m_fileName;
-    qint64 m_written = 0;
     std::unique_ptr<char[]> m_buffer;
 
     QMutex m_lock; // the hand-over
