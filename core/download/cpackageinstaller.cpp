@@ -295,7 +295,8 @@ bool CPackageInstaller::unpackSpread(const QString& archive, const QString& fold
     for (const QVector<int>& share : shares) {
         workers.emplace_back([&, share] {
             ZipHandle* zip = zipOpenArchiveFromFile(archive, nullptr);
-            quint32 rc = zip ? zipSetTargetDir(zip, folder) : zipLastResult.load();
+            // (zipLastResult is shared by the threads: not read here.)
+            quint32 rc = zip ? zipSetTargetDir(zip, folder) : quint32(ZipNoFile);
             for (int i : share) {
                 {
                     std::lock_guard<std::mutex> guard(lock);
