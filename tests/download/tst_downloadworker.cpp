@@ -7,6 +7,8 @@
 #include "cpackagecipher.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace DownloadFixture;
@@ -19,6 +21,8 @@ private slots:
     void init();
     void cleanup();
 
+    void withoutParentReturnsAtOnce();
+    void requestHeaders();
     void requestForms_data();
     void requestForms();
     void downloadSite_data();
@@ -36,6 +40,7 @@ private slots:
     void waitSetupListByteExact();
     void commandLine_data();
     void commandLine();
+    void commandLineWithTrailerRunsUnchanged();
     void pauseAndContinue();
     void pauseAfterLastTaskDoesNotEndTheBatch();
     void stopDuringTransfer();
@@ -69,7 +74,7 @@ void TestDownloadWorker::init()
 {
     QVERIFY(m_standin.reset());
     m_env.reset(new Environment(m_standin.port()));
-    m_worker.reset(new QThreadDownload);
+    m_worker.reset(new QThreadDownload(this));
     m_recorder.reset(new Recorder(m_worker.data()));
 }
 
@@ -101,6 +106,61 @@ QStringList TestDownloadWorker::runTasks(const QList<SoftItem>& tasks, Recorder*
     if (recorder)
         *recorder = m_recorder.data();
     return m_recorder->events;
+}
+
+void TestDownloadWorker::withoutParentReturnsAtOnce()
+{
+    QThreadDownload orphan;
+    Recorder recorder(&orphan);
+    orphan.setTasks({ toolBox() });
+    orphan.setAccountTexts("5001", "tok-alice", "SN-IV1");
+    QSignalSpy finished(&orphan, &QThread::finished);
+    orphan.start();
+    QVERIFY(finished.wait(10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.events, QStringList());
+    QCOMPARE(m_standin.requestLog().size(), 0);
+}
+
+void TestDownloadWorker::requestHeaders()
+{
+    // A server that answers every request with a refusal and keeps its head.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray head;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [&head, socket] {
+                const QByteArray got = socket->readAll();
+                if (head.isEmpty())
+                    head = got;
+                socket->write("HTTP/1.1 200 OK\r\ncode: -1\r\nContent-Length: 0\r\n\r\n");
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    {
+        QRXSettings store;
+        store.OpenSettingFile();
+        store.SetCustomValue(QStringLiteral("OrbelDownloadSite"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    }
+    const QStringList events = runTasks({ toolBox() });
+    QCOMPARE(events, (QStringList{ "S0", "D-2:0:1", "D-1:0:3" }));
+    QVERIFY2(head.startsWith("GET /jox/mobile/softCenter/downloadPublicSoftWs.action?versionDetailId=2100 HTTP/1.1\r\n"),
+             head.constData());
+    const QList<QByteArray> lines = head.split('\n');
+    QMap<QByteArray, QByteArray> fields;
+    for (const QByteArray& line : lines) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            fields.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    // The length and progress checks count the bytes as sent: no compression.
+    QCOMPARE(fields.value("accept-encoding"), QByteArray("identity"));
+    QCOMPARE(fields.value("connection"), QByteArray("keep-Alive"));
+    QCOMPARE(fields.value("host"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()).toUtf8());
+    QCOMPARE(fields.value("cc"), QByteArray("5001"));
+    QCOMPARE(fields.value("sign").size(), 32);
 }
 
 void TestDownloadWorker::requestForms_data()
@@ -407,6 +467,19 @@ void TestDownloadWorker::commandLine()
         QCOMPARE(QFile::permissions(m_env->update("runner.bin")) & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
                  QFile::Permissions());
     }
+}
+
+void TestDownloadWorker::commandLineWithTrailerRunsUnchanged()
+{
+    // A command line is never deciphered, whatever its last bytes are.
+    FakeProcessBackend fake;
+    fake.setResult({ ProcessResult::Finished, 3, QString() });
+    HiddenProcess::setBackend(&fake);
+    const QStringList events = runTasks({ tailRunner() });
+    QCOMPARE(events, (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
+    QCOMPARE(fake.calls().size(), 1);
+    QCOMPARE(fake.calls()[0].program, m_env->update("tail.bin"));
+    QCOMPARE(Environment::read(m_env->update("tail.bin")), QByteArray("#!/bin/sh\nexit 0\n#JOXENC"));
 }
 
 void TestDownloadWorker::pauseAndContinue()
