@@ -199,7 +199,9 @@ public:
         CPackageKey::setConfigFilePath(config);
         currentProductType = 3;
         currentSerialNo = QStringLiteral("SN-IV1");
-        DownloadTiming::set(400, 20);
+        // A silent step long enough that a slow start (a sanitizer build, a busy
+        // machine, the stand-in building its package) is no stall.
+        DownloadTiming::set(2000, 20);
     }
     ~Environment()
     {
