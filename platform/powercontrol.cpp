@@ -14,8 +14,25 @@ class LogindPower : public PowerControl::Backend
 public:
     bool powerOff() override { return call(QStringLiteral("PowerOff")); }
     bool reboot() override { return call(QStringLiteral("Reboot")); }
+    bool canPowerOff() override { return ask(QStringLiteral("CanPowerOff")); }
+    bool canReboot() override { return ask(QStringLiteral("CanReboot")); }
 
 private:
+    // logind answers "yes", "no", "challenge" (would need a password) or
+    // "na"; only "yes" lets the request without a prompt through.
+    static bool ask(const QString& method)
+    {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        if (!bus.isConnected())
+            return false;
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), method);
+        const QDBusMessage reply = bus.call(msg, QDBus::Block, BusTimeoutMs);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            && reply.arguments().first().toString() == QLatin1String("yes");
+    }
+
     static bool call(const QString& method)
     {
         QDBusConnection bus = QDBusConnection::systemBus();
@@ -42,6 +59,26 @@ PowerControl::Backend* backend()
 } // namespace
 
 PowerControl::Backend::~Backend() = default;
+
+bool PowerControl::Backend::canPowerOff()
+{
+    return true;
+}
+
+bool PowerControl::Backend::canReboot()
+{
+    return true;
+}
+
+bool PowerControl::canPowerOff()
+{
+    return backend()->canPowerOff();
+}
+
+bool PowerControl::canReboot()
+{
+    return backend()->canReboot();
+}
 
 bool PowerControl::powerOff()
 {
