@@ -18,6 +18,13 @@ public:
     bool canReboot() override { return ask(QStringLiteral("CanReboot")); }
 
 private:
+    static QDBusMessage managerCall(const QString& method)
+    {
+        return QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), method);
+    }
+
     // logind answers "yes", "no", "challenge" (would need a password) or
     // "na"; only "yes" lets the request without a prompt through.
     static bool ask(const QString& method)
@@ -25,10 +32,7 @@ private:
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected())
             return false;
-        QDBusMessage msg = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), method);
-        const QDBusMessage reply = bus.call(msg, QDBus::Block, BusTimeoutMs);
+        const QDBusMessage reply = bus.call(managerCall(method), QDBus::Block, BusTimeoutMs);
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
             && reply.arguments().first().toString() == QLatin1String("yes");
     }
@@ -38,9 +42,7 @@ private:
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected())
             return false;
-        QDBusMessage msg = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), method);
+        QDBusMessage msg = managerCall(method);
         msg << false; // no password prompt
         return bus.call(msg, QDBus::Block, BusTimeoutMs).type() != QDBusMessage::ErrorMessage;
     }

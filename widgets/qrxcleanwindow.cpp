@@ -38,7 +38,7 @@ QRXCleanWindow::QRXCleanWindow(QRXCleanWindowPrivate& dd, QWidget* parent)
 
 QRXCleanWindow::~QRXCleanWindow()
 {
-    RxModuleWindow::EndPrinting(this, qrx_d_func()->printThread);
+    RxModuleWindow::EndPrinting(qrx_d_func()->printThread);
 }
 
 void QRXCleanWindow::SetCurrentwindowHelpUrl(const QString& url)

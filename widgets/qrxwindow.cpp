@@ -60,7 +60,7 @@ QRXWindow::QRXWindow(QRXWindowPrivate& dd, QWidget* parent)
 
 QRXWindow::~QRXWindow()
 {
-    RxModuleWindow::EndPrinting(this, qrx_d_func()->printThread);
+    RxModuleWindow::EndPrinting(qrx_d_func()->printThread);
 }
 
 void QRXWindow::InitialTitleBar(const QIcon& icon, const QString& text)

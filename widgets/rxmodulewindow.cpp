@@ -74,7 +74,7 @@ bool RxModuleWindow::SenderName(QObject* sender, QString* name)
     return true;
 }
 
-void RxModuleWindow::EndPrinting(QObject* window, PrintThread* thread)
+void RxModuleWindow::EndPrinting(PrintThread* thread)
 {
-    QObject::disconnect(thread, nullptr, window, nullptr);
+    thread->disconnect();
 }

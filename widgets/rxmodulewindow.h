@@ -21,8 +21,8 @@ void ExitProgram(QWidget* window, PrintThread* thread, QRXFunctionProcess* proce
 void StartPrinting(PrintThread* thread);
 // The sending object's name; false when there is no sender.
 bool SenderName(QObject* sender, QString* name);
-// Stops the job before the window's parts go.
-void EndPrinting(QObject* window, PrintThread* thread);
+// At the window's end: the thread reports to nobody any more.
+void EndPrinting(PrintThread* thread);
 
 } // namespace RxModuleWindow
 
