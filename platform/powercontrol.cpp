@@ -14,16 +14,35 @@ class LogindPower : public PowerControl::Backend
 public:
     bool powerOff() override { return call(QStringLiteral("PowerOff")); }
     bool reboot() override { return call(QStringLiteral("Reboot")); }
+    bool canPowerOff() override { return ask(QStringLiteral("CanPowerOff")); }
+    bool canReboot() override { return ask(QStringLiteral("CanReboot")); }
 
 private:
+    static QDBusMessage managerCall(const QString& method)
+    {
+        return QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), method);
+    }
+
+    // logind answers "yes", "no", "challenge" (would need a password) or
+    // "na"; only "yes" lets the request without a prompt through.
+    static bool ask(const QString& method)
+    {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        if (!bus.isConnected())
+            return false;
+        const QDBusMessage reply = bus.call(managerCall(method), QDBus::Block, BusTimeoutMs);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            && reply.arguments().first().toString() == QLatin1String("yes");
+    }
+
     static bool call(const QString& method)
     {
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected())
             return false;
-        QDBusMessage msg = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), method);
+        QDBusMessage msg = managerCall(method);
         msg << false; // no password prompt
         return bus.call(msg, QDBus::Block, BusTimeoutMs).type() != QDBusMessage::ErrorMessage;
     }
@@ -42,6 +61,26 @@ PowerControl::Backend* backend()
 } // namespace
 
 PowerControl::Backend::~Backend() = default;
+
+bool PowerControl::Backend::canPowerOff()
+{
+    return true;
+}
+
+bool PowerControl::Backend::canReboot()
+{
+    return true;
+}
+
+bool PowerControl::canPowerOff()
+{
+    return backend()->canPowerOff();
+}
+
+bool PowerControl::canReboot()
+{
+    return backend()->canReboot();
+}
 
 bool PowerControl::powerOff()
 {

@@ -15,10 +15,15 @@ public:
         // False when the request could not be made or was refused.
         virtual bool powerOff() = 0;
         virtual bool reboot() = 0;
+        // Whether the request would be carried out now, without asking.
+        virtual bool canPowerOff();
+        virtual bool canReboot();
     };
 
     static bool powerOff();
     static bool reboot();
+    static bool canPowerOff();
+    static bool canReboot();
 
     // Test seam: replaces logind (null restores it). Not owned.
     static void setBackend(Backend* backend);

@@ -112,8 +112,11 @@ public:
     int powerOffs = 0;
     int reboots = 0;
     bool accept = true;
+    bool allow = true; // the answer to "may I now?"
     bool powerOff() override { ++powerOffs; return accept; }
     bool reboot() override { ++reboots; return accept; }
+    bool canPowerOff() override { return allow; }
+    bool canReboot() override { return allow; }
 };
 
 #endif

@@ -16,8 +16,12 @@
 #include "qrxtablemenu.h"
 #include "qrxtableview.h"
 #include "qrxtableviewforsetting.h"
+#include "qrxtitlebar.h"
 #include "qrxtoken.h"
+#include "qrxtoolbar.h"
 #include "qrxwaitdialog.h"
+#include "qrxcleanwindow.h"
+#include "qrxwindow.h"
 #include "controlpanelinterfacedata.h"
 #include "qrxcheckbox.h"
 #include "qrxcombbox.h"
@@ -85,6 +89,29 @@ QRXBottomBar* bottomBar()
     bar->AddWidgetToBottomBar(6, textButton(QStringLiteral("取消")));
     bar->AdjustBottomBar();
     return bar;
+}
+
+QRXTitleBar* titleBar()
+{
+    QRXTitleBar* bar = new QRXTitleBar(nullptr);
+    bar->SetTitleIcon(QRXGlobalConfig::GetModuleTitleIcon(QStringLiteral("diagnostic")));
+    bar->SetText(QStringLiteral("诊断"));
+    return bar;
+}
+
+QRXToolBar* toolBar()
+{
+    QRXToolBar* bar = sized(new QRXToolBar(nullptr), 1024, 63);
+    bar->CreateDefaultWidgets();
+    return bar;
+}
+
+// A module window as a program opens it, with a title.
+QRXWindow* moduleWindow()
+{
+    QRXWindow* window = new QRXWindow;
+    window->InitialTitleBar(QRXGlobalConfig::GetModuleTitleIcon(QStringLiteral("diagnostic")), QStringLiteral("诊断"));
+    return window;
 }
 
 QRXToolBox* toolBox()
@@ -337,6 +364,10 @@ QList<GallerySample> gallerySamples()
         { "QRXTabWidget (Button)", [] { return tabWidget(QRXTabWidget::Button); } },
         { "QRXToolBox", [] { return toolBox(); }, true },
         { "QRXBottomBar", [] { return bottomBar(); }, true },
+        { "QRXTitleBar", [] { return titleBar(); } },
+        { "QRXToolBar", [] { return toolBar(); }, true },
+        { "QRXWindow", [] { return moduleWindow(); }, true },
+        { "QRXCleanWindow", [] { return sized(new QRXCleanWindow, 320, 120); } },
         { "QRXCommonBar", [] { return new QRXCommonBar; }, true },
         { "QRXBrowserTabBar", [] { return withTabs(new QRXBrowserTabBar); }, true },
         { "QRXBrowserTabBarWidget", [] { return browserTabBarWidget(); }, true },

@@ -503,5 +503,121 @@
         <source>网络连接超时</source>
         <translation>The network connection timed out</translation>
     </message>
+    <message>
+        <source>您确认退出诊断吗? 退出诊断后,请别忘记从车上取回OBD接头!</source>
+        <translation>Do you really want to leave diagnosis? After leaving, do not forget to take the OBD connector back from the vehicle!</translation>
+    </message>
+    <message>
+        <source>系统错误</source>
+        <translation>System error</translation>
+    </message>
+    <message>
+        <source>系统现在不允许关机!</source>
+        <translation>The system does not allow shutting down now!</translation>
+    </message>
+    <message>
+        <source>系统现在不允许重新启动!</source>
+        <translation>The system does not allow restarting now!</translation>
+    </message>
+    <message>
+        <source>配置错误</source>
+        <translation>Configuration error</translation>
+    </message>
+    <message>
+        <source>确定模块名称拼写是否正确!</source>
+        <translation>Check that the module name is spelt correctly!</translation>
+    </message>
+    <message>
+        <source>未知错误!</source>
+        <translation>Unknown error!</translation>
+    </message>
+    <message>
+        <source>请先设定该页面帮助文件路径</source>
+        <translation>Please set the help file path of this page first</translation>
+    </message>
+    <message>
+        <source>进程%1(id:%2)切换失败!</source>
+        <translation>Switching to process %1 (id: %2) failed!</translation>
+    </message>
+    <message>
+        <source>当前模块</source>
+        <translation>Current module</translation>
+    </message>
+    <message>
+        <source>版本号</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>构建日期</source>
+        <translation>Build date</translation>
+    </message>
+    <message>
+        <source>版本文件不存在!</source>
+        <translation>The version file does not exist!</translation>
+    </message>
+    <message>
+        <source>查找路径为</source>
+        <translation>Searched path</translation>
+    </message>
+    <message>
+        <source>卡纸</source>
+        <translation>Paper jam</translation>
+    </message>
+    <message>
+        <source>纸将尽</source>
+        <translation>Paper running out</translation>
+    </message>
+    <message>
+        <source>缺纸/无纸</source>
+        <translation>Out of paper</translation>
+    </message>
+    <message>
+        <source>手柄抬起</source>
+        <translation>Print head lever raised</translation>
+    </message>
+    <message>
+        <source>打印机过热</source>
+        <translation>Printer overheated</translation>
+    </message>
+    <message>
+        <source>无法识别硬件/打印机不存在</source>
+        <translation>Hardware not recognised / no printer</translation>
+    </message>
+    <message>
+        <source>打印机正忙/等待超时</source>
+        <translation>Printer busy / timed out</translation>
+    </message>
+    <message>
+        <source>通信失败</source>
+        <translation>Communication failed</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No response</translation>
+    </message>
+    <message>
+        <source>数据错误</source>
+        <translation>Data error</translation>
+    </message>
+    <message>
+        <source>正在读取打印机状态</source>
+        <translation>Reading the printer status</translation>
+    </message>
+    <message>
+        <source>关闭电源失败(新主板)</source>
+        <translation>Power-off failed (new mainboard)</translation>
+    </message>
+    <message>
+        <source>打开电源失败(新主板)</source>
+        <translation>Power-on failed (new mainboard)</translation>
+    </message>
+    <message>
+        <source>未知的打印机状态(0x%1)</source>
+        <translation>Unknown printer status (0x%1)</translation>
+    </message>
+    <message>
+        <source>正在打印，请完成打印后再退出!</source>
+        <translation>Printing in progress; please let it finish before you exit!</translation>
+    </message>
 </context>
 </TS>

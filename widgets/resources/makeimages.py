@@ -224,6 +224,10 @@ def backgrounds():
     header = vgradient(30, [(0.0, (0x4b, 0x75, 0x8d)), (1.0, (0x21, 0x3d, 0x4e))])
     write_png("header_bg.png", 1, 30, render(1, 30, [(everywhere, header, 1.0)]))
     write_png("menu_split.png", 1, 2, [[(0x0a, 0x12, 0x1e, 255)], [(0x3e, 0x3e, 0x3e, 255)]])
+    # Title and tool bars of a module window: tiled across, tall enough for
+    # the tool bar; the title bar shows its top part.
+    strip = vgradient(63, [(0.0, (0x2e, 0x43, 0x5c)), (0.55, (0x1d, 0x2c, 0x3f)), (1.0, (0x14, 0x20, 0x2f))])
+    write_png("title_toolbar_background.png", 1, 63, render(1, 63, [(everywhere, strip, 1.0)]))
 
 
 
@@ -629,6 +633,12 @@ def toolbox_images():
         fade = min(1.0, min(y + 0.5, 43 - y - 0.5) / 12.0)
         line.append([(0x8a, 0x9b, 0xa8, round(255 * fade))])
     write_png("toolbox_split.png", 1, 43, line)
+    # Separator between tool-bar groups: a dark and a light line, fading out.
+    pair = []
+    for y in range(43):
+        fade = min(1.0, min(y + 0.5, 43 - y - 0.5) / 10.0)
+        pair.append([(0x0a, 0x12, 0x1e, round(255 * fade)), (0x5b, 0x74, 0x8d, round(255 * fade))])
+    write_png("toolbar_split.png", 2, 43, pair)
     # Edge line along the top and bottom of a strip.
     write_png("split.png", 1024, 2, [[(0x0a, 0x12, 0x1e, 255)] * 1024, [(0x4b, 0x64, 0x7d, 255)] * 1024])
     for suffix, colour in (("", WHITE), ("_pressed", ACCENT)):

@@ -1,0 +1,55 @@
+#include "qrxglobalconfig.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The module demo program: its first window and its printed page (a PDF
+// file; the demo never reaches a real printer).
+class TestModuleDemo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void printsAndShowsItsWindow();
+};
+
+void TestModuleDemo::printsAndShowsItsWindow()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("window.png"));
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("RX_PRINT_PDF"));
+    demo.setProcessEnvironment(env);
+    demo.setWorkingDirectory(dir.path());
+    demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    demo.start(QStringLiteral(MODULEDEMO_BIN), { QStringLiteral("--pdf"), pdf, QStringLiteral("--print"),
+                                                QStringLiteral("--grab"), picture, QStringLiteral("--quit") });
+    QVERIFY(demo.waitForFinished(60000));
+    QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(demo.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(demo.readAllStandardOutput()).trimmed(), QStringLiteral("printed ") + pdf);
+
+    QFile page(pdf);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(page.read(5) == "%PDF-");
+    QVERIFY(page.size() > 500);
+
+    const QImage window(picture);
+    QCOMPARE(window.size(), QRXGlobalConfig::MainSize());
+    // Title bar on top, the tool bar under it, the dark window body, the
+    // bottom bar along the bottom.
+    const QImage strip(QStringLiteral(":/images/title_toolbar_background.png"));
+    QCOMPARE(window.pixelColor(600, 10), strip.pixelColor(0, 10));
+    QCOMPARE(window.pixelColor(1000, 32 + 20), strip.pixelColor(0, 20));
+    QCOMPARE(window.pixelColor(1000, 600), QColor(22, 34, 48));
+    const QImage bottom(QStringLiteral(":/images/bottombar.png"));
+    QCOMPARE(window.pixelColor(500, 744 - 20), bottom.pixelColor(0, 55 - 20));
+}
+
+QTEST_MAIN(TestModuleDemo)
+#include "tst_moduledemo.moc"
