@@ -160,18 +160,9 @@ bool CSoftList::pruneBeforeUpgrade()
     return prepareDownloadFolders();
 }
 
-void CSoftList::refreshDone()
+bool CSoftList::refreshFollows() const
 {
-    QPointer<CSoftList> self(this);
-    fillUpgradableList(); // may wait in a message box
-    if (!self)
-        return;
-    fillUpdatedList();
-    fillDiagList();
-    if (m_refreshPending)
-        return; // the next run keeps the overlay and the buttons off
-    m_overlay->showRefresh(false, -1);
-    enableButtons(true);
+    return m_refreshPending;
 }
 
 SoftListRefresh CSoftList::refreshSteps()
@@ -327,11 +318,7 @@ void CSoftList::queryHistory()
     std::memcpy(item.diagVehicleType, version.diagVehicleType, sizeof item.diagVehicleType);
     std::memcpy(item.softApplicableArea, version.softApplicableArea, sizeof item.softApplicableArea);
     item.versionDetailId = version.versionDetailId;
-
-    table->setUpdatesEnabled(false);
-    if (QStandardItem* cell = m_diagModel->item(row, 5))
-        cell->setText(FixedText::text(item.upgradeVersion));
-    table->setUpdatesEnabled(true);
+    showUpgradeVersion(row);
 }
 
 // ---------------------------------------------------------------------------

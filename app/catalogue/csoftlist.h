@@ -70,7 +70,6 @@ public slots:
 private slots:
     void refreshDiagDone(int error, QString code, QString message);
     void refreshPublicDone(int error, QString code, QString message);
-    void refreshDone() override;
     void refresh() override;
     void historyDiag() override;
     void workerFinished();
@@ -79,6 +78,7 @@ protected:
     void refreshHistoryPage() override;
     bool pruneBeforeUpgrade() override;
     bool nothingToUpgradeIsNews() const override;
+    bool refreshFollows() const override;
 
 private:
     void startWorker();

@@ -217,8 +217,5 @@ void CSoftList4oldweb::historyDiag()
     SoftItem& item = diagList[row];
     item.versionDetailId = versions.at(chosen).versionDetailId;
     FixedText::set(item.upgradeVersion, versions.at(chosen).version);
-    table->setUpdatesEnabled(false);
-    if (QStandardItem* cell = historyModel()->item(row, 5))
-        cell->setText(FixedText::text(item.upgradeVersion));
-    table->setUpdatesEnabled(true);
+    showUpgradeVersion(row);
 }

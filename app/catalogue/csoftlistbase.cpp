@@ -160,6 +160,17 @@ bool CSoftListBase::startsTickedInHistory(const SoftItem& item) const
     return SoftListRows::initialTickDiag(item);
 }
 
+void CSoftListBase::showUpgradeVersion(int row)
+{
+    if (row < 0 || row >= diagList.size())
+        return;
+    QTableView* table = historyTable();
+    table->setUpdatesEnabled(false);
+    if (QStandardItem* cell = m_diagModel->item(row, 5))
+        cell->setText(FixedText::text(diagList.at(row).upgradeVersion));
+    table->setUpdatesEnabled(true);
+}
+
 void CSoftListBase::refreshDone()
 {
     QPointer<CSoftListBase> self(this);
@@ -168,6 +179,8 @@ void CSoftListBase::refreshDone()
         return;
     fillUpdatedList();
     fillDiagList();
+    if (refreshFollows())
+        return;
     m_overlay->showRefresh(false, -1);
     enableButtons(true);
 }

@@ -108,7 +108,11 @@ protected:
     void startUpgrade(bool fromHistory);
     void showOverlay();
     QTableView* historyTable() const;
-    QStandardItemModel* historyModel() const { return m_diagModel; }
+    // The history row's upgrade-version cell shows its record's version.
+    void showUpgradeVersion(int row);
+    // Another refresh follows this one: the overlay and buttons stay as
+    // they are.
+    virtual bool refreshFollows() const { return false; }
 
     // Message boxes titled "提示" with Ok only; false when the page was
     // destroyed while the box was open (nothing of it may be touched then).

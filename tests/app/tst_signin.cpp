@@ -14,12 +14,12 @@
 #include "qrxsettings.h"
 #include "tavroresources.h"
 
+#include "../catalogue/listpage_fixture.h"
 #include "modalboxwatcher.h"
 #include "standinprocess.h"
 #include "tempinstallroot.h"
 
 #include <QComboBox>
-#include <QDirIterator>
 #include <QSettings>
 #include <QTableView>
 #include <QImage>
@@ -175,13 +175,7 @@ void TestSignIn::signInToOldWeb()
     // the old web service's host in a configuration of its own.
     TempInstallRoot root;
     QTemporaryDir usb;
-    QDirIterator it(TAVRO_SOURCE_DIR "/tools/standin/data/demo-usb", QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString to = usb.path() + from.mid(int(strlen(TAVRO_SOURCE_DIR "/tools/standin/data/demo-usb")));
-        QVERIFY(QDir().mkpath(QFileInfo(to).absolutePath()));
-        QVERIFY(QFile::copy(from, to));
-    }
+    QVERIFY(ListPageFixture::copyTree(ListPageFixture::demoUsbSource(), usb.path()));
     const QString config = root.filePath("config.ini");
     {
         QSettings ini(config, QSettings::IniFormat);

@@ -28,24 +28,6 @@ using namespace ListPageFixture;
 
 namespace {
 
-QStringList column(const QTableView* table, int col)
-{
-    QStringList texts;
-    for (int row = 0; row < table->model()->rowCount(); ++row)
-        texts << table->model()->index(row, col).data().toString();
-    return texts;
-}
-
-void tickOnly(QTableView* table, const QList<int>& rows)
-{
-    for (int row = 0; row < table->model()->rowCount(); ++row) {
-        auto* box = qobject_cast<QCheckBox*>(table->indexWidget(table->model()->index(row, 1)));
-        QVERIFY(box);
-        if (box->isChecked() != rows.contains(row))
-            box->click();
-    }
-}
-
 // The demo catalogue with a traditional-Chinese ("3") package of BMW.
 QJsonObject pageData()
 {
@@ -179,17 +161,10 @@ void TestOldWebListPage::listsFromStandin()
     QCOMPARE(column(upgradable, 5), QStringList({ "1.6", "10.20", "18.00", "21.20" }));
     QCOMPARE(column(upgradable, 6), QStringList({ "1.6", "10.20", "18.00", "21.20" }));
     // Offers above the installed version start ticked (no profile yet).
-    QList<bool> ticked;
-    for (int row = 0; row < upgradable->model()->rowCount(); ++row)
-        ticked << qobject_cast<QCheckBox*>(upgradable->indexWidget(upgradable->model()->index(row, 1)))->isChecked();
-    QCOMPARE(ticked, QList<bool>({ true, true, true, true }));
+    QCOMPARE(ticks(upgradable), QList<bool>({ true, true, true, true }));
     QTableView* historyTable = table("qrxtableview_diaglist");
-    for (int row = 0; row < historyTable->model()->rowCount(); ++row) {
-        const bool upToDate = column(historyTable, 3).at(row) == "Benz"
-            || column(historyTable, 3).at(row) == QString::fromUtf8("丰田 Toyota");
-        QCOMPARE(qobject_cast<QCheckBox*>(historyTable->indexWidget(historyTable->model()->index(row, 1)))->isChecked(),
-                 !upToDate);
-    }
+    QCOMPARE(column(historyTable, 3), QStringList({ "Benz", "BMW", "Ford", "Volkswagen", QString::fromUtf8("丰田 Toyota") }));
+    QCOMPARE(ticks(historyTable), QList<bool>({ false, true, true, true, false }));
     QCOMPARE(statusSpy.at(0).at(0).toInt(), 4);
 
     QTableView* updated = table("qrxtableview_updatelist");

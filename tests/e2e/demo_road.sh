@@ -8,6 +8,9 @@ set -eu
 BIN=$1
 SRC=$2
 
+# The program must show real X windows, whatever the caller set.
+unset QT_QPA_PLATFORM
+
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavro-e2e-XXXXXX")
 XVFB_PID=""
 STANDIN_PID=""

@@ -37,6 +37,13 @@ QJsonObject accountOf(const QJsonObject& oldWeb, const QString& name, const QStr
     return QJsonObject();
 }
 
+OldWebService::Reply refused(OldWebService::Reply r)
+{
+    r.body = OldWebService::refusal();
+    r.outcome = "refused: user name or password";
+    return r;
+}
+
 QByteArray ncp(const QString& body, bool gb2312)
 {
     const QString doc = QString("<?xml version=\"1.0\" encoding=\"%1\"?>\n<NCP>%2</NCP>\n")
@@ -120,11 +127,8 @@ OldWebService::Reply OldWebService::handle(const QJsonObject& oldWeb, const QStr
             r.outcome = "unknown _cmd";
             return r;
         }
-        if (account.isEmpty()) {
-            r.body = refusal();
-            r.outcome = "refused: user name or password";
-            return r;
-        }
+        if (account.isEmpty())
+            return refused(r);
         QString body;
         for (const QJsonValue& sn : account.value("serialNos").toArray())
             body += "<productSerialNo>" + xmlText(sn.toString()) + "</productSerialNo>";
@@ -139,11 +143,8 @@ OldWebService::Reply OldWebService::handle(const QJsonObject& oldWeb, const QStr
         r.outcome = "unknown _cmd";
         return r;
     }
-    if (account.isEmpty()) {
-        r.body = refusal();
-        r.outcome = "refused: user name or password";
-        return r;
-    }
+    if (account.isEmpty())
+        return refused(r);
     const QString serial = params.value("_sn");
     if (!account.value("serialNos").toArray().contains(QJsonValue(serial))) {
         r.body = ncp("<error id=\"2\"/>", false);
