@@ -64,13 +64,13 @@ signals:
 protected slots:
     virtual void refresh() = 0;
     virtual void refreshDone();
-    virtual void historyDiag() = 0;
     void exitLogin();
     void downloadLatest();
-    void downloadDiag();
     void showAll();
     void showPublic();
     void showDiag();
+    virtual void historyDiag() = 0;
+    void downloadDiag();
     void toolboxBtn_AllListClicked();
     void toolboxBtn_UpdateClicked();
     void toolboxBtn_DiagClicked();

@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QSettings>
 #include <QCheckBox>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QtTest>
@@ -70,6 +72,8 @@ private slots:
     void historyMessages();
     void upgradePrunesAndHandsOn();
     void refreshThreadNeverStarted();
+    void pageGoneWhileWaiting();
+    void controlsOffWhileWaiting();
     void looksRight();
 
 private:
@@ -365,6 +369,51 @@ void TestOldWebListPage::refreshThreadNeverStarted()
     QThreadRefresh4oldweb orphan(nullptr);
     orphan.start();
     QVERIFY(orphan.wait(5000)); // without a page it ends at once
+}
+
+void TestOldWebListPage::pageGoneWhileWaiting()
+{
+    CMyQHttp::setSyncTimeoutMs(1500);
+    QVERIFY(m_standin.setFault("vsDiag", "stall", "20000", 1));
+    m_page = new CSoftList4oldweb;
+    QPointer<CSoftList4oldweb> page(m_page);
+    QTimer::singleShot(200, [this] {
+        delete m_page; // the main window replaces the page meanwhile
+        m_page = nullptr;
+    });
+    page->refreshList(); // returns into a page that is gone: nothing is touched
+    CMyQHttp::setSyncTimeoutMs(CMyQHttp::DefaultSyncTimeoutMs);
+    QVERIFY(page.isNull());
+    QVERIFY(!CMyQHttp::instance()->isWaiting());
+    QCOMPARE(listRequests().size(), 1); // the public list was not asked for
+}
+
+void TestOldWebListPage::controlsOffWhileWaiting()
+{
+    CMyQHttp::setSyncTimeoutMs(1000);
+    QVERIFY(m_standin.setFault("vsDiag", "stall", "20000", 1));
+    m_page = new CSoftList4oldweb;
+    m_page->resize(800, 600);
+    m_page->show();
+    bool barsOff = false, toolBoxOff = false, overlay = false, tablesOn = false;
+    QTimer::singleShot(200, [&] {
+        barsOff = !m_page->findChild<QWidget*>("bottombar_alllist")->isEnabled()
+            && !m_page->findChild<QWidget*>("bottombar_diaglist")->isEnabled();
+        toolBoxOff = !m_page->findChild<QWidget*>("qrxtoolbox")->isEnabled();
+        overlay = m_page->findChild<QWidget*>("refreshOverlay")->isVisible();
+        tablesOn = table("qrxtableview_alllist")->isEnabled();
+        QMetaObject::invokeMethod(m_page, "refresh"); // ignored while one waits
+    });
+    m_page->refreshList();
+    CMyQHttp::setSyncTimeoutMs(CMyQHttp::DefaultSyncTimeoutMs);
+    QVERIFY(barsOff);
+    QVERIFY(toolBoxOff);
+    QVERIFY(overlay);
+    QVERIFY(tablesOn);
+    QVERIFY(!m_page->listsLoaded); // the time-out is a failed load
+    QCOMPARE(listRequests().size(), 2);
+    QVERIFY(m_page->findChild<QWidget*>("bottombar_alllist")->isEnabled());
+    QVERIFY(!m_page->findChild<QWidget*>("refreshOverlay")->isVisible());
 }
 
 void TestOldWebListPage::looksRight()
