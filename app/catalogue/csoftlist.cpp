@@ -202,10 +202,7 @@ void CSoftList::mergeLists()
     SoftListRefresh::merge(&lists);
     latestDiagList = lists.latestDiagList;
     publicList = lists.publicList;
-    profileList = lists.profileList;
-    upgradableList = lists.upgradableList;
-    updatedList = lists.updatedList;
-    diagList = lists.diagList;
+    takeMergedLists(lists);
     emit initDone();
 }
 

@@ -168,10 +168,7 @@ void CSoftList4oldweb::mergeOldWebLists()
     merge.merge(InstallRoot::profilePath());
     publicList = merge.publicList;
     latestDiagList = merge.latestDiagList;
-    profileList = merge.profileList;
-    upgradableList = merge.upgradableList;
-    updatedList = merge.updatedList;
-    diagList = merge.diagList;
+    takeMergedLists(merge);
     emit initDone();
 }
 

@@ -55,6 +55,16 @@ public:
     QList<SoftItem> upgradableList;
     QList<SoftItem> downloadList;
 
+    // Takes the page lists a merge made.
+    template <class Merge>
+    void takeMergedLists(const Merge& merge)
+    {
+        profileList = merge.profileList;
+        upgradableList = merge.upgradableList;
+        updatedList = merge.updatedList;
+        diagList = merge.diagList;
+    }
+
 signals:
     void loginOffSignals();
     void downloadSignals();

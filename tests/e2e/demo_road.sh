@@ -10,13 +10,7 @@ SRC=$2
 
 . "$(dirname "$0")/lib.sh"
 
-# A fresh install root pointed at it, and a demo USB disk.
-mkdir -p "$WORK/Orbel" "$WORK/usb"
-cp -R "$SRC/tools/standin/data/demo-usb/." "$WORK/usb/"
-export ORBEL_ROOT="$WORK/Orbel"
-export TAVRO_REMOVABLE_DRIVES="$WORK/usb"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+demo_world
 "$BIN/demosettings" "OrbelUserCenterSite=http://127.0.0.1:$PORT" \
     "OrbelProductSite=http://127.0.0.1:$PORT" "OrbelDownloadSite=127.0.0.1:$PORT" >/dev/null
 

@@ -73,3 +73,14 @@ pick_list() {
     done
     return 1
 }
+
+# A fresh install root, a demo USB disk holding installed versions, and a
+# runtime folder of our own.
+demo_world() {
+    mkdir -p "$WORK/Orbel" "$WORK/usb"
+    cp -R "$SRC/tools/standin/data/demo-usb/." "$WORK/usb/"
+    export ORBEL_ROOT="$WORK/Orbel"
+    export TAVRO_REMOVABLE_DRIVES="$WORK/usb"
+    export XDG_RUNTIME_DIR="$WORK/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+}

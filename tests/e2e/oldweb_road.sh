@@ -10,12 +10,7 @@ SRC=$2
 
 . "$(dirname "$0")/lib.sh"
 
-mkdir -p "$WORK/Orbel" "$WORK/usb"
-cp -R "$SRC/tools/standin/data/demo-usb/." "$WORK/usb/"
-export ORBEL_ROOT="$WORK/Orbel"
-export TAVRO_REMOVABLE_DRIVES="$WORK/usb"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+demo_world
 # The old web service's host in a copy of the configuration, as scripts/run does.
 cp "$BIN/cfg/config.ini" "$WORK/config.ini"
 sed -i "s|^services=.*|services=127.0.0.1:$PORT|" "$WORK/config.ini"
