@@ -5,6 +5,7 @@
 #include "installroot.h"
 #include "ncpreplyreader.h"
 
+#include "logcapture.h"
 #include "oldweb_fixture.h"
 #include "standinprocess.h"
 #include "tempinstallroot.h"
@@ -36,6 +37,7 @@ private slots:
     void download();
     void progressDeduplicated();
     void defaultHost();
+    void passwordNeverLogged();
 
 private:
     CMyQHttp* client();
@@ -300,6 +302,30 @@ void TestOldWebClient::defaultHost()
     config.setValue("/website/services", "http://old.example:8080/");
     config.sync();
     QCOMPARE(CMyQHttp().host(), QString("old.example:8080"));
+}
+
+void TestOldWebClient::passwordNeverLogged()
+{
+    CMyQHttp::setSyncTimeoutMs(400);
+    QVERIFY(m_standin.setFault("ncpCheckUser", "stall", "20000", 1));
+    QVERIFY(m_standin.setFault("vsDiag", "drop"));
+    QVERIFY(m_standin.setFault("vsPublic", "empty"));
+    LogCapture log(QtDebugMsg);
+    CMyQHttp* http = client();
+    http->setPassword("s3cret-Pw");
+    QCOMPARE(http->getSerialNoByNamePw("sn.xml"), -1);
+    QCOMPARE(http->queryDiagVersions("diagnosticlist.xml"), -1);
+    QCOMPARE(http->queryPublicVersions("publicsoftlist.xml"), -1);
+    http->setLanguage("2");
+    QSignalSpy done(http, &CMyQHttp::signalhttpDone4soft);
+    http->downloadSoft(0, 99999, 2); // the refusal, as a package
+    QVERIFY(done.wait());
+    QVERIFY(!log.messages().isEmpty());
+    for (const QString& line : log.messages()) {
+        QVERIFY2(!line.contains("s3cret"), qPrintable(line));
+        QVERIFY2(!line.contains("_pwd"), qPrintable(line));
+    }
+    m_standin.reset();
 }
 
 QTEST_GUILESS_MAIN(TestOldWebClient)

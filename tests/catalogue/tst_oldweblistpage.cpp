@@ -419,9 +419,13 @@ void TestOldWebListPage::controlsOffWhileWaiting()
 void TestOldWebListPage::looksRight()
 {
     openPage();
-    const QString out = QDir::temp().filePath("oldweblistpage.png");
-    QVERIFY(m_page->grab().save(out));
-    qInfo().noquote() << "page grabbed to" << out;
+    auto* pages = m_page->findChild<QStackedWidget*>("stackedWidget");
+    for (int i = 0; i < 3; ++i) {
+        pages->setCurrentIndex(i);
+        const QString out = QDir::temp().filePath(QString("oldweblistpage%1.png").arg(i));
+        QVERIFY(m_page->grab().save(out));
+        qInfo().noquote() << "page grabbed to" << out;
+    }
 }
 
 QTEST_MAIN(TestOldWebListPage)
