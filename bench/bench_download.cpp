@@ -88,7 +88,9 @@ int main(int argc, char** argv)
     FixedText::set(task.softPackageID, QStringLiteral("Bench"));
     FixedText::set(task.upgradeVersion, QStringLiteral("V1.0"));
 
-    QThreadDownload worker;
+    // The worker runs only for an owner, as it does in the dialog.
+    QObject owner;
+    QThreadDownload worker(&owner);
     worker.setTasks({ task });
     worker.setAccountTexts(option(args, "--cc").toUtf8(), option(args, "--token").toUtf8(), QByteArray());
 

@@ -1,17 +1,21 @@
 #!/bin/sh
 # Download benchmark on loopback against the stand-in:
-#  1. a 200 MB RC4-enciphered package, from the request to the installed
-#     files: TavroDiag's worker against `curl -o`, `openssl enc -d -rc4`
-#     (legacy provider) and `bsdtar -x` run one after another on the same
-#     package, in the same run (goal: ratio 1.0 or less);
-#  2. the extraction alone against bsdtar (goal: speed 0.9 or more);
-#  3. RC4 against `openssl speed -evp rc4` (goal: 0.9 or more);
-#  4. peak memory while a 1 GB package is downloaded and installed (goal:
+#  1. the stand-in alone: `curl -o /dev/null` of the 200 MB enciphered
+#     package (goal: 1 GB/s or more, so that the rest measures the client);
+#  2. a 200 MB RC4-enciphered package, from the request to the installed
+#     files: TavroDiag's worker against the streaming chain
+#       curl | head -c -6 | openssl enc -d -rc4 ... -bufsize 1048576 | bsdtar -xf -
+#     on the same package, in the same run, the two alternating (goal:
+#     ratio 0.75 or less);
+#  3. the extraction alone against bsdtar (goal: speed 0.9 or more);
+#  4. RC4 against `openssl speed -evp rc4` (goal: 0.9 or more);
+#  5. peak memory while a 1 GB package is downloaded and installed (goal:
 #     under 64 MB above idle).
-# Usage: bench/download-vs-chain.sh [rounds]   (from the source tree)
+# Usage: bench/download-vs-chain.sh [rounds]   (from the source tree; 5 rounds
+# by default, medians reported)
 set -eu
 cd "$(dirname "$0")/.."
-ROUNDS=${1:-3}
+ROUNDS=${1:-5}
 BUILD_DIR=${BUILD_DIR:-build}
 
 need=""
@@ -24,7 +28,7 @@ if [ -n "$need" ]; then
 fi
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" -j4 --target standin bench_download bench_rc4 >/dev/null
+cmake --build "$BUILD_DIR" -j3 --target standin bench_download bench_rc4 >/dev/null
 BIN=$(pwd)/$BUILD_DIR/bin
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavro-bench-XXXXXX")
@@ -69,53 +73,82 @@ now_ms() { date +%s%3N; }
 # Builds (and caches) both packages in the stand-in.
 curl -sf -o /dev/null -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200"
 curl -sf -o /dev/null -H "cc: $CC" -H "sign: $(sign 1000)" "$URL=1000"
-SIZE=$(curl -sf -o "$WORK/probe.zip" -w '%{size_download}' -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200")
-rm -f "$WORK/probe.zip"
+SIZE=$(curl -sf -o /dev/null -w '%{size_download}' -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200")
 echo "package: $SIZE bytes, RC4-enciphered, on loopback port $PORT"
+SIGN200=$(sign 200)
+
+median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# The stand-in alone: bytes per second of `curl -o /dev/null`.
+speeds=""
+for round in $(seq "$ROUNDS"); do
+    got=$(curl -sf -o /dev/null -w '%{size_download} %{time_total}' -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200")
+    mbs=$(echo "$got" | awk '{ printf "%.0f", $1 / $2 / 1000000 }')
+    speeds="$speeds $mbs"
+done
+ms=$(median $speeds)
+echo "stand-in alone (curl -o /dev/null), MB/s per round:$speeds"
+awk -v a="$ms" 'BEGIN { printf "stand-in alone, median: %d MB/s = %.2f GB/s (goal 1.00 GB/s or more)\n", a, a / 1000 }'
+
+# The peer: the same steps streamed through one pipe, each tool at its
+# best (openssl with a 1 MiB buffer); the trailer is cut by head.
+chain_run() {
+    curl -sf -H "cc: $CC" -H "sign: $SIGN200" "$URL=200" \
+        | head -c -6 \
+        | openssl enc -d -rc4 -K "$KEY" -nosalt -provider legacy -provider default -bufsize 1048576 2>/dev/null \
+        | bsdtar -xf - -C "$1"
+}
+
+ours_run() {
+    "$BIN/bench_download" --port "$PORT" --cc "$CC" --token "$TOKEN" --id 200 \
+        --root "$WORK/root" --usb "$WORK/usb" --config "$WORK/config.ini" | sed -n 's/^installed ms: //p'
+}
 
 ours_list=""
 chain_list=""
 for round in $(seq "$ROUNDS"); do
     rm -rf "$WORK/root" "$WORK/usb" "$WORK/chain"
-    mkdir -p "$WORK/root" "$WORK/usb" "$WORK/chain/out"
-    ours=$("$BIN/bench_download" --port "$PORT" --cc "$CC" --token "$TOKEN" --id 200 \
-        --root "$WORK/root" --usb "$WORK/usb" --config "$WORK/config.ini" | sed -n 's/^installed ms: //p')
+    mkdir -p "$WORK/root" "$WORK/usb" "$WORK/chain"
     sync
-
-    t0=$(now_ms)
-    curl -sf -o "$WORK/chain/pkg.zip" -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200"
-    t1=$(now_ms)
-    truncate -s -6 "$WORK/chain/pkg.zip"
-    openssl enc -d -rc4 -K "$KEY" -nosalt -provider legacy -provider default \
-        -in "$WORK/chain/pkg.zip" -out "$WORK/chain/plain.zip" 2>/dev/null
-    t2=$(now_ms)
-    bsdtar -xf "$WORK/chain/plain.zip" -C "$WORK/chain/out"
-    t3=$(now_ms)
-    chain=$((t3 - t0))
-    cmp -s "$WORK/usb/Bench/data/a.bin" "$WORK/chain/out/Bench/data/a.bin" || { echo "outputs differ"; exit 1; }
-    echo "round $round: TavroDiag ${ours} ms; chain ${chain} ms (curl $((t1 - t0)), openssl $((t2 - t1)), bsdtar $((t3 - t2)))"
+    # Alternating: odd rounds TavroDiag first, even rounds the chain first.
+    if [ $((round % 2)) -eq 1 ]; then
+        ours=$(ours_run); sync
+        t0=$(now_ms); chain_run "$WORK/chain"; t1=$(now_ms); sync
+    else
+        t0=$(now_ms); chain_run "$WORK/chain"; t1=$(now_ms); sync
+        ours=$(ours_run); sync
+    fi
+    chain=$((t1 - t0))
+    cmp -s "$WORK/usb/Bench/data/a.bin" "$WORK/chain/Bench/data/a.bin" || { echo "outputs differ"; exit 1; }
+    cmp -s "$WORK/usb/Bench/data/c.bin" "$WORK/chain/Bench/data/c.bin" || { echo "outputs differ"; exit 1; }
+    first=$([ $((round % 2)) -eq 1 ] && echo TavroDiag || echo chain)
+    echo "round $round ($first first): TavroDiag ${ours} ms; streaming chain ${chain} ms"
     ours_list="$ours_list $ours"
     chain_list="$chain_list $chain"
-    sync
 done
-median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 mo=$(median $ours_list)
 mc=$(median $chain_list)
-awk -v a="$mo" -v b="$mc" 'BEGIN { printf "request to installed, median: TavroDiag %d ms, chain %d ms, ratio %.2f (goal 1.00 or less)\n", a, b, a / b }'
+awk -v a="$mo" -v b="$mc" 'BEGIN { printf "request to installed, median: TavroDiag %d ms, streaming chain %d ms, ratio %.2f (goal 0.75 or less)\n", a, b, a / b }'
+rm -rf "$WORK/chain"
 
-# Extraction alone, on the plain archive of the last round.
+# The plain archive for the extraction benchmark (not timed).
+curl -sf -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200" | head -c -6 \
+    | openssl enc -d -rc4 -K "$KEY" -nosalt -provider legacy -provider default -bufsize 1048576 2>/dev/null \
+    > "$WORK/plain.zip"
+
+# Extraction alone, on the plain archive.
 ux=""
 bx=""
 for round in $(seq "$ROUNDS"); do
     rm -rf "$WORK/x1" "$WORK/x2"; mkdir -p "$WORK/x1" "$WORK/x2"; sync
-    u=$("$BIN/bench_download" --unzip "$WORK/chain/plain.zip" "$WORK/x1" | sed -n 's/^unzip ms: //p')
-    t0=$(now_ms); bsdtar -xf "$WORK/chain/plain.zip" -C "$WORK/x2"; t1=$(now_ms)
+    u=$("$BIN/bench_download" --unzip "$WORK/plain.zip" "$WORK/x1" | sed -n 's/^unzip ms: //p')
+    t0=$(now_ms); bsdtar -xf "$WORK/plain.zip" -C "$WORK/x2"; t1=$(now_ms)
     ux="$ux $u"; bx="$bx $((t1 - t0))"
 done
 mu=$(median $ux)
 mb=$(median $bx)
 awk -v a="$mu" -v b="$mb" 'BEGIN { printf "extraction, median: zip layer %d ms, bsdtar %d ms, speed ratio %.2f (goal 0.90 or more)\n", a, b, b / a }'
-rm -rf "$WORK/x1" "$WORK/x2" "$WORK/chain"
+rm -rf "$WORK/x1" "$WORK/x2" "$WORK/plain.zip"
 
 # RC4 key stream against openssl.
 BUILD_DIR=$BUILD_DIR sh bench/rc4-vs-openssl.sh 200 | sed -n 's/^/rc4: /p'

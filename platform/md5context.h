@@ -21,6 +21,8 @@ public:
 
     // Test seam: false makes every later init() fail.
     static void setAvailable(bool available);
+    // Test seam: the next inits succeed, every one after them fails.
+    static void setAvailableFor(int inits);
 
 private:
     QCryptographicHash m_hash;

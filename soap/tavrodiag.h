@@ -15,7 +15,9 @@
 // - __item keeps the first child that no member takes, unless the child must
 //   be understood, lies in the SOAP envelope namespace or carries an id; it is
 //   never written;
-// - children are unqualified; only the plain ints are required.
+// - children are unqualified; only the plain ints are required. Read back,
+//   a child takes an element of its local name whatever its prefix or
+//   namespace (tavrosoap.cpp, takeByLocalName).
 //
 // The URI below only names the schema for the generator; the namespace that
 // goes on the wire is the one of app/builtins.h, set in the namespace table.

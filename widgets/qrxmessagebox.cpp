@@ -2,18 +2,15 @@
 #include "qrxmessagebox_p.h"
 
 #include "qrxconfig.h"
-#include "qrxpainterhelper.h"
+#include "rxoverlay.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -216,10 +213,7 @@ QMessageBox::StandardButton QRXMessageBox::warning(QWidget* parent, const QStrin
 
 void QRXMessageBox::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(QRXPainterHelper::DialogBackgroundColor()));
-    painter.drawRect(rect());
+    RxPaintDialogBackground(this);
 }
 
 void QRXMessageBox::showEvent(QShowEvent* event)
@@ -232,8 +226,7 @@ void QRXMessageBox::showEvent(QShowEvent* event)
     const int t = d->titleHeight;
     const int b = d->buttonStripHeight;
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize window(config->GetMainConfig().width, screen ? screen->virtualGeometry().height() : m.height);
+    const QSize window = RxOverlaySize();
     setFixedSize(window);
     move(0, 0);
 

@@ -151,12 +151,12 @@ bool QRXNativeWindowHelper::IsChineseSimplified()
     return SystemLanguage::defaultLangId() == ChineseSimplified;
 }
 
-void QRXNativeWindowHelper::Shutdown()
+bool QRXNativeWindowHelper::Shutdown()
 {
-    PowerControl::powerOff();
+    return PowerControl::powerOff();
 }
 
-void QRXNativeWindowHelper::Reboot()
+bool QRXNativeWindowHelper::Reboot()
 {
-    PowerControl::reboot();
+    return PowerControl::reboot();
 }

@@ -49,8 +49,9 @@ public:
     // True exactly when the system's default language is Chinese (PRC).
     bool IsChineseSimplified();
 
-    void Shutdown();
-    void Reboot();
+    // True when the system accepted the request (it may still be held up).
+    bool Shutdown();
+    bool Reboot();
 
     static const int DesktopMessage = 0x0A06;
     static const int StatusBarMessage = 0x0A08;

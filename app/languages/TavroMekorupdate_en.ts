@@ -164,7 +164,7 @@
     </message>
     <message>
         <source>服务器的登录回复无法识别，请稍后再试！</source>
-        <translation>The server's answer to the sign-in could not be understood. Please try again later.</translation>
+        <translation>The server&apos;s answer to the sign-in could not be understood. Please try again later.</translation>
     </message>
     <message>
         <source>还未获取到产品注册信息！请确认您选择了正确的产品类型！</source>

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 QString InstallRoot::root()
 {
     return Rootkeeper().GetRootDir();
@@ -44,8 +47,16 @@ QString InstallRoot::waitSetupListPath()
 
 bool InstallRoot::ensureUpdateFolder()
 {
+    // A root named by $ORBEL_ROOT that is not there yet is made owner-only,
+    // like the default one: it will hold settings.dat and the packages.
+    const QString rootFolder = WinPath::toNative(root());
+    if (!QFileInfo(rootFolder).isDir()) {
+        const QString parent = QFileInfo(rootFolder).absolutePath();
+        if (!QDir().mkpath(parent) || (::mkdir(QFile::encodeName(rootFolder).constData(), 0700) != 0 && errno != EEXIST))
+            return false;
+    }
     const QString folder = updateFolder();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+    if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
         return false;
     return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                              | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);

@@ -38,3 +38,8 @@ int readSetupList(QList<SetupSoft>* list, const QString& path)
 {
     return XmlListFile::readList(kFormat, list, path, XmlListFile::NotWellFormed, true);
 }
+
+const XmlListFormat& setupListFormat()
+{
+    return kFormat;
+}

@@ -7,6 +7,8 @@
 
 #include <type_traits>
 
+struct XmlListFormat;
+
 // One "soft" of the installed-package list "\Update\Setup.xml": a software
 // installed successfully, with the version installed. Texts are
 // NUL-terminated UTF-8 in fixed buffers (fill them through FixedText).
@@ -35,5 +37,9 @@ int addSetupSoft(const SetupSoft* record, const QString& path);
 // Appends one record per "soft" whose softId is not 0; the list's size
 // afterwards, or -1 on every failure (a missing file included).
 int readSetupList(QList<SetupSoft>* list, const QString& path);
+
+// The installed-package list's form (root, elements, keys), for reading or
+// writing the whole list through XmlListFile.
+const XmlListFormat& setupListFormat();
 
 #endif

@@ -3,6 +3,7 @@
 #include "fixedtext.h"
 #include "versionorder.h"
 
+#include <QHash>
 #include <QVector>
 
 #include <algorithm>
@@ -24,11 +25,11 @@ void SoftListMerge::sortByName(QList<WebSoft>* list)
     std::stable_sort(keys.begin(), keys.end(), [](const QPair<QString, int>& a, const QPair<QString, int>& b) {
         return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;
     });
-    QList<WebSoft> sorted;
-    sorted.reserve(list->size());
-    for (const auto& key : keys)
-        sorted.append(list->at(key.second));
-    *list = sorted;
+    QVector<int> order;
+    order.reserve(keys.size());
+    for (const auto& key : qAsConst(keys))
+        order.append(key.second);
+    RecordListOrder::reorder(list, order);
 }
 
 QString SoftListMerge::installedVersionOf(const SoftItem& item) const
@@ -45,31 +46,72 @@ QString SoftListMerge::installedVersionOf(const SoftItem& item) const
 void SoftListMerge::buildUpdatedList()
 {
     updatedList.clear();
-    for (const WebSoft& soft : qAsConst(publicList))
-        updatedList.append(SoftItem::fromWebSoft(soft, false));
-    for (const WebSoft& soft : qAsConst(latestDiagList))
-        updatedList.append(SoftItem::fromWebSoft(soft, false));
-    for (SoftItem& item : updatedList)
-        FixedText::set(item.installedVersion, installedVersionOf(item));
-    updatedList.erase(std::remove_if(updatedList.begin(), updatedList.end(),
-                                     [](const SoftItem& item) { return FixedText::isEmpty(item.installedVersion); }),
-                      updatedList.end());
+    // Only entries found installed are kept, so only they are stored.
+    for (const QList<WebSoft>* offers : { &publicList, &latestDiagList }) {
+        for (const WebSoft& soft : *offers) {
+            SoftItem item = SoftItem::fromWebSoft(soft, false);
+            FixedText::set(item.installedVersion, installedVersionOf(item));
+            if (!FixedText::isEmpty(item.installedVersion))
+                updatedList.append(item);
+        }
+    }
 }
 
 namespace {
 
-const SoftItem* findUpdated(const QList<SoftItem>& updated, qint32 softId, qint32 type, qint32 lang)
+// The fields by which the merge matches entries of two lists.
+struct EntryKey
 {
-    for (const SoftItem& u : updated)
-        if (u.softId == softId && u.type == type && u.lang == lang)
-            return &u;
-    return nullptr;
+    qint32 softId;
+    qint32 type;
+    qint32 lang;
+
+    bool operator==(const EntryKey& other) const
+    {
+        return softId == other.softId && type == other.type && lang == other.lang;
+    }
+};
+
+uint qHash(const EntryKey& key, uint seed = 0)
+{
+    return ::qHash((quint64(quint32(key.softId)) << 32) | quint32(key.type), seed) ^ ::qHash(key.lang, seed + 1);
 }
 
-void copyFrom(const QList<SoftItem>& updated, QList<SoftItem>* list)
+// Position of the first entry of each key: the lookups must find what a
+// search from the list's start would find.
+template <class Record, class KeyOf>
+QHash<EntryKey, int> firstIndexes(const QList<Record>& list, KeyOf keyOf)
+{
+    QHash<EntryKey, int> index;
+    index.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        const EntryKey key = keyOf(list.at(i));
+        if (!index.contains(key))
+            index.insert(key, i);
+    }
+    return index;
+}
+
+EntryKey idTypeLang(const SoftItem& item)
+{
+    return { item.softId, item.type, item.lang };
+}
+
+EntryKey idType(const ProfileSoft& p)
+{
+    return { p.softId, p.type, 0 };
+}
+
+const SoftItem* findUpdated(const QList<SoftItem>& updated, const QHash<EntryKey, int>& index, const EntryKey& key)
+{
+    const auto it = index.constFind(key);
+    return it == index.constEnd() ? nullptr : &updated.at(it.value());
+}
+
+void copyFrom(const QList<SoftItem>& updated, const QHash<EntryKey, int>& index, QList<SoftItem>* list)
 {
     for (SoftItem& item : *list) {
-        const SoftItem* match = findUpdated(updated, item.softId, item.type, item.lang);
+        const SoftItem* match = findUpdated(updated, index, idTypeLang(item));
         if (match)
             std::memcpy(item.installedVersion, match->installedVersion, sizeof item.installedVersion);
     }
@@ -79,10 +121,11 @@ void copyFrom(const QList<SoftItem>& updated, QList<SoftItem>* list)
 
 void SoftListMerge::copyInstalledVersions()
 {
-    copyFrom(updatedList, &upgradableList);
-    copyFrom(updatedList, &diagList);
+    const QHash<EntryKey, int> index = firstIndexes(updatedList, idTypeLang);
+    copyFrom(updatedList, index, &upgradableList);
+    copyFrom(updatedList, index, &diagList);
     for (ProfileSoft& p : profileList) {
-        const SoftItem* match = findUpdated(updatedList, p.softId, p.type, p.lang);
+        const SoftItem* match = findUpdated(updatedList, index, { p.softId, p.type, p.lang });
         if (match)
             std::memcpy(p.currentVersion, match->installedVersion, sizeof p.currentVersion);
     }
@@ -108,9 +151,11 @@ int SoftListMerge::merge(const QString& profilePath)
     for (const WebSoft& soft : qAsConst(latestDiagList))
         diagList.append(SoftItem::fromWebSoft(soft, true));
 
-    profileList.erase(std::remove_if(profileList.begin(), profileList.end(),
-                                     [](const ProfileSoft& p) { return p.type != 1; }),
-                      profileList.end());
+    RecordListOrder::removeIf(&profileList, [](const ProfileSoft& p) { return p.type != 1; });
+
+    // An offer replaces the first profile entry of its softId and type;
+    // entries keep their keys when replaced, so the index stays true.
+    QHash<EntryKey, int> profileIndex = firstIndexes(profileList, idType);
 
     for (const WebSoft& soft : qAsConst(latestDiagList)) {
         ProfileSoft record;
@@ -124,17 +169,14 @@ int SoftListMerge::merge(const QString& profilePath)
         std::memcpy(record.availableVersion, soft.versionNo, sizeof record.availableVersion);
         std::memcpy(record.topVersion, soft.versionNo, sizeof record.topVersion);
         record.lang = soft.lanId;
-        bool replaced = false;
-        for (ProfileSoft& p : profileList) {
-            if (p.softId == record.softId && p.type == record.type) {
-                record.select = p.select;
-                p = record;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
+        const auto match = profileIndex.constFind(idType(record));
+        if (match != profileIndex.constEnd()) {
+            ProfileSoft& p = profileList[match.value()];
+            record.select = p.select;
+            p = record;
+        } else {
             record.select = 1;
+            profileIndex.insert(idType(record), profileList.size());
             profileList.append(record);
         }
     }
@@ -142,12 +184,9 @@ int SoftListMerge::merge(const QString& profilePath)
     copyInstalledVersions();
 
     // Installed at or above the upgrade version: up to date.
-    upgradableList.erase(std::remove_if(upgradableList.begin(), upgradableList.end(),
-                                        [](const SoftItem& item) {
-                                            return compareVersions(FixedText::text(item.installedVersion),
-                                                                   FixedText::text(item.upgradeVersion)) >= 0;
-                                        }),
-                         upgradableList.end());
+    RecordListOrder::removeIf(&upgradableList, [](const SoftItem& item) {
+        return compareVersions(FixedText::text(item.installedVersion), FixedText::text(item.upgradeVersion)) >= 0;
+    });
 
     moveType2First(&upgradableList);
     moveType2First(&updatedList);

@@ -3,13 +3,12 @@
 
 #include "devicefolders.h"
 #include "profilesoft.h"
+#include "recordlistorder.h"
 #include "softitem.h"
 #include "websoft.h"
 
 #include <QList>
 #include <QString>
-
-#include <algorithm>
 
 // The merge of a refresh: the offered software (public list with the mobile
 // application, latest diagnostic list) against the versions found on the
@@ -48,7 +47,7 @@ public:
     template <class Record>
     static void moveType2First(QList<Record>* list)
     {
-        std::stable_partition(list->begin(), list->end(), [](const Record& r) { return r.type == 2; });
+        RecordListOrder::stablePartition(list, [](const Record& r) { return r.type == 2; });
     }
 
     // The installed version of one updated-list entry, by its type.

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -155,6 +156,33 @@ QDomDocument XmlListFile::newDocument(const XmlListFormat& format, QDomElement* 
     return doc;
 }
 
+namespace {
+
+void makeXmlSafe(QDomElement element)
+{
+    if (element.isNull())
+        return;
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        QDomAttr a = attributes.item(i).toAttr();
+        const QString safe = xmlSafe(a.value());
+        if (safe != a.value())
+            a.setValue(safe);
+    }
+    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement()) {
+            makeXmlSafe(n.toElement());
+        } else if (n.isCharacterData()) {
+            QDomCharacterData text = n.toCharacterData();
+            const QString safe = xmlSafe(text.data());
+            if (safe != text.data())
+                text.setData(safe);
+        }
+    }
+}
+
+} // namespace
+
 int XmlListFile::save(const QDomDocument& doc, const QString& path)
 {
     QSaveFile file(WinPath::toNative(path));
@@ -163,14 +191,21 @@ int XmlListFile::save(const QDomDocument& doc, const QString& path)
     // The lists are the user's own business: owner read and write only.
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     // Fields read back empty have lost their text node; written as <x/>
-    // they would change form from one write to the next.
-    const QDomNodeList softs = doc.documentElement().childNodes();
-    for (int i = 0; i < softs.count(); ++i) {
-        for (QDomElement e = softs.at(i).firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+    // they would change form from one write to the next. They are found
+    // first and filled after, so the walk never sees a changing tree.
+    QList<QDomElement> bare;
+    for (QDomNode soft = doc.documentElement().firstChild(); !soft.isNull(); soft = soft.nextSibling()) {
+        for (QDomElement e = soft.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             if (!e.hasChildNodes())
-                e.appendChild(e.ownerDocument().createTextNode(QString()));
+                bare.append(e);
         }
     }
+    for (QDomElement& e : bare)
+        e.appendChild(e.ownerDocument().createTextNode(QString()));
+    // Records read from a file may hold characters the parser took from
+    // references (&#xFFFE;) but XML cannot carry raw: written back as they
+    // are, they would make the whole list unreadable at the next read.
+    makeXmlSafe(doc.documentElement());
     // A document read back keeps its declaration in the parser's form
     // (single quotes); every write uses the one form of a new list.
     QDomNode first = doc.firstChild();
@@ -207,6 +242,17 @@ int XmlListFile::addOrReplace(const XmlListFormat& format, const void* record, c
     if (!record || path.isEmpty())
         return NotWellFormed;
     const QString native = WinPath::toNative(path);
+
+    // Two programs adding at once would each write back the list they read
+    // and lose the other's record: the read-modify-write runs under a lock
+    // file beside the list (a holder that died leaves a stale lock, which
+    // QLockFile takes over).
+    QLockFile lock(native + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(60000)) {
+        qWarning().noquote() << "List file" << native << "stays locked by another program; the record is not added";
+        return NotWellFormed;
+    }
 
     QDomDocument doc;
     if (load(format, native, &doc) != Loaded) {

@@ -10,9 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -165,6 +173,33 @@ bool CPackageInstaller::runCommandLine(const QString& packagePath)
     }
 }
 
+namespace {
+
+// Below this, or with a single entry, threads cost more than they gain.
+const quint64 SpreadFromBytes = quint64(8) << 20;
+const int MaxUnpackThreads = 4;
+
+QString entryFailure(int index, const QString& name, const QString& archive, quint32 rc)
+{
+    return QStringLiteral("cannot unpack entry %1 (%2) of %3: %4").arg(index).arg(name, archive, zipResultText(rc));
+}
+
+// Entries whose names meet after reduction: the later one must win, so they
+// are unpacked in order.
+bool namesMeet(const QVector<ZipEntryInfo>& infos)
+{
+    QSet<QString> seen;
+    for (const ZipEntryInfo& info : infos) {
+        QString name = QDir::cleanPath(QString(info.name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (seen.contains(name))
+            return true;
+        seen.insert(name);
+    }
+    return false;
+}
+
+} // namespace
+
 bool CPackageInstaller::unpack(const QString& archive, const QString& folder, const Progress& progress,
                                const QAtomicInt* cancel, QString* error)
 {
@@ -187,6 +222,27 @@ bool CPackageInstaller::unpack(const QString& archive, const QString& folder, co
         return failWith(QStringLiteral("cannot read the package %1: %2").arg(archive, zipResultText(rc)));
     }
     const int count = info.index;
+
+    // Large packages are spread over the cores, each thread with its own
+    // handle on the archive; every entry is still checked against the
+    // central directory (size, CRC-32) before it takes its name.
+    QVector<ZipEntryInfo> infos;
+    quint64 total = 0;
+    const int threads = qMin(qMin(QThread::idealThreadCount(), MaxUnpackThreads), count);
+    if (threads > 1) {
+        infos.resize(count);
+        for (int i = 0; i < count && rc == ZipOk; ++i) {
+            rc = zipItemInfo(zip, i, &infos[i]);
+            total += infos[i].uncompressedSize;
+        }
+        if (rc != ZipOk || total < SpreadFromBytes || namesMeet(infos))
+            infos.clear();
+    }
+    if (!infos.isEmpty()) {
+        zipCloseArchive(zip);
+        return unpackSpread(archive, folder, infos, threads, progress, cancel, error);
+    }
+
     for (int i = 0; i < count; ++i) {
         if (cancelled(cancel)) {
             zipCloseArchive(zip);
@@ -199,12 +255,112 @@ bool CPackageInstaller::unpack(const QString& archive, const QString& folder, co
             progress(i + 1, count);
         if (rc != ZipOk) {
             zipCloseArchive(zip);
-            return failWith(QStringLiteral("cannot unpack entry %1 (%2) of %3: %4")
-                                .arg(i)
-                                .arg(info.name, archive, zipResultText(rc)));
+            return failWith(entryFailure(i, info.name, archive, rc));
         }
     }
     zipCloseArchive(zip);
+    return true;
+}
+
+bool CPackageInstaller::unpackSpread(const QString& archive, const QString& folder,
+                                     const QVector<ZipEntryInfo>& infos, int threads, const Progress& progress,
+                                     const QAtomicInt* cancel, QString* error)
+{
+    const int count = infos.size();
+    // Largest first, each to the least loaded thread; a thread takes its
+    // entries in archive order.
+    QVector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return infos[a].uncompressedSize > infos[b].uncompressedSize; });
+    QVector<QVector<int>> shares(threads);
+    QVector<quint64> load(threads, 0);
+    for (int i : order) {
+        const int t = int(std::min_element(load.begin(), load.end()) - load.begin());
+        shares[t].append(i);
+        load[t] += infos[i].uncompressedSize;
+    }
+    for (QVector<int>& share : shares)
+        std::sort(share.begin(), share.end());
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int done = 0;
+    int running = threads;
+    bool stop = false;
+    int failedIndex = -1;
+    QString failure;
+
+    std::vector<std::thread> workers;
+    for (const QVector<int>& share : shares) {
+        workers.emplace_back([&, share] {
+            ZipHandle* zip = zipOpenArchiveFromFile(archive, nullptr);
+            // (zipLastResult is shared by the threads: not read here.)
+            quint32 rc = zip ? zipSetTargetDir(zip, folder) : quint32(ZipNoFile);
+            for (int i : share) {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    if (stop)
+                        break;
+                }
+                if (cancelled(cancel))
+                    break;
+                ZipEntryInfo info;
+                if (rc == ZipOk)
+                    rc = zipItemInfo(zip, i, &info);
+                if (rc == ZipOk)
+                    rc = zipExtractItemToFile(zip, i, info.name);
+                std::lock_guard<std::mutex> guard(lock);
+                ++done;
+                if (rc != ZipOk) {
+                    stop = true;
+                    if (failedIndex < 0 || i < failedIndex) {
+                        failedIndex = i;
+                        failure = entryFailure(i, infos[i].name, archive, rc);
+                    }
+                }
+                changed.notify_all();
+                if (rc != ZipOk)
+                    break;
+            }
+            if (zip)
+                zipCloseArchive(zip);
+            std::lock_guard<std::mutex> guard(lock);
+            --running;
+            changed.notify_all();
+        });
+    }
+
+    // Progress is reported from the calling thread, one entry at a time.
+    int reported = 0;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return done > reported || running == 0; });
+            const int now = done;
+            const bool finished = running == 0;
+            guard.unlock();
+            while (progress && reported < now)
+                progress(++reported, count);
+            reported = now;
+            guard.lock();
+            if (finished && done == reported)
+                break;
+        }
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    if (failedIndex >= 0) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    if (done < count) {
+        if (error)
+            *error = QStringLiteral("the installation of %1 was stopped").arg(archive);
+        return false;
+    }
     return true;
 }
 

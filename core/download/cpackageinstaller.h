@@ -2,9 +2,11 @@
 #define CPACKAGEINSTALLER_H
 
 #include "softitem.h"
+#include "zipextract.h"
 
 #include <QAtomicInt>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -59,7 +61,9 @@ public:
     QString errorText() const { return m_error; }
 
     // Unpacks every entry of the archive below folder (created when
-    // missing) through the zip layer, reporting after each entry.
+    // missing) through the zip layer, reporting after each entry (always
+    // from the calling thread). A large archive is spread over several
+    // threads; what was unpacked before a failure stays.
     static bool unpack(const QString& archive, const QString& folder, const Progress& progress,
                        const QAtomicInt* cancel, QString* error);
 
@@ -68,6 +72,9 @@ public:
     static bool moveInto(const QString& source, const QString& target, QString* error);
 
 private:
+    static bool unpackSpread(const QString& archive, const QString& folder, const QVector<ZipEntryInfo>& infos,
+                             int threads, const Progress& progress, const QAtomicInt* cancel, QString* error);
+
     bool fail(const QString& text);
     bool decipher(const QString& packagePath);
 

@@ -1,6 +1,8 @@
 #include "czipextractor.h"
 
+#include "safepathwalker.h"
 #include "winpath.h"
+#include "zipsource.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,98 +20,10 @@
 
 const int CZipExtractor::BufferSize = 256 * 1024;
 
-// What minizip reads from: a descriptor (from a base offset on) or a memory
-// block. Reads use pread, so a caller's descriptor keeps its position.
-struct ZipSource
-{
-    int fd = -1;
-    bool ownsFd = false;
-    qint64 base = 0;
-    qint64 size = 0;
-    qint64 pos = 0;
-    const uchar* memory = nullptr;
-    int error = 0;
-
-    ~ZipSource()
-    {
-        if (ownsFd && fd >= 0)
-            ::close(fd);
-    }
-};
-
 namespace {
 
 const int CreateTries = 6;
 const int CreateRetryMs = 100;
-
-voidpf ZCALLBACK sourceOpen(voidpf, const void* filename, int)
-{
-    return const_cast<void*>(filename);
-}
-
-uLong ZCALLBACK sourceRead(voidpf, voidpf stream, void* buf, uLong size)
-{
-    auto* s = static_cast<ZipSource*>(stream);
-    if (s->pos >= s->size)
-        return 0;
-    const qint64 want = qMin<qint64>(qint64(size), s->size - s->pos);
-    if (s->memory) {
-        memcpy(buf, s->memory + s->pos, size_t(want));
-        s->pos += want;
-        return uLong(want);
-    }
-    qint64 done = 0;
-    while (done < want) {
-        const ssize_t n = ::pread(s->fd, static_cast<char*>(buf) + done, size_t(want - done), off_t(s->base + s->pos + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            s->error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    s->pos += done;
-    return uLong(done);
-}
-
-uLong ZCALLBACK sourceWrite(voidpf, voidpf, const void*, uLong)
-{
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK sourceTell(voidpf, voidpf stream)
-{
-    return ZPOS64_T(static_cast<ZipSource*>(stream)->pos);
-}
-
-long ZCALLBACK sourceSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto* s = static_cast<ZipSource*>(stream);
-    qint64 from;
-    switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: from = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: from = s->pos; break;
-    case ZLIB_FILEFUNC_SEEK_END: from = s->size; break;
-    default: return -1;
-    }
-    if (offset > ZPOS64_T(LLONG_MAX - from))
-        return -1;
-    s->pos = from + qint64(offset);
-    return 0;
-}
-
-int ZCALLBACK sourceClose(voidpf, voidpf)
-{
-    return 0; // the owner closes
-}
-
-int ZCALLBACK sourceError(voidpf, voidpf stream)
-{
-    return static_cast<ZipSource*>(stream)->error;
-}
 
 QTextCodec* gbkCodec()
 {
@@ -225,85 +139,6 @@ void setTimes(int fd, const ZipEntryInfo& info)
     ::futimens(fd, times);
 }
 
-bool isAbsoluteForm(const QString& p)
-{
-    return p.startsWith(QLatin1Char('/')) || p.startsWith(QLatin1Char('\\'))
-           || (p.size() >= 2 && p.at(1) == QLatin1Char(':'));
-}
-
-// Creates every missing folder of an absolute native path, outermost first.
-bool makeChain(const QString& path)
-{
-    const QByteArray full = QFile::encodeName(path);
-    struct stat st;
-    if (::stat(full.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    for (int i = 1; i <= full.size(); ++i) {
-        if (i < full.size() && full.at(i) != '/')
-            continue;
-        const QByteArray part = full.left(i);
-        if (::stat(part.constData(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
-                return false;
-            continue;
-        }
-        if (::mkdir(part.constData(), 0755) != 0 && errno != EEXIST)
-            return false;
-    }
-    return ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-enum class StepResult { Ok, Refused, Failed };
-
-// Walks (and creates) the folders `components` below `base`. A link on the
-// way is refused: it could lead outside the base.
-StepResult walkBelow(const QString& base, const QStringList& components)
-{
-    QString path = base;
-    for (const QString& c : components) {
-        path += c;
-        const QByteArray native = QFile::encodeName(path);
-        struct stat st;
-        if (::lstat(native.constData(), &st) != 0) {
-            if (::mkdir(native.constData(), 0755) != 0 && errno != EEXIST)
-                return StepResult::Failed;
-            if (::lstat(native.constData(), &st) != 0)
-                return StepResult::Failed;
-        }
-        if (S_ISLNK(st.st_mode))
-            return StepResult::Refused;
-        if (!S_ISDIR(st.st_mode))
-            return StepResult::Failed;
-        path += QLatin1Char('/');
-    }
-    return StepResult::Ok;
-}
-
-// True when the source ends with an end-of-central-directory record that
-// announces no entries and an empty directory (its comment may follow).
-bool isEmptyArchive(ZipSource* s)
-{
-    const qint64 tailSize = qMin<qint64>(s->size, 22 + 0xffff);
-    if (tailSize < 22)
-        return false;
-    QByteArray tail(int(tailSize), '\0');
-    s->pos = s->size - tailSize;
-    if (sourceRead(nullptr, s, tail.data(), uLong(tailSize)) != uLong(tailSize))
-        return false;
-    const uchar* t = reinterpret_cast<const uchar*>(tail.constData());
-    for (int at = int(tailSize) - 22; at >= 0; --at) {
-        if (t[at] != 'P' || t[at + 1] != 'K' || t[at + 2] != 5 || t[at + 3] != 6)
-            continue;
-        const int commentLength = le16(t + at + 20);
-        if (at + 22 + commentLength != int(tailSize))
-            continue;
-        const bool noEntries = le16(t + at + 8) == 0 && le16(t + at + 10) == 0;
-        const bool noDirectory = le32(t + at + 12) == 0;
-        return noEntries && noDirectory;
-    }
-    return false;
-}
-
 } // namespace
 
 CZipExtractor::CZipExtractor() = default;
@@ -311,49 +146,6 @@ CZipExtractor::CZipExtractor() = default;
 CZipExtractor::~CZipExtractor()
 {
     close();
-}
-
-QString CZipExtractor::sanitiseName(const QString& stored)
-{
-    static const QString patterns[] = {
-        QStringLiteral("\\..\\"), QStringLiteral("\\../"), QStringLiteral("/../"), QStringLiteral("/..\\")
-    };
-    QString n = stored;
-    for (;;) {
-        if (n.size() >= 2 && n.at(1) == QLatin1Char(':')) {
-            n.remove(0, 2);
-            continue;
-        }
-        if (n.startsWith(QLatin1Char('\\')) || n.startsWith(QLatin1Char('/'))) {
-            n.remove(0, 1);
-            continue;
-        }
-        int at = -1;
-        for (const QString& p : patterns) {
-            at = n.indexOf(p);
-            if (at >= 0)
-                break;
-        }
-        if (at >= 0) {
-            n.remove(0, at + 4);
-            continue;
-        }
-        // Steps up at the start or the end of the name, and a bare "..".
-        if (n.startsWith(QLatin1String("../")) || n.startsWith(QLatin1String("..\\"))) {
-            n.remove(0, 3);
-            continue;
-        }
-        if (n == QLatin1String("..")) {
-            n.clear();
-            continue;
-        }
-        if (n.endsWith(QLatin1String("/..")) || n.endsWith(QLatin1String("\\.."))) {
-            n.chop(3);
-            continue;
-        }
-        break;
-    }
-    return n;
 }
 
 quint32 CZipExtractor::open(const void* source, qint64 length, int kind, const char* password)
@@ -369,59 +161,26 @@ quint32 CZipExtractor::open(const void* source, qint64 length, int kind, const c
         m_targetDir += QLatin1Char('/');
 
     auto src = std::make_unique<ZipSource>();
-    struct stat st;
+    quint32 rc;
     switch (kind) {
-    case ZipKindHandle: {
-        const int fd = int(reinterpret_cast<intptr_t>(source));
-        if (fd < 0)
-            return ZipBadArguments;
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (at < 0)
-            return ZipSeekError;
-        if (::fstat(fd, &st) != 0)
-            return ZipReadError;
-        src->fd = fd;
-        src->base = at;
-        src->size = qMax<qint64>(0, qint64(st.st_size) - at);
+    case ZipKindHandle:
+        rc = src->openDescriptor(int(reinterpret_cast<intptr_t>(source)));
         break;
-    }
-    case ZipKindFile: {
-        if (!source)
-            return ZipBadArguments;
-        const QString path = WinPath::toNative(*static_cast<const QString*>(source));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return ZipNoFile;
-        src->fd = fd;
-        src->ownsFd = true;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return ZipNoFile;
-        src->size = qint64(st.st_size);
+    case ZipKindFile:
+        rc = source ? src->openFile(WinPath::toNative(*static_cast<const QString*>(source))) : quint32(ZipBadArguments);
         break;
-    }
     case ZipKindMemory:
-        if (!source || length < 0)
-            return ZipBadArguments;
-        src->memory = static_cast<const uchar*>(source);
-        src->size = length;
+        rc = src->openMemory(source, length);
         break;
     default:
-        return ZipBadArguments;
+        rc = ZipBadArguments;
     }
+    if (rc != ZipOk)
+        return rc;
 
-    zlib_filefunc64_def io;
-    io.zopen64_file = sourceOpen;
-    io.zread_file = sourceRead;
-    io.zwrite_file = sourceWrite;
-    io.ztell64_file = sourceTell;
-    io.zseek64_file = sourceSeek;
-    io.zclose_file = sourceClose;
-    io.zerror_file = sourceError;
-    io.opaque = nullptr;
-    unzFile zip = unzOpen2_64(src.get(), &io);
+    unzFile zip = static_cast<unzFile>(src->openUnzip());
     if (!zip) {
-        // minizip refuses an archive that holds nothing but its end record.
-        if (!isEmptyArchive(src.get()))
+        if (!src->isEmptyArchive())
             return ZipNoFile;
         m_source = std::move(src);
         m_open = true;
@@ -536,7 +295,7 @@ quint32 CZipExtractor::describe(int index, Entry* entry)
     e.storedName = decodeName(name, e.flags);
     ZipEntryInfo& info = e.info;
     info.index = index;
-    info.name = sanitiseName(e.storedName);
+    info.name = SafePathWalker::sanitiseName(e.storedName);
 
     const int host = int((fi.version >> 8) & 0xff);
     const quint32 external = quint32(fi.external_fa);
@@ -694,41 +453,24 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
 
     QString folder;   // native folder of the file, ending with "/"
     QString fileName; // empty for a folder entry
-    if (isAbsoluteForm(path)) {
+    if (SafePathWalker::isAbsoluteForm(path)) {
         // The caller names the place itself.
         QString native = QDir::cleanPath(WinPath::toNative(path));
-        if (isDir) {
-            return makeChain(native) ? ZipOk : ZipNoFile;
-        }
+        if (isDir)
+            return SafePathWalker::makeChain(native) ? ZipOk : ZipNoFile;
         const int cut = native.lastIndexOf(QLatin1Char('/'));
         folder = native.left(cut + 1);
         fileName = native.mid(cut + 1);
-        if (fileName.isEmpty() || !makeChain(folder))
+        if (fileName.isEmpty() || !SafePathWalker::makeChain(folder))
             return ZipNoFile;
     } else {
-        QString rel = path;
-        rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        rel = QDir::cleanPath(rel);
-        if (rel == QLatin1String("."))
-            rel.clear();
-        if (rel == QLatin1String("..") || rel.startsWith(QLatin1String("../")) || rel.startsWith(QLatin1Char('/')))
-            return ZipRefused;
-        QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (!isDir) {
-            if (parts.isEmpty())
-                return ZipRefused;
-            fileName = parts.takeLast();
-        }
-        if (!makeChain(m_targetDir))
-            return ZipNoFile;
-        switch (walkBelow(m_targetDir, parts)) {
-        case StepResult::Refused: return ZipRefused;
-        case StepResult::Failed: return ZipNoFile;
-        case StepResult::Ok: break;
+        switch (SafePathWalker::resolve(m_targetDir, path, isDir, &folder, &fileName)) {
+        case SafePathWalker::Result::Refused: return ZipRefused;
+        case SafePathWalker::Result::Failed: return ZipNoFile;
+        case SafePathWalker::Result::Ok: break;
         }
         if (isDir)
             return ZipOk;
-        folder = m_targetDir + (parts.isEmpty() ? QString() : parts.join(QLatin1Char('/')) + QLatin1Char('/'));
     }
 
     const QByteArray finalPath = QFile::encodeName(folder + fileName);

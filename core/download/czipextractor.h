@@ -9,7 +9,7 @@
 
 #include <memory>
 
-struct ZipSource;
+class ZipSource;
 
 // One open archive of the zip layer; the zip* functions hold one per handle.
 class CZipExtractor
@@ -27,10 +27,6 @@ public:
 
     // The native target folder, always ending with "/".
     QString targetDir() const { return m_targetDir; }
-
-    // Reduces a stored entry name so that it cannot leave a folder: drive
-    // prefixes, leading separators and ".." steps are dropped.
-    static QString sanitiseName(const QString& name);
 
     // Bytes per read of an entry.
     static const int BufferSize;

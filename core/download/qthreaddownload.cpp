@@ -3,10 +3,7 @@
 #include "builtins.h"
 #include "requestsigner.h"
 #include "copydirectory.h"
-#include "cpackagecipher.h"
 #include "cpackageinstaller.h"
-#include "cpackagekey.h"
-#include "crc4.h"
 #include "cudisksearch.h"
 #include "currentvalues.h"
 #include "cusersettings.h"
@@ -14,7 +11,6 @@
 #include "fixedtext.h"
 #include "installroot.h"
 #include "networkstate.h"
-#include "packagefilename.h"
 #include "qrxsettings.h"
 #include "setupsoft.h"
 #include "versionorder.h"
@@ -26,11 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSettings>
-#include <QTemporaryFile>
 
 #include <climits>
 #include <cstdio>
@@ -109,9 +101,24 @@ QThreadDownload::QThreadDownload(QObject* parent)
     , m_taskIndex(0)
     , m_stage(0)
     , m_generation(0)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_transfer(new PackageTransfer(this))
 {
     std::memset(m_results, 0, sizeof m_results);
+    connect(m_transfer, &PackageTransfer::failed, this, [this](int task) {
+        if (!m_stop.loadAcquire())
+            emit Done(task, false, 1);
+    });
+    connect(m_transfer, &PackageTransfer::refused, this, [this] {
+        m_refused = true;
+        emit Done(-2, false, 1);
+    });
+    connect(m_transfer, &PackageTransfer::dataArrived, this, [this] { m_dataSeen = true; });
+    connect(m_transfer, &PackageTransfer::progress, this, &QThreadDownload::onProgress);
+    connect(m_transfer, &PackageTransfer::completed, this, [this](quint64) {
+        m_transferComplete = true;
+        m_stage = 1;
+    });
+    connect(m_transfer, &PackageTransfer::settled, this, &QThreadDownload::wakeWorker);
 }
 
 QThreadDownload::~QThreadDownload()
@@ -121,17 +128,9 @@ QThreadDownload::~QThreadDownload()
         setStop(true);
         wait();
     }
-    if (m_reply) {
-        QNetworkReply* reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        delete reply;
-    }
-    dropTemp();
-    QMutexLocker lock(&m_lock);
-    if (!m_completedTemp.isEmpty())
-        QFile::remove(m_completedTemp);
+    // Gone before the worker's signals are: it reports nothing any more.
+    m_transfer->disconnect(this);
+    delete m_transfer;
 }
 
 void QThreadDownload::setTasks(const QList<SoftItem>& tasks)
@@ -276,6 +275,9 @@ void QThreadDownload::run()
     m_dataSeen = false;
     m_refused = false;
     m_installFailures = 0;
+    // The tasks and texts belong to the dialog that owns the worker.
+    if (!parent())
+        return;
 
     QString site;
     {
@@ -353,6 +355,8 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     const QString hostText = m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : m_host;
     const QByteArray hostHeader = QStringLiteral("%1:%2").arg(hostText).arg(m_port).toUtf8();
     const QByteArray cc = m_cc;
+    // Only zip packages are ever enciphered; a command line runs as it came.
+    const bool decipherable = task.type == 1 || task.type == 2;
 
     m_stage = 0;
     m_pauseInterrupted = false;
@@ -360,8 +364,15 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     m_event.reset();
     m_transferComplete = false;
     m_dataSeen = false;
-    QMetaObject::invokeMethod(
-        this, [=] { startTransfer(generation, url, hostHeader, cc, sign); }, Qt::QueuedConnection);
+    PackageTransfer::Request request;
+    request.generation = generation;
+    request.task = i;
+    request.url = url;
+    request.hostHeader = hostHeader;
+    request.cc = cc;
+    request.sign = sign;
+    request.decipherable = decipherable;
+    QMetaObject::invokeMethod(this, [this, request] { startTransfer(request); }, Qt::QueuedConnection);
 
     for (;;) {
         if (m_event.wait(DownloadTiming::stepMs()))
@@ -383,10 +394,9 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     // Whatever still runs for this request is not wanted any more.
     QMetaObject::invokeMethod(this, [=] { abortTransfer(generation, false); }, Qt::QueuedConnection);
 
-    QString tempPath;
-    QString fileName;
-    bool deciphered = false;
-    const bool received = takeCompleted(generation, &tempPath, &fileName, &deciphered);
+    PackageTransfer::Package package;
+    const bool received = m_transfer->takePackage(generation, &package);
+    const QString& tempPath = package.tempPath;
     auto discard = [&] {
         if (received)
             QFile::remove(tempPath);
@@ -410,14 +420,14 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     }
 
     if (received && m_transferComplete && !m_paused) {
-        m_packagePath = InstallRoot::updateFile(fileName);
+        m_packagePath = InstallRoot::updateFile(package.fileName);
         if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(m_packagePath).constData()) != 0) {
             qWarning().noquote() << "Cannot store the package as" << m_packagePath << ":" << strerror(errno);
             QFile::remove(tempPath);
             emit Done(i, false, 1);
         } else {
             emit Done(i, true, 1);
-            install(task, deciphered);
+            install(task, package.deciphered);
         }
     } else {
         discard();
@@ -434,19 +444,6 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     if (m_pauseInterrupted && !result(i))
         return TaskEnd::Repeat;
     return TaskEnd::Next;
-}
-
-bool QThreadDownload::takeCompleted(quint64 generation, QString* tempPath, QString* fileName, bool* deciphered)
-{
-    QMutexLocker lock(&m_lock);
-    if (m_completedTemp.isEmpty() || m_completedGeneration != generation)
-        return false;
-    *tempPath = m_completedTemp;
-    *fileName = m_completedName;
-    *deciphered = m_completedDeciphered;
-    m_completedTemp.clear();
-    m_completedName.clear();
-    return true;
 }
 
 void QThreadDownload::install(const SoftItem& task, bool deciphered)
@@ -528,293 +525,37 @@ void QThreadDownload::finalReport()
 
 // --- GUI thread ----------------------------------------------------------
 
-void QThreadDownload::startTransfer(quint64 generation, const QUrl& url, const QByteArray& hostHeader,
-                                    const QByteArray& cc, const QByteArray& sign)
+void QThreadDownload::startTransfer(const PackageTransfer::Request& request)
 {
-    if (m_reply)
-        failTransfer(QStringLiteral("replaced by the next request"), false);
-    dropStaleCompleted();
-    m_replyGeneration = generation;
-    m_replyTask = m_taskIndex;
-    m_headerHandled = false;
-    m_settled = false;
-    m_written = 0;
-    m_fileName.clear();
-    dropTemp();
+    m_transfer->clear();
     // The worker may have moved on (stop, pause) before this ran.
-    if (generation != m_generation.load() || m_stop.loadAcquire() || m_paused) {
-        m_settled = true;
-        wakeWorker();
+    if (request.generation != m_generation.load() || m_stop.loadAcquire() || m_paused) {
+        wakeWorker(request.generation);
         return;
     }
-
-    QNetworkRequest request(url);
-    request.setRawHeader("Connection", "keep-Alive");
-    request.setRawHeader("Host", hostHeader);
-    request.setRawHeader("cc", cc);
-    request.setRawHeader("sign", sign);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    qDebug().noquote() << "Download request" << url.toString();
-    QNetworkReply* reply = m_manager->get(request);
-    reply->setReadBufferSize(ReadBufferSize);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onMetaData(reply); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReadyRead(reply); });
-    connect(reply, &QNetworkReply::downloadProgress, this,
-            [this, reply](qint64 received, qint64 total) { onProgress(reply, received, total); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    m_transfer->start(request);
 }
 
 void QThreadDownload::abortTransfer(quint64 generation, bool report)
 {
-    if (m_reply && m_replyGeneration == generation && !m_settled)
-        failTransfer(QStringLiteral("aborted"), report);
+    m_transfer->abort(generation, report);
 }
 
-void QThreadDownload::failTransfer(const QString& why, bool report)
-{
-    qWarning().noquote() << "Download of task" << m_replyTask << "failed:" << why;
-    m_settled = true;
-    dropTemp();
-    if (m_reply) {
-        // Possibly inside one of the reply's own signals: abort it afterwards.
-        QNetworkReply* reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        reply->deleteLater();
-    }
-    if (report && !m_stop.loadAcquire())
-        emit Done(m_replyTask, false, 1);
-    wakeWorker();
-}
-
-void QThreadDownload::wakeWorker()
+void QThreadDownload::wakeWorker(quint64 generation)
 {
     // Only the request the worker waits for may wake it.
-    if (m_replyGeneration == m_generation.load())
+    if (generation == m_generation.load())
         m_event.set();
 }
 
-void QThreadDownload::dropTemp()
+void QThreadDownload::onProgress(int task, qint64 received, qint64 total)
 {
-    for (std::unique_ptr<QFile>* file : { &m_temp, &m_plainTemp }) {
-        if (!*file)
-            continue;
-        const QString path = (*file)->fileName();
-        (*file)->close();
-        file->reset();
-        QFile::remove(path);
-    }
-    m_rc4.reset();
-}
-
-void QThreadDownload::dropStaleCompleted()
-{
-    QMutexLocker lock(&m_lock);
-    if (!m_completedTemp.isEmpty()) {
-        QFile::remove(m_completedTemp);
-        m_completedTemp.clear();
-        m_completedName.clear();
-    }
-}
-
-void QThreadDownload::onMetaData(QNetworkReply* reply)
-{
-    if (reply != m_reply || m_settled || m_headerHandled)
-        return;
-    m_headerHandled = true;
-    const bool hasCode = reply->hasRawHeader("code");
-    const QByteArray code = reply->rawHeader("code").trimmed();
-    if (hasCode && code == "-1") {
-        m_refused = true;
-        failTransfer(QStringLiteral("the download service refused the request (code -1)"), false);
-        emit Done(-2, false, 1);
-        return;
-    }
-    if (!hasCode || code != "0") {
-        failTransfer(hasCode ? QStringLiteral("the download service answered code %1").arg(QString::fromUtf8(code))
-                             : QStringLiteral("the download service answered no code"),
-                     true);
-        return;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299) {
-        failTransfer(QStringLiteral("HTTP status %1").arg(status), true);
-        return;
-    }
-    const QString given = PackageFileName::fromContentDisposition(reply->rawHeader("content-disposition"));
-    const QString name = PackageFileName::sanitise(given);
-    if (name.isEmpty()) {
-        failTransfer(QStringLiteral("no usable file name in \"%1\"").arg(given), true);
-        return;
-    }
-    if (name != given)
-        qWarning().noquote() << "The package name" << given << "is stored as" << name;
-    if (!InstallRoot::ensureUpdateFolder()) {
-        failTransfer(QStringLiteral("cannot create %1").arg(InstallRoot::updateFolder()), true);
-        return;
-    }
-    std::unique_ptr<QTemporaryFile> temp(
-        new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.tavro-download-XXXXXX")));
-    temp->setAutoRemove(false);
-    if (!temp->open()) {
-        failTransfer(QStringLiteral("cannot create a file in %1: %2").arg(InstallRoot::updateFolder(), temp->errorString()),
-                     true);
-        return;
-    }
-    m_temp = std::move(temp);
-    m_fileName = name;
-
-    // Deciphering as the bytes arrive saves a pass over the package later.
-    QByteArray key;
-    if (CPackageKey::load(&key, nullptr)) {
-        std::unique_ptr<QTemporaryFile> plain(
-            new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.tavro-plain-XXXXXX")));
-        plain->setAutoRemove(false);
-        std::unique_ptr<CRC4> rc4(new CRC4);
-        if (plain->open() && rc4->setKey(key)) {
-            m_plainTemp = std::move(plain);
-            m_rc4 = std::move(rc4);
-        } else if (plain->isOpen()) {
-            plain->close();
-            QFile::remove(plain->fileName());
-        }
-    }
-}
-
-void QThreadDownload::dropPlainTemp()
-{
-    if (!m_plainTemp)
-        return;
-    const QString path = m_plainTemp->fileName();
-    m_plainTemp->close();
-    m_plainTemp.reset();
-    m_rc4.reset();
-    QFile::remove(path);
-}
-
-void QThreadDownload::onReadyRead(QNetworkReply* reply)
-{
-    if (reply != m_reply)
-        return;
-    m_dataSeen = true;
-    if (!m_headerHandled)
-        onMetaData(reply);
-    if (!m_buffer)
-        m_buffer.reset(new char[ReadBufferSize]);
-    for (;;) {
-        const qint64 n = reply->read(m_buffer.get(), ReadBufferSize);
-        if (n <= 0)
-            break;
-        if (m_settled || !m_temp)
-            continue; // a body that is not kept
-        if (m_temp->write(m_buffer.get(), n) != n) {
-            failTransfer(QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_temp->errorString()), true);
-            return;
-        }
-        m_written += n;
-        if (m_plainTemp) {
-            m_rc4->process(m_buffer.get(), n);
-            if (m_plainTemp->write(m_buffer.get(), n) != n)
-                dropPlainTemp(); // deciphered later instead
-        }
-    }
-}
-
-void QThreadDownload::onProgress(QNetworkReply* reply, qint64 received, qint64 total)
-{
-    if (reply != m_reply || m_settled)
-        return;
     m_dataSeen = true;
     int done = 0;
     int all = 0;
     progressInts(received, total, &done, &all);
-    if (g_lastProgress.index == m_replyTask && g_lastProgress.done == done && g_lastProgress.total == all)
+    if (g_lastProgress.index == task && g_lastProgress.done == done && g_lastProgress.total == all)
         return;
-    g_lastProgress = { m_replyTask, done, all };
-    emit DownloadProgress(m_replyTask, done, all);
-}
-
-void QThreadDownload::onFinished(QNetworkReply* reply)
-{
-    if (reply != m_reply) {
-        reply->deleteLater();
-        return;
-    }
-    if (m_settled)
-        return;
-    if (reply->error() != QNetworkReply::NoError) {
-        failTransfer(reply->errorString(), true);
-        return;
-    }
-    if (!m_headerHandled)
-        onMetaData(reply);
-    if (m_settled)
-        return;
-    onReadyRead(reply);
-    if (m_settled)
-        return;
-    if (!m_temp) {
-        failTransfer(QStringLiteral("no package"), true);
-        return;
-    }
-    // Read to its end; with a length given, all of it must be there.
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && length.toLongLong() != m_written) {
-        failTransfer(QStringLiteral("the package was cut short: %1 of %2 bytes").arg(m_written).arg(length.toLongLong()),
-                     true);
-        return;
-    }
-    if (m_written == 0) {
-        failTransfer(QStringLiteral("the package is empty"), true);
-        return;
-    }
-    if (!m_temp->flush()) {
-        failTransfer(QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_temp->errorString()), true);
-        return;
-    }
-    QString path = m_temp->fileName();
-    bool deciphered = false;
-    if (m_plainTemp) {
-        // With the trailer, the deciphered file (less the trailer's 6 bytes)
-        // is the package; without it, the package is what arrived.
-        char tail[CPackageCipher::TrailerSize];
-        const bool trailer = m_written >= CPackageCipher::TrailerSize
-                             && m_temp->seek(m_written - CPackageCipher::TrailerSize)
-                             && m_temp->read(tail, CPackageCipher::TrailerSize) == CPackageCipher::TrailerSize
-                             && std::memcmp(tail, CPackageCipher::Trailer, CPackageCipher::TrailerSize) == 0;
-        if (trailer && m_plainTemp->flush() && m_plainTemp->resize(m_written - CPackageCipher::TrailerSize)) {
-            const QString plainPath = m_plainTemp->fileName();
-            m_plainTemp->close();
-            m_plainTemp.reset();
-            m_rc4.reset();
-            m_temp->close();
-            m_temp.reset();
-            QFile::remove(path);
-            path = plainPath;
-            deciphered = true;
-        } else {
-            dropPlainTemp();
-        }
-    }
-    if (m_temp) {
-        m_temp->close();
-        m_temp.reset();
-    }
-    {
-        QMutexLocker lock(&m_lock);
-        m_completedGeneration = m_replyGeneration;
-        m_completedTemp = path;
-        m_completedName = m_fileName;
-        m_completedDeciphered = deciphered;
-    }
-    m_settled = true;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
-    m_transferComplete = true;
-    m_stage = 1;
-    wakeWorker();
+    g_lastProgress = { task, done, all };
+    emit DownloadProgress(task, done, all);
 }

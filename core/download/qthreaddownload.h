@@ -2,39 +2,31 @@
 #define QTHREADDOWNLOAD_H
 
 #include "manualresetevent.h"
+#include "packagetransfer.h"
 #include "softitem.h"
 
 #include <QAtomicInt>
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
-#include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QUrl>
 
 #include <atomic>
-#include <memory>
 
-class CRC4;
-class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // The worker of the download dialog: for each task it checks the network,
 // asks the download service for the package, checks the USB disk, stores
 // the package in the "Update" folder and installs it (CPackageInstaller),
 // recording the result in "Setup.xml" or "WaitSetup.xml".
 //
-// Threads: the object and its HTTP client live in the GUI thread, where the
-// transfer and its handlers run; run() and the installation run in the
-// worker thread, which waits for the transfer on an event in steps
-// (DownloadTiming). The body streams into a temporary file in "Update"
-// (never whole in memory, read in steps of ReadBufferSize) that takes the
-// package's name only after the disk checks. With the package key at hand it
-// is deciphered into a second file as it arrives; when the package ends with
-// the trailer, that file replaces it, otherwise it is dropped. The worker is never terminated: setStop() ends it within a
-// step, and its owner waits for it.
+// Threads: the object and its transfer (PackageTransfer) live in the GUI
+// thread, where the HTTP client and its handlers run; run() and the
+// installation run in the worker thread, which waits for the transfer on an
+// event in steps (DownloadTiming). The package takes its name in "Update"
+// only after the disk checks. The worker is never terminated: setStop()
+// ends it within a step, and its owner waits for it.
 //
 // Reports: Started(i); DownloadProgress(i, done, total) with total 0 when
 // the size is not known; Done(i, ok, 1) per download, Done(i, ok, 2) per
@@ -48,7 +40,6 @@ class QThreadDownload : public QThread
 public:
     static const int MaxResults = 1024;
     static const int MinFreeMB = 15;
-    static const int ReadBufferSize = 1 << 20;
 
     explicit QThreadDownload(QObject* parent = nullptr);
     ~QThreadDownload() override;
@@ -96,22 +87,13 @@ private:
     bool sleepWhileRunning(int ms);
     void install(const SoftItem& task, bool deciphered);
     void record(const SoftItem& task, bool ok);
-    bool takeCompleted(quint64 generation, QString* tempPath, QString* fileName, bool* deciphered);
     void finalReport();
 
     // GUI thread.
-    void startTransfer(quint64 generation, const QUrl& url, const QByteArray& hostHeader, const QByteArray& cc,
-                       const QByteArray& sign);
+    void startTransfer(const PackageTransfer::Request& request);
     void abortTransfer(quint64 generation, bool report);
-    void onMetaData(QNetworkReply* reply);
-    void onReadyRead(QNetworkReply* reply);
-    void onProgress(QNetworkReply* reply, qint64 received, qint64 total);
-    void onFinished(QNetworkReply* reply);
-    void failTransfer(const QString& why, bool report);
-    void dropTemp();
-    void dropPlainTemp();
-    void dropStaleCompleted();
-    void wakeWorker();
+    void wakeWorker(quint64 generation);
+    void onProgress(int task, qint64 received, qint64 total);
 
     // Inputs, set before a run.
     QList<SoftItem> m_tasks;
@@ -131,11 +113,7 @@ private:
     std::atomic<int> m_stage;
     std::atomic<quint64> m_generation;
     ManualResetEvent m_event;
-    mutable QMutex m_lock; // the hand-over of a finished transfer and the results
-    quint64 m_completedGeneration = 0;
-    QString m_completedTemp;
-    QString m_completedName;
-    bool m_completedDeciphered = false;
+    mutable QMutex m_lock; // the results and the install folder
     char m_results[MaxResults];
     QString m_installFolder;
 
@@ -148,20 +126,7 @@ private:
     QString m_pathPrefix;
 
     // GUI thread only.
-    QNetworkAccessManager* m_manager;
-    QPointer<QNetworkReply> m_reply;
-    quint64 m_replyGeneration = 0;
-    int m_replyTask = -1;
-    bool m_headerHandled = false;
-    bool m_settled = false;
-    std::unique_ptr<QFile> m_temp;
-    // While the body arrives it is also deciphered into a second file; when
-    // the package turns out to carry the trailer, that file is the package.
-    std::unique_ptr<QFile> m_plainTemp;
-    std::unique_ptr<CRC4> m_rc4;
-    QString m_fileName;
-    qint64 m_written = 0;
-    std::unique_ptr<char[]> m_buffer;
+    PackageTransfer* m_transfer;
 };
 
 #endif

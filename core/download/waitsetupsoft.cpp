@@ -36,3 +36,8 @@ int addWaitSetupSoft(const WaitSetupSoft* record, const QString& path)
 {
     return XmlListFile::addOrReplace(kFormat, record, path);
 }
+
+const XmlListFormat& waitSetupListFormat()
+{
+    return kFormat;
+}

@@ -6,6 +6,8 @@
 
 #include <type_traits>
 
+struct XmlListFormat;
+
 // One "soft" of the waiting-installation list "\Update\WaitSetup.xml": a
 // downloaded package whose installation did not succeed, left for the
 // installer. Texts are NUL-terminated UTF-8 in fixed buffers (fill them
@@ -35,5 +37,9 @@ static_assert(std::is_trivially_copyable<WaitSetupSoft>::value, "WaitSetupSoft i
 // softName, lang, version and type; 0, or -1 when record is null, path is
 // empty or the file cannot be written.
 int addWaitSetupSoft(const WaitSetupSoft* record, const QString& path);
+
+// The waiting-installation list's form (root, elements, keys), for reading or
+// writing the whole list through XmlListFile.
+const XmlListFormat& waitSetupListFormat();
 
 #endif

@@ -119,6 +119,8 @@ private slots:
     void failureCodes();
     void malformedLoginReplies_data();
     void malformedLoginReplies();
+    void prefixedLoginReplySignsIn_data();
+    void prefixedLoginReplySignsIn();
     void emptyFields_data();
     void emptyFields();
     void hashFailureSendsNothing();
@@ -522,6 +524,41 @@ void TestLogin::malformedLoginReplies()
     QCOMPARE(accountSnapshot(), before);
     QCOMPARE(m_keyring->entryCount(), 0);
     QCOMPARE(done.count(), 0);
+}
+
+// Servers write the result's children with prefixes of their own or in a
+// default namespace; the login reads them all the same.
+void TestLogin::prefixedLoginReplySignsIn_data()
+{
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("ns1 children") << QByteArray(
+        "<ns1:return><ns1:code>0</ns1:code><ns1:cc>4711</ns1:cc><ns1:token>tok9</ns1:token></ns1:return>");
+    QTest::newRow("ax21 children") << QByteArray(
+        "<ns1:return xmlns:ax21=\"http://result.example/xsd\"><ax21:code>0</ax21:code><ax21:cc>4711</ax21:cc>"
+        "<ax21:token>tok9</ax21:token></ns1:return>");
+    QTest::newRow("default namespace") << QByteArray(
+        "<return xmlns=\"http://result.example/xsd\"><code>0</code><cc>4711</cc><token>tok9</token></return>");
+}
+
+void TestLogin::prefixedLoginReplySignsIn()
+{
+    QFETCH(QByteArray, result);
+    SoapReplyServer server;
+    server.setSoapReply(envelope("<ns1:userLoginResponse>" + result + "</ns1:userLoginResponse>"));
+    server.start();
+    put("OrbelUserCenterSite", QString::fromLatin1(server.url()));
+
+    CLogin* page = newPage();
+    fill(page, "TavroIV", "demo", "demo1234", false);
+    QList<Box> boxes;
+    ModalBoxWatcher watcher;
+    watcher.answerDialog(recordBox(&boxes));
+
+    QVERIFY(page->loginAndSave());
+    QCOMPARE(boxes.size(), 0);
+    QCOMPARE(stored("OrbelUserCC"), QString("4711"));
+    QCOMPARE(stored("OrbelUserToken"), QString("tok9"));
+    QCOMPARE(stored("OrbelUserName"), QString("demo"));
 }
 
 void TestLogin::emptyFields_data()

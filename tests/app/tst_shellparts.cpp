@@ -198,8 +198,8 @@ void TestShellParts::overlayRestart()
     QTRY_COMPARE_WITH_TIMEOUT(overlay.textLabel()->text(), QString("r2S"), 4000);
     overlay.showRefresh(true, -1); // starts again from 0, one timer only
     QCOMPARE(overlay.textLabel()->text(), QString("r"));
-    QTest::qWait(1300);
-    QCOMPARE(overlay.textLabel()->text(), QString("r1S"));
+    // Counting starts again: the next tick says 1, not 3.
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.textLabel()->text(), QString("r1S"), 4000);
 }
 
 void TestShellParts::shellsEndAtOnce()

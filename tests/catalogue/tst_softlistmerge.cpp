@@ -4,6 +4,7 @@
 
 #include "devicefolders.h"
 #include "installroot.h"
+#include "recordlistorder.h"
 #include "softlistmerge.h"
 #include "tempinstallroot.h"
 
@@ -28,6 +29,7 @@ private slots:
     void merge();
     void mergeKeepsUnreadableProfile();
     void sortIsStableByUpperCaseName();
+    void recordListOrderAsStdAlgorithms();
 };
 
 void TestSoftListMerge::deviceSoftDir_data()
@@ -276,6 +278,23 @@ void TestSoftListMerge::merge_data()
         << QStringList{ "D|7|Benz|BENZ|V2|1001", "D|7|Benz CN|BENZ|V2|1002" } << QStringList{ "D|BENZ|V1|EN" }
         << QStringList{ "<missing>" } << true << QStringList{ "Benz:V1>V2", "Benz CN:>V2" } << QStringList{ "Benz:V1" }
         << QStringList{ "Benz:V1", "Benz CN:" } << QStringList{ "Benz CN:1:" } << -2;
+    // Lookups find the first entry a search from the list's start finds.
+    QTest::newRow("profile: the first entry of an id and type is replaced")
+        << QStringList{ "D|7|Benz|BENZ|V2" } << QStringList{} << QStringList{ "7|1|Old|0", "7|1|Older|1" } << true
+        << QStringList{ "Benz:>V2" } << QStringList{} << QStringList{ "Benz:" } << QStringList{ "Benz:0:", "Older:1:" }
+        << 2;
+    QTest::newRow("profile: a new offer listed twice enters once")
+        << QStringList{ "D|7|Benz|BENZ|V2", "D|7|Benz|BENZ|V2" } << QStringList{} << QStringList{ "<missing>" } << true
+        << QStringList{ "Benz:>V2", "Benz:>V2" } << QStringList{} << QStringList{ "Benz:", "Benz:" }
+        << QStringList{ "Benz:1:" } << -2;
+    QTest::newRow("installed version of the first updated entry of an id, type and language")
+        << QStringList{ "D|7|Cenz|CENZ|V5", "D|7|Benz|BENZ|V5" } << QStringList{ "D|BENZ|V1|EN", "D|CENZ|V2|EN" }
+        << QStringList{ "<missing>" } << true << QStringList{ "Benz:V1>V5", "Cenz:V1>V5" }
+        << QStringList{ "Benz:V1", "Cenz:V2" } << QStringList{ "Benz:V1", "Cenz:V1" } << QStringList{ "Cenz:1:V1" }
+        << -2;
+    QTest::newRow("profile replacement ignores the language, installed versions do not")
+        << QStringList{ "D|7|Benz|BENZ|V2|1002" } << QStringList{ "D|BENZ|V1|EN" } << QStringList{ "7|1|Benz|0" }
+        << true << QStringList{ "Benz:>V2" } << QStringList{} << QStringList{ "Benz:" } << QStringList{ "Benz:0:" } << 1;
     QTest::newRow("mobile application is never installed")
         << QStringList{ "P|0|App||V1.0" } << QStringList{} << QStringList{ "<missing>" } << true
         << QStringList{ "App:>V1.0" } << QStringList{} << QStringList{} << QStringList{} << -2;
@@ -389,6 +408,50 @@ void TestSoftListMerge::sortIsStableByUpperCaseName()
         ids << QString::number(w.softId);
     // "A" < "B" < "_" in UTF-16 code order; equal keys keep their order.
     QCOMPARE(ids, QStringList({ "2", "4", "1", "3", "5" }));
+}
+
+void TestSoftListMerge::recordListOrderAsStdAlgorithms()
+{
+    struct Record
+    {
+        int id;
+        int type;
+        char payload[2048];
+    };
+    QList<Record> list;
+    std::vector<Record> expected;
+    for (int i = 0; i < 200; ++i) {
+        Record r{};
+        r.id = i;
+        r.type = (i * 7919 % 13) % 3 + 1;
+        list.append(r);
+        expected.push_back(r);
+    }
+    const auto ids = [](const auto& records) {
+        QList<int> out;
+        for (const Record& r : records)
+            out << r.id * 10 + r.type;
+        return out;
+    };
+
+    SoftListMerge::moveType2First(&list);
+    std::stable_partition(expected.begin(), expected.end(), [](const Record& r) { return r.type == 2; });
+    QCOMPARE(ids(list), ids(expected));
+
+    RecordListOrder::removeIf(&list, [](const Record& r) { return r.type == 3; });
+    expected.erase(std::remove_if(expected.begin(), expected.end(), [](const Record& r) { return r.type == 3; }),
+                   expected.end());
+    QCOMPARE(ids(list), ids(expected));
+
+    QVector<int> order;
+    for (int i = list.size() - 1; i >= 0; --i)
+        order << (i * 37) % list.size(); // a permutation: 37 is prime to the size
+    QVERIFY(list.size() % 37 != 0);
+    std::vector<Record> reordered;
+    for (int from : qAsConst(order))
+        reordered.push_back(expected.at(from));
+    RecordListOrder::reorder(&list, order);
+    QCOMPARE(ids(list), ids(reordered));
 }
 
 QTEST_GUILESS_MAIN(TestSoftListMerge)

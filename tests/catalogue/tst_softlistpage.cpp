@@ -4,6 +4,8 @@
 // pruning of old version folders, and a page that goes while its refresh
 // worker still runs.
 #include "csoftlist.h"
+#include "softquery.h"
+#include "md5context.h"
 #include "ctavrobutton.h"
 #include "fixedtext.h"
 #include "installroot.h"
@@ -49,6 +51,8 @@ private slots:
     void filledFromStandin();
     void chineseService();
     void mobileApplicationForMirun();
+    void publicStepReportsOnce_data();
+    void publicStepReportsOnce();
     void tickRulesAndHeaderToggle();
     void updatedFilters();
     void search();
@@ -91,6 +95,7 @@ void TestSoftListPage::init()
 
 void TestSoftListPage::cleanup()
 {
+    Md5Context::setAvailable(true);
     delete m_page;
     m_page = nullptr;
     delete m_world;
@@ -215,6 +220,35 @@ void TestSoftListPage::mobileApplicationForMirun()
     QCOMPARE(FixedText::text(item.upgradeVersion), QStringLiteral("2.3.0"));
     // The public software installed below the device's own folder counts.
     QVERIFY(column(table("qrxtableview_updatelist"), 2).contains(QStringLiteral("Help documents")));
+}
+
+// The public step ends with exactly one report, whichever of its two
+// requests cannot be signed.
+void TestSoftListPage::publicStepReportsOnce_data()
+{
+    QTest::addColumn<int>("signable"); // requests that can still be signed
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("publicEntries");
+    QTest::newRow("both signed") << 2 << 0 << 5;
+    QTest::newRow("mobile application unsigned") << 1 << int(SoftQuery::SignFailed) << 4;
+    QTest::newRow("nothing signed") << 0 << int(SoftQuery::SignFailed) << 0;
+}
+
+void TestSoftListPage::publicStepReportsOnce()
+{
+    QFETCH(int, signable);
+    QFETCH(int, error);
+    QFETCH(int, publicEntries);
+    QVERIFY(m_world->setUp(m_standin.baseUrl(), 2, QStringLiteral("982290000201")));
+    QVERIFY(openPage());
+
+    QSignalSpy reports(m_page, &CSoftList::queryPublicDone);
+    Md5Context::setAvailableFor(signable);
+    m_page->queryPublic();
+    Md5Context::setAvailable(true);
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(reports.first().at(0).toInt(), error);
+    QCOMPARE(m_page->publicList.size(), publicEntries);
 }
 
 void TestSoftListPage::tickRulesAndHeaderToggle()

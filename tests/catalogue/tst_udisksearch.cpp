@@ -31,6 +31,7 @@ private slots:
     void severalDrivesDialogClosed();
     void dialogForm();
     void workerNeverAsks();
+    void noChooserNeverAsks();
     void removedChosenDriveIsNoticed();
     void removedOnlyDriveIsNoticed();
     void freeSpace_data();
@@ -228,6 +229,33 @@ void TestUDiskSearch::dialogForm()
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     ok->click();
     QCOMPARE(accepted.count(), 1);
+}
+
+// Without a chooser installed nobody can be asked, even in the GUI thread:
+// several drives then give none, as in a worker.
+void TestUDiskSearch::noChooserNeverAsks()
+{
+    const QString a = makeDrive("a");
+    const QString b = makeDrive("b");
+    plug({ a, b });
+    CUDiskSearch finder;
+    ModalBoxWatcher watcher;
+    QCOMPARE(finder.chooseUDisks(), QStringList());
+    QVERIFY(!finder.hasUDisk());
+    QCOMPARE(int(finder.targetDrive(nullptr)), int(CUDiskSearch::DriveNotChosen));
+    QVERIFY(watcher.seen().isEmpty());
+
+    // Once a chooser is there, the same finder asks.
+    int asked = 0;
+    finder.setChooser([&asked, b](const QStringList& drives) {
+        ++asked;
+        return drives.contains(b) ? b : QString();
+    });
+    QVERIFY(finder.hasUDisk());
+    QCOMPARE(finder.chooseUDisks(), QStringList{ b });
+    QCOMPARE(asked, 1);
+    QCOMPARE(finder.chooseUDisks(), QStringList{ b }); // the choice holds
+    QCOMPARE(asked, 1);
 }
 
 void TestUDiskSearch::workerNeverAsks()

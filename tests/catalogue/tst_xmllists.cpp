@@ -8,8 +8,10 @@
 #include "tempinstallroot.h"
 #include "waitsetupsoft.h"
 
+#include <QDomDocument>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <unistd.h>
 
@@ -39,6 +41,10 @@ private slots:
     void setupDamagedFileKeptAside_data();
     void setupDamagedFileKeptAside();
     void setupAddFailures();
+    void addWritesEmptyElementsInFullForm();
+    void referencedNoncharacterStaysReadable_data();
+    void referencedNoncharacterStaysReadable();
+    void concurrentAddsLoseNothing();
 
     void waitSetupByteExact();
     void waitSetupKeys();
@@ -374,6 +380,80 @@ void TestXmlLists::setupFirstAddByteExact()
     QCOMPARE(read(InstallRoot::setupListPath()), expected);
 }
 
+// A list whose earlier record holds a character XML can only carry as a
+// reference (&#xFFFE;) reads fine; after an add, and after a rewrite of
+// the profile, it must still read: the character is left out.
+void TestXmlLists::referencedNoncharacterStaysReadable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("profile") << "UpdateProfile.xml";
+    QTest::newRow("installed") << "Setup.xml";
+    QTest::newRow("waiting") << "WaitSetup.xml";
+}
+
+void TestXmlLists::referencedNoncharacterStaysReadable()
+{
+    QFETCH(QString, name);
+    const QString root = name == QLatin1String("UpdateProfile.xml") ? "profile"
+                         : name == QLatin1String("Setup.xml")       ? "setup"
+                                                                     : "waitsetup";
+    const QString path = file(name);
+    write(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + root.toUtf8()
+                    + ">\n  <soft softId=\"1\">\n    <softName>A&#xFFFE;B</softName>\n  </soft>\n</" + root.toUtf8()
+                    + ">\n");
+    if (name == QLatin1String("UpdateProfile.xml")) {
+        QList<ProfileSoft> list;
+        QCOMPARE(readUpdateProfileList(&list, path), 1);
+        QCOMPARE(writeUpdateProfileList(&list, path), 0);
+        list.clear();
+        QCOMPARE(readUpdateProfileList(&list, path), 1);
+        QCOMPARE(FixedText::text(list.first().softName), QStringLiteral("AB"));
+    } else if (name == QLatin1String("Setup.xml")) {
+        const SetupSoft s = setup(2, "Benz", 1, 1001, "V1");
+        QCOMPARE(addSetupSoft(&s, path), 0);
+        QList<SetupSoft> list;
+        QCOMPARE(readSetupList(&list, path), 2);
+        QCOMPARE(FixedText::text(list.first().softName), QStringLiteral("AB"));
+    } else {
+        const WaitSetupSoft w = waiting(2, "Benz", 1001, "V1", "b.zip");
+        QCOMPARE(addWaitSetupSoft(&w, path), 0);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(&f));
+        QCOMPARE(doc.documentElement().elementsByTagName("soft").count(), 2);
+    }
+    QVERIFY(asideFiles(name).isEmpty());
+}
+
+// Two writers adding at once (threads here, programs in use) keep every
+// record: each add reads, changes and writes the list under its lock.
+void TestXmlLists::concurrentAddsLoseNothing()
+{
+    const QString path = InstallRoot::setupListPath();
+    const int perWriter = 60;
+    std::atomic<int> failures(0);
+    auto writer = [&](int base) {
+        for (int i = 0; i < perWriter; ++i) {
+            const SetupSoft s = setup(base + i, QStringLiteral("Soft%1").arg(base + i), 1, 1001, "V1");
+            if (addSetupSoft(&s, path) != 0)
+                ++failures;
+        }
+    };
+    QThread* a = QThread::create(writer, 1000);
+    QThread* b = QThread::create(writer, 2000);
+    a->start();
+    b->start();
+    QVERIFY(a->wait(120000));
+    QVERIFY(b->wait(120000));
+    delete a;
+    delete b;
+    QCOMPARE(failures.load(), 0);
+    QList<SetupSoft> list;
+    QCOMPARE(readSetupList(&list, path), 2 * perWriter);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+}
+
 void TestXmlLists::setupAddOrReplace()
 {
     const QString path = InstallRoot::setupListPath();
@@ -482,6 +562,56 @@ void TestXmlLists::setupAddFailures()
         QCOMPARE(result, -1);
     if (result == -1)
         QCOMPARE(read(InstallRoot::setupListPath()), before);
+}
+
+void TestXmlLists::addWritesEmptyElementsInFullForm()
+{
+    // Every element under a child of the root that reads back without
+    // content is written with both tags, in each record and foreign child
+    // alike, and a second write gives the same bytes.
+    const QString path = InstallRoot::setupListPath();
+    write(path, "<?xml version=\"1.0\"?>\n<setup>"
+                "<soft softId=\"1\"><softName>A</softName><softPackageID/><type>1</type><lang>1</lang>"
+                "<softDescription>   </softDescription></soft>"
+                "<!-- kept --><note><inner/><deeper><x/></deeper></note>"
+                "<soft softId=\"2\"><softName>B</softName><installVersion></installVersion></soft>"
+                "</setup>\n");
+    SetupSoft c = setup(3, "C", 1, 1, "V1");
+    QCOMPARE(addSetupSoft(&c, path), 0);
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                "<setup>\n"
+                                "  <soft softId=\"1\">\n"
+                                "    <softName>A</softName>\n"
+                                "    <softPackageID></softPackageID>\n"
+                                "    <type>1</type>\n"
+                                "    <lang>1</lang>\n"
+                                "    <softDescription></softDescription>\n"
+                                "  </soft>\n"
+                                "  <!-- kept -->\n"
+                                "  <note>\n"
+                                "    <inner></inner>\n"
+                                "    <deeper>\n"
+                                "      <x/>\n"
+                                "    </deeper>\n"
+                                "  </note>\n"
+                                "  <soft softId=\"2\">\n"
+                                "    <softName>B</softName>\n"
+                                "    <installVersion></installVersion>\n"
+                                "  </soft>\n"
+                                "  <soft softId=\"3\">\n"
+                                "    <softName>C</softName>\n"
+                                "    <softPackageID>PKG</softPackageID>\n"
+                                "    <installVersion>V1</installVersion>\n"
+                                "    <type>1</type>\n"
+                                "    <lang>1</lang>\n"
+                                "    <diagVehicleType>1</diagVehicleType>\n"
+                                "    <softApplicableArea>2</softApplicableArea>\n"
+                                "    <softDescription></softDescription>\n"
+                                "  </soft>\n"
+                                "</setup>\n";
+    QCOMPARE(read(path), expected);
+    QCOMPARE(addSetupSoft(&c, path), 0);
+    QCOMPARE(read(path), expected);
 }
 
 void TestXmlLists::waitSetupByteExact()

@@ -429,8 +429,8 @@ void TestQRXConfig::styleSheetIsWellFormed()
         at = plain.indexOf(QLatin1Char('}'), open) + 1;
     }
     QCOMPARE(selectors, order);
-    QCOMPARE(plain.count(QLatin1Char('{')), 170);
-    QCOMPARE(plain.count(QLatin1Char('}')), 170);
+    QCOMPARE(plain.count(QLatin1Char('{')), 171);
+    QCOMPARE(plain.count(QLatin1Char('}')), 171);
 
     // Qt itself must be able to parse it.
     LogCapture log(QtWarningMsg);

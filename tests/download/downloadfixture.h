@@ -83,7 +83,8 @@ inline QByteArray storedZip(const QList<ZipEntry>& entries)
 // Public: 201 ToolBox plain (2100), 202 Cipher enciphered (2200), 203 Broken
 // (2300, a zip whose second entry fails its CRC), 204 Runner (2400, a
 // command line), 205 Big (2500, 48 KiB that do not compress), 206 BadDiag
-// as diagnostic 102 (1200: the version layout, second entry broken).
+// as diagnostic 102 (1200: the version layout, second entry broken), 208
+// Tail (2800, a command line whose last bytes happen to be "JOXENC").
 inline QJsonObject data()
 {
     const QByteArray broken = storedZip({ { "Broken/Configure/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V1.0\r\n" },
@@ -111,6 +112,9 @@ inline QJsonObject data()
       {"softId": 204, "softName": "Runner", "softPackageID": "Runner",
        "versions": [{"versionDetailId": 2400, "versionNo": "V1.0", "lanId": 1001,
                      "package": {"fileName": "runner.bin", "raw": "IyEvYmluL3NoCmV4aXQgMAo="}}]},
+      {"softId": 208, "softName": "Tail", "softPackageID": "Tail",
+       "versions": [{"versionDetailId": 2800, "versionNo": "V1.0", "lanId": 1001,
+                     "package": {"fileName": "tail.bin", "raw": "IyEvYmluL3NoCmV4aXQgMAojSk9YRU5D"}}]},
       {"softId": 205, "softName": "Big", "softPackageID": "Big",
        "versions": [{"versionDetailId": 2500, "versionNo": "V1.0", "lanId": 1001,
                      "package": {"method": "store", "files": [{"name": "Big/data.bin", "size": 49152, "fill": "random"}]}}]},
@@ -170,6 +174,7 @@ inline SoftItem toolBox() { return task(201, "ToolBox", "ToolBox", "V1.0", 2100,
 inline SoftItem cipher() { return task(202, "Cipher", "Cipher", "V2.1", 2200, 2); }
 inline SoftItem broken() { return task(203, "Broken", "Broken", "V1.0", 2300, 2); }
 inline SoftItem runner() { return task(204, "Runner", "Runner", "V1.0", 2400, 3); }
+inline SoftItem tailRunner() { return task(208, "Tail", "Tail", "V1.0", 2800, 3); }
 inline SoftItem big() { return task(205, "Big", "Big", "V1.0", 2500, 2); }
 inline SoftItem diagnosticProgram() { return task(207, "Diagnostic", "Diagnostic", "V3.12", 2700, 2); }
 
@@ -194,7 +199,9 @@ public:
         CPackageKey::setConfigFilePath(config);
         currentProductType = 3;
         currentSerialNo = QStringLiteral("SN-IV1");
-        DownloadTiming::set(400, 20);
+        // A silent step long enough that a slow start (a sanitizer build, a busy
+        // machine, the stand-in building its package) is no stall.
+        DownloadTiming::set(2000, 20);
     }
     ~Environment()
     {

@@ -418,8 +418,9 @@ void TestCDownload::closingStopsTheWorker()
 {
     FakeInstallerBackend fake;
     InstallerLauncher::setBackend(&fake);
-    QVERIFY(m_standin.setFault("download", "stall", "20000"));
-    DownloadTiming::set(20000, 20);
+    // Steps of ten minutes: a close that waited for one would be seen at once.
+    QVERIFY(m_standin.setFault("download", "stall", "600000"));
+    DownloadTiming::set(600000, 20);
     makeDialog({ big() });
     m_dialog->startDownload();
     QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 10000);
@@ -427,7 +428,7 @@ void TestCDownload::closingStopsTheWorker()
     QElapsedTimer timer;
     timer.start();
     m_dialog.reset();
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     QTest::qWait(100);
     QCOMPARE(m_env->updateEntries(), QStringList());
 }

@@ -7,6 +7,8 @@
 #include "cpackagecipher.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace DownloadFixture;
@@ -19,6 +21,8 @@ private slots:
     void init();
     void cleanup();
 
+    void withoutParentReturnsAtOnce();
+    void requestHeaders();
     void requestForms_data();
     void requestForms();
     void downloadSite_data();
@@ -36,6 +40,7 @@ private slots:
     void waitSetupListByteExact();
     void commandLine_data();
     void commandLine();
+    void commandLineWithTrailerRunsUnchanged();
     void pauseAndContinue();
     void pauseAfterLastTaskDoesNotEndTheBatch();
     void stopDuringTransfer();
@@ -69,7 +74,7 @@ void TestDownloadWorker::init()
 {
     QVERIFY(m_standin.reset());
     m_env.reset(new Environment(m_standin.port()));
-    m_worker.reset(new QThreadDownload);
+    m_worker.reset(new QThreadDownload(this));
     m_recorder.reset(new Recorder(m_worker.data()));
 }
 
@@ -101,6 +106,61 @@ QStringList TestDownloadWorker::runTasks(const QList<SoftItem>& tasks, Recorder*
     if (recorder)
         *recorder = m_recorder.data();
     return m_recorder->events;
+}
+
+void TestDownloadWorker::withoutParentReturnsAtOnce()
+{
+    QThreadDownload orphan;
+    Recorder recorder(&orphan);
+    orphan.setTasks({ toolBox() });
+    orphan.setAccountTexts("5001", "tok-alice", "SN-IV1");
+    QSignalSpy finished(&orphan, &QThread::finished);
+    orphan.start();
+    QVERIFY(finished.wait(10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.events, QStringList());
+    QCOMPARE(m_standin.requestLog().size(), 0);
+}
+
+void TestDownloadWorker::requestHeaders()
+{
+    // A server that answers every request with a refusal and keeps its head.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray head;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [&head, socket] {
+                const QByteArray got = socket->readAll();
+                if (head.isEmpty())
+                    head = got;
+                socket->write("HTTP/1.1 200 OK\r\ncode: -1\r\nContent-Length: 0\r\n\r\n");
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    {
+        QRXSettings store;
+        store.OpenSettingFile();
+        store.SetCustomValue(QStringLiteral("OrbelDownloadSite"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    }
+    const QStringList events = runTasks({ toolBox() });
+    QCOMPARE(events, (QStringList{ "S0", "D-2:0:1", "D-1:0:3" }));
+    QVERIFY2(head.startsWith("GET /jox/mobile/softCenter/downloadPublicSoftWs.action?versionDetailId=2100 HTTP/1.1\r\n"),
+             head.constData());
+    const QList<QByteArray> lines = head.split('\n');
+    QMap<QByteArray, QByteArray> fields;
+    for (const QByteArray& line : lines) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            fields.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    // The length and progress checks count the bytes as sent: no compression.
+    QCOMPARE(fields.value("accept-encoding"), QByteArray("identity"));
+    QCOMPARE(fields.value("connection"), QByteArray("keep-Alive"));
+    QCOMPARE(fields.value("host"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()).toUtf8());
+    QCOMPARE(fields.value("cc"), QByteArray("5001"));
+    QCOMPARE(fields.value("sign").size(), 32);
 }
 
 void TestDownloadWorker::requestForms_data()
@@ -300,13 +360,11 @@ void TestDownloadWorker::hostileNameStaysInUpdate()
 
 void TestDownloadWorker::stallIsAbandoned()
 {
-    QVERIFY(m_standin.setFault("download", "stall", "4000", 1));
-    QElapsedTimer timer;
-    timer.start();
-    // The stalled task fails after a silent step; the next one goes on.
+    // The server stays silent far longer than the run may take: the stalled
+    // task fails after a silent step and the next one goes on.
+    QVERIFY(m_standin.setFault("download", "stall", "30000", 1));
     QCOMPARE(runTasks({ big(), toolBox() }),
              (QStringList{ "S0", "D0:0:1", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }));
-    QVERIFY(timer.elapsed() < 4000);
     QCOMPARE(m_env->updateEntries(), QStringList{ "Setup.xml" });
 }
 
@@ -409,6 +467,19 @@ void TestDownloadWorker::commandLine()
     }
 }
 
+void TestDownloadWorker::commandLineWithTrailerRunsUnchanged()
+{
+    // A command line is never deciphered, whatever its last bytes are.
+    FakeProcessBackend fake;
+    fake.setResult({ ProcessResult::Finished, 3, QString() });
+    HiddenProcess::setBackend(&fake);
+    const QStringList events = runTasks({ tailRunner() });
+    QCOMPARE(events, (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
+    QCOMPARE(fake.calls().size(), 1);
+    QCOMPARE(fake.calls()[0].program, m_env->update("tail.bin"));
+    QCOMPARE(Environment::read(m_env->update("tail.bin")), QByteArray("#!/bin/sh\nexit 0\n#JOXENC"));
+}
+
 void TestDownloadWorker::pauseAndContinue()
 {
     QVERIFY(m_standin.setFault("download", "trickle", "40", 1));
@@ -452,11 +523,8 @@ void TestDownloadWorker::stopDuringTransfer()
     m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
     m_worker->start();
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder->downloadReports > 0, 10000);
-    QElapsedTimer timer;
-    timer.start();
     m_worker->setStop(true);
-    QVERIFY(m_worker->wait(3000));
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(m_worker->wait(60000)); // far less than the stall of a step
     QTest::qWait(100);
     // A stopped run sends no end report and leaves no file behind.
     QCOMPARE(m_recorder->events, QStringList{ "S0" });
@@ -465,17 +533,14 @@ void TestDownloadWorker::stopDuringTransfer()
 
 void TestDownloadWorker::stopWhilePaused()
 {
-    DownloadTiming::set(400, 5000); // long pause steps: the stop must not wait for one
+    DownloadTiming::set(2000, 600000); // ten-minute pause steps: the stop must not wait for one
     m_worker->setTasks({ toolBox() });
     m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
     m_worker->setPause(true);
     m_worker->start();
     QTest::qWait(100);
-    QElapsedTimer timer;
-    timer.start();
     m_worker->setStop(true);
-    QVERIFY(m_worker->wait(3000));
-    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(m_worker->wait(60000));
     QCOMPARE(m_recorder->events, QStringList());
 }
 

@@ -1,6 +1,7 @@
 #include "copydirectory.h"
 #include "cpackageinstaller.h"
 #include "fixedtext.h"
+#include "downloadfixture.h"
 #include "packagefilename.h"
 
 #include <QDirIterator>
@@ -21,6 +22,9 @@ private slots:
     void moveIntoMerges();
     void moveIntoRefusesFileOverFolder();
     void mobileApplicationIsNotReplaced();
+    void largePackageUnpacksWhole();
+    void largePackageBadEntryFails();
+    void largePackageSameNamesInOrder();
 
 private:
     static void write(const QString& path, const QByteArray& bytes);
@@ -183,4 +187,86 @@ void TestPackageInstall::mobileApplicationIsNotReplaced()
 }
 
 QTEST_MAIN(TestPackageInstall)
+// Big enough to be spread over threads.
+static QList<DownloadFixture::ZipEntry> largeEntries()
+{
+    QList<DownloadFixture::ZipEntry> entries;
+    for (int i = 0; i < 6; ++i) {
+        QByteArray data(int(3 << 20) - i, char('a' + i));
+        data[i] = 'X';
+        entries.append(DownloadFixture::ZipEntry{ QByteArray("L/part") + QByteArray::number(i) + ".bin", data });
+    }
+    entries.append(DownloadFixture::ZipEntry{ "L/small.txt", "small" });
+    entries.append(DownloadFixture::ZipEntry{ "L/sub/deeper/small.txt", "deeper" });
+    return entries;
+}
+
+void TestPackageInstall::largePackageUnpacksWhole()
+{
+    QTemporaryDir dir;
+    const QList<DownloadFixture::ZipEntry> entries = largeEntries();
+    write(dir.filePath("pkg.zip"), DownloadFixture::storedZip(entries));
+    QList<int> reported;
+    int total = 0;
+    QString why;
+    QVERIFY2(CPackageInstaller::unpack(dir.filePath("pkg.zip"), dir.filePath("out"),
+                                       [&](int done, int all) {
+                                           reported << done;
+                                           total = all;
+                                       },
+                                       nullptr, &why),
+             qPrintable(why));
+    for (const DownloadFixture::ZipEntry& e : entries) {
+        QFile f(dir.filePath("out/" + QString::fromUtf8(e.name)));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        QVERIFY(f.readAll() == e.data);
+    }
+    // One report per entry, in order, from this thread.
+    QCOMPARE(total, entries.size());
+    QList<int> expected;
+    for (int i = 1; i <= entries.size(); ++i)
+        expected << i;
+    QCOMPARE(reported, expected);
+    QCOMPARE(files(dir.filePath("out")).size(), entries.size());
+}
+
+void TestPackageInstall::largePackageBadEntryFails()
+{
+    QTemporaryDir dir;
+    QList<DownloadFixture::ZipEntry> entries = largeEntries();
+    entries[2].badCrc = true;
+    write(dir.filePath("pkg.zip"), DownloadFixture::storedZip(entries));
+    QString why;
+    QVERIFY(!CPackageInstaller::unpack(dir.filePath("pkg.zip"), dir.filePath("out"), CPackageInstaller::Progress(),
+                                       nullptr, &why));
+    QVERIFY2(why.contains("entry 2"), qPrintable(why));
+    // The broken entry never takes its name, and no temporary file stays.
+    QVERIFY(!QFileInfo::exists(dir.filePath("out/L/part2.bin")));
+    for (const QString& f : files(dir.filePath("out")))
+        QVERIFY2(!f.contains(".tavro-unzip-"), qPrintable(f));
+
+    // A stop asked for before the start unpacks nothing.
+    QAtomicInt cancel(1);
+    write(dir.filePath("good.zip"), DownloadFixture::storedZip(largeEntries()));
+    QVERIFY(!CPackageInstaller::unpack(dir.filePath("good.zip"), dir.filePath("stopped"), CPackageInstaller::Progress(),
+                                       &cancel, &why));
+    QVERIFY(files(dir.filePath("stopped")).isEmpty());
+}
+
+void TestPackageInstall::largePackageSameNamesInOrder()
+{
+    // The later of two entries of one name wins, as when unpacked in order.
+    QTemporaryDir dir;
+    QList<DownloadFixture::ZipEntry> entries = largeEntries();
+    entries.append(DownloadFixture::ZipEntry{ "L/part0.bin", "last" });
+    write(dir.filePath("pkg.zip"), DownloadFixture::storedZip(entries));
+    QString why;
+    QVERIFY2(CPackageInstaller::unpack(dir.filePath("pkg.zip"), dir.filePath("out"), CPackageInstaller::Progress(),
+                                       nullptr, &why),
+             qPrintable(why));
+    QFile f(dir.filePath("out/L/part0.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("last"));
+}
+
 #include "tst_packageinstall.moc"

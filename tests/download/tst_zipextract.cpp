@@ -1,4 +1,4 @@
-#include "czipextractor.h"
+#include "safepathwalker.h"
 #include "zipextract.h"
 
 #include <QtTest>
@@ -39,7 +39,6 @@ private slots:
     void init();
 
     void entryCountAndInfo();
-    void sanitisedNames_data();
     void sanitisedNames();
     void traversalStaysInside_data();
     void traversalStaysInside();
@@ -225,36 +224,22 @@ void TestZipExtract::entryCountAndInfo()
     QCOMPARE(readAll(target() + "/c.bin"), QByteArray());
 }
 
-void TestZipExtract::sanitisedNames_data()
-{
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("drive") << "C:\\data\\a.txt" << "data\\a.txt";
-    QTest::newRow("absolute") << "/x/y.txt" << "x/y.txt";
-    QTest::newRow("step up inside") << "a/b/../c/d.txt" << "c/d.txt";
-    QTest::newRow("unc") << "\\\\server\\share\\f" << "server\\share\\f";
-    QTest::newRow("leading steps") << "../../evil.txt" << "evil.txt";
-    QTest::newRow("backslash steps") << "..\\..\\evil.txt" << "evil.txt";
-    QTest::newRow("mixed steps") << "a/..\\..\\evil.txt" << "evil.txt";
-    QTest::newRow("steps after drive") << "C:../evil.txt" << "evil.txt";
-    QTest::newRow("bare") << ".." << "";
-    QTest::newRow("trailing") << "sub/.." << "sub";
-    QTest::newRow("plain") << "dir/file.txt" << "dir/file.txt";
-    QTest::newRow("dots in names") << "a..b/..c" << "a..b/..c";
-}
-
+// Entries are described by their reduced names (the reduction itself is
+// tested with SafePathWalker).
 void TestZipExtract::sanitisedNames()
 {
-    QFETCH(QString, stored);
-    QFETCH(QString, name);
-    QCOMPARE(CZipExtractor::sanitiseName(stored), name);
-
-    const QString zip = build({ Entry(stored.toUtf8(), "x") });
-    ZipHandle* h = zipOpenArchiveFromFile(zip, nullptr);
+    const QList<QByteArray> stored = { "C:\\data\\a.txt", "/x/y.txt", "a/b/../c/d.txt", "..\\..\\evil.txt",
+                                       "dir/file.txt" };
+    QList<Entry> entries;
+    for (const QByteArray& name : stored)
+        entries.append(Entry(name, "x"));
+    ZipHandle* h = zipOpenArchiveFromFile(build(entries), nullptr);
     QVERIFY(h);
-    ZipEntryInfo info;
-    QCOMPARE(zipItemInfo(h, 0, &info), quint32(ZipOk));
-    QCOMPARE(info.name, name);
+    for (int i = 0; i < stored.size(); ++i) {
+        ZipEntryInfo info;
+        QCOMPARE(zipItemInfo(h, i, &info), quint32(ZipOk));
+        QCOMPARE(info.name, SafePathWalker::sanitiseName(QString::fromUtf8(stored[i])));
+    }
     zipCloseArchive(h);
 }
 

@@ -67,4 +67,12 @@ grep -q '<installVersion>V10.20</installVersion>' "$SETUP" || fail "BMW V10.20 n
 press_in "$(window_named "^Download$")" Escape
 wait_for 30 '[ -n "$(window_named "^Notice$")" ]' || fail "no report after the refresh"
 kill -0 "$APP_PID" || fail "the program ended"
+# The typed password is nowhere in clear: not in the store (with its
+# write-ahead log), the Update folder, the program's output or the library's
+# debug log (beside the program or under the install root).
+for f in "$WORK"/Orbel/settings.dat* "$WORK"/app.log "$BIN"/debuglog.txt "$WORK"/Orbel/debuglog.txt; do
+    [ -e "$f" ] || continue
+    ! grep -aq demo1234 "$f" || fail "the password stands in clear in $f"
+done
+! grep -raq demo1234 "$WORK/Orbel/Update" || fail "the password stands in clear below Update"
 echo "PASS: signed in, upgraded $count packages onto the USB disk"

@@ -1,7 +1,13 @@
-// Runs the old web service's fuzz targets over their seeds and over
-// deterministic mutations of them (a fuzzing engine runs the same targets
+// Runs the old web service's fuzz targets (and the download file names') over
+// their corpus and deterministic mutations of it (a fuzzing engine runs them
 // longer); an invariant that does not hold aborts the test.
-#include "ncpfuzztargets.h"
+#include <cstddef>
+#include <cstdint>
+
+// The fuzz targets, under the names their sources get in this test.
+extern "C" int fuzzNcpSoftList(const uint8_t* data, size_t size);
+extern "C" int fuzzNcpSerialList(const uint8_t* data, size_t size);
+extern "C" int fuzzContentDisposition(const uint8_t* data, size_t size);
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +19,7 @@ namespace {
 QList<QByteArray> seeds(const QString& folder)
 {
     QList<QByteArray> out;
-    const QDir dir(QStringLiteral(TAVRO_SOURCE_DIR "/tests/fuzz/seeds/") + folder);
+    const QDir dir(QStringLiteral(TAVRO_SOURCE_DIR "/fuzz/corpus/") + folder);
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::ReadOnly))
@@ -57,19 +63,19 @@ class TestNcpFuzzSeeds : public QObject
 private slots:
     void softList()
     {
-        const QList<QByteArray> inputs = seeds("ncpsoftlist");
+        const QList<QByteArray> inputs = seeds("fuzz_ncpsoftlist");
         QVERIFY(inputs.size() >= 3);
         run(fuzzNcpSoftList, inputs);
     }
     void serialList()
     {
-        const QList<QByteArray> inputs = seeds("ncpseriallist");
+        const QList<QByteArray> inputs = seeds("fuzz_ncpseriallist");
         QVERIFY(inputs.size() >= 2);
         run(fuzzNcpSerialList, inputs);
     }
     void contentDisposition()
     {
-        const QList<QByteArray> inputs = seeds("contentdisposition");
+        const QList<QByteArray> inputs = seeds("fuzz_packagefilename");
         QVERIFY(inputs.size() >= 3);
         run(fuzzContentDisposition, inputs);
     }

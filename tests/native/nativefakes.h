@@ -111,8 +111,9 @@ class FakePower : public PowerControl::Backend
 public:
     int powerOffs = 0;
     int reboots = 0;
-    bool powerOff() override { ++powerOffs; return true; }
-    bool reboot() override { ++reboots; return true; }
+    bool accept = true;
+    bool powerOff() override { ++powerOffs; return accept; }
+    bool reboot() override { ++reboots; return accept; }
 };
 
 #endif

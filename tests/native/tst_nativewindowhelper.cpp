@@ -290,12 +290,17 @@ void TestNativeWindowHelper::chineseSimplified()
 void TestNativeWindowHelper::shutdownAndReboot()
 {
     QRXNativeWindowHelper* h = QRXNativeWindowHelper::Instance();
-    h->Shutdown();
+    QVERIFY(h->Shutdown());
     QCOMPARE(m_power.powerOffs, 1);
     QCOMPARE(m_power.reboots, 0);
-    h->Reboot();
+    QVERIFY(h->Reboot());
     QCOMPARE(m_power.powerOffs, 1);
     QCOMPARE(m_power.reboots, 1);
+    // A refusal reaches the caller.
+    m_power.accept = false;
+    QVERIFY(!h->Shutdown());
+    QVERIFY(!h->Reboot());
+    m_power.accept = true;
 }
 
 void TestNativeWindowHelper::netConnectEvent()

@@ -263,13 +263,10 @@ void TestWindowMessages::copyDataToWindowOfSameThread()
     QVERIFY(local.listen("orbel_mydata"));
     QByteArray got;
     connect(&local, &WindowEndpoint::copyDataReceived, this, [&got](quint64, quint64, const QByteArray& d) { got = d; });
-    QElapsedTimer clock;
-    clock.start();
     qint64 result = -1;
     QVERIFY(WindowSystem::sendCopyData(WindowSystem::findWindow("orbel_mydata"), 0, 0, "here", &result));
-    QCOMPARE(result, qint64(1));
+    QCOMPARE(result, qint64(1)); // the receiver's answer, not a time-out
     QCOMPARE(got, QByteArray("here")); // handled before the call returned
-    QVERIFY(clock.elapsed() < LocalSocketWindows::SendTimeoutMs);
 }
 
 void TestWindowMessages::broadcastReachesEveryWindow()

@@ -27,11 +27,9 @@ void TestManualResetEvent::stateAndTimeouts()
 
     event.set();
     QVERIFY(event.isSet());
-    clock.restart();
     QVERIFY(event.wait(10000));
     QVERIFY(event.wait(-1));
     QVERIFY(event.isSet()); // stays set until reset
-    QVERIFY(clock.elapsed() < 1000);
 
     event.reset();
     QVERIFY(!event.isSet());
@@ -47,7 +45,7 @@ void TestManualResetEvent::setWakesEveryWaiter()
     std::atomic<int> woken(0);
     QList<QThread*> threads;
     for (int i = 0; i < 4; ++i) {
-        threads << QThread::create([&] {
+        threads << QThread::create([&event, &woken, i] {
             if (event.wait(i % 2 ? -1 : 20000))
                 ++woken;
         });

@@ -54,13 +54,15 @@ QString rawValue(const QString& file, const QString& key, bool* present = nullpt
 const int WriterRounds = 150;
 
 // Child-process mode: writes the shared keys many times; exit code 0 only
-// when every write succeeded.
-int runWriter(int id)
+// when every write succeeded. With rounds 0 it only opens (creates) the store.
+int runWriter(int id, int rounds = WriterRounds)
 {
     QRXSettings store;
     if (!store.OpenSettingFile())
         return 2;
-    for (int i = 0; i < WriterRounds; ++i) {
+    if (rounds == 0)
+        return 0;
+    for (int i = 0; i < rounds; ++i) {
         for (const char* key : { "SharedA", "SharedB", "SharedC" }) {
             if (!store.SetCustomValue(key, QStringLiteral("writer%1-%2").arg(id).arg(i)))
                 return 3;
@@ -119,6 +121,24 @@ void TestQRXSettings::firstOpenCreatesOwnerOnlyFileWithDefaultRows()
     for (const auto& row : fixtureRows())
         QCOMPARE(store.GetCustomValue(row.first).toString(), row.second);
     QCOMPARE(rawValue(file, "OrbelProductSite"), QString("127.0.0.1:8080"));
+
+    // The store runs with a write-ahead log whose files are owner-only too.
+    QVERIFY(store.SetCustomValue(QStringLiteral("walProbe"), QStringLiteral("1")));
+    for (const char* suffix : { "-wal", "-shm" }) {
+        const QString side = file + QLatin1String(suffix);
+        QVERIFY2(QFile::exists(side), qPrintable(side));
+        QCOMPARE(QFile::permissions(side) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("walcheck"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("walcheck"));
 }
 
 void TestQRXSettings::secondOpenIsNoOp()
@@ -310,8 +330,8 @@ void TestQRXSettings::twoProcessesCreateTheStoreAtOnce()
     for (int round = 0; round < 5; ++round) {
         TempInstallRoot root;
         QProcess p1, p2;
-        p1.start(QCoreApplication::applicationFilePath(), { "--writer", "1" });
-        p2.start(QCoreApplication::applicationFilePath(), { "--writer", "2" });
+        p1.start(QCoreApplication::applicationFilePath(), { "--create", "1" });
+        p2.start(QCoreApplication::applicationFilePath(), { "--create", "2" });
         QVERIFY(p1.waitForFinished(120000));
         QVERIFY(p2.waitForFinished(120000));
         QCOMPARE(p1.exitCode(), 0);
@@ -386,9 +406,9 @@ void TestQRXSettings::unwritableInstallRoot()
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--writer") == 0) {
+    if (argc == 3 && (qstrcmp(argv[1], "--writer") == 0 || qstrcmp(argv[1], "--create") == 0)) {
         QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
-        return runWriter(QByteArray(argv[2]).toInt());
+        return runWriter(QByteArray(argv[2]).toInt(), qstrcmp(argv[1], "--create") == 0 ? 0 : WriterRounds);
     }
     TestQRXSettings test;
     return QTest::qExec(&test, argc, argv);

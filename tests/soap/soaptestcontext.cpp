@@ -4,26 +4,6 @@
 
 #include <QFile>
 
-SoapTestContext::SoapTestContext(int timeout, const char *cc, const char *sign)
-{
-    soap_init(&m_soap);
-    soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
-    m_soap.recv_timeout = timeout;
-    m_soap.send_timeout = timeout;
-    m_soap.connect_timeout = timeout;
-    m_soap.accept_timeout = timeout;
-    m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
-    m_soap.header->cc = const_cast<char *>(cc);
-    m_soap.header->sign = const_cast<char *>(sign);
-}
-
-SoapTestContext::~SoapTestContext()
-{
-    soap_destroy(&m_soap);
-    soap_end(&m_soap);
-    soap_done(&m_soap);
-}
-
 QByteArray requestEnvelope(const QByteArray &header, const QByteArray &request)
 {
     const QByteArray ns = TavroSoap::ServiceNamespace;

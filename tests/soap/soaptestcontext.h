@@ -1,27 +1,28 @@
 #ifndef SOAPTESTCONTEXT_H
 #define SOAPTESTCONTEXT_H
 
+#include "soapcall.h"
 #include "soapreplyserver.h"
 #include "tavrosoap.h"
 
 #include <QByteArray>
 
-// A SOAP context set up as every caller of TavroDiag sets it up: UTF-8 texts,
-// the four time-outs, a header record from the context's memory (cc and sign
-// as given, null for an unsigned request). Released as the callers release it.
+// The context every caller of TavroDiag uses (SoapCall): UTF-8 texts, the
+// four time-outs, a header record with cc and sign as given (null for an
+// unsigned request).
 class SoapTestContext
 {
 public:
-    explicit SoapTestContext(int timeout = 5, const char *cc = nullptr, const char *sign = nullptr);
-    ~SoapTestContext();
-    SoapTestContext(const SoapTestContext &) = delete;
-    SoapTestContext &operator=(const SoapTestContext &) = delete;
+    explicit SoapTestContext(int timeout = 5, const char *cc = nullptr, const char *sign = nullptr)
+        : m_call(timeout, QByteArray(cc), QByteArray(sign))
+    {
+    }
 
-    struct soap *soap() { return &m_soap; }
-    struct soap *operator->() { return &m_soap; }
+    struct soap *soap() { return m_call.context(); }
+    struct soap *operator->() { return m_call.context(); }
 
 private:
-    struct soap m_soap;
+    SoapCall m_call;
 };
 
 // The expected request envelope with the given header and request element.

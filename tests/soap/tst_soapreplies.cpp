@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -27,6 +28,48 @@ QByteArray text(const char *s)
 QByteArray loginReply(const QByteArray &returnElement)
 {
     return replyEnvelope(responseElement("userLogin", returnElement));
+}
+
+// Every element name in the content gets the prefix (the content's texts
+// hold no "<": they are escaped).
+QByteArray prefixed(QByteArray content, const QByteArray &prefix)
+{
+    content.replace("</", "\x01");
+    content.replace("<", "<" + prefix + ":");
+    content.replace("\x01", "</" + prefix + ":");
+    return content;
+}
+
+const char *const LoginFields = "<code>0</code><message>success</message><cc>100234</cc>"
+                                "<serverSystemTime>1700000000123</serverSystemTime><token>tok</token>"
+                                "<userName>张三</userName>";
+
+const char *const SoftwareList = "<code>0</code><message>ok</message><tavroJoxSoftList>"
+                                 "<tavroJoxSoft><softName>BENZ</softName><softId>17</softId><lanId>1002</lanId>"
+                                 "<fileSize>1048576</fileSize><versionDetailId>4711</versionDetailId>"
+                                 "<versionNo>V10.20</versionNo></tavroJoxSoft>"
+                                 "<tavroJoxSoft><softName>BMW</softName><softId>18</softId>"
+                                 "<versionDetailId>4712</versionDetailId><versionNo>V9.01</versionNo></tavroJoxSoft>"
+                                 "<tavroJoxSoft><softName>AUDI</softName><softId>19</softId>"
+                                 "<versionNo>V1.00</versionNo></tavroJoxSoft>"
+                                 "</tavroJoxSoftList>";
+
+// The service namespace, as TavroDiag's namespace table binds it to ns1.
+QByteArray serviceNamespace()
+{
+    for (const struct Namespace *entry = tavrodiag_namespaces; entry->id; ++entry) {
+        if (!std::strcmp(entry->id, "ns1"))
+            return entry->ns;
+    }
+    return QByteArray();
+}
+
+// The response of an operation in a web service's own style: the response
+// element under the prefix "ns" of the service namespace, declarations on it.
+QByteArray serviceResponse(const QByteArray &operation, const QByteArray &declarations, const QByteArray &content)
+{
+    return "<ns:" + operation + "Response xmlns:ns=\"" + serviceNamespace() + "\" "
+           + declarations + ">" + content + "</ns:" + operation + "Response>";
 }
 
 QByteArray productsReply(const QByteArray &resultContent)
@@ -56,6 +99,12 @@ private slots:
     void polymorphicResult();
 
     void children();
+    void prefixedLogin_data();
+    void prefixedLogin();
+    void prefixedSoftwareList_data();
+    void prefixedSoftwareList();
+    void prefixedProducts();
+    void prefixedResultOfForeignType();
     void texts();
     void numbers_data();
     void numbers();
@@ -376,6 +425,181 @@ void TestSoapReplies::children()
     QCOMPARE(text(response.return_->token), QByteArray("first"));
     QCOMPARE(text(response.return_->__item), QByteArray("<extra a=\"1\"><in>x</in></extra>"));
     QVERIFY(!response.return_->userName);
+}
+
+// A child named without a prefix in the message takes an element of that
+// local name whatever prefix or namespace it carries; strays keep theirs.
+void TestSoapReplies::prefixedLogin_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("item");
+
+    const QByteArray fields(LoginFields);
+    const QByteArray ax21 = "xmlns:ax21=\"http://model.tavrodiag.example/xsd\"";
+    QTest::newRow("ns1 prefix")
+        << replyEnvelope(responseElement("userLogin", prefixed("<return>" + fields + "</return>", "ns1"))) << 0
+        << QByteArray("<null>");
+    QTest::newRow("ax21 prefix, namespace of its own")
+        << replyEnvelope(serviceResponse("userLogin", ax21,
+                                         "<ns:return xsi:type=\"ax21:LoginResult\">" + prefixed(fields, "ax21")
+                                             + "</ns:return>"))
+        << 0 << QByteArray("<null>");
+    QTest::newRow("ax21 declared on the record")
+        << replyEnvelope(serviceResponse("userLogin", QByteArray(),
+                                         "<ns:return " + ax21 + " xsi:type=\"ax21:LoginResult\">"
+                                             + prefixed(fields, "ax21") + "</ns:return>"))
+        << 0 << QByteArray("<null>");
+    QTest::newRow("prefix per child")
+        << replyEnvelope(serviceResponse(
+               "userLogin", ax21 + " xmlns:q=\"urn:q\"",
+               "<ns:return><ax21:code>0</ax21:code><message>success</message><q:cc>100234</q:cc>"
+               "<ns:serverSystemTime>1700000000123</ns:serverSystemTime><ax21:token>tok</ax21:token>"
+               "<q:userName>张三</q:userName></ns:return>"))
+        << 0 << QByteArray("<null>");
+    QTest::newRow("default namespace on the children")
+        << replyEnvelope(responseElement("userLogin", "<return xmlns=\"http://model.tavrodiag.example/xsd\">" + fields
+                                                          + "</return>"))
+        << 0 << QByteArray("<null>");
+    QTest::newRow("default namespace from the response element")
+        << replyEnvelope("<userLoginResponse xmlns=\"" + serviceNamespace() + "\"><return>"
+                         + fields + "</return></userLoginResponse>")
+        << 0 << QByteArray("<null>");
+    QTest::newRow("prefixed strays kept and skipped")
+        << replyEnvelope(serviceResponse("userLogin", ax21,
+                                         "<ns:return>" + prefixed(fields, "ax21")
+                                             + "<ax21:newField a=\"1\">x</ax21:newField><ax21:other>y</ax21:other>"
+                                               "<ax21:code>1</ax21:code></ns:return>"))
+        << 0 << QByteArray("<ax21:newField a=\"1\">x</ax21:newField>");
+    QTest::newRow("with a reply header")
+        << replyEnvelope(responseElement("userLogin", prefixed("<return>" + fields + "</return>", "ns1")),
+                         "<soap:Header><a:x xmlns:a=\"urn:a\"><a:code>-1</a:code></a:x></soap:Header>")
+        << 0 << QByteArray("<null>");
+    QTest::newRow("must-understand reply header")
+        << replyEnvelope(responseElement("userLogin", prefixed("<return>" + fields + "</return>", "ns1")),
+                         "<soap:Header><a:x xmlns:a=\"urn:a\" soap:mustUnderstand=\"1\">1</a:x></soap:Header>")
+        << int(SOAP_MUSTUNDERSTAND) << QByteArray();
+    QTest::newRow("response in a foreign namespace")
+        << replyEnvelope("<m:userLoginResponse xmlns:m=\"http://elsewhere.example\">"
+                         + prefixed("<return>" + fields + "</return>", "m") + "</m:userLoginResponse>")
+        << int(SOAP_TAG_MISMATCH) << QByteArray();
+    QTest::newRow("response in a foreign default namespace")
+        << replyEnvelope("<userLoginResponse xmlns=\"http://elsewhere.example\"><return>" + fields
+                         + "</return></userLoginResponse>")
+        << int(SOAP_TAG_MISMATCH) << QByteArray();
+    QTest::newRow("prefixed stray in the envelope namespace")
+        << replyEnvelope(responseElement("userLogin", prefixed("<return>" + fields + "<soap:extra/></return>", "ns1")
+                                                          .replace("ns1:soap:", "soap:")))
+        << int(SOAP_TAG_MISMATCH) << QByteArray();
+}
+
+void TestSoapReplies::prefixedLogin()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+    QFETCH(QByteArray, item);
+
+    SoapTestContext context;
+    ns1__userLoginResponse response;
+    QCOMPARE(playReply(m_server, context, reply, soap_call___ns1__userLogin, response), result);
+    if (result)
+        return;
+    const ns1__LoginResult *r = response.return_;
+    QVERIFY(r);
+    QCOMPARE(text(r->code), QByteArray("0"));
+    QCOMPARE(text(r->message), QByteArray("success"));
+    QCOMPARE(text(r->cc), QByteArray("100234"));
+    QCOMPARE(text(r->token), QByteArray("tok"));
+    QCOMPARE(text(r->userName), QByteArray("张三"));
+    QVERIFY(r->serverSystemTime);
+    QCOMPARE(*r->serverSystemTime, Q_INT64_C(1700000000123));
+    QCOMPARE(text(r->__item), item);
+}
+
+void TestSoapReplies::prefixedSoftwareList_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+
+    const QByteArray list(SoftwareList);
+    const QByteArray ax21 = "xmlns:ax21=\"http://model.tavrodiag.example/xsd\"";
+    QTest::newRow("ns1 prefix") << replyEnvelope(
+        responseElement("queryLatestDiagSofts", prefixed("<return>" + list + "</return>", "ns1")));
+    QTest::newRow("ax21 prefix") << replyEnvelope(serviceResponse(
+        "queryLatestDiagSofts", ax21,
+        "<ns:return xsi:type=\"ax21:TavroJoxSoftListResult\">" + prefixed(list, "ax21") + "</ns:return>"));
+    QTest::newRow("default namespace") << replyEnvelope(responseElement(
+        "queryLatestDiagSofts", "<return xmlns=\"http://model.tavrodiag.example/xsd\">" + list + "</return>"));
+    QByteArray mixed = prefixed(list, "ax21");
+    mixed.replace("<ax21:tavroJoxSoft>", "<ns:tavroJoxSoft>").replace("</ax21:tavroJoxSoft>", "</ns:tavroJoxSoft>");
+    QTest::newRow("records and fields under different prefixes")
+        << replyEnvelope(serviceResponse("queryLatestDiagSofts", ax21, "<ns:return>" + mixed + "</ns:return>"));
+}
+
+void TestSoapReplies::prefixedSoftwareList()
+{
+    QFETCH(QByteArray, reply);
+
+    SoapTestContext context(60, CC, SIGN);
+    ns1__queryLatestDiagSoftsResponse response;
+    QCOMPARE(playReply(m_server, context, reply, soap_call___ns1__queryLatestDiagSofts, response), 0);
+    QVERIFY(response.return_ && response.return_->tavroJoxSoftList);
+    QCOMPARE(text(response.return_->code), QByteArray("0"));
+    QCOMPARE(text(response.return_->message), QByteArray("ok"));
+    const _ns1__TavroJoxSoftListResult_tavroJoxSoftList *list = response.return_->tavroJoxSoftList;
+    QCOMPARE(list->__sizetavroJoxSoft, 3);
+    QCOMPARE(text(list->tavroJoxSoft[0]->softName), QByteArray("BENZ"));
+    QCOMPARE(list->tavroJoxSoft[0]->softId, 17);
+    QCOMPARE(list->tavroJoxSoft[0]->lanId, 1002);
+    QVERIFY(list->tavroJoxSoft[0]->fileSize);
+    QCOMPARE(*list->tavroJoxSoft[0]->fileSize, 1048576);
+    QCOMPARE(list->tavroJoxSoft[0]->versionDetailId, 4711);
+    QCOMPARE(text(list->tavroJoxSoft[0]->versionNo), QByteArray("V10.20"));
+    QCOMPARE(text(list->tavroJoxSoft[1]->softName), QByteArray("BMW"));
+    QCOMPARE(list->tavroJoxSoft[1]->versionDetailId, 4712);
+    QCOMPARE(text(list->tavroJoxSoft[2]->softName), QByteArray("AUDI"));
+    QCOMPARE(list->tavroJoxSoft[2]->softId, 19);
+    QCOMPARE(text(list->tavroJoxSoft[2]->versionNo), QByteArray("V1.00"));
+    QVERIFY(!list->tavroJoxSoft[2]->__item);
+}
+
+// A list repeated straight in the result record.
+void TestSoapReplies::prefixedProducts()
+{
+    SoapTestContext context(10, CC, SIGN);
+    ns1__getRegisteredProductsForJoxResponse response;
+    const QByteArray content = "<code>0</code><productDTOs><serialNo>A</serialNo><pdtState>1</pdtState></productDTOs>"
+                               "<message>m</message><productDTOs><serialNo>B</serialNo></productDTOs>";
+    const QByteArray reply = replyEnvelope(serviceResponse(
+        "getRegisteredProductsForJox", "xmlns:ax21=\"http://model.tavrodiag.example/xsd\"",
+        "<ns:return xsi:type=\"ax21:ProductDTOResult\">" + prefixed(content, "ax21") + "</ns:return>"));
+    QCOMPARE(playReply(m_server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response), 0);
+    QVERIFY(response.return_);
+    QCOMPARE(text(response.return_->code), QByteArray("0"));
+    QCOMPARE(text(response.return_->message), QByteArray("m"));
+    QCOMPARE(response.return_->__sizeproductDTOs, 2);
+    QCOMPARE(text(response.return_->productDTOs[0]->serialNo), QByteArray("A"));
+    QVERIFY(response.return_->productDTOs[0]->pdtState);
+    QCOMPARE(*response.return_->productDTOs[0]->pdtState, 1);
+    QCOMPARE(text(response.return_->productDTOs[1]->serialNo), QByteArray("B"));
+}
+
+// Element names go by local name, the type named by xsi:type still by its
+// namespace: a result type of another namespace builds the base record,
+// which reads its own fields and keeps the first other one whole.
+void TestSoapReplies::prefixedResultOfForeignType()
+{
+    SoapTestContext context(10, CC, SIGN);
+    ns1__updateUserFullResponse response;
+    const QByteArray reply = replyEnvelope(serviceResponse(
+        "updateUserFull", "xmlns:f=\"urn:foreign\"",
+        "<ns:return xsi:type=\"f:LoginResult\">"
+            + prefixed("<code>0</code><message>m</message><cc>100234</cc><token>tok</token>", "f") + "</ns:return>"));
+    QCOMPARE(playReply(m_server, context, reply, soap_call___ns1__updateUserFull, response), 0);
+    QVERIFY(response.return_);
+    QCOMPARE(response.return_->soap_type(), long(SOAP_TYPE_tavrows_ns1__WSResult));
+    QCOMPARE(text(response.return_->code), QByteArray("0"));
+    QCOMPARE(text(response.return_->message), QByteArray("m"));
+    QCOMPARE(text(response.return_->__item), QByteArray("<f:cc>100234</f:cc>"));
 }
 
 void TestSoapReplies::texts()

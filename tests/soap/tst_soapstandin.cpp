@@ -5,6 +5,7 @@
 // result codes the callers tell apart. The stand-in's request log shows what
 // arrived: the header values and whether the request kept the wire form.
 
+#include "soapcall.h"
 #include "standinprocess.h"
 #include "tavrosoap.h"
 
@@ -64,38 +65,8 @@ private:
 // A call's SOAP context, set up and released as the program's callers do:
 // UTF-8 texts, the four time-outs, and a header record from the context's
 // memory with cc and sign (null for the unsigned operations).
-class CallContext
-{
-public:
-    CallContext(int timeout, const QByteArray &cc = QByteArray(), const QByteArray &sign = QByteArray())
-        : m_cc(cc)
-        , m_sign(sign)
-    {
-        soap_init(&ctx);
-        soap_set_mode(&ctx, SOAP_C_UTFSTRING);
-        ctx.recv_timeout = timeout;
-        ctx.send_timeout = timeout;
-        ctx.connect_timeout = timeout;
-        ctx.accept_timeout = timeout;
-        ctx.header = soap_new_SOAP_ENV__Header(&ctx);
-        ctx.header->cc = m_cc.isNull() ? nullptr : m_cc.data();
-        ctx.header->sign = m_sign.isNull() ? nullptr : m_sign.data();
-    }
-    ~CallContext()
-    {
-        soap_destroy(&ctx);
-        soap_end(&ctx);
-        soap_done(&ctx);
-    }
-    CallContext(const CallContext &) = delete;
-    CallContext &operator=(const CallContext &) = delete;
-
-    struct soap ctx;
-
-private:
-    QByteArray m_cc;
-    QByteArray m_sign;
-};
+// Every call here goes through the program's one call set-up.
+using CallContext = SoapCall;
 
 // The sign text of a profile update: every member that is set, in element
 // order, numbers as decimal text.
@@ -177,7 +148,7 @@ Outcome callStub(int (*stub)(struct soap *, const char *, const char *, Request 
     Outcome out;
     out.cc = cc;
     out.sign = sign;
-    out.result = stub(&call.ctx, endpoint.constData(), nullptr, request, &response);
+    out.result = stub(call.context(), endpoint.constData(), nullptr, request, &response);
     if (out.result == SOAP_OK && response.return_) {
         out.hasReturn = true;
         out.code = text(response.return_->code);
@@ -439,7 +410,7 @@ void TestSoapStandin::login()
     const QByteArray site = endpoint("/services/loginservice");
     CallContext call(60);
     ns1__userLoginResponse response;
-    QCOMPARE(soap_call___ns1__userLogin(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+    QCOMPARE(soap_call___ns1__userLogin(call.context(), site.constData(), nullptr, &request, &response), 0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), code);
     if (code == "0") {
@@ -486,7 +457,7 @@ void TestSoapStandin::signUp()
     const QByteArray site = endpoint("/services/loginservice");
     CallContext call(20);
     ns1__registePermitResponse response;
-    QCOMPARE(soap_call___ns1__registePermit(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+    QCOMPARE(soap_call___ns1__registePermit(call.context(), site.constData(), nullptr, &request, &response), 0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), code);
     QCOMPARE(!text(response.return_->cc).isEmpty(), code == "0");
@@ -513,7 +484,7 @@ void TestSoapStandin::signUpLoginAndBind()
         const QByteArray site = endpoint("/services/loginservice");
         CallContext call(20);
         ns1__registePermitResponse response;
-        QCOMPARE(soap_call___ns1__registePermit(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+        QCOMPARE(soap_call___ns1__registePermit(call.context(), site.constData(), nullptr, &request, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
         cc = text(response.return_->cc);
@@ -529,7 +500,7 @@ void TestSoapStandin::signUpLoginAndBind()
         const QByteArray site = endpoint("/services/loginservice");
         CallContext call(60);
         ns1__userLoginResponse response;
-        QCOMPARE(soap_call___ns1__userLogin(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+        QCOMPARE(soap_call___ns1__userLogin(call.context(), site.constData(), nullptr, &request, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
         QCOMPARE(text(response.return_->cc), cc);
@@ -547,7 +518,7 @@ void TestSoapStandin::signUpLoginAndBind()
         const QByteArray site = endpoint("/services/bindingservice");
         CallContext call(10, cc, sign);
         ns1__sendBindingEailResponse response;
-        QCOMPARE(soap_call___ns1__sendBindingEail(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+        QCOMPARE(soap_call___ns1__sendBindingEail(call.context(), site.constData(), nullptr, &request, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
         const QString mismatch = checkLogged(lastLogged(), "sendBindingEail", cc, sign);
@@ -561,7 +532,7 @@ void TestSoapStandin::signUpLoginAndBind()
         const QByteArray site = endpoint("/services/userservice");
         CallContext call(10, cc, sign);
         ns1__getUserFullResponse response;
-        QCOMPARE(soap_call___ns1__getUserFull(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+        QCOMPARE(soap_call___ns1__getUserFull(call.context(), site.constData(), nullptr, &request, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
         QCOMPARE(text(response.return_->userName), QByteArray("newgarage"));
@@ -582,7 +553,7 @@ void TestSoapStandin::profileReadAndUpdate()
     const QByteArray userService = endpoint("/services/userservice");
     CallContext dialogContext(10, Cc, readSign);
     ns1__getUserFullResponse profile;
-    QCOMPARE(soap_call___ns1__getUserFull(&dialogContext.ctx, userService.constData(), nullptr, &readRequest, &profile),
+    QCOMPARE(soap_call___ns1__getUserFull(dialogContext.context(), userService.constData(), nullptr, &readRequest, &profile),
              0);
     QString mismatch = checkLogged(lastLogged(), "getUserFull", Cc, readSign);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -640,7 +611,7 @@ void TestSoapStandin::profileReadAndUpdate()
     {
         CallContext call(10, Cc, updateSign);
         ns1__updateUserFullResponse response;
-        QCOMPARE(soap_call___ns1__updateUserFull(&call.ctx, userService.constData(), nullptr, &update, &response), 0);
+        QCOMPARE(soap_call___ns1__updateUserFull(call.context(), userService.constData(), nullptr, &update, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
         mismatch = checkLogged(lastLogged(), "updateUserFull", Cc, updateSign);
@@ -649,7 +620,7 @@ void TestSoapStandin::profileReadAndUpdate()
     {
         CallContext call(10, Cc, readSign);
         ns1__getUserFullResponse response;
-        QCOMPARE(soap_call___ns1__getUserFull(&call.ctx, userService.constData(), nullptr, &readRequest, &response),
+        QCOMPARE(soap_call___ns1__getUserFull(call.context(), userService.constData(), nullptr, &readRequest, &response),
                  0);
         const ns1__GetUserFullResult *again = response.return_;
         QVERIFY(again);
@@ -696,7 +667,7 @@ void TestSoapStandin::locations()
         request.language = buf(language);
         CallContext call(10, Cc, sign);
         ns1__getAllNationByLangResponse response;
-        QCOMPARE(soap_call___ns1__getAllNationByLang(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+        QCOMPARE(soap_call___ns1__getAllNationByLang(call.context(), site.constData(), nullptr, &request, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
         for (int i = 0; i < response.return_->__sizenationList; ++i)
@@ -713,7 +684,7 @@ void TestSoapStandin::locations()
         request.language = buf(language);
         CallContext call(10, Cc, sign);
         ns1__getProvinceByNidAndLangResponse response;
-        QCOMPARE(soap_call___ns1__getProvinceByNidAndLang(&call.ctx, site.constData(), nullptr, &request, &response),
+        QCOMPARE(soap_call___ns1__getProvinceByNidAndLang(call.context(), site.constData(), nullptr, &request, &response),
                  0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
@@ -732,7 +703,7 @@ void TestSoapStandin::locations()
         request.language = buf(language);
         CallContext call(10, Cc, sign);
         ns1__getCityByPidAndLangResponse response;
-        QCOMPARE(soap_call___ns1__getCityByPidAndLang(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+        QCOMPARE(soap_call___ns1__getCityByPidAndLang(call.context(), site.constData(), nullptr, &request, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
         for (int i = 0; i < response.return_->__sizecityList; ++i)
@@ -767,7 +738,7 @@ void TestSoapStandin::registeredProducts()
     const QByteArray site = endpoint("/services/productService");
     CallContext call(10, Cc, sign);
     ns1__getRegisteredProductsForJoxResponse response;
-    QCOMPARE(soap_call___ns1__getRegisteredProductsForJox(&call.ctx, site.constData(), nullptr, &request, &response),
+    QCOMPARE(soap_call___ns1__getRegisteredProductsForJox(call.context(), site.constData(), nullptr, &request, &response),
              0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), QByteArray("0"));
@@ -814,7 +785,7 @@ void TestSoapStandin::latestDiagSofts()
     const QByteArray site = endpoint("/services/tavroJoxDiagSoftService");
     CallContext call(60, Cc, sign);
     ns1__queryLatestDiagSoftsResponse response;
-    QCOMPARE(soap_call___ns1__queryLatestDiagSofts(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+    QCOMPARE(soap_call___ns1__queryLatestDiagSofts(call.context(), site.constData(), nullptr, &request, &response), 0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), QByteArray("0"));
     QCOMPARE(softs(response.return_), expected);
@@ -845,7 +816,7 @@ void TestSoapStandin::changedSerialNumber()
         request.defaultLanId = 1001;
         CallContext call(60, Cc, sign);
         ns1__queryLatestDiagSoftsResponse response;
-        QCOMPARE(soap_call___ns1__queryLatestDiagSofts(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+        QCOMPARE(soap_call___ns1__queryLatestDiagSofts(call.context(), site.constData(), nullptr, &request, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), code);
         if (code == "664") {
@@ -885,7 +856,7 @@ void TestSoapStandin::historyDiagSofts()
     const QByteArray site = endpoint("/services/tavroJoxDiagSoftService");
     CallContext call(10, Cc, sign);
     ns1__queryHistoryDiagSoftsResponse response;
-    QCOMPARE(soap_call___ns1__queryHistoryDiagSofts(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+    QCOMPARE(soap_call___ns1__queryHistoryDiagSofts(call.context(), site.constData(), nullptr, &request, &response), 0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), code);
     QCOMPARE(softs(response.return_), expected);
@@ -905,7 +876,7 @@ void TestSoapStandin::latestPublicSofts()
     const QByteArray site = endpoint("/services/tavroJoxPublicSoftService");
     CallContext call(60, Cc, sign);
     ns1__queryLatestPublicSoftsResponse response;
-    QCOMPARE(soap_call___ns1__queryLatestPublicSofts(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+    QCOMPARE(soap_call___ns1__queryLatestPublicSofts(call.context(), site.constData(), nullptr, &request, &response), 0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), QByteArray("0"));
     QCOMPARE(softs(response.return_),
@@ -942,7 +913,7 @@ void TestSoapStandin::mobileAppVersion()
     const QByteArray site = endpoint("/services/publicSoftService");
     CallContext call(60, Cc, sign);
     ns1__getMobileAppSoftMaxVersionResponse response;
-    QCOMPARE(soap_call___ns1__getMobileAppSoftMaxVersion(&call.ctx, site.constData(), nullptr, &request, &response),
+    QCOMPARE(soap_call___ns1__getMobileAppSoftMaxVersion(call.context(), site.constData(), nullptr, &request, &response),
              0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), QByteArray("0"));
@@ -976,7 +947,7 @@ void TestSoapStandin::sharedStorage()
     {
         CallContext call(10, Cc, sign);
         ns1__updateUserFullResponse response;
-        QCOMPARE(soap_call___ns1__updateUserFull(&call.ctx, site.constData(), nullptr, &update, &response), 0);
+        QCOMPARE(soap_call___ns1__updateUserFull(call.context(), site.constData(), nullptr, &update, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
     }
@@ -992,7 +963,7 @@ void TestSoapStandin::sharedStorage()
     read.cc = buf(Cc);
     CallContext call(10, Cc, readSign);
     ns1__getUserFullResponse response;
-    QCOMPARE(soap_call___ns1__getUserFull(&call.ctx, site.constData(), nullptr, &read, &response), 0);
+    QCOMPARE(soap_call___ns1__getUserFull(call.context(), site.constData(), nullptr, &read, &response), 0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->city), QByteArray(phone));
     QCOMPARE(text(response.return_->mobile), QByteArray(phone));
@@ -1012,7 +983,7 @@ void TestSoapStandin::sharedStorageBesideHeaderIds()
     const QByteArray site = endpoint("/services/productService");
     CallContext call(10, Cc, sign);
     ns1__getRegisteredProductsForJoxResponse response;
-    QCOMPARE(soap_call___ns1__getRegisteredProductsForJox(&call.ctx, site.constData(), nullptr, &request, &response),
+    QCOMPARE(soap_call___ns1__getRegisteredProductsForJox(call.context(), site.constData(), nullptr, &request, &response),
              0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), QByteArray("0"));
@@ -1138,7 +1109,7 @@ void TestSoapStandin::demoCatalogue()
         const QByteArray site = base + "/services/loginservice";
         CallContext call(60);
         ns1__userLoginResponse response;
-        QCOMPARE(soap_call___ns1__userLogin(&call.ctx, site.constData(), nullptr, &request, &response), 0);
+        QCOMPARE(soap_call___ns1__userLogin(call.context(), site.constData(), nullptr, &request, &response), 0);
         QVERIFY(response.return_);
         QCOMPARE(text(response.return_->code), QByteArray("0"));
         cc = text(response.return_->cc);
@@ -1152,7 +1123,7 @@ void TestSoapStandin::demoCatalogue()
     const QByteArray site = base + "/services/productService";
     CallContext call(10, cc, sign);
     ns1__getRegisteredProductsForJoxResponse response;
-    QCOMPARE(soap_call___ns1__getRegisteredProductsForJox(&call.ctx, site.constData(), nullptr, &request, &response),
+    QCOMPARE(soap_call___ns1__getRegisteredProductsForJox(call.context(), site.constData(), nullptr, &request, &response),
              0);
     QVERIFY(response.return_);
     QCOMPARE(text(response.return_->code), QByteArray("0"));

@@ -146,6 +146,24 @@ private slots:
         QCOMPARE(zipEntries(plain.body), (QStringList{"ToolBox/DOWNLOAD.ini 22", "ToolBox/data.bin 40000"}));
     }
 
+    // Every reply reads the one cipher text of the package: a second download
+    // and one from an offset give the same bytes.
+    void encipheredPackageAgainAndFromAnOffset()
+    {
+        const RawHttp::Reply full = download(kPublicPath, "versionDetailId=101", "101");
+        QVERIFY(full.complete);
+        QVERIFY(full.body.size() > 2000);
+        QCOMPARE(download(kPublicPath, "versionDetailId=101", "101").body, full.body);
+        QMap<QByteArray, QByteArray> headers{{"cc", "5001"},
+                                             {"sign", SoapEnvelope::md5("101tok-alice").toUtf8()},
+                                             {"Range", "bytes=1001-"}};
+        const RawHttp::Reply tail = RawHttp::exchange(
+            m_standin.port(), RawHttp::get(m_standin.port(), QString(kPublicPath) + "?versionDetailId=101", headers));
+        QCOMPARE(tail.status, 206);
+        QCOMPARE(tail.header("content-range"), QByteArray("bytes 1001-%1/%2").replace("%1", QByteArray::number(full.body.size() - 1)).replace("%2", QByteArray::number(full.body.size())));
+        QCOMPARE(tail.body, full.body.mid(1001));
+    }
+
     void mobileApplicationPath()
     {
         const RawHttp::Reply r = download(kPhonePath, "versionDetailId=901", "901");

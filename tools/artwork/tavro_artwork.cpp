@@ -1,14 +1,13 @@
 // Draws TavroDiag's own images into <out>/images and <out>/mydata.
 #include "gifwriter.h"
+#include "artworkcommon.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
-#include <cstdio>
 
 namespace {
 
@@ -118,45 +117,16 @@ QImage loginBackground()
     return img;
 }
 
-QList<QImage> spinnerFrames()
-{
-    QList<QImage> frames;
-    const int n = 12;
-    for (int f = 0; f < n; ++f) {
-        QImage img = canvas(32, 32);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < n; ++i) {
-            const int age = (f - i + n) % n; // 0 = the leading dot
-            const double a = 2 * M_PI * i / n - M_PI / 2;
-            const QPointF c(16 + 11 * qCos(a), 16 + 11 * qSin(a));
-            const int shade = 255 - age * 12;
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(shade, shade, shade));
-            p.drawEllipse(c, age == 0 ? 3.0 : 2.3, age == 0 ? 3.0 : 2.3);
-        }
-        frames.append(img);
-    }
-    return frames;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tavro_artwork <resources folder>\n");
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    out.mkpath("images");
-    out.mkpath("mydata");
-    bool ok = tavroIcon().save(out.filePath("images/tavro.png"))
-              && deviceIcon().save(out.filePath("images/device.png"))
-              && downloadIcon().save(out.filePath("images/download.png"))
-              && loginBackground().save(out.filePath("mydata/login.bmp"), "BMP")
-              && writeAnimatedGif(out.filePath("images/loading.gif"), spinnerFrames(), 8);
-    return ok ? 0 : 1;
+    return runArtworkTool(argc, argv, "tavro_artwork", [](const QDir& out) {
+        out.mkpath("mydata");
+        return tavroIcon().save(out.filePath("images/tavro.png"))
+               && deviceIcon().save(out.filePath("images/device.png"))
+               && downloadIcon().save(out.filePath("images/download.png"))
+               && loginBackground().save(out.filePath("mydata/login.bmp"), "BMP")
+               && writeAnimatedGif(out.filePath("images/loading.gif"), spinnerFrames(), 8);
+    });
 }

@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "packagebuilder.h"
 #include "packagestream.h"
+#include "rc4.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -166,14 +167,66 @@ bool DownloadService::build(Plan* plan, QString* error)
         }
         m_built.insert(plan->cacheKey, path);
     }
+    if (plan->encipher) {
+        // Enciphered once per package and key, so that a reply only reads a file.
+        const QString cipherKey = plan->cacheKey + "-rc4-"
+            + QString::fromLatin1(QCryptographicHash::hash(plan->key, QCryptographicHash::Md5).toHex());
+        QString cipherPath = m_built.value(cipherKey);
+        if (cipherPath.isEmpty() || !QFileInfo::exists(cipherPath)) {
+            cipherPath = m_cache.filePath(QString("%1-%2.rc4").arg(plan->cacheKey).arg(++m_generation));
+            if (!encipher(path, cipherPath, plan->key, error)) {
+                QFile::remove(cipherPath);
+                return false;
+            }
+            m_built.insert(cipherKey, cipherPath);
+        }
+        path = cipherPath;
+    }
     plan->packagePath = path;
-    plan->size = QFileInfo(path).size() + (plan->encipher ? 6 : 0);
+    plan->size = QFileInfo(path).size();
+    return true;
+}
+
+bool DownloadService::encipher(const QString& plainPath, const QString& cipherPath, const QByteArray& key,
+                               QString* error)
+{
+    QFile in(plainPath);
+    QFile out(cipherPath);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = "cannot read " + plainPath + ": " + in.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = "cannot write " + cipherPath + ": " + out.errorString();
+        return false;
+    }
+    Rc4 rc4(key);
+    QByteArray buffer(1 << 20, '\0');
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            *error = "cannot read " + plainPath + ": " + in.errorString();
+            return false;
+        }
+        if (n == 0)
+            break;
+        rc4.apply(buffer.data(), n);
+        if (out.write(buffer.constData(), n) != n) {
+            *error = "cannot write " + cipherPath + ": " + out.errorString();
+            return false;
+        }
+    }
+    static const char trailer[] = "JOXENC";
+    if (out.write(trailer, 6) != 6) {
+        *error = "cannot write " + cipherPath + ": " + out.errorString();
+        return false;
+    }
     return true;
 }
 
 std::shared_ptr<PackageStream> DownloadService::open(const Plan& plan)
 {
-    auto stream = std::make_shared<PackageStream>(plan.packagePath, plan.encipher, plan.key);
+    auto stream = std::make_shared<PackageStream>(plan.packagePath);
     if (!stream->open())
         return nullptr;
     return stream;

@@ -14,7 +14,8 @@ class Catalogue;
 class PackageStream;
 
 // The three package downloads: checks "cc" and "sign", finds the package and
-// builds it (once; built files are kept in a temporary folder).
+// builds it (once; built files are kept in a temporary folder), enciphered
+// once per package and key when it goes out enciphered.
 class DownloadService
 {
 public:
@@ -30,7 +31,7 @@ public:
         QString cacheKey;
         bool encipher = false;
         QByteArray key;
-        QString packagePath; // the built file
+        QString packagePath; // the file sent: the built package, or its cipher text with the trailer
         qint64 size = 0;     // bytes of the reply body
     };
 
@@ -43,16 +44,19 @@ public:
     // Checks the request against the catalogue; the caller holds the lock
     // that guards the catalogue.
     Plan plan(const QString& op, const QString& cc, const QString& sign, const QMap<QString, QString>& params);
-    // Builds the package of a plan whose code is "0"; fills path and size.
+    // Builds the package of a plan whose code is "0" (and its cipher text);
+    // fills path and size.
     bool build(Plan* plan, QString* error);
     std::shared_ptr<PackageStream> open(const Plan& plan);
     void clearCache();
 
 private:
+    static bool encipher(const QString& plainPath, const QString& cipherPath, const QByteArray& key, QString* error);
+
     Catalogue* m_catalogue;
     QTemporaryDir m_cache;
     std::mutex m_buildLock;
-    QMap<QString, QString> m_built; // cache key -> file
+    QMap<QString, QString> m_built; // cache key (with the key's digest for cipher texts) -> file
     int m_generation = 0;
 };
 

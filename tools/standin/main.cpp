@@ -12,8 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -36,6 +39,14 @@ int die(const QString& why)
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    // A terminate or interrupt stops the server so that it ends normally and
+    // removes its package cache (big packages and their cipher texts). The
+    // signals are blocked in every thread and taken by one waiting thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     int port = 0;
     QString dataFile, logFile, configFile, keyHex;
@@ -98,5 +109,14 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::fprintf(stderr, "standin: serving %s on http://127.0.0.1:%d\n",
                  qPrintable(dataFile.isEmpty() ? QString("no data") : dataFile), taken);
-    return server.listen() ? 0 : 1;
+    std::thread stopper([&server, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    const bool listened = server.listen();
+    // Ends the waiting thread if the server ended on its own.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return listened ? 0 : 1;
 }

@@ -1,66 +1,35 @@
 #include "packagestream.h"
 
-namespace {
-const char kTrailer[] = "JOXENC";
-const qint64 kTrailerSize = 6;
-} // namespace
-
-PackageStream::PackageStream(const QString& path, bool encipher, const QByteArray& key)
+PackageStream::PackageStream(const QString& path)
     : m_file(path)
-    , m_encipher(encipher)
-    , m_key(key)
 {
 }
 
 bool PackageStream::open()
 {
-    if (!m_file.open(QIODevice::ReadOnly))
-        return false;
-    if (m_encipher)
-        m_rc4.reset(new Rc4(m_key));
-    return true;
+    // Unbuffered: each piece is read once, straight into the reply buffer.
+    return m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 qint64 PackageStream::size() const
 {
-    return m_file.size() + (m_encipher ? kTrailerSize : 0);
+    return m_file.size();
 }
 
-bool PackageStream::read(qint64 offset, qint64 length, QByteArray* out)
+bool PackageStream::read(qint64 offset, qint64 length, const char** data)
 {
-    out->clear();
-    const qint64 plain = m_file.size();
-    if (offset < plain) {
-        const qint64 n = qMin(length, plain - offset);
-        if (m_encipher && offset != m_position) {
-            // Out of order: the key stream starts again from the beginning.
-            m_rc4.reset(new Rc4(m_key));
-            m_position = 0;
-            QByteArray skip;
-            while (m_position < offset) {
-                const qint64 step = qMin<qint64>(1 << 20, offset - m_position);
-                skip.resize(int(step));
-                m_rc4->apply(skip.data(), step);
-                m_position += step;
-            }
-        }
-        if (!m_file.seek(offset))
+    if (offset < 0 || length < 0 || offset + length > m_file.size() || length > (1 << 30))
+        return false;
+    if (m_buffer.size() < length)
+        m_buffer.resize(int(length));
+    if (m_file.pos() != offset && !m_file.seek(offset))
+        return false;
+    for (qint64 done = 0; done < length;) {
+        const qint64 n = m_file.read(m_buffer.data() + done, length - done);
+        if (n <= 0)
             return false;
-        *out = m_file.read(n);
-        if (out->size() != n)
-            return false;
-        if (m_encipher) {
-            m_rc4->apply(out->data(), n);
-            m_position += n;
-        }
-        offset += n;
-        length -= n;
+        done += n;
     }
-    if (m_encipher && length > 0 && offset >= plain) {
-        const qint64 from = offset - plain;
-        const qint64 n = qMin(length, kTrailerSize - from);
-        if (n > 0)
-            out->append(kTrailer + from, int(n));
-    }
+    *data = m_buffer.constData();
     return true;
 }

@@ -1,30 +1,24 @@
 #ifndef STANDIN_PACKAGESTREAM_H
 #define STANDIN_PACKAGESTREAM_H
 
-#include "rc4.h"
-
 #include <QByteArray>
 #include <QFile>
 
-#include <memory>
-
-// Reads a built package for one reply: plain, or RC4-enciphered on the fly
-// with the "JOXENC" trailer after the cipher text.
+// Reads the file of one reply (a built package, plain or already enciphered
+// with its trailer) in the pieces the server asks for.
 class PackageStream
 {
 public:
-    PackageStream(const QString& path, bool encipher, const QByteArray& key);
+    explicit PackageStream(const QString& path);
     bool open();
     qint64 size() const;
-    // Reads length bytes from offset (sequential reads are cheap).
-    bool read(qint64 offset, qint64 length, QByteArray* out);
+    // Reads length bytes from offset into the stream's own buffer; the data
+    // stays valid until the next read.
+    bool read(qint64 offset, qint64 length, const char** data);
 
 private:
     QFile m_file;
-    bool m_encipher;
-    QByteArray m_key;
-    std::unique_ptr<Rc4> m_rc4;
-    qint64 m_position = 0;  // cipher stream position
+    QByteArray m_buffer;
 };
 
 #endif

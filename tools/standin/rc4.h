@@ -2,6 +2,7 @@
 #define STANDIN_RC4_H
 
 #include <QByteArray>
+#include <QtGlobal>
 
 // RC4 as the client's package key uses it: the key is taken as a C string
 // (up to its first zero byte) and the schedule reads at most its first 256 bytes.
@@ -9,12 +10,14 @@ class Rc4
 {
 public:
     explicit Rc4(const QByteArray& key);
+    // Enciphers (or deciphers) in place, going on with the key stream.
     void apply(char* data, qint64 length);
 
 private:
-    unsigned char m_s[256];
-    int m_i = 0;
-    int m_j = 0;
+    // Word-sized cells: byte cells make every swap a partial-register write.
+    quint32 m_s[256];
+    quint32 m_i = 0;
+    quint32 m_j = 0;
 };
 
 #endif

@@ -433,13 +433,16 @@ void StandinServer::handleDownload(const httplib::Request& req, httplib::Respons
         }
         qint64 chunk = trickleMs > 0 ? 1024 : 256 * 1024;
         chunk = qMin(chunk, cut - qint64(offset));
-        QByteArray data;
+        const char* data = nullptr;
         if (!stream->read(qint64(offset), chunk, &data))
             return false;
         if (trickleMs > 0)
             stall(trickleMs);
-        return sink.write(data.constData(), size_t(data.size()));
+        return sink.write(data, size_t(chunk));
     };
+    // The server cuts a requested range out of the body; the status says so.
+    if (!req.ranges.empty() && res.status == 200)
+        res.status = 206;
     if (chunked) {
         res.set_chunked_content_provider("application/octet-stream",
                                          [provide](size_t offset, httplib::DataSink& sink) { return provide(offset, sink); });

@@ -306,7 +306,15 @@ bool QRXSettings::OpenSettingFile()
         d->query = new QSqlQuery(db);
     }
 
-    // Durable writes are kept (SQLite's default); only the cache is sized.
+    // Write-ahead log: a writer no longer blocks other programs' writers for
+    // seconds, and a crash or power loss still leaves a consistent file
+    // (at worst the last commits roll back). The log files take the store's
+    // owner-only mode.
+    if (!d->query->exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !d->query->next()
+        || d->query->value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        logCritical(QStringLiteral("settings.dat: %1: no write-ahead log, the rollback journal stays").arg(path));
+    d->query->finish();
+    d->query->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     d->query->exec(QStringLiteral("PRAGMA cache_size=3000"));
     d->query->finish();
 

@@ -447,5 +447,61 @@
         <source>没有查到对应的经销商信息</source>
         <translation>No matching dealer information was found</translation>
     </message>
+    <message>
+        <source>添加新页面</source>
+        <translation>Add new page</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关闭其他页面</source>
+        <translation>Close other pages</translation>
+    </message>
+    <message>
+        <source>显示右边栏</source>
+        <translation>Show right pane</translation>
+    </message>
+    <message>
+        <source>隐藏右边栏</source>
+        <translation>Hide right pane</translation>
+    </message>
+    <message>
+        <source>显示左边栏</source>
+        <translation>Show left pane</translation>
+    </message>
+    <message>
+        <source>隐藏左边栏</source>
+        <translation>Hide left pane</translation>
+    </message>
+    <message>
+        <source>右移</source>
+        <translation>Move right</translation>
+    </message>
+    <message>
+        <source>左移</source>
+        <translation>Move left</translation>
+    </message>
+    <message>
+        <source>待机设定</source>
+        <translation>Standby settings</translation>
+    </message>
+    <message>
+        <source>关机选项</source>
+        <translation>Shutdown options</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Shut down</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>网络连接超时</source>
+        <translation>The network connection timed out</translation>
+    </message>
 </context>
 </TS>

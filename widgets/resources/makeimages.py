@@ -658,6 +658,90 @@ def messagebox_images():
     write_png("messagebox_buttonsbox.png", 1, 52, strip)
 
 
+def column_rows(width, colours):
+    """An image whose every row is one colour: colours is a list of rgba."""
+    return [[c] * width for c in colours]
+
+
+def lerp(c0, c1, t):
+    return tuple(int(round(c0[i] + (c1[i] - c0[i]) * t)) for i in range(len(c0)))
+
+
+def table_menu_images():
+    # Translucent light rows: the separators below and the pressed cell
+    # behind show through.
+    top, bottom = (0xee, 0xf1, 0xf4, 215), (0xcb, 0xd3, 0xdc, 215)
+    write_png("menu_h_bg.png", 1024, 50, column_rows(1024, [lerp(top, bottom, y / 49.0) for y in range(50)]))
+    write_png("menu_h_bg_h_split.png", 1024, 2, column_rows(1024, [(0x8a, 0x96, 0xa3, 255), (0xff, 0xff, 0xff, 255)]))
+    fade = [min(1.0, min(y, 35 - y) / 8.0) for y in range(36)]
+    write_png("menu_h_bg_v_split.png", 2, 36,
+              [[(0x8a, 0x96, 0xa3, int(255 * f)), (0xff, 0xff, 0xff, int(255 * f))] for f in fade])
+    write_png("menu_h_pressed.png", 4, 50,
+              column_rows(4, [lerp(ACCENT + (255,), ACCENT_DARK + (255,), y / 49.0) for y in range(50)]))
+
+
+def calendar_images():
+    for suffix, colour in (("", WHITE), ("_pressed", ACCENT)):
+        glyph_image("left_single_arrow%s.png" % suffix, 24, 24, lambda: chevron("left"), colour, 22)
+        glyph_image("right_single_arrow%s.png" % suffix, 24, 24, lambda: chevron("right"), colour, 22)
+    box = outline(1, 1, 31, 31, 1.5, 4.0)
+    plus = union(box, rect(9, 14.5, 23, 17.5), rect(14.5, 9, 17.5, 23))
+    write_png("plus.png", 32, 32, render(32, 32, [(plus, solid(WHITE), 1.0)]))
+    minus_sign = union(box, rect(9, 14.5, 23, 17.5))
+    write_png("minus.png", 32, 32, render(32, 32, [(minus_sign, solid(WHITE), 1.0)]))
+
+
+def setting_images():
+    # The line under each row of the settings menu: a dark groove over a
+    # lighter edge.
+    write_png("controlpanel_split.png", 4, 2, column_rows(4, [(0x16, 0x22, 0x30, 255), (0x46, 0x57, 0x6a, 255)]))
+
+
+def pager_and_tab_images():
+    # Pager arrows, the size of a tool-bar button.
+    arrow = {"left": lambda: segment([(19, 7), (11, 16), (19, 25)], 3.5),
+             "right": lambda: segment([(13, 7), (21, 16), (13, 25)], 3.5)}
+    for direction, glyph in arrow.items():
+        for suffix in ("", "_pressed", "_disabled"):
+            glyph_image("%s_arrow_toolbar%s.png" % (direction, suffix), 48, 43, glyph, GLYPH_STATES[suffix], 34)
+    # Module strip: the bottom bar's blue band, tiled across.
+    strip = vgradient(72, [(0.0, (0x2b, 0x3c, 0x52)), (0.5, (0x1b, 0x2a, 0x3d)), (1.0, (0x0c, 0x14, 0x20))])
+    write_png("commonbar.png", 1, 72, render(1, 72, [
+        (everywhere, strip, 1.0),
+        (rect(0, 0, 1, 1), solid((0x5b, 0x8b, 0xa3)), 1.0),
+        (rect(0, 71, 1, 72), solid(DARK), 1.0)]))
+    # Paging buttons: a translucent dark plate with a double chevron.
+    for name, direction in (("scroll_pageup.png", "up"), ("scroll_pagedown.png", "down")):
+        sx, sy = 40 / 32.0, 40 / 32.0
+        glyph = chevrons(direction)
+        placed = lambda x, y, g=glyph: g((x - 7.5) / sx, (y) / sy)
+        write_png(name, 55, 40, render(55, 40, [
+            (rounded_rect(0, 0, 55, 40, 6), solid(DARK), 0.7),
+            (lambda x, y: rounded_rect(0, 0, 55, 40, 6)(x, y) and not rounded_rect(1, 1, 54, 39, 5)(x, y),
+             solid(BORDER), 1.0),
+            (placed, solid(WHITE), 1.0)]))
+    # Browser tabs: the faces are tiled inside a 1-pixel frame of a 26-pixel tab.
+    other = vgradient(24, [(0.0, (0xe6, 0xea, 0xee)), (1.0, (0xc2, 0xca, 0xd2))])
+    write_png("webbrowser_tabbar_other.png", 1, 24, render(1, 24, [(everywhere, other, 1.0)]))
+    current = vgradient(24, [(0.0, (0x3e, 0xb9, 0xd6)), (0.5, (0x1e, 0x89, 0xb1)), (1.0, (0x01, 0x5d, 0x90))])
+    write_png("webbrowser_tabbar_current.png", 1, 24, render(1, 24, [(everywhere, current, 1.0)]))
+    back = vgradient(28, [(0.0, (0x24, 0x33, 0x46)), (1.0, (0x0e, 0x17, 0x24))])
+    write_png("webbrowser_tabbar_background.png", 4, 28, render(4, 28, [
+        (everywhere, back, 1.0),
+        (lambda x, y: (int(x) + int(y)) % 4 == 0, solid((0x2d, 0x3f, 0x56)), 0.35)]))
+    cross = lambda: union(segment([(9, 9), (23, 23)], 4), segment([(23, 9), (9, 23)], 4))
+    for suffix in ("", "_pressed", "_disabled"):
+        glyph_image("webbrowser_closetab%s.png" % suffix, 14, 14, cross, GLYPH_STATES[suffix], 14)
+    plus = lambda: union(rect(14, 6, 18, 26), rect(6, 14, 26, 18))
+    for suffix, state in (("_normal", ""), ("_pressed", "_pressed"), ("_disabled", "_disabled")):
+        colour = GLYPH_STATES[state]
+        write_png("webbrowser_addtab%s.png" % suffix, 24, 22, render(24, 22, [
+            (rounded_rect(0, 0, 24, 22, 4), solid(MOVE if state == "_pressed" else PANEL), 1.0),
+            (lambda x, y: rounded_rect(0, 0, 24, 22, 4)(x, y) and not rounded_rect(1, 1, 23, 21, 3)(x, y),
+             solid(BORDER), 1.0),
+            (lambda x, y: plus()((x - 4) / 0.5, (y - 3) / 0.5), solid(colour), 1.0)]))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     checkboxes()
@@ -670,3 +754,7 @@ if __name__ == "__main__":
     messagebox_images()
     operation_images()
     module_images()
+    table_menu_images()
+    calendar_images()
+    setting_images()
+    pager_and_tab_images()

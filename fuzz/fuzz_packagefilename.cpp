@@ -1,0 +1,33 @@
+// File names from the download server's "content-disposition" header: the
+// name kept never leaves the "Update" folder.
+#include "fuzzsupport.h"
+#include "packagefilename.h"
+
+namespace {
+
+void checkSafe(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    FUZZ_CHECK(!name.contains(QLatin1Char('/')));
+    FUZZ_CHECK(!name.contains(QLatin1Char('\\')));
+    FUZZ_CHECK(!name.startsWith(QLatin1Char('.'))); // also "." and ".."
+    for (const char* list : { "Setup.xml", "WaitSetup.xml", "UpdateProfile.xml" })
+        FUZZ_CHECK(name.compare(QLatin1String(list), Qt::CaseInsensitive) != 0);
+    for (const QChar c : name)
+        FUZZ_CHECK(c.unicode() >= 0x20);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray value = Fuzz::bytes(data, size);
+    checkSafe(PackageFileName::sanitise(PackageFileName::fromContentDisposition(value)));
+    const QString again = PackageFileName::sanitise(QString::fromUtf8(value));
+    checkSafe(again);
+    // Whatever the check lets through, it lets through unchanged.
+    if (!again.isEmpty())
+        FUZZ_CHECK(PackageFileName::sanitise(again) == again);
+    return 0;
+}

@@ -1,0 +1,45 @@
+// The zip layer on archives from the network: every entry is extracted into
+// a scratch target; afterwards nothing exists outside it, and a file the
+// layer reports as extracted holds exactly its declared size.
+#include "fuzzsupport.h"
+#include "zipextract.h"
+
+#include <QFileInfo>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Fuzz::app();
+    QTemporaryDir scratch;
+    const QString outside = scratch.filePath(QStringLiteral("outside"));
+    const QString target = scratch.filePath(QStringLiteral("target"));
+    FUZZ_CHECK(QDir().mkpath(outside) && QDir().mkpath(target));
+    FUZZ_CHECK(Fuzz::writeFile(outside + QStringLiteral("/keep.txt"), QByteArrayLiteral("keep")));
+
+    const QByteArray archive = Fuzz::bytes(data, size);
+    ZipHandle* zip = zipOpenArchiveFromMemory(archive.constData(), archive.size(), nullptr);
+    if (zip) {
+        FUZZ_CHECK(zipSetTargetDir(zip, target) == 0);
+        ZipEntryInfo all;
+        FUZZ_CHECK(zipItemInfo(zip, -1, &all) == 0);
+        const int count = qMin(all.index, 64); // enough to reach every code path
+        for (int i = 0; i < count; ++i) {
+            ZipEntryInfo info;
+            if (zipItemInfo(zip, i, &info) != 0 || info.name.isEmpty())
+                continue;
+            const quint32 rc = zipExtractItemToFile(zip, i, info.name);
+            const QFileInfo written(QDir(target).filePath(info.name));
+            if (rc == 0 && !(info.attributes & ZipAttrDirectory) && written.isFile()) {
+                FUZZ_CHECK(written.canonicalFilePath().startsWith(QFileInfo(target).canonicalFilePath() + '/'));
+                FUZZ_CHECK(quint64(written.size()) == info.uncompressedSize);
+            }
+        }
+        zipCloseArchive(zip);
+    }
+    // Nothing but the two folders, the untouched file and what lies in the target.
+    for (const QString& path : Fuzz::treeOf(scratch.path()))
+        FUZZ_CHECK(path == QLatin1String("outside") || path == QLatin1String("outside/keep.txt")
+                   || path == QLatin1String("target") || path.startsWith(QLatin1String("target/")));
+    QFile keep(outside + QStringLiteral("/keep.txt"));
+    FUZZ_CHECK(keep.open(QIODevice::ReadOnly) && keep.readAll() == "keep");
+    return 0;
+}

@@ -1,0 +1,66 @@
+#ifndef FUZZSUPPORT_H
+#define FUZZSUPPORT_H
+
+// Shared pieces of the fuzz targets: a Qt application object for the
+// readers that need one, scratch folders, and a hard check that aborts
+// (so libFuzzer keeps the input) when an invariant does not hold.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#define FUZZ_CHECK(cond)                                                                  \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            std::fprintf(stderr, "invariant broken: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+            std::abort();                                                                 \
+        }                                                                                 \
+    } while (0)
+
+namespace Fuzz {
+
+inline QCoreApplication* app()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = { name, nullptr };
+    static QCoreApplication* instance = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    return instance ? instance : QCoreApplication::instance();
+}
+
+inline QByteArray bytes(const uint8_t* data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), int(size));
+}
+
+inline bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
+// Every path below root, relative, sorted: what a run left behind.
+inline QStringList treeOf(const QString& root)
+{
+    QStringList out;
+    QDir dir(root);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& e : entries) {
+        out << e.fileName();
+        if (e.isDir() && !e.isSymLink())
+            for (const QString& sub : treeOf(e.filePath()))
+                out << e.fileName() + QLatin1Char('/') + sub;
+    }
+    return out;
+}
+
+} // namespace Fuzz
+
+#endif

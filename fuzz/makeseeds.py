@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora into fuzz/corpus/<target>/.
+
+Small on purpose: recorded replies, crafted archives and sample lists.
+Run again after changing it; the seeds are committed."""
+import io, os, struct, sys, zipfile, zlib
+
+here = os.path.dirname(os.path.abspath(__file__))
+root = os.path.dirname(here)
+out = os.path.join(here, 'corpus')
+
+def put(target, name, data):
+    d = os.path.join(out, target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), 'wb') as f:
+        f.write(data if isinstance(data, bytes) else data.encode('utf-8'))
+
+# SOAP replies: the kind byte, then HTTP head and the recorded envelope.
+kinds = ['userLogin', 'getRegisteredProductsForJox', 'queryLatestDiagSofts', 'queryLatestPublicSofts',
+         'queryHistoryDiagSofts', 'getMobileAppSoftMaxVersion', 'registePermit', 'sendBindingEail',
+         'getUserFull', 'updateUserFull', 'getAllNationByLang', 'getProvinceByNidAndLang', 'getCityByPidAndLang']
+for i, k in enumerate(kinds):
+    with open(os.path.join(root, 'tests', 'soap', 'replies', k + '.xml'), 'rb') as f:
+        body = f.read()
+    head = b'HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: %d\r\n\r\n' % len(body)
+    put('fuzz_soapreplies', k, bytes([i]) + head + body)
+    chunked = b'HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n%x\r\n' % len(body) \
+        + body + b'\r\n0\r\n\r\n'
+    put('fuzz_soapreplies', k + '-chunked', bytes([i]) + chunked)
+put('fuzz_soapreplies', 'fault', b'\x00HTTP/1.1 500 Internal Server Error\r\nContent-Length: 200\r\n\r\n'
+    b'<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"><SOAP-ENV:Body>'
+    b'<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>x</faultstring></SOAP-ENV:Fault>'
+    b'</SOAP-ENV:Body></SOAP-ENV:Envelope>')
+
+# Archives: plain, folders, a name climbing out, an absolute one, stored
+# and deflated data, a bad CRC.
+def archive(entries, method=zipfile.ZIP_DEFLATED):
+    b = io.BytesIO()
+    with zipfile.ZipFile(b, 'w', method) as z:
+        for name, data in entries:
+            z.writestr(name, data)
+    return b.getvalue()
+put('fuzz_zipextract', 'plain.zip', archive([('a.txt', 'hello'), ('dir/b.bin', bytes(range(256)))]))
+put('fuzz_zipextract', 'stored.zip', archive([('s.txt', 'stored data'), ('e/', '')], zipfile.ZIP_STORED))
+put('fuzz_zipextract', 'climb.zip', archive([('../evil.txt', 'x'), ('a/../../evil2.txt', 'y'), ('/abs.txt', 'z'),
+                                              ('C:\\win.txt', 'w'), ('ok\\back.txt', 'v')]))
+bad = bytearray(archive([('crc.txt', 'checksum')], zipfile.ZIP_STORED))
+bad[bad.find(b'checksum')] ^= 0xFF
+put('fuzz_zipextract', 'badcrc.zip', bytes(bad))
+put('fuzz_zipextract', 'empty.zip', archive([]))
+
+# XML lists: the three roots with a record, and broken forms.
+soft = ('<soft softId="7"><softName>BMW</softName><softPackageID>BMW</softPackageID>'
+        '<version>V10.10</version><type>1</type><lang>1001</lang></soft>')
+for root_name in ('profile', 'setup', 'waitsetup'):
+    put('fuzz_xmllists', root_name + '.xml',
+        '<?xml version="1.0" encoding="UTF-8"?>\n<%s>\n  %s\n</%s>\n' % (root_name, soft, root_name))
+put('fuzz_xmllists', 'noncharacter.xml', '<?xml version="1.0"?><setup><soft softId="1"><softName>&#xFFFE;</softName>'
+    '</soft></setup>')
+put('fuzz_xmllists', 'broken.xml', '<setup><soft softId="1">')
+put('fuzz_xmllists', 'otherroot.xml', '<?xml version="1.0"?><other/>')
+
+# The configuration document: the embedded one and a cut copy.
+with open(os.path.join(root, 'widgets', 'resources', 'rxsetting.xml'), 'rb') as f:
+    doc = f.read()
+put('fuzz_configdocument', 'rxsetting.xml', doc)
+put('fuzz_configdocument', 'cut.xml', doc[:len(doc) // 2])
+
+# Content-disposition values.
+for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; filename=../../etc/passwd',
+                       'filename="C:\\Orbel\\Setup.exe"', 'attachment; filename=".hidden"',
+                       'attachment; filename="Setup.xml"', 'attachment; filename="\u4e2d\u6587.zip"',
+                       'attachment', 'filename=']):
+    put('fuzz_packagefilename', 'cd%d' % i, v)
+
+# Sites.
+for i, v in enumerate(['http://product.example/platform', '127.0.0.1:8080', 'http://[::1]:65536/x/',
+                       'download.example/platform/', 'host:', ':80', 'http://a:b@c:99', '']):
+    put('fuzz_sites', 'site%d' % i, v)
+
+# Packages: plain, with the trailer, the trailer alone.
+put('fuzz_packagecipher', 'plain.zip', archive([('a.txt', 'hello')]))
+put('fuzz_packagecipher', 'enciphered', b'\x8a\x17\x00\x42' * 8 + b'JOXENC')
+put('fuzz_packagecipher', 'trailer', b'JOXENC')
+
+# Window-socket frames: a post, a copy-data block, two frames back to back.
+def frame(kind, body):
+    b = struct.pack('>IHB', 0x4F524257, 1, kind) + body
+    return struct.pack('>I', len(b)) + b
+post = frame(1, struct.pack('>IQq', 0xC001, 1, -2))
+copy = frame(2, struct.pack('>QQI', 3, 4, 12) + b'command line')
+put('fuzz_windowframe', 'post', post)
+put('fuzz_windowframe', 'copydata', copy)
+put('fuzz_windowframe', 'two', post + copy)
+put('fuzz_windowframe', 'short', post[:5])

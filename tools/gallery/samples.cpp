@@ -1,0 +1,357 @@
+#include "samples.h"
+
+#include "qrxbottombar.h"
+#include "qrxbrowseredit.h"
+#include "qrxbrowsersearch.h"
+#include "qrxbrowsertabbar.h"
+#include "qrxbrowsertabbarwidget.h"
+#include "qrxbrowsertabwidget.h"
+#include "qrxbutton.h"
+#include "qrxcalendar.h"
+#include "qrxdaystable.h"
+#include "qrxdialog.h"
+#include "qrxsettingcontent.h"
+#include "qrxsettingleft.h"
+#include "qrxsettingmenu.h"
+#include "qrxtablemenu.h"
+#include "qrxtableview.h"
+#include "qrxtableviewforsetting.h"
+#include "qrxtoken.h"
+#include "qrxwaitdialog.h"
+#include "controlpanelinterfacedata.h"
+#include "qrxcheckbox.h"
+#include "qrxcombbox.h"
+#include "qrxcommonbar.h"
+#include "qrxexlineedit.h"
+#include "qrxglobalconfig.h"
+#include "qrxgroupbox.h"
+#include "qrxipaddredit.h"
+#include "qrxlineedit.h"
+#include "qrxlistview.h"
+#include "qrxmenu.h"
+#include "qrxmessagebox.h"
+#include "qrxpager.h"
+#include "qrxprogressbar.h"
+#include "qrxpushbutton.h"
+#include "qrxradiobutton.h"
+#include "qrxscrolltoolbox.h"
+#include "qrxsearchedit.h"
+#include "qrxslider.h"
+#include "qrxsubfieldwidget.h"
+#include "qrxtabbar.h"
+#include "qrxtabwidget.h"
+#include "qrxtextedit.h"
+#include "qrxtoolbox.h"
+#include "qrxtreeview.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QStringListModel>
+
+namespace {
+
+// Small helpers keep each sample below to one line.
+
+template <typename W>
+W* sized(W* widget, int width, int height)
+{
+    widget->resize(width, height);
+    return widget;
+}
+
+QRXButton* textButton(const QString& text)
+{
+    QRXButton* b = new QRXButton;
+    b->SetButtonType(QRXButton::OnlyText);
+    b->SetText(text);
+    return b;
+}
+
+QRXButton* operationButton(const QString& key)
+{
+    QRXButton* b = new QRXButton;
+    QRXGlobalConfig::SetOperationButton(key, b);
+    return b;
+}
+
+QRXBottomBar* bottomBar()
+{
+    QRXBottomBar* bar = new QRXBottomBar(nullptr);
+    bar->AddWidgetToBottomBar(5, textButton(QStringLiteral("确定")));
+    bar->AddWidgetToBottomBar(6, textButton(QStringLiteral("取消")));
+    bar->AdjustBottomBar();
+    return bar;
+}
+
+QRXToolBox* toolBox()
+{
+    QRXToolBox* box = new QRXToolBox;
+    for (const char* key : { "operation_help", "operation_return", "operation_file", "operation_switch" })
+        box->AddWidget(operationButton(QLatin1String(key)));
+    return box;
+}
+
+QStringListModel* lines(QObject* parent)
+{
+    return new QStringListModel({ QStringLiteral("第一行"), QStringLiteral("第二行"), QStringLiteral("第三行") },
+                                parent);
+}
+
+QRXListView* listView()
+{
+    QRXListView* view = sized(new QRXListView, 220, 160);
+    view->setModel(lines(view));
+    return view;
+}
+
+QRXTreeView* treeView()
+{
+    QRXTreeView* view = sized(new QRXTreeView(nullptr), 220, 120);
+    QStandardItemModel* model = new QStandardItemModel(view);
+    QStandardItem* root = new QStandardItem(QStringLiteral("设备"));
+    root->appendRow(new QStandardItem(QStringLiteral("软件")));
+    model->appendRow(root);
+    view->setModel(model);
+    view->setHeaderHidden(true);
+    view->expandAll();
+    return view;
+}
+
+QRXGroupBox* groupBox()
+{
+    QRXGroupBox* box = sized(new QRXGroupBox(nullptr), 220, 80);
+    QLabel* inside = new QLabel(QStringLiteral("分组内容"), box);
+    inside->move(12, 28);
+    return box;
+}
+
+QRXMenu* menu()
+{
+    // Shown as a plain widget: a popup would leave the picture.
+    QRXMenu* m = new QRXMenu;
+    m->setWindowFlags(Qt::Widget);
+    m->addAction(QStringLiteral("添加新页面"));
+    m->addAction(QStringLiteral("关闭"));
+    m->addSeparator();
+    m->addAction(QStringLiteral("关闭其他页面"));
+    m->resize(m->sizeHint());
+    return m;
+}
+
+QWidget* messageBox()
+{
+    // The box builds its frame when it is shown as a window: show it, keep
+    // a picture of it, and put the picture in the gallery.
+    QRXMessageBox box(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("下载安装完毕！"),
+                      QMessageBox::Ok);
+    box.show();
+    QCoreApplication::processEvents();
+    QLabel* picture = new QLabel;
+    // Only the framed part; the box's window also holds a dimmed backdrop.
+    QWidget* frame = box.findChild<QWidget*>(QStringLiteral("qt_msgbox_groupbox"));
+    picture->setPixmap(frame ? frame->grab() : box.grab().scaledToWidth(480, Qt::SmoothTransformation));
+    picture->resize(picture->sizeHint());
+    return picture;
+}
+
+QRXPager* pager()
+{
+    QRXPager* p = new QRXPager;
+    p->SetTotalPages(12);
+    p->SetCurrentPage(3);
+    return p;
+}
+
+QRXCombBox* combBox()
+{
+    QRXCombBox* box = sized(new QRXCombBox, 200, 36);
+    box->addItems({ QStringLiteral("Tavro Jox"), QStringLiteral("Tavro Mirun"), QStringLiteral("TavroIV") });
+    return box;
+}
+
+QRXIpAddrEdit* ipEdit()
+{
+    QRXIpAddrEdit* edit = new QRXIpAddrEdit(nullptr);
+    edit->SetText(QStringLiteral("192.168.1.20"));
+    return edit;
+}
+
+QWidget* scrollToolBox()
+{
+    // The box floats over a view; give it one to float over.
+    QWidget* view = new QWidget;
+    view->resize(120, 120);
+    view->setStyleSheet(QStringLiteral("background:#d0d8e0;"));
+    QRXScrollToolBox* box = new QRXScrollToolBox(view);
+    box->MoveToCenter(view->rect());
+    return view;
+}
+
+template <typename Bar>
+Bar* withTabs(Bar* bar)
+{
+    bar->addTab(QIcon(QStringLiteral(":/images/webbrowser_default_urlicon.png")), QStringLiteral("首页"));
+    bar->addTab(QStringLiteral("软件升级"));
+    bar->addTab(QStringLiteral("一个很长很长的页面标题"));
+    bar->setCurrentIndex(1);
+    return bar;
+}
+
+QRXBrowserTabBarWidget* browserTabBarWidget()
+{
+    QRXBrowserTabBarWidget* w = new QRXBrowserTabBarWidget;
+    withTabs(w->GetBrowserTabBar());
+    return w;
+}
+
+template <typename Tabs>
+Tabs* withPages(Tabs* tabs, int width, int height)
+{
+    for (const char* title : { "首页", "软件升级", "设置" }) {
+        QLabel* page = new QLabel(QString::fromUtf8(title));
+        page->setAlignment(Qt::AlignCenter);
+        tabs->addTab(page, QString::fromUtf8(title));
+    }
+    tabs->resize(width, height);
+    return tabs;
+}
+
+QRXTabBar* tabBar()
+{
+    QRXTabBar* bar = withTabs(new QRXTabBar);
+    bar->SetTabCloseButton(1);
+    bar->tabButton(1, QTabBar::RightSide)->show();
+    bar->resize(bar->sizeHint());
+    return bar;
+}
+
+QRXTabWidget* tabWidget(QRXTabWidget::StyleType type)
+{
+    QRXTabWidget* tabs = withPages(new QRXTabWidget, 420, 140);
+    tabs->setProperty("styleType", type);
+    return tabs;
+}
+
+QRXSubfieldWidget* subfield()
+{
+    QRXSubfieldWidget* w = sized(new QRXSubfieldWidget, 1000, 160);
+    w->AddWidgetToLeft(new QLabel(QStringLiteral("左边栏")));
+    QLabel* tall = new QLabel(QStringLiteral("右边栏：内容比栏高，可以翻页"));
+    tall->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    tall->resize(600, 400);
+    w->AddWidgetToRight(tall);
+    return w;
+}
+
+template <typename View>
+View* tableView(View* view)
+{
+    auto* model = new QStandardItemModel(5, 3, view);
+    model->setHorizontalHeaderLabels({ QStringLiteral("名称"), QStringLiteral("版本"), QStringLiteral("大小") });
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 3; ++c)
+            model->setItem(r, c, new QStandardItem(QStringLiteral("%1-%2").arg(r + 1).arg(c + 1)));
+    view->setModel(model);
+    view->resize(420, 220);
+    return view;
+}
+
+// Dialogs are windows; in the gallery they sit as plain widgets.
+template <typename D>
+D* asWidget(D* dialog, int width, int height)
+{
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setWindowTitle(QStringLiteral("提示"));
+    dialog->resize(width, height);
+    return dialog;
+}
+
+QRXTableMenu* tableMenu()
+{
+    QRXTableMenu* menu = new QRXTableMenu;
+    for (const char* text : { "复制", "粘贴", "删除", "重命名", "属性", "刷新", "打开", "关闭", "帮助" })
+        menu->addAction(new QAction(QString::fromUtf8(text), menu));
+    menu->resize(menu->sizeHint());
+    return menu;
+}
+
+QRXSettingMenu* settingMenu()
+{
+    QRXSettingMenu* menu = new QRXSettingMenu;
+    QMap<int, QString> categories{ { 1, QStringLiteral("系统") }, { 2, QStringLiteral("网络") } };
+    int id = 0;
+    for (const char* name : { "显示", "声音", "时间", "网络连接" }) {
+        QAction* action = new QAction(QString::fromUtf8(name), menu);
+        ControlPanelInterfaceData data;
+        data.name = QString::fromUtf8(name);
+        data.id = ++id;
+        data.category = id < 4 ? 1 : 2;
+        action->setData(QVariant::fromValue(data));
+        menu->addAction(action);
+    }
+    menu->InitSystemCategoryMap(categories, 1);
+    menu->resize(240, 320);
+    return menu;
+}
+
+QRXCalendar* calendar()
+{
+    QRXCalendar* c = new QRXCalendar;
+    c->SetDateTime(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    return c;
+}
+
+} // namespace
+
+QList<GallerySample> gallerySamples()
+{
+    // One line per exported widget.
+    return {
+        { "QRXButton", [] { return operationButton(QStringLiteral("operation_help")); } },
+        { "QRXPushButton", [] { auto* b = sized(new QRXPushButton(nullptr), 100, 36); b->setText(QStringLiteral("确定")); return b; } },
+        { "QRXCheckBox", [] { auto* c = new QRXCheckBox; c->setText(QStringLiteral("记住密码")); c->setChecked(true); return c; } },
+        { "QRXRadioButton", [] { auto* r = new QRXRadioButton; r->setText(QStringLiteral("自动")); return r; } },
+        { "QRXLineEdit", [] { auto* e = sized(new QRXLineEdit, 200, 30); e->setText(QStringLiteral("user@example.com")); return e; } },
+        { "QRXTextEdit", [] { auto* e = sized(new QRXTextEdit, 220, 80); e->setPlainText(QStringLiteral("多行文字")); return e; } },
+        { "QRXProgressBar", [] { return sized(new QRXProgressBar, 220, 24); } },
+        { "QRXSlider", [] { return sized(new QRXSlider, 220, 24); } },
+        { "QRXGroupBox", [] { return groupBox(); } },
+        { "QRXListView", [] { return listView(); } },
+        { "QRXTreeView", [] { return treeView(); } },
+        { "QRXMenu", [] { return menu(); } },
+        { "QRXExLineEdit", [] { return sized(new QRXExLineEdit, 220, 30); } },
+        { "QRXSearchEdit", [] { return sized(new QRXSearchEdit, 220, 30); } },
+        { "QRXBrowserEdit", [] { auto* e = sized(new QRXBrowserEdit(nullptr), 320, 30); e->SetUrl(QStringLiteral("http://example.com/")); return e; } },
+        { "QRXBrowserSearch", [] { return sized(new QRXBrowserSearch(nullptr), 220, 30); } },
+        { "QRXPager", [] { return pager(); } },
+        { "QRXCombBox", [] { return combBox(); } },
+        { "QRXIpAddrEdit", [] { return ipEdit(); } },
+        { "QRXScrollToolBox", [] { return scrollToolBox(); } },
+        { "QRXMessageBox", [] { return messageBox(); } },
+        { "QRXTabBar", [] { return tabBar(); } },
+        { "QRXTabWidget", [] { return tabWidget(QRXTabWidget::Common); } },
+        { "QRXTabWidget (Button)", [] { return tabWidget(QRXTabWidget::Button); } },
+        { "QRXToolBox", [] { return toolBox(); }, true },
+        { "QRXBottomBar", [] { return bottomBar(); }, true },
+        { "QRXCommonBar", [] { return new QRXCommonBar; }, true },
+        { "QRXBrowserTabBar", [] { return withTabs(new QRXBrowserTabBar); }, true },
+        { "QRXBrowserTabBarWidget", [] { return browserTabBarWidget(); }, true },
+        { "QRXBrowserTabWidget", [] { return withPages(new QRXBrowserTabWidget, 1000, 140); }, true },
+        { "QRXSubfieldWidget", [] { return subfield(); }, true },
+        { "QRXTableView", [] { return tableView(new QRXTableView); }, true },
+        { "QRXTableViewForSetting", [] { return tableView(new QRXTableViewForSetting); }, true },
+        { "QRXTableMenu", [] { return tableMenu(); }, true },
+        { "QRXCalendar", [] { return calendar(); }, true },
+        { "QRXDaysTable", [] { return sized(new QRXDaysTable, 320, 200); } },
+        { "QRXToken", [] { auto* t = new QRXToken; t->setText(QStringLiteral("12")); return t; } },
+        { "QRXSettingLeft", [] { return sized(new QRXSettingLeft, 240, 200); } },
+        { "QRXSettingMenu", [] { return settingMenu(); } },
+        { "QRXSettingContent", [] { auto* c = sized(new QRXSettingContent, 420, 200); c->SetTitle(QStringLiteral("显示设置")); return c; } },
+        { "QRXDialog", [] { return asWidget(new QRXDialog(nullptr), 420, 240); } },
+        { "QRXWaitDialog", [] { auto* w = asWidget(new QRXWaitDialog(nullptr, nullptr, QStringLiteral("正在刷新，请稍等……")), 320, 120); w->ShowRefresh(true, -1); return w; } },
+    };
+}
