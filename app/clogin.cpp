@@ -2,12 +2,14 @@
 #include "ui_clogin.h"
 
 #include "clanguagetype.h"
+#include "cmyqhttp.h"
 #include "credentialstore.h"
 #include "fixedtext.h"
 #include "requestsigner.h"
 #include "currentvalues.h"
 #include "displaylist.h"
 #include "qlabelrefresh.h"
+#include "oldwebproducts.h"
 #include "qthreadlogin.h"
 #include "tavrotr.h"
 
@@ -15,6 +17,7 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -40,6 +43,7 @@ CLogin::CLogin(QWidget* parent)
     , ui(new Ui::Login)
     , m_background(QStringLiteral(":/mydata/login.bmp"))
     , m_serialChosen(false)
+    , m_http(nullptr)
 {
     std::memset(m_code, 0, sizeof m_code);
     std::memset(m_token, 0, sizeof m_token);
@@ -314,9 +318,94 @@ void CLogin::SNDone(int res, QString code, QString msg)
 
 bool CLogin::loginOldWeb()
 {
-    // The old web service's sign-in comes with a later version.
-    showBox(QMessageBox::Warning, tavroupdate::tr("此版本暂不支持该产品类型的登录。"));
+    const QString userName = ui->qrxlineedit_username->text();
+    const QString password = ui->qrxlineedit_password->text();
+    if (!m_http)
+        m_http = CMyQHttp::instance();
+    if (m_http->isWaiting())
+        return false; // a login already waits for its reply
+    m_http->setUserName(userName);
+    m_http->setPassword(password);
+
+    // The request waits in a nested event loop: no second login meanwhile,
+    // and the page may be gone when it returns.
+    QPointer<CLogin> self(this);
+    ui->pushButton_ok->setEnabled(false);
+    m_refresh->showRefresh(true, -1);
+    const int r = m_http->getSerialNoByNamePw(QLatin1String(SerialReplyFile));
+    if (!self)
+        return false;
+    m_refresh->showRefresh(false, -1);
+    ui->pushButton_ok->setEnabled(true);
+
+    if (r == CMyQHttp::Refused) {
+        showBox(QMessageBox::Warning, tavroupdate::tr("用户名或者密码错误，或者选择的产品类型不一致"));
+        return false;
+    }
+    // A reply the reader rejects is a network failure too, not "no products".
+    QStringList serials;
+    if (r != 0 || !m_ncpReader.parseNcpSerialList(CMyQHttp::replyFilePath(QLatin1String(SerialReplyFile)), &serials)) {
+        showBox(QMessageBox::Warning, tavroupdate::tr("登录错误,网络有问题"));
+        return false;
+    }
+
+    m_settings.load();
+    const bool remember = ui->qrxcheckbox_remember->isChecked();
+    m_settings.password = remember ? password : QString();
+    m_settings.userName = userName;
+
+    bool chosen = false;
+    if (serials.size() >= 2) {
+        DisplayList list(nullptr);
+        for (const QString& serial : qAsConst(serials))
+            list.addItem(serial);
+        const int row = list.exec();
+        if (!self)
+            return false;
+        if (row >= 0 && row < serials.size()) {
+            m_settings.serialNo = serials.at(row);
+            currentSerialNo = serials.at(row);
+            m_http->setSerialNo(currentSerialNo);
+            m_settings.save();
+            chosen = true;
+        } else {
+            currentSerialNo.clear();
+        }
+    } else if (serials.size() == 1) {
+        currentSerialNo = serials.first();
+        m_http->setSerialNo(currentSerialNo);
+        m_settings.serialNo = currentSerialNo;
+        m_settings.save();
+    } else {
+        // No device: nothing of an earlier login's device may stay.
+        currentSerialNo.clear();
+        m_settings.save();
+    }
+    const bool saved = chosen || serials.size() < 2;
+    if (remember && saved)
+        tellKeyringUnavailable();
+
+    currentVehicleFolder = vehicleFolderOfClass(productClassOfSerial(currentSerialNo));
+    if (!currentVehicleFolder.isEmpty())
+        return true;
+    if (currentSerialNo.isEmpty()) {
+        if (!chosen)
+            showBox(QMessageBox::Warning, tavroupdate::tr("用户名下没有产品可以升级"));
+        return false;
+    }
+    showBox(QMessageBox::Warning,
+            tavroupdate::tr("不能升级该用户名下的产品，该产品序列号为：") + currentSerialNo);
     return false;
+}
+
+int CLogin::productClassOfSerial(const QString& serial)
+{
+    return OldWebProducts::productClassOfSerial(serial);
+}
+
+QString CLogin::vehicleFolderOfClass(int productClass)
+{
+    return OldWebProducts::vehicleFolderOfClass(productClass);
 }
 
 void CLogin::onRegister()

@@ -3,12 +3,14 @@
 
 #include "accountservice.h"
 #include "cusersettings.h"
+#include "ncpreplyreader.h"
 
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class CMyQHttp;
 class QLabelRefresh;
 class QThreadLogin;
 
@@ -46,6 +48,12 @@ public:
                          char* tokenOut, char* ccOut);
     bool requestRegisteredProducts();
     bool loginOldWeb();
+    // The old web service's product class of a serial number (0, 1, 2, -1)
+    // and the vehicles folder of a class.
+    static int productClassOfSerial(const QString& serial);
+    static QString vehicleFolderOfClass(int productClass);
+    // The old web service's serial-number reply, in the "Update" folder.
+    static constexpr const char* SerialReplyFile = "sn.xml";
     void initTexts();
 
     // Serial numbers of the last registered-products reply.
@@ -83,6 +91,8 @@ private:
     Ui::Login* ui;
     QPixmap m_background;
     bool m_serialChosen; // the last products request ended with a device chosen
+    CMyQHttp* m_http;    // the process-wide old-web client once used; not owned
+    NcpReplyReader m_ncpReader;
 };
 
 #endif

@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>CLogin</name>
+    <message>
+        <source>98024</source>
+        <translation>98024</translation>
+    </message>
+    <message>
+        <source>98306</source>
+        <translation>98306</translation>
+    </message>
+    <message>
+        <source>98049</source>
+        <translation>98049</translation>
+    </message>
+    <message>
+        <source>98039</source>
+        <translation>98039</translation>
+    </message>
+    <message>
+        <source>98064</source>
+        <translation>98064</translation>
+    </message>
+    <message>
+        <source>98329</source>
+        <translation>98329</translation>
+    </message>
+    <message>
+        <source>98054</source>
+        <translation>98054</translation>
+    </message>
+    <message>
+        <source>98199</source>
+        <translation>98199</translation>
+    </message>
+    <message>
+        <source>98099</source>
+        <translation>98099</translation>
+    </message>
+    <message>
+        <source>98139</source>
+        <translation>98139</translation>
+    </message>
+    <message>
+        <source>98129</source>
+        <translation>98129</translation>
+    </message>
+    <message>
+        <source>98149</source>
+        <translation>98149</translation>
+    </message>
+    <message>
+        <source>98224</source>
+        <translation>98224</translation>
+    </message>
+    <message>
+        <source>98234</source>
+        <translation>98234</translation>
+    </message>
+    <message>
+        <source>98319</source>
+        <translation>98319</translation>
+    </message>
+    <message>
+        <source>98405</source>
+        <translation>98405</translation>
+    </message>
+</context>
+<context>
     <name>tavroupdate</name>
     <message>
         <source>提示</source>
@@ -106,10 +173,6 @@
     <message>
         <source>连接服务器超时！</source>
         <translation>The connection to the server timed out.</translation>
-    </message>
-    <message>
-        <source>此版本暂不支持该产品类型的登录。</source>
-        <translation>Signing in with this product type is not available in this version.</translation>
     </message>
     <message>
         <source>此版本暂不支持注册新用户。</source>
@@ -366,6 +429,22 @@
     <message>
         <source>下载安装完毕！</source>
         <translation>Download and installation finished!</translation>
+    </message>
+    <message>
+        <source>用户名或者密码错误，或者选择的产品类型不一致</source>
+        <translation>Wrong user name or password, or the product type chosen does not match.</translation>
+    </message>
+    <message>
+        <source>登录错误,网络有问题</source>
+        <translation>Login failed: there is a network problem.</translation>
+    </message>
+    <message>
+        <source>用户名下没有产品可以升级</source>
+        <translation>No product of this user can be upgraded.</translation>
+    </message>
+    <message>
+        <source>不能升级该用户名下的产品，该产品序列号为：</source>
+        <translation>The product of this user cannot be upgraded. Its serial number is: </translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,10 @@ constexpr const char* DefaultProductSite = "http://product.tavrodiag.example/pla
 constexpr const char* DefaultUserCenterSite = "http://usercenter.tavrodiag.example";
 constexpr const char* DefaultDownloadSite = "download.tavrodiag.example/platform";
 
+// The old web service's host ("host" or "host:port"), used when
+// "/website/services" of the program's configuration is empty.
+constexpr const char* DefaultOldWebHost = "ncp.tavrodiag.example";
+
 } // namespace Builtins
 
 #endif

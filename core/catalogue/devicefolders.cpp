@@ -181,7 +181,11 @@ QString DeviceFolders::normaliseVersion(const QString& version)
 
 QString DeviceFolders::installedVersion(const QString& softPackageID) const
 {
-    const QString folder = publicSoftDir(softPackageID);
+    return downloadIniVersion(publicSoftDir(softPackageID));
+}
+
+QString DeviceFolders::downloadIniVersion(const QString& folder)
+{
     if (folder.isEmpty())
         return QString();
     const QSettings ini(folder + QStringLiteral("/DOWNLOAD.ini"), QSettings::IniFormat);
@@ -194,10 +198,14 @@ QString DeviceFolders::installedVersion(const QString& softPackageID) const
 
 QString DeviceFolders::installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang) const
 {
-    const QString folder = deviceSoftDir(vehicleType, area, softPackageID);
+    return greatestVersionFolder(deviceSoftDir(vehicleType, area, softPackageID), langFileSuffix(lang));
+}
+
+QString DeviceFolders::greatestVersionFolder(const QString& folder, const QString& iniSuffix)
+{
     if (folder.isEmpty())
         return QString();
-    const QString iniName = QStringLiteral("/INI_") + langFileSuffix(lang);
+    const QString iniName = QStringLiteral("/INI_") + iniSuffix;
     QString best;
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);

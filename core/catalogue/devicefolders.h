@@ -51,6 +51,13 @@ public:
     // upper-cased; empty when none.
     QString installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang) const;
 
+    // "/Info/Version" of the folder's DOWNLOAD.ini, normalised; empty for an
+    // empty folder.
+    static QString downloadIniVersion(const QString& folder);
+    // The greatest version folder ("V..." in either case) of a folder that
+    // holds "INI_" + the suffix, upper-cased; empty when none.
+    static QString greatestVersionFolder(const QString& folder, const QString& iniSuffix);
+
     // "EN" for 1001, "CN" for 1002, ...; empty for an unknown id.
     static QString langFileSuffix(int lang);
 

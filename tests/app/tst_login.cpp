@@ -751,21 +751,17 @@ void TestLogin::keyringUnavailableToldOnce()
 void TestLogin::laterVersionButtons()
 {
     CLogin* page = newPage();
-    fill(page, "Other Products", "demo", "demo1234", false);
+    fill(page, "MekorIII", "demo", "demo1234", false);
     QSignalSpy done(page, SIGNAL(loginDone(int)));
     QList<Box> boxes;
     ModalBoxWatcher watcher;
     watcher.answerDialog(recordBox(&boxes));
-    watcher.answerDialog(recordBox(&boxes));
-    page->findChild<QPushButton*>("pushButton_ok")->click();
-    QCOMPARE(currentProductType, 5);
     page->findChild<QPushButton*>("pushButton_register")->click();
     QVERIFY(watcher.waitAllAnswered());
     QCOMPARE(done.count(), 0);
-    QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes.at(0).text, u("此版本暂不支持该产品类型的登录。"));
-    QCOMPARE(boxes.at(1).text, u("此版本暂不支持注册新用户。"));
-    QCOMPARE(m_standin.requestLog().size(), 0); // no web-service call for the old web service
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0).text, u("此版本暂不支持注册新用户。"));
+    QCOMPARE(m_standin.requestLog().size(), 0);
 
     // The language button opens the language dialog.
     watcher.clickButton("pushButton_cancel");

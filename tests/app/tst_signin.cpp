@@ -4,6 +4,7 @@
 #include "clogin.h"
 #include "credentialstore.h"
 #include "csoftlist.h"
+#include "csoftlist4oldweb.h"
 #include "currentvalues.h"
 #include "cudisksearch.h"
 #include "mainwindow.h"
@@ -13,11 +14,14 @@
 #include "qrxsettings.h"
 #include "tavroresources.h"
 
+#include "../catalogue/listpage_fixture.h"
 #include "modalboxwatcher.h"
 #include "standinprocess.h"
 #include "tempinstallroot.h"
 
 #include <QComboBox>
+#include <QSettings>
+#include <QTableView>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -51,6 +55,7 @@ private slots:
     void cleanupTestCase();
     void signInWithKeyboardAndMouse();
     void programStartsOnLoginWindow();
+    void signInToOldWeb();
 
 private:
     StandinProcess m_standin;
@@ -162,6 +167,66 @@ void TestSignIn::programStartsOnLoginWindow()
     QVERIFY(settings.exists());
     QCOMPARE(settings.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
+}
+
+void TestSignIn::signInToOldWeb()
+{
+    // The demo's road for "Other Products": a copy of the demo USB disk and
+    // the old web service's host in a configuration of its own.
+    TempInstallRoot root;
+    QTemporaryDir usb;
+    QVERIFY(ListPageFixture::copyTree(ListPageFixture::demoUsbSource(), usb.path()));
+    const QString config = root.filePath("config.ini");
+    {
+        QSettings ini(config, QSettings::IniFormat);
+        ini.setValue("/website/services", QString("127.0.0.1:%1").arg(m_standin.port()));
+    }
+    qputenv("TAVRO_CONFIG_FILE", QFile::encodeName(config));
+    qputenv("TAVRO_REMOVABLE_DRIVES", QFile::encodeName(usb.path()));
+    theUDiskSearch.searchUDisks();
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CLogin* page = window.loginPage();
+    auto* combo = page->findChild<QComboBox*>("comboBox");
+    combo->setCurrentIndex(combo->findText("Other Products"));
+    auto* user = page->findChild<QRXLineEdit*>("qrxlineedit_username");
+    auto* pass = page->findChild<QRXLineEdit*>("qrxlineedit_password");
+    user->clear();
+    pass->clear();
+    QTest::keyClicks(user, "oldweb");
+    QTest::keyClicks(pass, "old1234");
+
+    // Two devices of two product classes: the first is a "HUX\VEHICLES\" one.
+    ModalBoxWatcher watcher;
+    watcher.answerDialog([](QDialog* dialog) {
+        auto* view = dialog->findChild<QRXListView*>();
+        const QRect r = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    });
+    QTest::mouseClick(page->findChild<QPushButton*>("pushButton_ok"), Qt::LeftButton);
+    QVERIFY(watcher.waitAllAnswered());
+
+    CSoftList4oldweb* list = window.softList4oldweb();
+    QVERIFY(list);
+    QCOMPARE(window.centralWidget(), static_cast<QWidget*>(list));
+    QCOMPARE(window.windowTitle(), u("软件列表/English"));
+    QCOMPARE(currentSerialNo, QString("980540000101"));
+    QCOMPARE(currentVehicleFolder, QString("HUX\\VEHICLES\\"));
+    QVERIFY(list->listsLoaded);
+    // The three lists, with history versions behind the diagnostic ones.
+    QCOMPARE(list->findChild<QTableView*>("qrxtableview_alllist")->model()->rowCount(), 4);
+    QCOMPARE(list->findChild<QTableView*>("qrxtableview_updatelist")->model()->rowCount(), 7);
+    QCOMPARE(list->findChild<QTableView*>("qrxtableview_diaglist")->model()->rowCount(), 5);
+    QCOMPARE(list->historyMap.value("BMW").size(), 2);
+    QVERIFY(window.findChild<QLabel*>("label_count")->text().contains("4"));
+    QVERIFY(window.grab().save(QDir::temp().filePath("oldweb-signin.png")));
+
+    emit list->loginOffSignals();
+    QVERIFY(window.loginPage());
+    qunsetenv("TAVRO_REMOVABLE_DRIVES");
+    qunsetenv("TAVRO_CONFIG_FILE");
 }
 
 QTEST_MAIN(TestSignIn)

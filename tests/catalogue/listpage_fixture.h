@@ -15,7 +15,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
+#include <QCheckBox>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -123,6 +125,39 @@ private:
     QByteArray m_oldRoot;
     MemoryCredentialBackend m_keyring;
 };
+
+// Texts of one column of a table.
+inline QStringList column(const QTableView* table, int col)
+{
+    QStringList texts;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        texts << table->model()->index(row, col).data().toString();
+    return texts;
+}
+
+inline QList<bool> ticks(const QTableView* table)
+{
+    QList<bool> t;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        auto* box = qobject_cast<QCheckBox*>(table->indexWidget(table->model()->index(row, 1)));
+        t << (box && box->isChecked());
+    }
+    return t;
+}
+
+inline void tick(QTableView* table, int row, bool on)
+{
+    auto* box = qobject_cast<QCheckBox*>(table->indexWidget(table->model()->index(row, 1)));
+    QVERIFY(box);
+    if (box->isChecked() != on)
+        box->click(); // as the user does: the button rule follows
+}
+
+inline void tickOnly(QTableView* table, const QList<int>& rows)
+{
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        tick(table, row, rows.contains(row));
+}
 
 // What a message box showed, answered with Ok.
 struct Box

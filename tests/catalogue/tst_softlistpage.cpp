@@ -27,38 +27,6 @@ using namespace ListPageFixture;
 
 namespace {
 
-QStringList column(const QTableView* table, int col)
-{
-    QStringList texts;
-    for (int row = 0; row < table->model()->rowCount(); ++row)
-        texts << table->model()->index(row, col).data().toString();
-    return texts;
-}
-
-QList<bool> ticks(const QTableView* table)
-{
-    QList<bool> t;
-    for (int row = 0; row < table->model()->rowCount(); ++row) {
-        auto* box = qobject_cast<QCheckBox*>(table->indexWidget(table->model()->index(row, 1)));
-        t << (box && box->isChecked());
-    }
-    return t;
-}
-
-void tick(QTableView* table, int row, bool on)
-{
-    auto* box = qobject_cast<QCheckBox*>(table->indexWidget(table->model()->index(row, 1)));
-    QVERIFY(box);
-    if (box->isChecked() != on)
-        box->click(); // as the user does: the button rule follows
-}
-
-void tickOnly(QTableView* table, const QList<int>& rows)
-{
-    for (int row = 0; row < table->model()->rowCount(); ++row)
-        tick(table, row, rows.contains(row));
-}
-
 QStringList profileNamesTicked()
 {
     QList<ProfileSoft> profile;

@@ -8,71 +8,9 @@ set -eu
 BIN=$1
 SRC=$2
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavro-e2e-XXXXXX")
-XVFB_PID=""
-STANDIN_PID=""
-APP_PID=""
-cleanup() {
-    for pid in $APP_PID $STANDIN_PID $XVFB_PID; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
+. "$(dirname "$0")/lib.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -n "${DISPLAY:-}" ]; then
-        echo "windows:" >&2
-        xdotool search --onlyvisible --name '' 2>/dev/null | while read -r w; do
-            echo "  $w '$(xdotool getwindowname "$w" 2>/dev/null)' $(xdotool getwindowgeometry "$w" 2>/dev/null | tr '\n' ' ')" >&2
-        done
-    fi
-    echo "--- program output" >&2
-    cat "$WORK/app.log" >&2 2>/dev/null || true
-    exit 1
-}
-
-# Polls a shell condition for up to $1 seconds.
-wait_for() {
-    secs=$1
-    shift
-    n=0
-    while ! eval "$@"; do
-        n=$((n + 1))
-        [ "$n" -le $((secs * 5)) ] || return 1
-        sleep 0.2
-    done
-}
-
-window_named() {
-    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
-}
-
-# A virtual screen of our own.
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-wait_for 10 '[ -s "$WORK/display" ]' || fail "Xvfb did not start"
-DISPLAY=:$(head -n 1 "$WORK/display")
-export DISPLAY
-# A caller that runs the suite offscreen must not keep the program off this display.
-unset QT_QPA_PLATFORM
-
-# The stand-in with the sample catalogue.
-"$BIN/standin" --port 0 --data "$SRC/tools/standin/data/demo.json" --config "$BIN/cfg/config.ini" \
-    >"$WORK/standin.port" 2>"$WORK/standin.log" &
-STANDIN_PID=$!
-wait_for 10 '[ -s "$WORK/standin.port" ]' || fail "the stand-in gave no port"
-PORT=$(head -n 1 "$WORK/standin.port" | tr -dc '0-9')
-
-# A fresh install root pointed at it, and a demo USB disk.
-mkdir -p "$WORK/Orbel" "$WORK/usb"
-cp -R "$SRC/tools/standin/data/demo-usb/." "$WORK/usb/"
-export ORBEL_ROOT="$WORK/Orbel"
-export TAVRO_REMOVABLE_DRIVES="$WORK/usb"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+demo_world
 "$BIN/demosettings" "OrbelUserCenterSite=http://127.0.0.1:$PORT" \
     "OrbelProductSite=http://127.0.0.1:$PORT" "OrbelDownloadSite=127.0.0.1:$PORT" >/dev/null
 
@@ -91,16 +29,7 @@ xdotool mousemove --window "$LOGIN" 310 180; xdotool click 1
 xdotool type --delay 20 demo1234
 xdotool mousemove --window "$LOGIN" 193 258; xdotool click 1
 
-# The device pick list: a frameless window 200 pixels wide; take its first row.
-pick_list() {
-    for w in $(xdotool search --onlyvisible --class TavroDiag 2>/dev/null); do
-        if xdotool getwindowgeometry "$w" | grep -q 'Geometry: 200x'; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
+# The device pick list: take its first row.
 wait_for 30 'pick_list >/dev/null' || fail "no device pick list"
 xdotool mousemove --window "$(pick_list)" 60 20; xdotool click 1
 

@@ -1,5 +1,7 @@
 #include "faultswitch.h"
 
+#include "oldwebservice.h"
+
 #include <QJsonObject>
 
 QStringList FaultSwitch::soapModes()
@@ -18,7 +20,7 @@ bool FaultSwitch::add(const Fault& fault, QString* error)
         *error = "op is missing";
         return false;
     }
-    QStringList modes = soapModes() + downloadModes();
+    QStringList modes = soapModes() + downloadModes() + OldWebService::faultModes();
     modes.removeDuplicates();
     if (!modes.contains(fault.mode)) {
         *error = "unknown mode '" + fault.mode + "'; known: " + modes.join(", ");

@@ -1,6 +1,7 @@
 #include "standinserver.h"
 
 #include "downloadservice.h"
+#include "oldwebservice.h"
 #include "packagestream.h"
 #include "soaprequest.h"
 #include "soapwriter.h"
@@ -134,6 +135,9 @@ void StandinServer::route()
     }
     for (const QString& path : DownloadService::paths())
         m_http.Get(ss(path), [this](const httplib::Request& q, httplib::Response& r) { handleDownload(q, r); });
+
+    for (const QString& path : OldWebService::paths())
+        m_http.Get(ss(path), [this](const httplib::Request& q, httplib::Response& r) { handleOldWeb(q, r); });
 
     auto unknown = [this](const httplib::Request& q, httplib::Response& r) { handleUnknown(q, r); };
     m_http.Get(".*", unknown);

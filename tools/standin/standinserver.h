@@ -36,6 +36,7 @@ private:
     void route();
     void handleSoap(const httplib::Request& req, httplib::Response& res);
     void handleDownload(const httplib::Request& req, httplib::Response& res);
+    void handleOldWeb(const httplib::Request& req, httplib::Response& res);
     void handleUnknown(const httplib::Request& req, httplib::Response& res);
 
     void controlFault(const httplib::Request& req, httplib::Response& res);

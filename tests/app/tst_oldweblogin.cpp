@@ -1,0 +1,271 @@
+// The login page's road through the old web service ("Other Products")
+// against the stand-in: serial numbers per product class, the pick list,
+// refusals and network failures, and what is stored afterwards.
+#include "clogin.h"
+#include "cmyqhttp.h"
+#include "credentialstore.h"
+#include "currentvalues.h"
+#include "qrxcheckbox.h"
+#include "qrxlineedit.h"
+#include "qrxsettings.h"
+#include "tavroresources.h"
+
+#include "../catalogue/oldweb_fixture.h"
+#include "modalboxwatcher.h"
+#include "standinprocess.h"
+#include "tempinstallroot.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace OldWebFixture;
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+QString stored(const QString& key)
+{
+    QRXSettings s;
+    return s.OpenSettingFile() ? s.GetCustomValue(key).toString() : QStringLiteral("<closed>");
+}
+
+} // namespace
+
+class TestOldWebLogin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void productClasses_data();
+    void productClasses();
+    void vehicleFolders();
+    void roads_data();
+    void roads();
+    void buttonDisabledWhileWaiting();
+
+private:
+    CLogin* page(const QString& user, const QString& password, bool remember);
+
+    StandinProcess m_standin;
+    QScopedPointer<MemoryCredentialBackend> m_keyring;
+    QScopedPointer<TempInstallRoot> m_root;
+    QScopedPointer<CLogin> m_page;
+};
+
+void TestOldWebLogin::initTestCase()
+{
+    initTavroResources();
+    QVERIFY2(m_standin.start(data()), qPrintable(m_standin.errorString()));
+    CMyQHttp::instance()->setHost(QString("127.0.0.1:%1").arg(m_standin.port()));
+}
+
+void TestOldWebLogin::init()
+{
+    m_keyring.reset(new MemoryCredentialBackend);
+    CredentialStore::setBackend(m_keyring.data());
+    m_root.reset(new TempInstallRoot);
+    QVERIFY(m_standin.reset());
+    currentSerialNo = QStringLiteral("stale-serial");
+    currentVehicleFolder = QStringLiteral("STALE\\");
+    currentProductType = 0;
+    CMyQHttp::instance()->setSerialNo(QString());
+}
+
+void TestOldWebLogin::cleanup()
+{
+    m_page.reset();
+    m_root.reset();
+    CredentialStore::setBackend(nullptr);
+}
+
+CLogin* TestOldWebLogin::page(const QString& user, const QString& password, bool remember)
+{
+    m_page.reset(new CLogin(nullptr));
+    auto* combo = m_page->findChild<QComboBox*>("comboBox");
+    combo->setCurrentIndex(combo->findText("Other Products"));
+    m_page->findChild<QRXLineEdit*>("qrxlineedit_username")->setText(user);
+    m_page->findChild<QRXLineEdit*>("qrxlineedit_password")->setText(password);
+    m_page->findChild<QRXCheckBox*>("qrxcheckbox_remember")->setChecked(remember);
+    return m_page.data();
+}
+
+void TestOldWebLogin::productClasses_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("productClass");
+    for (const char* p : { "98024", "98306", "98049", "98039", "98064", "98329" })
+        QTest::newRow(p) << QString(p) + "0001" << 0;
+    for (const char* p : { "98054", "98199", "98099", "98139", "98129", "98149", "98224", "98234", "98319" })
+        QTest::newRow(p) << QString(p) + "0001" << 1;
+    QTest::newRow("98405") << "984050000202" << 2;
+    QTest::newRow("unknown") << "123450000505" << -1;
+    QTest::newRow("short") << "9805" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("prefix exactly") << "98405" << 2;
+}
+
+void TestOldWebLogin::productClasses()
+{
+    QFETCH(QString, serial);
+    QFETCH(int, productClass);
+    QCOMPARE(CLogin::productClassOfSerial(serial), productClass);
+}
+
+void TestOldWebLogin::vehicleFolders()
+{
+    QCOMPARE(CLogin::vehicleFolderOfClass(0), QString("HUX\\VORNDALE\\VEHICLES\\"));
+    QCOMPARE(CLogin::vehicleFolderOfClass(1), QString("HUX\\VEHICLES\\"));
+    QCOMPARE(CLogin::vehicleFolderOfClass(2), QString("TAVROZALT\\DIAGNOSE\\VEHICLES\\"));
+    QCOMPARE(CLogin::vehicleFolderOfClass(-1), QString());
+    QCOMPARE(CLogin::vehicleFolderOfClass(3), QString());
+}
+
+void TestOldWebLogin::roads_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("pick");          // row answered in the pick list; -2: no pick list
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("box");       // the warning shown, or empty
+    QTest::addColumn<QString>("serial");    // currentSerialNo afterwards
+    QTest::addColumn<QString>("folder");    // currentVehicleFolder afterwards
+    QTest::addColumn<bool>("accountStored");
+    QTest::addColumn<QString>("storedSerial");
+
+    QTest::newRow("one serial, class 0") << "oldone" << "old1234" << "" << -2 << true << "" << "980240000303"
+                                         << "HUX\\VORNDALE\\VEHICLES\\" << true << "980240000303";
+    QTest::newRow("one serial, class 1, escaped name")
+        << OddUser << OddPassword << "" << -2 << true << "" << "980990000404" << "HUX\\VEHICLES\\" << true
+        << "980990000404";
+    QTest::newRow("several, second chosen") << "twokinds" << "old1234" << "" << 1 << true << "" << "984050000202"
+                                            << "TAVROZALT\\DIAGNOSE\\VEHICLES\\" << true << "984050000202";
+    QTest::newRow("several, first chosen") << "twokinds" << "old1234" << "" << 0 << true << "" << "980540000101"
+                                           << "HUX\\VEHICLES\\" << true << "980540000101";
+    QTest::newRow("pick list closed") << "twokinds" << "old1234" << "" << -1 << false
+                                      << u("用户名下没有产品可以升级") << "" << "" << false << "";
+    QTest::newRow("no serial") << "nodevice" << "old1234" << "" << -2 << false << u("用户名下没有产品可以升级")
+                               << "" << "" << true << "";
+    QTest::newRow("unknown prefix") << "stranger" << "old1234" << "" << -2 << false
+                                    << u("不能升级该用户名下的产品，该产品序列号为：") + "123450000505"
+                                    << "123450000505" << "" << true << "123450000505";
+    QTest::newRow("refused") << "oldone" << "wrong" << "" << -2 << false
+                             << u("用户名或者密码错误，或者选择的产品类型不一致") << "stale-serial" << "STALE\\"
+                             << false << "";
+    QTest::newRow("no network") << "oldone" << "old1234" << "drop" << -2 << false << u("登录错误,网络有问题")
+                                << "stale-serial" << "STALE\\" << false << "";
+    QTest::newRow("empty reply") << "oldone" << "old1234" << "empty" << -2 << false << u("登录错误,网络有问题")
+                                 << "stale-serial" << "STALE\\" << false << "";
+    QTest::newRow("not XML") << "oldone" << "old1234" << "notxml" << -2 << false << u("登录错误,网络有问题")
+                             << "stale-serial" << "STALE\\" << false << "";
+    QTest::newRow("other root") << "oldone" << "old1234" << "root" << -2 << false << u("登录错误,网络有问题")
+                                << "stale-serial" << "STALE\\" << false << "";
+    QTest::newRow("GB2312 reply") << "oldone" << "old1234" << "gb2312" << -2 << true << "" << "980240000303"
+                                  << "HUX\\VORNDALE\\VEHICLES\\" << true << "980240000303";
+}
+
+void TestOldWebLogin::roads()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, fault);
+    QFETCH(int, pick);
+    QFETCH(bool, loggedIn);
+    QFETCH(QString, box);
+    QFETCH(QString, serial);
+    QFETCH(QString, folder);
+    QFETCH(bool, accountStored);
+    QFETCH(QString, storedSerial);
+
+    if (!fault.isEmpty())
+        QVERIFY(m_standin.setFault("ncpCheckUser", fault));
+    CLogin* login = page(user, password, true);
+    QSignalSpy done(login, SIGNAL(loginDone(int)));
+    QStringList shown;
+    QStringList picks;
+    ModalBoxWatcher watcher;
+    if (pick != -2)
+        watcher.answerDialog([&](QDialog* d) {
+            auto* view = d->findChild<QAbstractItemView*>();
+            if (view)
+                for (int r = 0; r < view->model()->rowCount(); ++r)
+                    picks << view->model()->index(r, 0).data().toString();
+            d->done(pick);
+        });
+    if (!box.isEmpty())
+        watcher.answerDialog([&](QDialog* d) {
+            auto* m = qobject_cast<QMessageBox*>(d);
+            QVERIFY(m);
+            shown << m->text();
+            QCOMPARE(m->icon(), QMessageBox::Warning);
+            QCOMPARE(m->windowTitle(), u("提示"));
+            QCOMPARE(m->textFormat(), Qt::PlainText);
+            d->done(0);
+        });
+    login->findChild<QPushButton*>("pushButton_ok")->click();
+    QVERIFY(watcher.waitAllAnswered());
+
+    QCOMPARE(currentProductType, 5);
+    QCOMPARE(done.count(), loggedIn ? 1 : 0);
+    if (loggedIn)
+        QCOMPARE(done.at(0).at(0).toInt(), 1);
+    QCOMPARE(shown, box.isEmpty() ? QStringList() : QStringList{ box });
+    if (pick != -2)
+        QCOMPARE(picks, QStringList({ "980540000101", "984050000202" }));
+    QCOMPARE(currentSerialNo, serial);
+    QCOMPARE(currentVehicleFolder, folder);
+    QCOMPARE(CMyQHttp::instance()->serialNo(), loggedIn || !storedSerial.isEmpty() ? serial : QString());
+    QCOMPARE(stored("OrbelUserName"), accountStored ? user : QString());
+    QCOMPARE(stored("OrbelUserSN"), storedSerial);
+    QCOMPARE(stored("OrbelUserPassword"), QString()); // never in clear
+    QCOMPARE(CredentialStore::exists(user), accountStored);
+    QVERIFY(login->findChild<QPushButton*>("pushButton_ok")->isEnabled());
+
+    // The request asked for the typed account, nothing else (the network
+    // layer sends a request once more when the connection drops).
+    const QList<QJsonObject> log = oldWebRequests(m_standin);
+    QCOMPARE(log.size(), fault == "drop" ? 2 : 1);
+    for (const QJsonObject& entry : log) {
+        QCOMPARE(entry.value("op").toString(), QString("ncpCheckUser"));
+        QCOMPARE(entry.value("params").toObject().value("_nm").toString(), user);
+    }
+}
+
+void TestOldWebLogin::buttonDisabledWhileWaiting()
+{
+    CMyQHttp::setSyncTimeoutMs(800);
+    QVERIFY(m_standin.setFault("ncpCheckUser", "stall", "20000", 1));
+    CLogin* login = page("oldone", "old1234", false);
+    auto* ok = login->findChild<QPushButton*>("pushButton_ok");
+    bool disabledMeanwhile = false;
+    QTimer::singleShot(200, [&] {
+        disabledMeanwhile = !ok->isEnabled();
+        login->onlogin(); // a second login while the first waits does nothing
+    });
+    QStringList shown;
+    ModalBoxWatcher watcher;
+    watcher.answerDialog([&](QDialog* d) {
+        if (auto* m = qobject_cast<QMessageBox*>(d))
+            shown << m->text();
+        d->done(0);
+    });
+    QSignalSpy done(login, SIGNAL(loginDone(int)));
+    ok->click();
+    QVERIFY(watcher.waitAllAnswered());
+    CMyQHttp::setSyncTimeoutMs(CMyQHttp::DefaultSyncTimeoutMs);
+    QVERIFY(disabledMeanwhile);
+    QVERIFY(ok->isEnabled());
+    QCOMPARE(shown, QStringList{ u("登录错误,网络有问题") }); // the time-out
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(oldWebRequests(m_standin).size(), 1);
+}
+
+QTEST_MAIN(TestOldWebLogin)
+#include "tst_oldweblogin.moc"

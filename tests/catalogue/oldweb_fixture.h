@@ -1,0 +1,53 @@
+#ifndef OLDWEB_FIXTURE_H
+#define OLDWEB_FIXTURE_H
+
+// The old web service's stand-in data for the tests: the demo catalogue with
+// an account whose name and password need escaping in a URL.
+#include "standinprocess.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace OldWebFixture {
+
+const QString OddUser = QString::fromUtf8("a b&c=d/é?");
+const QString OddPassword = QStringLiteral("p%w+d#1");
+
+inline QJsonObject data()
+{
+    QFile f(StandinProcess::demoDataPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    QJsonObject oldWeb = root.value("oldWeb").toObject();
+    QJsonArray accounts = oldWeb.value("accounts").toArray();
+    accounts.append(QJsonObject{ { "userName", OddUser },
+                                 { "password", OddPassword },
+                                 { "serialNos", QJsonArray{ "980990000404" } } });
+    accounts.append(QJsonObject{ { "userName", "nodevice" }, { "password", "old1234" }, { "serialNos", QJsonArray() } });
+    accounts.append(QJsonObject{ { "userName", "stranger" },
+                                 { "password", "old1234" },
+                                 { "serialNos", QJsonArray{ "123450000505" } } });
+    accounts.append(QJsonObject{ { "userName", "twokinds" },
+                                 { "password", "old1234" },
+                                 { "serialNos", QJsonArray{ "980540000101", "984050000202" } } });
+    oldWeb.insert("accounts", accounts);
+    root.insert("oldWeb", oldWeb);
+    return root;
+}
+
+// The parameters of the old-web requests the stand-in logged since seq.
+inline QList<QJsonObject> oldWebRequests(const StandinProcess& standin, int since = 0)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : standin.requestLog(since))
+        if (v.toObject().value("kind").toString() == "oldweb")
+            out.append(v.toObject());
+    return out;
+}
+
+} // namespace OldWebFixture
+
+#endif

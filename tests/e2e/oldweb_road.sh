@@ -1,0 +1,53 @@
+#!/bin/sh
+# The old web service's road through the real program: TavroDiag on a
+# virtual X server against the stand-in, signed in as the demo's "Other
+# Products" account with mouse and keyboard, the first of its two devices
+# picked; the list page comes with both lists fetched from the service.
+#   oldweb_road.sh <folder of the built programs> <source folder>
+set -eu
+BIN=$1
+SRC=$2
+
+. "$(dirname "$0")/lib.sh"
+
+demo_world
+# The old web service's host in a copy of the configuration, as scripts/run does.
+cp "$BIN/cfg/config.ini" "$WORK/config.ini"
+sed -i "s|^services=.*|services=127.0.0.1:$PORT|" "$WORK/config.ini"
+export TAVRO_CONFIG_FILE="$WORK/config.ini"
+
+(cd "$BIN" && exec ./TavroDiag) >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+wait_for 30 '[ -n "$(window_named "^Tavro updrift")" ]' || fail "no login window"
+LOGIN=$(window_named "^Tavro updrift")
+sleep 0.5
+
+# "Other Products" is the third product type.
+xdotool mousemove --window "$LOGIN" 300 86; xdotool click 1
+sleep 0.5
+xdotool key Down Down Return
+sleep 0.3
+xdotool mousemove --window "$LOGIN" 310 129; xdotool click 1
+xdotool type --delay 20 oldweb
+xdotool mousemove --window "$LOGIN" 310 180; xdotool click 1
+xdotool type --delay 20 old1234
+xdotool mousemove --window "$LOGIN" 193 258; xdotool click 1
+
+wait_for 30 'pick_list >/dev/null' || fail "no device pick list"
+xdotool mousemove --window "$(pick_list)" 60 20; xdotool click 1
+
+wait_for 30 '[ -n "$(window_named "^Software list/English")" ]' || fail "the old web service's list page did not come"
+
+# Both lists came from the service, for the device picked.
+served() {
+    grep "\"op\":\"$1\"" "$WORK/requests.jsonl" 2>/dev/null | grep -q '"status":200'
+}
+wait_for 30 'served vsPublic' || fail "the public list was not fetched"
+served ncpCheckUser || fail "no serial-number request"
+served vsDiag || fail "the diagnostic list was not fetched"
+grep '"op":"vsDiag"' "$WORK/requests.jsonl" | grep -q '"_sn":"980540000101"' || fail "the lists were not asked for the device picked"
+sleep 1
+[ -z "$(window_named "^Notice$")" ] || fail "a message box came"
+kill -0 "$APP_PID" || fail "the program ended"
+echo "PASS: signed in through the old web service; both lists fetched"
