@@ -51,8 +51,19 @@ bool CPackageKey::fromHex(const QString& text, QByteArray* key, QString* error)
             return false;
         }
     }
+    // The key is a C string to the cipher (and to the server): it ends at
+    // its first zero byte.
+    QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the package key is empty: it starts with a zero byte");
+        return false;
+    }
     if (key)
-        *key = QByteArray::fromHex(hex.toLatin1());
+        *key = bytes;
     return true;
 }
 

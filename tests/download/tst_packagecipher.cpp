@@ -227,7 +227,8 @@ void TestPackageCipher::fromHex_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QByteArray>("key");
     QTest::newRow("lower") << "0a1b" << true << QByteArray("\x0a\x1b", 2);
-    QTest::newRow("zero byte") << "00ff" << true << QByteArray("\x00\xff", 2);
+    QTest::newRow("zero byte first") << "00ff" << false << QByteArray();
+    QTest::newRow("zero byte inside") << "4142004344" << true << QByteArray("AB");
     QTest::newRow("upper") << " FF10\t" << true << QByteArray("\xff\x10", 2);
     QTest::newRow("empty") << "" << false << QByteArray();
     QTest::newRow("blank") << "   " << false << QByteArray();
