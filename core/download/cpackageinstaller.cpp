@@ -5,6 +5,7 @@
 #include "fixedtext.h"
 #include "hiddenprocess.h"
 #include "winpath.h"
+#include "staletemporaries.h"
 #include "zipextract.h"
 
 #include <QDir>
@@ -94,6 +95,8 @@ bool CPackageInstaller::installDiagnostic(const SoftItem& task, const QString& p
     if (!makeFolder(folder))
         return fail(QStringLiteral("cannot create the device folder %1").arg(folder));
 
+    // A killed installation's staging folder and half files go first.
+    StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
     // Unpacked beside its place, moved in only when whole.
     QTemporaryDir staging(folder + QStringLiteral("/.tavro-install-XXXXXX"));
     if (!staging.isValid())
@@ -147,6 +150,7 @@ bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packa
     }
     folder = QDir::cleanPath(folder);
     m_installFolder = folder;
+    StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
     QString why;
     if (!unpack(packagePath, folder, progress, m_cancel, &why))
         return fail(why);

@@ -13,6 +13,7 @@
 #include "networkstate.h"
 #include "qrxsettings.h"
 #include "setupsoft.h"
+#include "staletemporaries.h"
 #include "versionorder.h"
 #include "waitsetupsoft.h"
 #include "winpath.h"
@@ -278,6 +279,8 @@ void QThreadDownload::run()
     // The tasks and texts belong to the dialog that owns the worker.
     if (!parent())
         return;
+    // What a killed run left in "Update" (up to twice a package) goes first.
+    StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
 
     QString site;
     {

@@ -1,0 +1,71 @@
+// What a killed run leaves behind is removed before the next one; what a run
+// going on now writes, and anything not ours, stays.
+#include "staletemporaries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool age(const QString& path, int seconds)
+{
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool make(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+}
+
+} // namespace
+
+class TestStaleTemporaries : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sweepsOnlyOursAndOld();
+};
+
+void TestStaleTemporaries::sweepsOnlyOursAndOld()
+{
+    QTemporaryDir dir;
+    const QString f = dir.path();
+    QVERIFY(QDir().mkpath(f + "/.tavro-install-old/Vehicles"));
+    QVERIFY(make(f + "/.tavro-install-old/Vehicles/INI_EN"));
+    QVERIFY(make(f + "/.tavro-unzip-old"));
+    QVERIFY(make(f + "/.tavro-unzip-live"));
+    QVERIFY(make(f + "/.tavro-download-old"));
+    QVERIFY(make(f + "/INI_EN"));
+    // A link of our name pointing elsewhere goes as a link; its target stays.
+    QTemporaryDir elsewhere;
+    QVERIFY(make(elsewhere.filePath("keep")));
+    QVERIFY(QFile::link(elsewhere.path(), f + "/.tavro-install-link"));
+    for (const char* old : { "/.tavro-install-old/Vehicles/INI_EN", "/.tavro-install-old/Vehicles",
+                             "/.tavro-install-old", "/.tavro-unzip-old", "/.tavro-download-old", "/INI_EN",
+                             "/.tavro-install-link" })
+        QVERIFY(age(f + old, 2 * 3600));
+    QVERIFY(age(elsewhere.path(), 2 * 3600));
+
+    const QStringList removed = StaleTemporaries::sweep(f, StaleTemporaries::installPatterns());
+    QCOMPARE(removed.size(), 3);
+    QCOMPARE(QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({ ".tavro-download-old", ".tavro-unzip-live", "INI_EN" }));
+    QVERIFY(QFile::exists(elsewhere.filePath("keep")));
+
+    QCOMPARE(StaleTemporaries::sweep(f, StaleTemporaries::updateFolderPatterns()),
+             QStringList{ f + "/.tavro-download-old" });
+    QVERIFY(StaleTemporaries::sweep(QString(), StaleTemporaries::updateFolderPatterns()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStaleTemporaries)
+#include "tst_staletemporaries.moc"
