@@ -38,7 +38,10 @@ def archive(entries, method=zipfile.ZIP_DEFLATED):
     b = io.BytesIO()
     with zipfile.ZipFile(b, 'w', method) as z:
         for name, data in entries:
-            z.writestr(name, data)
+            # A fixed time keeps the committed seeds the same at every run.
+            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
+            info.compress_type = method
+            z.writestr(info, data)
     return b.getvalue()
 put('fuzz_zipextract', 'plain.zip', archive([('a.txt', 'hello'), ('dir/b.bin', bytes(range(256)))]))
 put('fuzz_zipextract', 'stored.zip', archive([('s.txt', 'stored data'), ('e/', '')], zipfile.ZIP_STORED))

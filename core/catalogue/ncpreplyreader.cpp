@@ -89,6 +89,11 @@ bool NcpReplyReader::readSoftList(const QByteArray& reply, QList<WebSoft>* out, 
             if (c.tagName() == QLatin1String("autoVersion")) {
                 topVersion = c.attribute(QStringLiteral("topVersion"));
                 code = c.attribute(QStringLiteral("code"));
+                // The record keeps the code as a C string: what follows a zero
+                // character is lost there, so the ".exe" test must not see it.
+                const int zero = code.indexOf(QChar(0));
+                if (zero >= 0)
+                    code.truncate(zero);
                 continue;
             }
             if (c.tagName() != QLatin1String("auto-version"))

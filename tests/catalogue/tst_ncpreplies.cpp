@@ -100,6 +100,10 @@ void TestNcpReplies::softList_data()
     QTest::newRow(".exe code")
         << ncp(software("Tool", "setup.exe", version("2.0", "2", 8) + version("1.0", "2", 7))) << 2 << "2" << true
         << "" << "Tool:2.0/8 1.0/7";
+    // A zero character ends the stored code; the ".exe" test sees what is stored.
+    QTest::newRow(".exe code before a zero character")
+        << ncp(software("Tool", QByteArray("t.exe\0\0", 7), version("2.0", "2", 8))) << 2 << "2" << true << ""
+        << "Tool:2.0/8";
     QTest::newRow(".EXE is ordinary") << ncp(software("Tool", "SETUP.EXE", version("2.0", "2", 8))) << 2 << "2" << true
                                       << "Tool,SETUP.EXE,8,2.0,V9.00,2,7" << "Tool:";
     QTest::newRow("public list") << ncp(software("Help", "HELP", version("1.5", "2", 6), "31")) << 2 << "2" << true
