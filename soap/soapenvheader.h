@@ -21,6 +21,11 @@ SOAP_FMAC3 struct SOAP_ENV__Header *SOAP_FMAC4 soap_in_SOAP_ENV__Header(struct s
                                                                        struct SOAP_ENV__Header *a,
                                                                        const char *type);
 
+// Lets a child named without a prefix take an element of that local name
+// whatever its prefix (not one of the envelope's namespace): drops the
+// prefix from the peeked name. False when the next element could not be read.
+SOAP_FMAC3 bool SOAP_FMAC4 soap_take_by_local_name(struct soap *soap, const char *tag);
+
 // Writes a text as element content: "&", "<", ">", carriage return and line
 // feed as references, every other byte unchanged (texts are UTF-8).
 SOAP_FMAC3 int SOAP_FMAC4 soap_out_text_content(struct soap *soap, const char *text);
