@@ -503,5 +503,57 @@
         <source>网络连接超时</source>
         <translation>The network connection timed out</translation>
     </message>
+    <message>
+        <source>通行证</source>
+        <translation>Passport</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>新注册</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>用户/CC号/邮箱（已验证）</source>
+        <translation>User/CC No./E-mail (verified)</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>记住密码</source>
+        <translation>Remember password</translation>
+    </message>
+    <message>
+        <source>正在登录</source>
+        <translation>Logging in</translation>
+    </message>
+    <message>
+        <source>用户名或密码不能为空</source>
+        <translation>User name and password must not be empty</translation>
+    </message>
+    <message>
+        <source>系统错误</source>
+        <translation>System error</translation>
+    </message>
+    <message>
+        <source>进程%1(id:%2)切换失败!</source>
+        <translation>Switching to %1 (id:%2) failed!</translation>
+    </message>
+    <message>
+        <source>密码加密失败</source>
+        <translation>Password encryption failed</translation>
+    </message>
+    <message>
+        <source>登录过期</source>
+        <translation>Login expired</translation>
+    </message>
+    <message>
+        <source>账号跟序列号不匹配</source>
+        <translation>The account does not match the serial number</translation>
+    </message>
 </context>
 </TS>

@@ -20,11 +20,6 @@ QString serviceUrl(QString site, const char* service)
     return site + QLatin1String(service);
 }
 
-QString publicText(const char* text)
-{
-    return QCoreApplication::translate("public", text);
-}
-
 QByteArray md5(const QString& text, bool* ok = nullptr)
 {
     QByteArray out;
@@ -139,7 +134,7 @@ bool RequestUserLogin(const QString& loginKey, const QString& password, LoginInf
     bool digested = false;
     const QByteArray passwordMd5 = md5(password, &digested);
     if (!digested) {
-        error = publicText("密码加密失败");
+        error = QCoreApplication::translate("public", "密码加密失败");
         return false;
     }
     RequestContext context(30, 30, 10);
@@ -190,7 +185,7 @@ bool RequestRegisteredProducts(QString& error)
         return false;
     }
     if (IsSessionExpired(soap)) {
-        error = publicText("登录过期");
+        error = QCoreApplication::translate("public", "登录过期");
         return false;
     }
     const product::tavro__ProductDTOResult* result = response.return_;
@@ -219,7 +214,7 @@ bool RequestRegisteredProducts(QString& error)
             return true;
     }
     if (!first) {
-        error = publicText("账号跟序列号不匹配");
+        error = QCoreApplication::translate("public", "账号跟序列号不匹配");
         return false;
     }
     if (!settings.OpenSettingFile())
@@ -228,7 +223,7 @@ bool RequestRegisteredProducts(QString& error)
     settings.SetCustomValue(QStringLiteral("OrbelUserSN"), serialNo);
     if (RequestVenderInformation(serialNo))
         return true;
-    error = publicText("请求服务出错");
+    error = QCoreApplication::translate("public", "请求服务出错");
     return false;
 }
 
