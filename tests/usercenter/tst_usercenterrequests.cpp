@@ -8,14 +8,11 @@
 #include "md5context.h"
 #include "qrxsettings.h"
 #include "qrxuserinformation.h"
-#include "soapreplyserver.h"
-#include "tempinstallroot.h"
+#include "usercenterfixture.h"
 #include "usercenterrequests.h"
 #include "usercentersoap.h"
 
 #include <QCryptographicHash>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -25,32 +22,21 @@ namespace {
 
 const QByteArray URI = UserCenterSoap::ServiceNamespace;
 
-QByteArray replyEnvelope(const QByteArray &body, const QByteArray &header = QByteArray())
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
-           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-           + header + "<soap:Body>" + body + "</soap:Body></soap:Envelope>";
-}
-
 QByteArray response(const QByteArray &operation, const QByteArray &content)
 {
-    return replyEnvelope("<ns2:" + operation + "Response xmlns:ns2=\"" + URI + "\">" + content + "</ns2:"
-                         + operation + "Response>");
+    return serviceReply(operation, content);
 }
 
 QByteArray expired(const QByteArray &operation, const QByteArray &content)
 {
-    return replyEnvelope("<ns2:" + operation + "Response xmlns:ns2=\"" + URI + "\">" + content + "</ns2:"
-                             + operation + "Response>",
-                         "<soap:Header><ns2:r xmlns:ns2=\"" + URI
-                             + "\"><code>-1</code><message>expired</message></ns2:r></soap:Header>");
+    return serviceReply(operation, content, expiredHeader());
 }
 
 QByteArray fault(const QByteArray &text)
 {
-    return replyEnvelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + text
-                         + "</faultstring></soap:Fault>");
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\""
+           "http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
+           "<faultstring>" + text + "</faultstring></soap:Fault></soap:Body></soap:Envelope>";
 }
 
 QByteArray products(const QByteArray &entries, int code = 0)
@@ -84,15 +70,12 @@ quint16 closedPort()
 
 QString value(const QString &key)
 {
-    QRXSettings settings;
-    return settings.OpenSettingFile() ? settings.GetCustomValue(key).toString() : QStringLiteral("<closed>");
+    return storedValue(key);
 }
 
 void store(const QString &key, const QVariant &v)
 {
-    QRXSettings settings;
-    QVERIFY(settings.OpenSettingFile());
-    QVERIFY(settings.SetCustomValue(key, v));
+    storeValue(key, v);
 }
 
 } // namespace
@@ -104,27 +87,17 @@ class TestUserCenterRequests : public QObject
 private slots:
     void initTestCase()
     {
-        m_login.start();
-        m_product.start();
-        m_message.start();
-        CredentialStore::setBackend(&m_keyring);
-        // One root for the whole run: the user information keeps its store
-        // connection for the life of the process.
-        m_root.reset(new TempInstallRoot);
+        m_sites.start(&m_keyring);
     }
 
     void cleanupTestCase()
     {
-        CredentialStore::setBackend(nullptr);
-        m_root.reset();
+        m_sites.finish();
     }
 
     void init()
     {
-        sql(QStringLiteral("DELETE FROM setting_table"));
-        store(QStringLiteral("OrbelUserCenterSite"), QString::fromLatin1(m_login.url()));
-        store(QStringLiteral("OrbelProductSite"), QString::fromLatin1(m_product.url()));
-        store(QStringLiteral("OrbelSite"), QString::fromLatin1(m_message.url()));
+        m_sites.reset();
         store(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
         store(QStringLiteral("OrbelUserToken"), QStringLiteral("tok"));
         m_productRequests = m_product.requestCount();
@@ -405,7 +378,7 @@ private slots:
 
     void saveReportsAFailedWriteOnce()
     {
-        QVERIFY(sql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON setting_table WHEN "
+        QVERIFY(m_sites.sql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON setting_table WHEN "
                                    "NEW.item='OrbelUserSN' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         LoginInformation info;
         info.userName = QStringLiteral("Cy");
@@ -419,7 +392,7 @@ private slots:
         QCOMPARE(value(QStringLiteral("OrbelUserCC")), QStringLiteral("3"));
         QCOMPARE(value(QStringLiteral("OrbelUserToken")), QStringLiteral("T3"));
         QCOMPARE(value(QStringLiteral("OrbelUserSN")), QString());
-        QVERIFY(sql(QStringLiteral("DROP TRIGGER refuse")));
+        QVERIFY(m_sites.sql(QStringLiteral("DROP TRIGGER refuse")));
     }
 
     void userInformationReadsTheStore()
@@ -474,24 +447,11 @@ private slots:
     }
 
 private:
-    // A statement on the store file through a connection of the test's own.
-    bool sql(const QString &statement)
-    {
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
-            db.setDatabaseName(m_root->filePath(QStringLiteral("settings.dat")));
-            ok = db.open() && QSqlQuery(db).exec(statement);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("direct"));
-        return ok;
-    }
-
-    SoapReplyServer m_login;
-    SoapReplyServer m_product;
-    SoapReplyServer m_message;
+    UserCenterFixture m_sites;
+    SoapReplyServer &m_login = m_sites.login;
+    SoapReplyServer &m_product = m_sites.product;
+    SoapReplyServer &m_message = m_sites.message;
     MemoryCredentialBackend m_keyring;
-    std::unique_ptr<TempInstallRoot> m_root;
     int m_productRequests = 0;
     int m_messageRequests = 0;
 };

@@ -7,14 +7,11 @@
 #include "qrxlineedit.h"
 #include "qrxsettings.h"
 #include "qrxuserlogin.h"
-#include "soapreplyserver.h"
-#include "tempinstallroot.h"
+#include "usercenterfixture.h"
 #include "usercentersoap.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -25,10 +22,7 @@ const QByteArray URI = UserCenterSoap::ServiceNamespace;
 
 QByteArray response(const QByteArray &operation, const QByteArray &content, const QByteArray &header = QByteArray())
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-           + header + "<soap:Body><ns2:" + operation + "Response xmlns:ns2=\"" + URI + "\">" + content + "</ns2:"
-           + operation + "Response></soap:Body></soap:Envelope>";
+    return serviceReply(operation, content, header);
 }
 
 QByteArray loginOk()
@@ -48,9 +42,7 @@ QByteArray products(const QByteArray &serials)
 
 QByteArray venderExpired()
 {
-    return response("getVender", "",
-                    "<soap:Header><h:r xmlns:h=\"" + URI + "\"><code>-1</code><message>x</message></h:r>"
-                    "</soap:Header>");
+    return response("getVender", "", expiredHeader());
 }
 
 QString t(const char *text)
@@ -60,15 +52,12 @@ QString t(const char *text)
 
 QString value(const QString &key)
 {
-    QRXSettings settings;
-    return settings.OpenSettingFile() ? settings.GetCustomValue(key).toString() : QStringLiteral("<closed>");
+    return storedValue(key);
 }
 
 void store(const QString &key, const QVariant &v)
 {
-    QRXSettings settings;
-    QVERIFY(settings.OpenSettingFile());
-    QVERIFY(settings.SetCustomValue(key, v));
+    storeValue(key, v);
 }
 
 template <typename T>
@@ -86,26 +75,18 @@ class TestUserLogin : public QObject
 private slots:
     void initTestCase()
     {
-        m_login.start();
-        m_product.start();
-        m_message.start();
-        CredentialStore::setBackend(&m_keyring);
-        m_root.reset(new TempInstallRoot);
+        m_sites.start(&m_keyring);
     }
 
     void cleanupTestCase()
     {
-        CredentialStore::setBackend(nullptr);
-        m_root.reset();
+        m_sites.finish();
     }
 
     void init()
     {
-        sql(QStringLiteral("DELETE FROM setting_table"));
+        m_sites.reset();
         m_keyring.remove(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"));
-        store(QStringLiteral("OrbelUserCenterSite"), QString::fromLatin1(m_login.url()));
-        store(QStringLiteral("OrbelProductSite"), QString::fromLatin1(m_product.url()));
-        store(QStringLiteral("OrbelSite"), QString::fromLatin1(m_message.url()));
     }
 
     void registerButton_data()
@@ -299,23 +280,11 @@ private slots:
     }
 
 private:
-    bool sql(const QString &statement)
-    {
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
-            db.setDatabaseName(m_root->filePath(QStringLiteral("settings.dat")));
-            ok = db.open() && QSqlQuery(db).exec(statement);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("direct"));
-        return ok;
-    }
-
-    SoapReplyServer m_login;
-    SoapReplyServer m_product;
-    SoapReplyServer m_message;
+    UserCenterFixture m_sites;
+    SoapReplyServer &m_login = m_sites.login;
+    SoapReplyServer &m_product = m_sites.product;
+    SoapReplyServer &m_message = m_sites.message;
     MemoryCredentialBackend m_keyring;
-    std::unique_ptr<TempInstallRoot> m_root;
 };
 
 QTEST_MAIN(TestUserLogin)
