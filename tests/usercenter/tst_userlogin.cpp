@@ -192,6 +192,29 @@ private slots:
         QCOMPARE(remembered, QStringLiteral("pw"));
     }
 
+    void keyringUnavailableToldOnce()
+    {
+        m_login.setSoapReply(loginOk());
+        m_product.setSoapReply(products(""));
+        m_keyring.setAvailable(false);
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
+        child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
+        child<QRXCheckBox>(&dialog, "chkRemember")->setChecked(true);
+        ModalBoxWatcher watcher;
+        watcher.answerMessageBox(QMessageBox::Ok);
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        QVERIFY(watcher.waitAllAnswered());
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen().first().title, t("提示"));
+        // A second login does not tell it again.
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        QCOMPARE(watcher.seen().size(), 1);
+        m_keyring.setAvailable(true);
+        QCOMPARE(value(QStringLiteral("OrbelUserPassword")), QString());
+    }
+
     void noProductsKeepsTheDialogOpen()
     {
         m_login.setSoapReply(loginOk());

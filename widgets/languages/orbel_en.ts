@@ -555,5 +555,13 @@
         <source>账号跟序列号不匹配</source>
         <translation>The account does not match the serial number</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>无法访问系统的密钥环，密码不会被记住。登录不受影响。</source>
+        <translation>The system keyring cannot be reached, so the password will not be remembered. Signing in works as usual.</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "qrxuserlogin.h"
 #include "qrxuserlogin_p.h"
 
+#include "credentialstore.h"
 #include "logininformation.h"
 #include "qrxconfig.h"
 #include "qrxmessagebox.h"
@@ -199,6 +200,12 @@ void QRXUserLogin::UserLogin()
     login.password = d->ui->chkRemember->isChecked() ? password : QString();
     login.loginAccount = account;
     SaveLoginInformation(login);
+    // Without a keyring the password is not remembered; the user hears of
+    // it once per process.
+    if (CredentialStore::takeUnavailableNotice())
+        QRXMessageBox::information(this, QCoreApplication::translate("public", "提示"),
+                                   QCoreApplication::translate("public", "无法访问系统的密钥环，密码不会被记住。登录不受影响。"),
+                                   QMessageBox::Ok, QMessageBox::NoButton);
     if (RequestRegisteredProducts(d->promptText)) {
         accept();
         return;
