@@ -169,6 +169,32 @@ SOAP_FMAC3 bool SOAP_FMAC4 soap_take_by_local_name(struct soap *soap, const char
     return true;
 }
 
+namespace {
+int putDocument(struct soap *soap, const std::function<int()> &putBody)
+{
+    if (soap_envelope_begin_out(soap) || soap_putheader(soap) || soap_body_begin_out(soap) || putBody()
+        || soap_body_end_out(soap) || soap_envelope_end_out(soap))
+        return soap->error;
+    return SOAP_OK;
+}
+} // namespace
+
+SOAP_FMAC3 int SOAP_FMAC4 soap_send_document(struct soap *soap, const char *endpoint, const char *action,
+                                            const std::function<void()> &serialize,
+                                            const std::function<int()> &putBody)
+{
+    soap_begin(soap);
+    soap->encodingStyle = nullptr;
+    soap_serializeheader(soap);
+    serialize();
+    if (soap_begin_count(soap) || ((soap->mode & SOAP_IO_LENGTH) && putDocument(soap, putBody))
+        || soap_end_count(soap))
+        return soap->error;
+    if (soap_connect(soap, endpoint, action ? action : "") || putDocument(soap, putBody) || soap_end_send(soap))
+        return soap_closesock(soap);
+    return SOAP_OK;
+}
+
 SOAP_FMAC3 int SOAP_FMAC4 soap_out_text_content(struct soap *soap, const char *text)
 {
     const char *run = text;

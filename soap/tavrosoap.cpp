@@ -311,26 +311,11 @@ void prepare(struct soap *soap)
         soap->fparsehdr = noteCompressed;
 }
 
-int putMessage(struct soap *soap, const Operation &op)
-{
-    if (soap_envelope_begin_out(soap) || soap_putheader(soap) || soap_body_begin_out(soap) || op.put(soap)
-        || soap_body_end_out(soap) || soap_envelope_end_out(soap))
-        return soap->error;
-    return SOAP_OK;
-}
-
+// Counted first, so that the request goes out with its length.
 int send(struct soap *soap, const char *endpoint, const char *action, const Operation &op)
 {
-    soap_begin(soap);
-    soap->encodingStyle = nullptr;
-    soap_serializeheader(soap);
-    op.serialize(soap);
-    // Counted first, so that the request goes out with its length.
-    if (soap_begin_count(soap) || ((soap->mode & SOAP_IO_LENGTH) && putMessage(soap, op)) || soap_end_count(soap))
-        return soap->error;
-    if (soap_connect(soap, endpoint, action ? action : "") || putMessage(soap, op) || soap_end_send(soap))
-        return soap_closesock(soap);
-    return SOAP_OK;
+    return soap_send_document(
+        soap, endpoint, action, [&] { op.serialize(soap); }, [&] { return op.put(soap); });
 }
 
 // A reply without an envelope, or an envelope without a body, lacks the

@@ -34,25 +34,10 @@ struct Operation
     bool bodyOnlyWithoutHeader = false;
 };
 
-int putMessage(struct soap *soap, const Operation &op)
-{
-    if (soap_envelope_begin_out(soap) || soap_putheader(soap) || soap_body_begin_out(soap) || op.put(soap)
-        || soap_body_end_out(soap) || soap_envelope_end_out(soap))
-        return soap->error;
-    return SOAP_OK;
-}
-
 int send(struct soap *soap, const char *endpoint, const char *action, const Operation &op)
 {
-    soap_begin(soap);
-    soap->encodingStyle = nullptr;
-    soap_serializeheader(soap);
-    op.serialize(soap);
-    if (soap_begin_count(soap) || ((soap->mode & SOAP_IO_LENGTH) && putMessage(soap, op)) || soap_end_count(soap))
-        return soap->error;
-    if (soap_connect(soap, endpoint, action ? action : "") || putMessage(soap, op) || soap_end_send(soap))
-        return soap_closesock(soap);
-    return SOAP_OK;
+    return soap_send_document(
+        soap, endpoint, action, [&] { op.serialize(soap); }, [&] { return op.put(soap); });
 }
 
 // Everything in the body, a Fault among it, is passed over.
