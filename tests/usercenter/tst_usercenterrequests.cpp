@@ -175,13 +175,20 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no code") << response("userLogin", "<return><cc>1</cc></return>") << true << "untouched";
-        QTest::newRow("code 0") << response("userLogin", "<return><code>0</code></return>") << true << "untouched";
+        QTest::newRow("no code") << response("userLogin", "<return><cc>1</cc><token>T</token></return>") << false
+                                 << t("请求服务出错");
+        QTest::newRow("code 0") << response("userLogin", "<return><code>0</code><cc>1</cc><token>T</token></return>")
+                                << true << "untouched";
+        QTest::newRow("0 without token") << response("userLogin", "<return><code>0</code><cc>1</cc></return>")
+                                         << false << t("请求服务出错");
+        QTest::newRow("0 without cc") << response("userLogin", "<return><code>0</code><token>T</token></return>")
+                                      << false << t("请求服务出错");
         QTest::newRow("code 383") << response("userLogin", "<return><code>383</code></return>") << false
                                   << t("密码错误");
         QTest::newRow("no result") << response("userLogin", "") << false << t("请求服务出错");
         QTest::newRow("fault") << fault("Host not found") << false << t("无法连接到服务器");
-        QTest::newRow("expired header ignored") << expired("userLogin", "<return><code>0</code></return>") << true
+        QTest::newRow("expired header ignored")
+            << expired("userLogin", "<return><code>0</code><cc>1</cc><token>T</token></return>") << true
                                                 << "untouched";
     }
 

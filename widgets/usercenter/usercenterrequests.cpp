@@ -155,8 +155,18 @@ bool RequestUserLogin(const QString& loginKey, const QString& password, LoginInf
         error = QRXGlobalConfig::WebServiceAccessErrorTransform(QString());
         return false;
     }
-    if (result->code && qstrcmp(result->code, "0") != 0) {
+    // A result without code is no answer, and a success without the values
+    // every later request is signed with is no success.
+    if (!result->code) {
+        error = QRXGlobalConfig::WebServiceAccessErrorTransform(QString());
+        return false;
+    }
+    if (qstrcmp(result->code, "0") != 0) {
         error = QRXGlobalConfig::WebServiceAccessErrorTransform(QStringLiteral("custom ") + text(result->code));
+        return false;
+    }
+    if (!result->cc || !*result->cc || !result->token || !*result->token) {
+        error = QRXGlobalConfig::WebServiceAccessErrorTransform(QString());
         return false;
     }
     info.cc = text(result->cc);
