@@ -7,6 +7,11 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QSemaphore>
+
+#include <functional>
+#include <memory>
 
 #include <qt5keychain/keychain.h>
 
@@ -102,14 +107,24 @@ private:
 QAtomicPointer<CredentialBackend> g_backend(nullptr);
 QAtomicInt g_unavailableSeen(0); // 0 never, 1 seen and not told, 2 told
 
-// QtKeychain must be driven from the GUI thread; other threads get no
-// keyring (they never need a password) and no notice is raised for them.
-bool keyringOutOfReach()
+// The stop flag of a thread whose calls are relayed to the GUI thread.
+thread_local const std::atomic<bool>* t_relayStop = nullptr;
+const std::atomic<bool> g_neverStop(false);
+
+bool offGuiThread()
 {
-    if (g_backend.loadAcquire())
-        return false;
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() != app->thread();
+}
+
+// QtKeychain must be driven from the GUI thread; other threads get no
+// keyring (they never need a password) and no notice is raised for them,
+// unless they relay their calls to the GUI thread.
+bool keyringOutOfReach()
+{
+    if (g_backend.loadAcquire() || t_relayStop)
+        return false;
+    return offGuiThread();
 }
 
 CredentialBackend* backend()
@@ -118,6 +133,38 @@ CredentialBackend* backend()
         return b;
     static KeychainBackend keychain;
     return &keychain;
+}
+
+// Runs a keyring call in the GUI thread when this thread relays, waiting in
+// short steps so that a stop request or the time-out ends the wait. The
+// call's state is shared, so an abandoned call finishes harmlessly.
+CredentialBackend::Status relayed(const std::function<CredentialBackend::Status(QString*)>& call, QString* text)
+{
+    if (!t_relayStop || !offGuiThread())
+        return call(text);
+    struct State
+    {
+        QSemaphore done;
+        CredentialBackend::Status status = CredentialBackend::Unavailable;
+        QString text;
+    };
+    auto state = std::make_shared<State>();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [state, call] {
+            state->status = call(&state->text);
+            state->done.release();
+        },
+        Qt::QueuedConnection);
+    QElapsedTimer waited;
+    waited.start();
+    while (!state->done.tryAcquire(1, 50)) {
+        if (t_relayStop->load() || waited.elapsed() > KeyringTimeoutMs)
+            return CredentialBackend::Unavailable;
+    }
+    if (text)
+        *text = state->text;
+    return state->status;
 }
 
 } // namespace
@@ -181,7 +228,8 @@ CredentialBackend::Status CredentialStore::read(const QString& account, QString*
         return CredentialBackend::NotFound;
     if (keyringOutOfReach())
         return CredentialBackend::Unavailable;
-    return note(backend()->read(QLatin1String(Service), account, secret));
+    return note(relayed([account](QString* text) { return backend()->read(QLatin1String(Service), account, text); },
+                        secret));
 }
 
 CredentialBackend::Status CredentialStore::write(const QString& account, const QString& secret)
@@ -190,7 +238,8 @@ CredentialBackend::Status CredentialStore::write(const QString& account, const Q
         return CredentialBackend::Failed;
     if (keyringOutOfReach())
         return CredentialBackend::Unavailable;
-    return note(backend()->write(QLatin1String(Service), account, secret));
+    return note(relayed(
+        [account, secret](QString*) { return backend()->write(QLatin1String(Service), account, secret); }, nullptr));
 }
 
 CredentialBackend::Status CredentialStore::remove(const QString& account)
@@ -199,7 +248,8 @@ CredentialBackend::Status CredentialStore::remove(const QString& account)
         return CredentialBackend::NotFound;
     if (keyringOutOfReach())
         return CredentialBackend::Unavailable;
-    return note(backend()->remove(QLatin1String(Service), account));
+    return note(
+        relayed([account](QString*) { return backend()->remove(QLatin1String(Service), account); }, nullptr));
 }
 
 bool CredentialStore::exists(const QString& account)
@@ -216,4 +266,15 @@ bool CredentialStore::takeUnavailableNotice()
 void CredentialStore::setBackend(CredentialBackend* b)
 {
     g_backend.storeRelease(b);
+}
+
+CredentialStore::RelayToGuiThread::RelayToGuiThread(const std::atomic<bool>* stop)
+    : m_previous(t_relayStop)
+{
+    t_relayStop = stop ? stop : &g_neverStop;
+}
+
+CredentialStore::RelayToGuiThread::~RelayToGuiThread()
+{
+    t_relayStop = m_previous;
 }

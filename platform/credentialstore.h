@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+
 // Remembered passwords live in the user's keyring, never in settings.dat:
 // one entry per account name under the service "Orbel". Both deliverables
 // read and write the same entries. The keyring is reached from the GUI
@@ -62,6 +64,20 @@ public:
 
     // Test seam: replaces the keyring backend (null restores it). Not owned.
     static void setBackend(CredentialBackend* backend);
+
+    // While an object lives, the keyring calls of its thread (not the GUI
+    // thread) are carried out in the GUI thread. The caller waits at most
+    // the keyring time-out, and gives up (Unavailable) as soon as *stop is
+    // true, so a GUI thread that waits for this thread cannot deadlock it.
+    class RelayToGuiThread
+    {
+    public:
+        explicit RelayToGuiThread(const std::atomic<bool>* stop);
+        ~RelayToGuiThread();
+
+    private:
+        const std::atomic<bool>* m_previous;
+    };
 
 private:
     static CredentialBackend::Status note(CredentialBackend::Status s);

@@ -86,7 +86,7 @@ bool skipChildren(struct soap *soap)
 // An optional int child; a nil one leaves the field null.
 bool readInt(struct soap *soap, const char *tag, int **field)
 {
-    if (soap_element_begin_in(soap, tag, 1, nullptr))
+    if (!soap_take_by_local_name(soap, tag) || soap_element_begin_in(soap, tag, 1, nullptr))
         return false;
     if (soap->null) {
         *field = nullptr;
@@ -114,6 +114,8 @@ bool readLibraryHeader(struct soap *soap, struct SOAP_ENV__Header *a)
             return false;
         if (!readInt(soap, "code", &a->code))
             return false;
+        if (!soap_take_by_local_name(soap, "message"))
+            return false;
         if (soap_in_string(soap, "message", &a->message, "xsd:string")) {
             if (soap_element_end_in(soap, nullptr))
                 return false;
@@ -131,6 +133,67 @@ bool readLibraryHeader(struct soap *soap, struct SOAP_ENV__Header *a)
 }
 
 } // namespace
+
+// A child's name is expected without a prefix; an element of that local name
+// is taken whatever prefix or namespace it carries (<ns1:code>, <ax21:code>),
+// except the envelope's own namespace: envelope elements are not content.
+// The prefix is dropped from the peeked name so that the runtime's match
+// takes it. Expected names with a prefix (the response element, the
+// envelope) keep their namespace check, and an element no name takes keeps
+// its prefix, so a stray child in the envelope namespace is still refused.
+// (The runtime's ignore-namespaces mode cannot be scoped so finely: inside the
+// response it would still refuse every prefixed stray child as an envelope
+// element and pick result classes by xsi:type without their namespace.)
+// A prefix that no declaration in scope binds is left as it is. False when
+// the next element could not be read (the error is in the context): the
+// element is then not to be read again.
+SOAP_FMAC3 bool SOAP_FMAC4 soap_take_by_local_name(struct soap *soap, const char *tag)
+{
+    if (!tag || !*tag || *tag == '-' || std::strchr(tag, ':'))
+        return true;
+    if (soap_peek_element(soap))
+        return soap->error == SOAP_NO_TAG;
+    char *colon = std::strchr(soap->tag, ':');
+    if (!colon || std::strcmp(colon + 1, tag))
+        return true;
+    const size_t prefixLength = size_t(colon - soap->tag);
+    const struct soap_nlist *binding = soap->nlist;
+    while (binding && (std::strncmp(binding->id, soap->tag, prefixLength) || binding->id[prefixLength]))
+        binding = binding->next;
+    if (!binding)
+        return true;
+    if (binding->index >= 0 && soap->local_namespaces
+        && !std::strcmp(soap->local_namespaces[binding->index].id, "SOAP-ENV"))
+        return true;
+    std::memmove(soap->tag, colon + 1, std::strlen(colon + 1) + 1);
+    return true;
+}
+
+namespace {
+int putDocument(struct soap *soap, const std::function<int()> &putBody)
+{
+    if (soap_envelope_begin_out(soap) || soap_putheader(soap) || soap_body_begin_out(soap) || putBody()
+        || soap_body_end_out(soap) || soap_envelope_end_out(soap))
+        return soap->error;
+    return SOAP_OK;
+}
+} // namespace
+
+SOAP_FMAC3 int SOAP_FMAC4 soap_send_document(struct soap *soap, const char *endpoint, const char *action,
+                                            const std::function<void()> &serialize,
+                                            const std::function<int()> &putBody)
+{
+    soap_begin(soap);
+    soap->encodingStyle = nullptr;
+    soap_serializeheader(soap);
+    serialize();
+    if (soap_begin_count(soap) || ((soap->mode & SOAP_IO_LENGTH) && putDocument(soap, putBody))
+        || soap_end_count(soap))
+        return soap->error;
+    if (soap_connect(soap, endpoint, action ? action : "") || putDocument(soap, putBody) || soap_end_send(soap))
+        return soap_closesock(soap);
+    return SOAP_OK;
+}
 
 SOAP_FMAC3 int SOAP_FMAC4 soap_out_text_content(struct soap *soap, const char *text)
 {

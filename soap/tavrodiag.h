@@ -17,7 +17,7 @@
 //   never written;
 // - children are unqualified; only the plain ints are required. Read back,
 //   a child takes an element of its local name whatever its prefix or
-//   namespace (tavrosoap.cpp, takeByLocalName).
+//   namespace (soap_take_by_local_name, soapenvheader.cpp).
 //
 // The URI below only names the schema for the generator; the namespace that
 // goes on the wire is the one of app/builtins.h, set in the namespace table.

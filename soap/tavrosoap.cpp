@@ -14,42 +14,6 @@
 
 namespace tavrows {
 
-// A child's name is expected without a prefix; an element of that local name
-// is taken whatever prefix or namespace it carries (<ns1:code>, <ax21:code>),
-// except the envelope's own namespace: envelope elements are not content.
-// The prefix is dropped from the peeked name so that the runtime's match
-// takes it. Expected names with a prefix (the response element, the
-// envelope) keep their namespace check, and an element no name takes keeps
-// its prefix, so a stray child in the envelope namespace is still refused.
-// (The runtime's ignore-namespaces mode cannot be scoped so finely: inside the
-// response it would still refuse every prefixed stray child as an envelope
-// element and pick result classes by xsi:type without their namespace.)
-// A prefix that no declaration in scope binds is left as it is. False when
-// the next element could not be read (the error is in the context): the
-// element is then not to be read again.
-namespace {
-bool takeByLocalName(struct soap *soap, const char *tag)
-{
-    if (!tag || !*tag || *tag == '-' || std::strchr(tag, ':'))
-        return true;
-    if (soap_peek_element(soap))
-        return soap->error == SOAP_NO_TAG;
-    char *colon = std::strchr(soap->tag, ':');
-    if (!colon || std::strcmp(colon + 1, tag))
-        return true;
-    const size_t prefixLength = size_t(colon - soap->tag);
-    const struct soap_nlist *binding = soap->nlist;
-    while (binding && (std::strncmp(binding->id, soap->tag, prefixLength) || binding->id[prefixLength]))
-        binding = binding->next;
-    if (!binding)
-        return true;
-    if (binding->index >= 0 && soap->local_namespaces
-        && !std::strcmp(soap->local_namespaces[binding->index].id, "SOAP-ENV"))
-        return true;
-    std::memmove(soap->tag, colon + 1, std::strlen(colon + 1) + 1);
-    return true;
-}
-} // namespace
 
 const struct Namespace tavrodiag_namespaces[] = {
     {"SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/", "http://www.w3.org/*/soap-envelope", nullptr},
@@ -97,7 +61,7 @@ SOAP_FMAC1 int SOAP_FMAC2 soap_out__ns1__string(struct soap *soap, const char *t
 
 SOAP_FMAC1 char **SOAP_FMAC2 soap_in__ns1__string(struct soap *soap, const char *tag, char **a, const char *type)
 {
-    if (!takeByLocalName(soap, tag))
+    if (!soap_take_by_local_name(soap, tag))
         return nullptr;
     return soap_instring(soap, tag, a, type, SOAP_TYPE_tavrows__ns1__string, 1, 0, -1, nullptr);
 }
@@ -129,7 +93,7 @@ SOAP_FMAC3S int SOAP_FMAC4S soap_s2_ns1__int(struct soap *soap, const char *s, i
 
 SOAP_FMAC1 int *SOAP_FMAC2 soap_in__ns1__int(struct soap *soap, const char *tag, int *a, const char *)
 {
-    if (!takeByLocalName(soap, tag))
+    if (!soap_take_by_local_name(soap, tag))
         return nullptr;
     int *p = soap_inint(soap, tag, a, "xsd:int", SOAP_TYPE_tavrows__ns1__int);
     if (!p && soap->error == SOAP_EMPTY)
@@ -175,7 +139,7 @@ SOAP_FMAC3S int SOAP_FMAC4S soap_s2_ns1__long(struct soap *soap, const char *s, 
 
 SOAP_FMAC1 LONG64 *SOAP_FMAC2 soap_in__ns1__long(struct soap *soap, const char *tag, LONG64 *a, const char *)
 {
-    if (!takeByLocalName(soap, tag) || soap_element_begin_in(soap, tag, 0, nullptr))
+    if (!soap_take_by_local_name(soap, tag) || soap_element_begin_in(soap, tag, 0, nullptr))
         return nullptr;
     static const char *const integerTypes[]
         = {"xsd:long", ":integer", ":positiveInteger", ":negativeInteger", ":nonPositiveInteger",
@@ -231,7 +195,7 @@ SOAP_FMAC3S int SOAP_FMAC4S soap_s2_ns1__dateTime(struct soap *soap, const char 
 
 SOAP_FMAC1 time_t *SOAP_FMAC2 soap_in__ns1__dateTime(struct soap *soap, const char *tag, time_t *a, const char *)
 {
-    if (!takeByLocalName(soap, tag))
+    if (!soap_take_by_local_name(soap, tag))
         return nullptr;
     time_t *p = soap_indateTime(soap, tag, a, "xsd:dateTime", SOAP_TYPE_tavrows__ns1__dateTime);
     if (!p && soap->error == SOAP_EMPTY)
@@ -347,26 +311,11 @@ void prepare(struct soap *soap)
         soap->fparsehdr = noteCompressed;
 }
 
-int putMessage(struct soap *soap, const Operation &op)
-{
-    if (soap_envelope_begin_out(soap) || soap_putheader(soap) || soap_body_begin_out(soap) || op.put(soap)
-        || soap_body_end_out(soap) || soap_envelope_end_out(soap))
-        return soap->error;
-    return SOAP_OK;
-}
-
+// Counted first, so that the request goes out with its length.
 int send(struct soap *soap, const char *endpoint, const char *action, const Operation &op)
 {
-    soap_begin(soap);
-    soap->encodingStyle = nullptr;
-    soap_serializeheader(soap);
-    op.serialize(soap);
-    // Counted first, so that the request goes out with its length.
-    if (soap_begin_count(soap) || ((soap->mode & SOAP_IO_LENGTH) && putMessage(soap, op)) || soap_end_count(soap))
-        return soap->error;
-    if (soap_connect(soap, endpoint, action ? action : "") || putMessage(soap, op) || soap_end_send(soap))
-        return soap_closesock(soap);
-    return SOAP_OK;
+    return soap_send_document(
+        soap, endpoint, action, [&] { op.serialize(soap); }, [&] { return op.put(soap); });
 }
 
 // A reply without an envelope, or an envelope without a body, lacks the
@@ -565,12 +514,12 @@ TAVRO_SOAP_CALL(getMobileAppSoftMaxVersion)
 
 // The generated readers begin their elements through this function (the
 // build renames their calls, see CMakeLists.txt), so that every class member
-// is matched as takeByLocalName says. The runtime's functions have C linkage,
+// is matched as soap_take_by_local_name says. The runtime's functions have C linkage,
 // and so has the renamed declaration in stdsoap2.h.
 extern "C" SOAP_FMAC1 int SOAP_FMAC2 tavrows_element_begin_in(struct soap *soap, const char *tag, int nillable,
                                                               const char *type)
 {
-    if (!tavrows::takeByLocalName(soap, tag))
+    if (!soap_take_by_local_name(soap, tag))
         return soap->error;
     return soap_element_begin_in(soap, tag, nillable, type);
 }

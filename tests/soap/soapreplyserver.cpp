@@ -28,13 +28,23 @@ void SoapReplyServer::setReply(const QByteArray &raw)
     m_reply = raw;
 }
 
+static QByteArray soapResponse(const QByteArray &envelope, int status, const QByteArray &extraHead)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n"
+           + "Content-Type: text/xml; charset=utf-8\r\n"
+           + "Content-Length: " + QByteArray::number(envelope.size()) + "\r\n"
+           + "Connection: close\r\n" + extraHead + "\r\n" + envelope;
+}
+
 void SoapReplyServer::setSoapReply(const QByteArray &envelope, int status, const QByteArray &extraHead)
 {
-    QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n"
-                     + "Content-Type: text/xml; charset=utf-8\r\n"
-                     + "Content-Length: " + QByteArray::number(envelope.size()) + "\r\n"
-                     + "Connection: close\r\n" + extraHead + "\r\n" + envelope;
-    setReply(raw);
+    setReply(soapResponse(envelope, status, extraHead));
+}
+
+void SoapReplyServer::queueSoapReply(const QByteArray &envelope)
+{
+    QMutexLocker lock(&m_mutex);
+    m_queue.append(soapResponse(envelope, 200, QByteArray()));
 }
 
 void SoapReplyServer::setStall(int ms)
@@ -125,7 +135,7 @@ void SoapReplyServer::serve(QTcpSocket &socket)
         QMutexLocker lock(&m_mutex);
         m_request = data;
         ++m_requests;
-        reply = m_reply;
+        reply = m_queue.isEmpty() ? m_reply : m_queue.takeFirst();
         stall = m_stallMs;
         cut = m_cutAfter;
     }

@@ -2,6 +2,7 @@
 #define SOAPREPLYSERVER_H
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
@@ -27,6 +28,9 @@ public:
     // A SOAP reply: status line, the usual head and the envelope.
     void setSoapReply(const QByteArray &envelope, int status = 200,
                       const QByteArray &extraHead = QByteArray());
+    // A SOAP reply for one request; queued replies go out in order before
+    // the reply set above.
+    void queueSoapReply(const QByteArray &envelope);
     // Waits this long after the request before answering.
     void setStall(int ms);
     // Sends only this many bytes of the reply, then closes.
@@ -45,6 +49,7 @@ private:
 
     mutable QMutex m_mutex;
     QByteArray m_reply;
+    QList<QByteArray> m_queue;
     QByteArray m_request;
     int m_stallMs = 0;
     int m_cutAfter = -1;

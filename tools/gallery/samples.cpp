@@ -10,6 +10,7 @@
 #include "qrxcalendar.h"
 #include "qrxdaystable.h"
 #include "qrxdialog.h"
+#include "qrxuserlogin.h"
 #include "qrxsettingcontent.h"
 #include "qrxsettingleft.h"
 #include "qrxsettingmenu.h"
@@ -384,5 +385,6 @@ QList<GallerySample> gallerySamples()
         { "QRXSettingContent", [] { auto* c = sized(new QRXSettingContent, 420, 200); c->SetTitle(QStringLiteral("显示设置")); return c; } },
         { "QRXDialog", [] { return asWidget(new QRXDialog(nullptr), 420, 240); } },
         { "QRXWaitDialog", [] { auto* w = asWidget(new QRXWaitDialog(nullptr, nullptr, QStringLiteral("正在刷新，请稍等……")), 320, 120); w->ShowRefresh(true, -1); return w; } },
+        { "QRXUserLogin", [] { QString prompt = QStringLiteral("请登录"); return asWidget(new QRXUserLogin(nullptr, prompt), 600, 270); } },
     };
 }

@@ -504,12 +504,68 @@
         <translation>The network connection timed out</translation>
     </message>
     <message>
-        <source>您确认退出诊断吗? 退出诊断后,请别忘记从车上取回OBD接头!</source>
-        <translation>Do you really want to leave diagnosis? After leaving, do not forget to take the OBD connector back from the vehicle!</translation>
+        <source>通行证</source>
+        <translation>Passport</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>新注册</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>用户/CC号/邮箱（已验证）</source>
+        <translation>User/CC No./E-mail (verified)</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>记住密码</source>
+        <translation>Remember password</translation>
+    </message>
+    <message>
+        <source>正在登录</source>
+        <translation>Logging in</translation>
+    </message>
+    <message>
+        <source>用户名或密码不能为空</source>
+        <translation>User name and password must not be empty</translation>
     </message>
     <message>
         <source>系统错误</source>
         <translation>System error</translation>
+    </message>
+    <message>
+        <source>进程%1(id:%2)切换失败!</source>
+        <translation>Switching to process %1 (id: %2) failed!</translation>
+    </message>
+    <message>
+        <source>密码加密失败</source>
+        <translation>Password encryption failed</translation>
+    </message>
+    <message>
+        <source>登录过期</source>
+        <translation>Login expired</translation>
+    </message>
+    <message>
+        <source>账号跟序列号不匹配</source>
+        <translation>The account does not match the serial number</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>无法访问系统的密钥环，密码不会被记住。登录不受影响。</source>
+        <translation>The system keyring cannot be reached, so the password will not be remembered. Signing in works as usual.</translation>
+    </message>
+    <message>
+        <source>您确认退出诊断吗? 退出诊断后,请别忘记从车上取回OBD接头!</source>
+        <translation>Do you really want to leave diagnosis? After leaving, do not forget to take the OBD connector back from the vehicle!</translation>
     </message>
     <message>
         <source>系统现在不允许关机!</source>
@@ -534,10 +590,6 @@
     <message>
         <source>请先设定该页面帮助文件路径</source>
         <translation>Please set the help file path of this page first</translation>
-    </message>
-    <message>
-        <source>进程%1(id:%2)切换失败!</source>
-        <translation>Switching to process %1 (id: %2) failed!</translation>
     </message>
     <message>
         <source>当前模块</source>

@@ -1,0 +1,215 @@
+// The new-message detector against reply servers on 127.0.0.1: its reports,
+// the automatic login after an expired login (reading the remembered
+// password through the GUI thread, as the real keyring requires), pause
+// and deletion.
+
+#include "credentialstore.h"
+#include "qrxnewsemaildetectthread.h"
+#include "qrxsettings.h"
+#include "usercenterfixture.h"
+#include "usercentersoap.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray URI = UserCenterSoap::ServiceNamespace;
+
+QByteArray response(const QByteArray &operation, const QByteArray &content, const QByteArray &header = QByteArray())
+{
+    return serviceReply(operation, content, header);
+}
+
+QByteArray count(int n)
+{
+    return response("queryNewMessageCount",
+                    "<return><code>0</code><newMessageCount>" + QByteArray::number(n) + "</newMessageCount></return>");
+}
+
+QByteArray expired()
+{
+    return response("queryNewMessageCount", "<return><code>0</code><newMessageCount>9</newMessageCount></return>",
+                    expiredHeader());
+}
+
+// Like the real keyring: answers only in the GUI thread.
+class GuiOnlyBackend : public MemoryCredentialBackend
+{
+public:
+    Status read(const QString &service, const QString &account, QString *secret) override
+    {
+        if (QThread::currentThread() != qApp->thread())
+            return Unavailable;
+        ++reads;
+        return MemoryCredentialBackend::read(service, account, secret);
+    }
+    Status write(const QString &service, const QString &account, const QString &secret) override
+    {
+        if (QThread::currentThread() != qApp->thread())
+            return Unavailable;
+        return MemoryCredentialBackend::write(service, account, secret);
+    }
+    Status remove(const QString &service, const QString &account) override
+    {
+        if (QThread::currentThread() != qApp->thread())
+            return Unavailable;
+        return MemoryCredentialBackend::remove(service, account);
+    }
+    std::atomic<int> reads{0};
+};
+
+void store(const QString &key, const QVariant &v)
+{
+    storeValue(key, v);
+}
+
+using Report = QPair<int, int>;
+
+Report report(const QSignalSpy &spy, int i)
+{
+    return qMakePair(spy.at(i).at(0).toInt(), spy.at(i).at(1).toInt());
+}
+
+} // namespace
+
+class TestNewsEmailDetect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_sites.start(&m_keyring);
+    }
+
+    void cleanupTestCase()
+    {
+        m_sites.finish();
+    }
+
+    void init()
+    {
+        m_sites.reset();
+        m_keyring.remove(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"));
+        store(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
+        store(QStringLiteral("OrbelUserToken"), QStringLiteral("tok"));
+        store(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
+        store(QStringLiteral("OrbelUserSN"), QStringLiteral("S1"));
+        m_login.setSoapReply(response("userLogin", "<return><code>0</code><cc>10086</cc><token>new</token>"
+                                                   "<userName>Ann</userName></return>"));
+        m_product.setSoapReply(response("getRegisteredProductsForJox", "<return><code>0</code><productDTOs>"
+                                                                       "<serialNo>S1</serialNo></productDTOs></return>"));
+        m_message.setStall(0);
+    }
+
+    void countsAndPromptDeletionDuringTheSleep()
+    {
+        m_message.setSoapReply(count(3));
+        auto *detector = new QRXNewsEmailDetectThread(600000);
+        QSignalSpy spy(detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(report(spy, 0), qMakePair(0, 3));
+        QVERIFY(m_message.requestBody().contains("<tavro:queryNewMessageCount><cc>10086</cc>"));
+        // Asleep for ten minutes now; deletion wakes it.
+        delete detector;
+    }
+
+    void failedRequest()
+    {
+        m_message.setSoapReply(response("queryNewMessageCount", "<return><code>500</code></return>"));
+        QRXNewsEmailDetectThread detector(600000);
+        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(report(spy, 0), qMakePair(-1, 0));
+    }
+
+    void expiryWithReloginAndRetry()
+    {
+        m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("pw"));
+        const int reads = m_keyring.reads;
+        m_message.queueSoapReply(expired());
+        m_message.setSoapReply(count(4));
+        const int logins = m_login.requestCount();
+        QRXNewsEmailDetectThread detector(600000);
+        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(report(spy, 0), qMakePair(0, 4));
+        QCOMPARE(m_login.requestCount(), logins + 1);
+        // The password was read in the GUI thread for the detector's login.
+        QVERIFY(m_keyring.reads > reads);
+        QVERIFY(m_login.requestBody().contains("<loginKey>Ann</loginKey>"));
+    }
+
+    void expiryWithoutStoredPassword()
+    {
+        m_message.setSoapReply(expired());
+        const int logins = m_login.requestCount();
+        QRXNewsEmailDetectThread detector(600000);
+        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(report(spy, 0), qMakePair(2, 0));
+        QCOMPARE(m_login.requestCount(), logins);
+    }
+
+    void secondExpiryNotReported()
+    {
+        m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("pw"));
+        m_message.setSoapReply(expired());
+        const int messages = m_message.requestCount();
+        QRXNewsEmailDetectThread detector(600000);
+        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QTRY_COMPARE(m_message.requestCount(), messages + 2);
+        QVERIFY(!spy.wait(300));
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void pauseDuringARequest()
+    {
+        m_message.setSoapReply(count(1));
+        m_message.setStall(300);
+        const int messages = m_message.requestCount();
+        QRXNewsEmailDetectThread detector(600000);
+        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QTRY_COMPARE(m_message.requestCount(), messages + 1);
+        detector.SetPause(true);
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(report(spy, 0), qMakePair(0, 1));
+        QTRY_VERIFY(detector.isFinished());
+        // Resumed: a new run starts at once.
+        m_message.setStall(0);
+        m_message.setSoapReply(count(2));
+        detector.SetPause(false);
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(report(spy, 1), qMakePair(0, 2));
+    }
+
+    void pauseWhenTheRequestFoundTheLoginExpired()
+    {
+        m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("pw"));
+        m_message.setSoapReply(expired());
+        m_message.setStall(300);
+        const int messages = m_message.requestCount();
+        const int logins = m_login.requestCount();
+        QRXNewsEmailDetectThread detector(600000);
+        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QTRY_COMPARE(m_message.requestCount(), messages + 1);
+        detector.SetPause(true);
+        QTRY_VERIFY(detector.isFinished());
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(m_login.requestCount(), logins);
+    }
+
+private:
+    UserCenterFixture m_sites;
+    SoapReplyServer &m_login = m_sites.login;
+    SoapReplyServer &m_product = m_sites.product;
+    SoapReplyServer &m_message = m_sites.message;
+    GuiOnlyBackend m_keyring;
+};
+
+
+QTEST_GUILESS_MAIN(TestNewsEmailDetect)
+#include "tst_newsemaildetect.moc"

@@ -1,0 +1,549 @@
+// The library's messages of its login, product and message services: the
+// requests on the wire byte for byte, the reply header in every form, and
+// the rules by which replies are read.
+
+#include "soapreplyserver.h"
+#include "servicenamespace.h"
+#include "usercentersoap.h"
+
+#include <QtTest>
+
+namespace {
+
+const QByteArray URI = UserCenterSoap::ServiceNamespace;
+
+// A context as the library's requests set it up, with a header record
+// holding cc and sign as given.
+class Context
+{
+public:
+    Context(const char *cc = nullptr, const char *sign = nullptr)
+    {
+        soap_init(&m_soap);
+        soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
+        m_soap.connect_timeout = m_soap.send_timeout = m_soap.recv_timeout = 5;
+        m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
+        m_soap.header->cc = cc ? soap_strdup(&m_soap, cc) : nullptr;
+        m_soap.header->sign = sign ? soap_strdup(&m_soap, sign) : nullptr;
+    }
+    ~Context()
+    {
+        soap_destroy(&m_soap);
+        soap_end(&m_soap);
+        soap_done(&m_soap);
+    }
+    struct soap *operator&() { return &m_soap; }
+    struct soap *operator->() { return &m_soap; }
+
+private:
+    struct soap m_soap;
+};
+
+QByteArray requestEnvelope(const QByteArray &header, const QByteArray &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+           " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
+           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+           " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+           " xmlns:tavro=\"" + URI + "\">"
+           "<SOAP-ENV:Header><auth:authenticate xmlns:auth=\"" + URI + "\">" + header
+           + "</auth:authenticate></SOAP-ENV:Header><SOAP-ENV:Body>" + body
+           + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\r\n";
+}
+
+QByteArray replyEnvelope(const QByteArray &body, const QByteArray &header = QByteArray())
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
+           " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+           + header + "<soap:Body>" + body + "</soap:Body></soap:Envelope>";
+}
+
+QByteArray response(const QByteArray &operation, const QByteArray &content)
+{
+    return "<ns2:" + operation + "Response xmlns:ns2=\"" + URI + "\">" + content + "</ns2:" + operation
+           + "Response>";
+}
+
+QByteArray expiredHeader()
+{
+    return "<soap:Header><ns2:fault xmlns:ns2=\"" + URI
+           + "\"><code>-1</code><message>login expired</message></ns2:fault></soap:Header>";
+}
+
+QByteArray vender()
+{
+    return "<return><code>0</code><VenderDTO><venderId>12</venderId><venderName>Dealer</venderName>"
+           "</VenderDTO></return>";
+}
+
+int callLogin(SoapReplyServer &server, Context &context, const QByteArray &reply,
+              login::tavro__userLoginResponse &result)
+{
+    server.setSoapReply(reply);
+    login::tavro__userLogin request;
+    const QByteArray endpoint = server.url("/services/loginservice");
+    return login::soap_call___tavro__userLogin(&context, endpoint.constData(), nullptr, &request, &result);
+}
+
+int callProducts(SoapReplyServer &server, Context &context, const QByteArray &reply,
+                 product::tavro__getRegisteredProductsForJoxResponse &result)
+{
+    server.setSoapReply(reply);
+    product::tavro__getRegisteredProductsForJox request;
+    const QByteArray endpoint = server.url("/services/productService");
+    return product::soap_call___tavro__getRegisteredProductsForJox(&context, endpoint.constData(), nullptr, &request,
+                                                                  &result);
+}
+
+int callVender(SoapReplyServer &server, Context &context, const QByteArray &reply,
+               mailbox::tavro__getVenderResponse &result)
+{
+    server.setSoapReply(reply);
+    mailbox::tavro__getVender request;
+    const QByteArray endpoint = server.url("/services/messageService");
+    return mailbox::soap_call___tavro__getVender(&context, endpoint.constData(), nullptr, &request, &result);
+}
+
+int callCount(SoapReplyServer &server, Context &context, const QByteArray &reply,
+              mailbox::tavro__queryNewMessageCountResponse &result)
+{
+    server.setSoapReply(reply);
+    mailbox::tavro__queryNewMessageCount request;
+    const QByteArray endpoint = server.url("/services/messageService");
+    return mailbox::soap_call___tavro__queryNewMessageCount(&context, endpoint.constData(), nullptr, &request,
+                                                           &result);
+}
+
+} // namespace
+
+class TestUserCenterMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_server.start();
+    }
+
+    void serviceNamespaceIsTavroDiags()
+    {
+        QCOMPARE(QByteArray(UserCenterSoap::ServiceNamespace), QByteArray(TavroSoap::ServiceNamespace));
+    }
+
+    void requestEnvelopes_data()
+    {
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<bool>("withHeader");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray filled = "<cc id=\"_1\">10086</cc><sign id=\"_2\">abc</sign>";
+        const QByteArray login = "<tavro:userLogin><loginKey>u&amp;1</loginKey><mobileAppVersion>V1.0"
+                                 "</mobileAppVersion><password/></tavro:userLogin>";
+        const QByteArray products = "<tavro:getRegisteredProductsForJox><cc>10086</cc><productType>tavro jox"
+                                    "</productType></tavro:getRegisteredProductsForJox>";
+        const QByteArray vender = "<tavro:getVender><serialNo>98\xe5\x8f\xb7</serialNo></tavro:getVender>";
+        const QByteArray count = "<tavro:queryNewMessageCount><cc>0</cc></tavro:queryNewMessageCount>";
+        QTest::newRow("login, empty header") << QByteArray("userLogin") << false << requestEnvelope("", login);
+        QTest::newRow("login, header") << QByteArray("userLogin") << true << requestEnvelope(filled, login);
+        QTest::newRow("products, empty header") << QByteArray("products") << false << requestEnvelope("", products);
+        QTest::newRow("products, header") << QByteArray("products") << true << requestEnvelope(filled, products);
+        QTest::newRow("vender, empty header") << QByteArray("vender") << false << requestEnvelope("", vender);
+        QTest::newRow("vender, header") << QByteArray("vender") << true << requestEnvelope(filled, vender);
+        QTest::newRow("count 0, empty header") << QByteArray("count") << false << requestEnvelope("", count);
+        QTest::newRow("count 0, header") << QByteArray("count") << true << requestEnvelope(filled, count);
+    }
+
+    void requestEnvelopes()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(bool, withHeader);
+        QFETCH(QByteArray, expected);
+        Context context(withHeader ? "10086" : nullptr, withHeader ? "abc" : nullptr);
+        m_server.setSoapReply(replyEnvelope(""));
+        const int before = m_server.requestCount();
+        const QByteArray endpoint = m_server.url("/services/x");
+        if (operation == "userLogin") {
+            login::tavro__userLogin request;
+            request.loginKey = const_cast<char *>("u&1");
+            request.mobileAppVersion = const_cast<char *>("V1.0");
+            request.password = const_cast<char *>("");
+            login::soap_call___tavro__userLogin(&context, endpoint.constData(), nullptr, &request, nullptr);
+        } else if (operation == "products") {
+            product::tavro__getRegisteredProductsForJox request;
+            request.cc = const_cast<char *>("10086");
+            request.productType = const_cast<char *>("tavro jox");
+            product::soap_call___tavro__getRegisteredProductsForJox(&context, endpoint.constData(), nullptr, &request,
+                                                                   nullptr);
+        } else if (operation == "vender") {
+            mailbox::tavro__getVender request;
+            request.serialNo = const_cast<char *>("98\xe5\x8f\xb7");
+            mailbox::soap_call___tavro__getVender(&context, endpoint.constData(), nullptr, &request, nullptr);
+        } else {
+            mailbox::tavro__queryNewMessageCount request;
+            mailbox::soap_call___tavro__queryNewMessageCount(&context, endpoint.constData(), nullptr, &request,
+                                                            nullptr);
+        }
+        QTRY_COMPARE(m_server.requestCount(), before + 1);
+        QVERIFY2(m_server.requestBody() == expected, m_server.requestBody().constData());
+        QVERIFY(m_server.requestHead().contains("SOAPAction: \"\"\r\n"));
+        QVERIFY(m_server.requestHead().startsWith("POST /services/x HTTP/1.1\r\n"));
+    }
+
+    // The reply header's forms: read, or failing the call.
+    void replyHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("error");          // SOAP_OK, or -1 for any failure
+        QTest::addColumn<bool>("record");
+        QTest::addColumn<QVariant>("code");      // int, or invalid for absent
+        QTest::addColumn<QByteArray>("message"); // null for absent
+        const QByteArray ns = " xmlns:h=\"" + URI + "\"";
+        QTest::newRow("none") << QByteArray() << int(SOAP_OK) << false << QVariant() << QByteArray();
+        QTest::newRow("empty self-closing") << QByteArray("<soap:Header/>") << int(SOAP_OK) << true << QVariant()
+                                            << QByteArray();
+        QTest::newRow("code and message") << "<soap:Header><h:r" + ns + "><code>-1</code><message>gone</message>"
+                                             "</h:r></soap:Header>"
+                                          << int(SOAP_OK) << true << QVariant(-1) << QByteArray("gone");
+        QTest::newRow("prefixed code and message")
+            << "<soap:Header><h:r" + ns + "><h:code>7</h:code><h:message>m</h:message></h:r></soap:Header>"
+            << int(SOAP_OK) << true << QVariant(7) << QByteArray("m");
+        QTest::newRow("more after message") << "<soap:Header><h:r" + ns + "><code>3</code><message>m</message>"
+                                               "<x><y/></x></h:r></soap:Header>"
+                                            << int(SOAP_OK) << true << QVariant(3) << QByteArray("m");
+        QTest::newRow("nil code") << "<soap:Header><h:r" + ns + "><code xsi:nil=\"true\"/><message>m</message>"
+                                     "</h:r></soap:Header>"
+                                  << int(SOAP_OK) << true << QVariant() << QByteArray("m");
+        QTest::newRow("code not a number") << "<soap:Header><h:r" + ns + "><code>abc</code><message>m</message>"
+                                              "</h:r></soap:Header>"
+                                           << int(SOAP_TYPE) << false << QVariant() << QByteArray();
+        QTest::newRow("content without child") << QByteArray("<soap:Header>text</soap:Header>") << -1 << false
+                                               << QVariant() << QByteArray();
+        QTest::newRow("child not beginning with code")
+            << "<soap:Header><h:r" + ns + "><message>m</message><code>1</code></h:r></soap:Header>" << -1 << false
+            << QVariant() << QByteArray();
+        QTest::newRow("two children") << "<soap:Header><h:r" + ns + "><code>1</code><message>m</message></h:r>"
+                                         "<h:s" + ns + "><code>2</code><message>n</message></h:s></soap:Header>"
+                                      << -1 << false << QVariant() << QByteArray();
+        QTest::newRow("code without message") << "<soap:Header><h:r" + ns + "><code>1</code></h:r></soap:Header>"
+                                              << -1 << false << QVariant() << QByteArray();
+    }
+
+    void replyHeaders()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, error);
+        QFETCH(bool, record);
+        QFETCH(QVariant, code);
+        QFETCH(QByteArray, message);
+        Context context("1", "2");
+        login::tavro__userLoginResponse result;
+        const int status = callLogin(m_server, context, replyEnvelope(response("userLogin", "<return><code>0</code>"
+                                                                                           "</return>"),
+                                                                      header),
+                                     result);
+        if (error == -1)
+            QVERIFY(status != SOAP_OK);
+        else
+            QCOMPARE(status, error);
+        if (status != SOAP_OK)
+            return;
+        QCOMPARE(context->header != nullptr, record);
+        if (!record)
+            return;
+        QVERIFY(!context->header->cc);
+        QVERIFY(!context->header->sign);
+        QCOMPARE(context->header->code != nullptr, code.isValid());
+        if (code.isValid())
+            QCOMPARE(*context->header->code, code.toInt());
+        QCOMPARE(QByteArray(context->header->message), message);
+        QVERIFY(result.return_);
+    }
+
+    void loginResult()
+    {
+        Context context;
+        login::tavro__userLoginResponse result;
+        QCOMPARE(callLogin(m_server, context,
+                           replyEnvelope(response("userLogin",
+                                                  "<return xsi:type=\"ns2:LoginResult\"><code>0</code>"
+                                                  "<message>ok</message><cc>10086</cc>"
+                                                  "<serverSystemTime>1700000000000</serverSystemTime>"
+                                                  "<token>t\xc3\xa9</token><userName>Ann</userName></return>")),
+                           result),
+                 int(SOAP_OK));
+        QVERIFY(!context->header);
+        QVERIFY(result.return_);
+        QCOMPARE(QByteArray(result.return_->code), QByteArray("0"));
+        QCOMPARE(QByteArray(result.return_->cc), QByteArray("10086"));
+        QCOMPARE(*result.return_->serverSystemTime, Q_INT64_C(1700000000000));
+        QCOMPARE(QByteArray(result.return_->token), QByteArray("t\xc3\xa9"));
+        QCOMPARE(QByteArray(result.return_->userName), QByteArray("Ann"));
+    }
+
+    void loginResultWithoutCode()
+    {
+        Context context;
+        login::tavro__userLoginResponse result;
+        QCOMPARE(callLogin(m_server, context, replyEnvelope(response("userLogin", "<return><cc>1</cc></return>")),
+                           result),
+                 int(SOAP_OK));
+        QVERIFY(result.return_);
+        QVERIFY(!result.return_->code);
+        QVERIFY(!result.return_->serverSystemTime);
+    }
+
+    void returnNilOrMissing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("nil") << QByteArray("<return xsi:nil=\"true\"/>");
+        QTest::newRow("missing") << QByteArray("");
+    }
+
+    void returnNilOrMissing()
+    {
+        QFETCH(QByteArray, content);
+        Context context;
+        login::tavro__userLoginResponse result;
+        QCOMPARE(callLogin(m_server, context, replyEnvelope(response("userLogin", content)), result), int(SOAP_OK));
+        QVERIFY(!result.return_);
+    }
+
+    void factoryByXsiType_data()
+    {
+        QTest::addColumn<QByteArray>("service");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<long>("expected");
+        QTest::newRow("login result") << QByteArray("login") << QByteArray("tavro:LoginResult")
+                                      << long(SOAP_TYPE_login_tavro__LoginResult);
+        QTest::newRow("login, no type") << QByteArray("login") << QByteArray()
+                                        << long(SOAP_TYPE_login_tavro__WSResult);
+        QTest::newRow("product result") << QByteArray("product") << QByteArray("tavro:ProductDTOResult")
+                                        << long(SOAP_TYPE_product_tavro__ProductDTOResult);
+        QTest::newRow("vender result") << QByteArray("mailbox") << QByteArray("tavro:VenderDTOResult")
+                                       << long(SOAP_TYPE_mailbox_tavro__VenderDTOResult);
+        QTest::newRow("count result") << QByteArray("mailbox") << QByteArray("tavro:NewMessageCountResult")
+                                      << long(SOAP_TYPE_mailbox_tavro__NewMessageCountResult);
+        QTest::newRow("mailbox, other type") << QByteArray("mailbox") << QByteArray("tavro:LoginResult")
+                                             << long(SOAP_TYPE_mailbox_tavro__WSResult);
+    }
+
+    void factoryByXsiType()
+    {
+        QFETCH(QByteArray, service);
+        QFETCH(QByteArray, type);
+        QFETCH(long, expected);
+        Context context;
+        soap_set_namespaces(&context, UserCenterSoap::namespaces);
+        // As while reading a reply: the prefix bound in the document.
+        soap_push_namespace(&context, "tavro", URI.constData());
+        const char *t = type.isEmpty() ? nullptr : type.constData();
+        long made = 0;
+        if (service == "login")
+            made = login::soap_instantiate_tavro__WSResult(&context, -1, t, nullptr, nullptr)->soap_type();
+        else if (service == "product")
+            made = product::soap_instantiate_tavro__WSResult(&context, -1, t, nullptr, nullptr)->soap_type();
+        else
+            made = mailbox::soap_instantiate_tavro__WSResult(&context, -1, t, nullptr, nullptr)->soap_type();
+        QCOMPARE(made, expected);
+    }
+
+    void productsNilAndSplit()
+    {
+        Context context;
+        product::tavro__getRegisteredProductsForJoxResponse result;
+        QCOMPARE(callProducts(m_server, context,
+                              replyEnvelope(response(
+                                  "getRegisteredProductsForJox",
+                                  "<return><code>0</code><code>5</code><productDTOs><serialNo>A1</serialNo>"
+                                  "</productDTOs><message>m</message><productDTOs xsi:nil=\"true\"/>"
+                                  "<other><deep><er>x</er></deep></other>"
+                                  "<ns2:productDTOs xmlns:ns2=\"urn:x\"><ns2:serialNo>B2</ns2:serialNo>"
+                                  "<pdtState>3</pdtState></ns2:productDTOs><data>d</data></return>")),
+                              result),
+                 int(SOAP_OK));
+        QVERIFY(result.return_);
+        QCOMPARE(result.return_->code, 0);
+        QCOMPARE(QByteArray(result.return_->message), QByteArray("m"));
+        QCOMPARE(QByteArray(result.return_->data), QByteArray("d"));
+        QCOMPARE(result.return_->__sizeproductDTOs, 3);
+        QCOMPARE(QByteArray(result.return_->productDTOs[0]->serialNo), QByteArray("A1"));
+        QVERIFY(!result.return_->productDTOs[1]);
+        QCOMPARE(QByteArray(result.return_->productDTOs[2]->serialNo), QByteArray("B2"));
+        QCOMPARE(*result.return_->productDTOs[2]->pdtState, 3);
+    }
+
+    void productsWithoutCode()
+    {
+        Context context;
+        product::tavro__getRegisteredProductsForJoxResponse result;
+        QCOMPARE(callProducts(m_server, context,
+                              replyEnvelope(response("getRegisteredProductsForJox", "<return></return>")), result),
+                 int(SOAP_OK));
+        QVERIFY(result.return_);
+        QCOMPARE(result.return_->code, 0);
+        QCOMPARE(result.return_->__sizeproductDTOs, 0);
+        QVERIFY(!result.return_->productDTOs);
+    }
+
+    void badNumbersAreTypeErrors_data()
+    {
+        QTest::addColumn<QByteArray>("result");
+        QTest::newRow("nil required code") << QByteArray("<return><code xsi:nil=\"true\"/></return>");
+        QTest::newRow("empty code") << QByteArray("<return><code></code></return>");
+        QTest::newRow("code not a number") << QByteArray("<return><code>x</code></return>");
+        QTest::newRow("code typed string") << QByteArray("<return><code xsi:type=\"xsd:string\">1</code></return>");
+    }
+
+    void badNumbersAreTypeErrors()
+    {
+        QFETCH(QByteArray, result);
+        Context context;
+        product::tavro__getRegisteredProductsForJoxResponse reply;
+        QCOMPARE(callProducts(m_server, context, replyEnvelope(response("getRegisteredProductsForJox", result)), reply),
+                 int(SOAP_TYPE));
+    }
+
+    void strayEnvelopeChildFails()
+    {
+        Context context;
+        product::tavro__getRegisteredProductsForJoxResponse result;
+        QVERIFY(callProducts(m_server, context,
+                             replyEnvelope(response("getRegisteredProductsForJox",
+                                                    "<return><code>0</code><soap:Body/></return>")),
+                             result)
+                != SOAP_OK);
+    }
+
+    void soapFault()
+    {
+        Context context;
+        login::tavro__userLoginResponse result;
+        QVERIFY(callLogin(m_server, context,
+                          replyEnvelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Host not found"
+                                        "</faultstring></soap:Fault>"),
+                          result)
+                != SOAP_OK);
+        QCOMPARE(QByteArray(*soap_faultstring(&context)), QByteArray("Host not found"));
+    }
+
+    void venderWithoutHeader()
+    {
+        Context context("1", "2");
+        mailbox::tavro__getVenderResponse result;
+        QCOMPARE(callVender(m_server, context,
+                            replyEnvelope(response("getVender",
+                                                   "<return><code>0</code><VenderDTO><unknown>u</unknown>"
+                                                   "<venderName>Dealer</venderName><createDate>2020-01-02T03:04:05Z"
+                                                   "</createDate><venderId>12</venderId></VenderDTO></return>")),
+                            result),
+                 int(SOAP_OK));
+        QVERIFY(!context->header);
+        QVERIFY(result.return_ && result.return_->VenderDTO);
+        QCOMPARE(*result.return_->VenderDTO->venderId, 12);
+        QCOMPARE(QByteArray(result.return_->VenderDTO->venderName), QByteArray("Dealer"));
+        QCOMPARE(qint64(*result.return_->VenderDTO->createDate), Q_INT64_C(1577934245));
+    }
+
+    void venderBodyIgnoredAfterHeader_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("hasCode");
+        QTest::newRow("expired, result") << expiredHeader() << response("getVender", vender()) << true;
+        QTest::newRow("empty header, result") << QByteArray("<soap:Header/>") << response("getVender", vender())
+                                              << false;
+        QTest::newRow("expired, fault") << expiredHeader()
+                                        << QByteArray("<soap:Fault><faultcode>soap:Server</faultcode>"
+                                                      "<faultstring>x</faultstring></soap:Fault>")
+                                        << true;
+    }
+
+    void venderBodyIgnoredAfterHeader()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, hasCode);
+        Context context("1", "2");
+        mailbox::tavro__getVenderResponse result;
+        QCOMPARE(callVender(m_server, context, replyEnvelope(body, header), result), int(SOAP_OK));
+        QVERIFY(context->header);
+        QCOMPARE(context->header->code != nullptr, hasCode);
+        if (hasCode)
+            QCOMPARE(*context->header->code, -1);
+        QVERIFY(!result.return_);
+    }
+
+    void venderRecordMissingOrPartial()
+    {
+        Context context;
+        mailbox::tavro__getVenderResponse result;
+        QCOMPARE(callVender(m_server, context, replyEnvelope(response("getVender", "<return><code>0</code></return>")),
+                            result),
+                 int(SOAP_OK));
+        QVERIFY(result.return_);
+        QVERIFY(!result.return_->VenderDTO);
+        QCOMPARE(callVender(m_server, context,
+                            replyEnvelope(response("getVender", "<return><VenderDTO><venderName>n</venderName>"
+                                                                "</VenderDTO></return>")),
+                            result),
+                 int(SOAP_OK));
+        QVERIFY(result.return_->VenderDTO);
+        QVERIFY(!result.return_->VenderDTO->venderId);
+    }
+
+    void venderBadDate()
+    {
+        Context context;
+        mailbox::tavro__getVenderResponse result;
+        QCOMPARE(callVender(m_server, context,
+                            replyEnvelope(response("getVender", "<return><VenderDTO><createDate>yesterday</createDate>"
+                                                                "</VenderDTO></return>")),
+                            result),
+                 int(SOAP_TYPE));
+    }
+
+    void messageCount_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("count");
+        QTest::newRow("three") << QByteArray("<return><code>0</code><newMessageCount>3</newMessageCount></return>")
+                               << 0 << 3;
+        QTest::newRow("no count") << QByteArray("<return><code>0</code></return>") << 0 << 0;
+        QTest::newRow("no code") << QByteArray("<return><newMessageCount>4</newMessageCount></return>") << 0 << 4;
+        QTest::newRow("refused") << QByteArray("<return><code>500</code><data>x</data></return>") << 500 << 0;
+    }
+
+    void messageCount()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, code);
+        QFETCH(int, count);
+        Context context;
+        mailbox::tavro__queryNewMessageCountResponse result;
+        QCOMPARE(callCount(m_server, context, replyEnvelope(response("queryNewMessageCount", content)), result),
+                 int(SOAP_OK));
+        QVERIFY(result.return_);
+        QCOMPARE(result.return_->code, code);
+        QCOMPARE(result.return_->newMessageCount, count);
+    }
+
+    void responseInAnotherNamespaceFails()
+    {
+        Context context;
+        login::tavro__userLoginResponse result;
+        QVERIFY(callLogin(m_server, context,
+                          replyEnvelope("<x:userLoginResponse xmlns:x=\"urn:other\"><return/></x:userLoginResponse>"),
+                          result)
+                != SOAP_OK);
+    }
+
+private:
+    SoapReplyServer m_server;
+};
+
+QTEST_GUILESS_MAIN(TestUserCenterMessages)
+#include "tst_usercentermessages.moc"

@@ -1,0 +1,314 @@
+// The library's login dialog and its automatic login, against reply servers
+// on 127.0.0.1 and a settings store in a fresh install root.
+
+#include "credentialstore.h"
+#include "modalboxwatcher.h"
+#include "qrxcheckbox.h"
+#include "qrxlineedit.h"
+#include "qrxsettings.h"
+#include "qrxuserlogin.h"
+#include "usercenterfixture.h"
+#include "usercentersoap.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray URI = UserCenterSoap::ServiceNamespace;
+
+QByteArray response(const QByteArray &operation, const QByteArray &content, const QByteArray &header = QByteArray())
+{
+    return serviceReply(operation, content, header);
+}
+
+QByteArray loginOk()
+{
+    return response("userLogin", "<return><code>0</code><cc>777</cc><serverSystemTime>55</serverSystemTime>"
+                                 "<token>T</token><userName>Ann</userName></return>");
+}
+
+QByteArray products(const QByteArray &serials)
+{
+    QByteArray entries;
+    for (const QByteArray &s : serials.split(','))
+        if (!s.isEmpty())
+            entries += "<productDTOs><serialNo>" + s + "</serialNo></productDTOs>";
+    return response("getRegisteredProductsForJox", "<return><code>0</code>" + entries + "</return>");
+}
+
+QByteArray venderExpired()
+{
+    return response("getVender", "", expiredHeader());
+}
+
+QString t(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString value(const QString &key)
+{
+    return storedValue(key);
+}
+
+void store(const QString &key, const QVariant &v)
+{
+    storeValue(key, v);
+}
+
+template <typename T>
+T *child(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestUserLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_sites.start(&m_keyring);
+    }
+
+    void cleanupTestCase()
+    {
+        m_sites.finish();
+    }
+
+    void init()
+    {
+        m_sites.reset();
+        m_keyring.remove(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"));
+    }
+
+    void registerButton_data()
+    {
+        QTest::addColumn<QString>("cc");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("cc without serial") << "10086" << "" << false;
+        QTest::newRow("no cc") << "" << "" << true;
+        QTest::newRow("cc with serial") << "10086" << "S1" << true;
+    }
+
+    void registerButton()
+    {
+        QFETCH(QString, cc);
+        QFETCH(QString, serial);
+        QFETCH(bool, visible);
+        store(QStringLiteral("OrbelUserCC"), cc);
+        store(QStringLiteral("OrbelUserSN"), serial);
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        QCOMPARE(!child<QPushButton>(&dialog, "btnRegister")->isHidden(), visible);
+    }
+
+    void storedLoginFillsTheForm()
+    {
+        store(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
+        store(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
+        m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("pw"));
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        QCOMPARE(child<QRXLineEdit>(&dialog, "txtAccount")->text(), QStringLiteral("10086"));
+        QCOMPARE(child<QRXLineEdit>(&dialog, "txtPassword")->text(), QStringLiteral("pw"));
+        QVERIFY(child<QRXCheckBox>(&dialog, "chkRemember")->isChecked());
+        QCOMPARE(child<QRXLineEdit>(&dialog, "txtPassword")->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.windowTitle(), t("通行证"));
+    }
+
+    void withoutPasswordUnticked()
+    {
+        store(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
+        store(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        QVERIFY(!child<QRXCheckBox>(&dialog, "chkRemember")->isChecked());
+    }
+
+    void fieldLengths()
+    {
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        auto *account = child<QRXLineEdit>(&dialog, "txtAccount");
+        auto *password = child<QRXLineEdit>(&dialog, "txtPassword");
+        account->clear();
+        password->clear();
+        QTest::keyClicks(account, QString(60, QLatin1Char('a')));
+        QTest::keyClicks(password, QString(30, QLatin1Char('b')));
+        QCOMPARE(account->text().size(), 50);
+        QCOMPARE(password->text().size(), 20);
+    }
+
+    void longPromptIsCut()
+    {
+        QString prompt(400, QLatin1Char('W'));
+        QRXUserLogin dialog(nullptr, prompt);
+        auto *label = child<QLabel>(&dialog, "lblPrompt");
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(dialog.fontMetrics().horizontalAdvance(label->text()) <= dialog.width() - 20);
+        QCOMPARE(prompt, QString(400, QLatin1Char('W')));
+    }
+
+    void emptyPasswordSendsNothing()
+    {
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
+        child<QRXLineEdit>(&dialog, "txtPassword")->clear();
+        const int before = m_login.requestCount();
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(&dialog, "lblPrompt")->text(), t("用户名或密码不能为空"));
+        QCOMPARE(m_login.requestCount(), before);
+    }
+
+    void loginAccepted()
+    {
+        m_login.setSoapReply(loginOk());
+        m_product.setSoapReply(products("S1"));
+        store(QStringLiteral("OrbelUserSN"), QStringLiteral("s1"));
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann@x"));
+        child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
+        child<QRXCheckBox>(&dialog, "chkRemember")->setChecked(true);
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(value(QStringLiteral("OrbelUserCC")), QStringLiteral("777"));
+        QCOMPARE(value(QStringLiteral("OrbelUserLoginAccount")), QStringLiteral("ann@x"));
+        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QStringLiteral("T"));
+        QCOMPARE(value(QStringLiteral("OrbelUserPassword")), QString());
+        QString remembered;
+        QCOMPARE(m_keyring.read(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), &remembered),
+                 CredentialBackend::Ok);
+        QCOMPARE(remembered, QStringLiteral("pw"));
+    }
+
+    void keyringUnavailableToldOnce()
+    {
+        m_login.setSoapReply(loginOk());
+        m_product.setSoapReply(products(""));
+        m_keyring.setAvailable(false);
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
+        child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
+        child<QRXCheckBox>(&dialog, "chkRemember")->setChecked(true);
+        ModalBoxWatcher watcher;
+        watcher.answerMessageBox(QMessageBox::Ok);
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        QVERIFY(watcher.waitAllAnswered());
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen().first().title, t("提示"));
+        // A second login does not tell it again.
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        QCOMPARE(watcher.seen().size(), 1);
+        m_keyring.setAvailable(true);
+        QCOMPARE(value(QStringLiteral("OrbelUserPassword")), QString());
+    }
+
+    void noProductsKeepsTheDialogOpen()
+    {
+        m_login.setSoapReply(loginOk());
+        m_product.setSoapReply(products(""));
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
+        child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
+        child<QRXCheckBox>(&dialog, "chkRemember")->setChecked(false);
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(child<QLabel>(&dialog, "lblPrompt")->text(), t("账号跟序列号不匹配"));
+        QCOMPARE(value(QStringLiteral("OrbelUserCC")), QStringLiteral("777"));
+        QCOMPARE(value(QStringLiteral("OrbelUserName")), QStringLiteral("Ann"));
+        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QString());
+        QCOMPARE(value(QStringLiteral("OrbelUserServerSystemTime")), QStringLiteral("0"));
+        // Unticked: no password remembered, so no automatic login either.
+        const int before = m_login.requestCount();
+        QString error = QStringLiteral("untouched");
+        QVERIFY(!QRXUserLogin::AutoLogin(error));
+        QCOMPARE(error, QStringLiteral("untouched"));
+        QCOMPARE(m_login.requestCount(), before);
+    }
+
+    void newlyBoundSerialKept()
+    {
+        store(QStringLiteral("OrbelUserSN"), QStringLiteral("OLD"));
+        m_login.setSoapReply(loginOk());
+        m_product.setSoapReply(products("B2,C3"));
+        m_message.setSoapReply(venderExpired());
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
+        child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(&dialog, "lblPrompt")->text(), t("请求服务出错"));
+        QCOMPARE(value(QStringLiteral("OrbelUserSN")), QStringLiteral("B2"));
+        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QString());
+    }
+
+    void returnStartsOneLogin()
+    {
+        m_login.setSoapReply(response("userLogin", "<return><code>383</code></return>"));
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *password = child<QRXLineEdit>(&dialog, "txtPassword");
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
+        password->setText(QStringLiteral("pw"));
+        password->setFocus();
+        const int before = m_login.requestCount();
+        QTest::keyClick(password, Qt::Key_Return);
+        QCOMPARE(m_login.requestCount(), before + 1);
+        QCOMPARE(child<QLabel>(&dialog, "lblPrompt")->text(), t("密码错误"));
+        QVERIFY(dialog.isVisible());
+    }
+
+    void autoLoginWithRememberedPassword()
+    {
+        store(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
+        store(QStringLiteral("OrbelUserSN"), QStringLiteral("S1"));
+        m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("pw"));
+        m_login.setSoapReply(loginOk());
+        m_product.setSoapReply(products("S1"));
+        QString error;
+        QVERIFY(QRXUserLogin::AutoLogin(error));
+        QVERIFY(m_login.requestBody().contains("<loginKey>Ann</loginKey>"));
+        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QStringLiteral("T"));
+        QCOMPARE(value(QStringLiteral("OrbelUserLoginAccount")), QString());
+    }
+
+    void failedSwitchBox()
+    {
+        QString prompt;
+        QWidget parent;
+        QRXUserLogin dialog(&parent, prompt);
+        ModalBoxWatcher watcher;
+        watcher.answerMessageBox(QMessageBox::Ok);
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnRegister"), Qt::LeftButton);
+        QVERIFY(watcher.waitAllAnswered());
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen().first().title, t("系统错误"));
+        QVERIFY2(watcher.seen().first().text.contains(QStringLiteral("(id:4)")),
+                 qPrintable(watcher.seen().first().text));
+    }
+
+private:
+    UserCenterFixture m_sites;
+    SoapReplyServer &m_login = m_sites.login;
+    SoapReplyServer &m_product = m_sites.product;
+    SoapReplyServer &m_message = m_sites.message;
+    MemoryCredentialBackend m_keyring;
+};
+
+QTEST_MAIN(TestUserLogin)
+#include "tst_userlogin.moc"

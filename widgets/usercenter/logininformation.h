@@ -1,0 +1,28 @@
+#ifndef LOGININFORMATION_H
+#define LOGININFORMATION_H
+
+#include <QString>
+
+// One stored login of the settings store, shared with TavroDiag's account
+// record. Internal to the library.
+struct LoginInformation
+{
+    LoginInformation();
+
+    QString loginAccount;  // after loading: the CC
+    QString userName;
+    QString password;      // remembered password; kept in the keyring, never in the store
+    QString serialNo;
+    QString cc;
+    QString token;
+    qint64 serverSystemTime = 0;
+};
+
+// Fills the record from the store (the password from the keyring entry of
+// the user name); nothing changes when the store cannot be opened.
+void LoadLoginInformation(LoginInformation& info);
+// Writes the seven login keys, OrbelUserPassword always empty: the password
+// goes to the keyring, and an empty one removes the entry.
+void SaveLoginInformation(const LoginInformation& info);
+
+#endif
