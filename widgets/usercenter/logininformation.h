@@ -1,11 +1,13 @@
 #ifndef LOGININFORMATION_H
 #define LOGININFORMATION_H
 
+#include "rxglobal.h"
+
 #include <QString>
 
 // One stored login of the settings store, shared with TavroDiag's account
 // record. Internal to the library.
-struct LoginInformation
+struct RXWIDGETS_TEST_EXPORT LoginInformation
 {
     LoginInformation();
 
@@ -20,9 +22,9 @@ struct LoginInformation
 
 // Fills the record from the store (the password from the keyring entry of
 // the user name); nothing changes when the store cannot be opened.
-void LoadLoginInformation(LoginInformation& info);
+RXWIDGETS_TEST_EXPORT void LoadLoginInformation(LoginInformation& info);
 // Writes the seven login keys, OrbelUserPassword always empty: the password
 // goes to the keyring, and an empty one removes the entry.
-void SaveLoginInformation(const LoginInformation& info);
+RXWIDGETS_TEST_EXPORT void SaveLoginInformation(const LoginInformation& info);
 
 #endif
