@@ -762,9 +762,9 @@ void TestLogin::laterVersionButtons()
     page->findChild<QPushButton*>("pushButton_register")->click();
     QVERIFY(watcher.waitAllAnswered());
     QCOMPARE(done.count(), 0);
-    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.at(0).text, u("此版本暂不支持该产品类型的登录。"));
-    QCOMPARE(boxes.at(1).text, u("此版本暂不支持注册新用户。"));
+    QCOMPARE(watcher.seen().at(1).className, QString("CRegisterChoice")); // the sign-up asks for the product
     QCOMPARE(m_standin.requestLog().size(), 0); // no web-service call for the old web service
 
     // The language button opens the language dialog.
