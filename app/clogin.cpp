@@ -6,6 +6,8 @@
 #include "credentialstore.h"
 #include "fixedtext.h"
 #include "requestsigner.h"
+#include "cregister.h"
+#include "cregisterchoice.h"
 #include "currentvalues.h"
 #include "displaylist.h"
 #include "qlabelrefresh.h"
@@ -412,8 +414,17 @@ void CLogin::onRegister()
 {
     m_productType = ui->comboBox->currentText();
     currentProductType = productTypeFromName(m_productType);
-    // The sign-up wizard comes with a later version.
-    showBox(QMessageBox::Information, tavroupdate::tr("此版本暂不支持注册新用户。"));
+    if (currentProductType == 2) {
+        CRegister wizard(this);
+        wizard.setModal(true);
+        wizard.exec();
+        return;
+    }
+    // The choice's signal reaches the main window while the choice stays open.
+    auto* choice = new CRegisterChoice(nullptr);
+    connect(choice, &CRegisterChoice::registersignals, this, &CLogin::onGetRegisterInfo);
+    choice->exec();
+    delete choice;
 }
 
 void CLogin::onGetRegisterInfo(int type)

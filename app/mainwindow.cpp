@@ -4,6 +4,7 @@
 #include "cdownload.h"
 #include "cdownload4oldweb.h"
 #include "clogin.h"
+#include "cregister.h"
 #include "csoftlist.h"
 #include "csoftlist4oldweb.h"
 #include "cudisk.h"
@@ -162,11 +163,9 @@ void MainWindow::onRegister(int type)
 {
     if (type != 0)
         return;
-    // The sign-up wizard comes with a later version.
-    QMessageBox box(QMessageBox::Information, tavroupdate::tr("提示"), tavroupdate::tr("此版本暂不支持注册新用户。"),
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    CRegister wizard(this);
+    wizard.setModal(true);
+    wizard.exec();
 }
 
 void MainWindow::onDownload()

@@ -175,10 +175,6 @@
         <translation>The connection to the server timed out.</translation>
     </message>
     <message>
-        <source>此版本暂不支持注册新用户。</source>
-        <translation>Signing up a new account is not available in this version.</translation>
-    </message>
-    <message>
         <source>上页</source>
         <translation>Previous page</translation>
     </message>
@@ -429,6 +425,234 @@
     <message>
         <source>下载安装完毕！</source>
         <translation>Download and installation finished!</translation>
+    </message>
+    <message>
+        <source>同意</source>
+        <translation>Agree</translation>
+    </message>
+    <message>
+        <source>不同意</source>
+        <translation>Disagree</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>上一步</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>注册条款</source>
+        <translation>Terms of sign-up</translation>
+    </message>
+    <message>
+        <source>* 账号</source>
+        <translation>* Account</translation>
+    </message>
+    <message>
+        <source>* 邮箱</source>
+        <translation>* E-mail</translation>
+    </message>
+    <message>
+        <source>* 密码</source>
+        <translation>* Password</translation>
+    </message>
+    <message>
+        <source>* 密码确认</source>
+        <translation>* Confirm password</translation>
+    </message>
+    <message>
+        <source>移动电话</source>
+        <translation>Mobile phone</translation>
+    </message>
+    <message>
+        <source>固定电话</source>
+        <translation>Office phone</translation>
+    </message>
+    <message>
+        <source>绑定</source>
+        <translation>Bind</translation>
+    </message>
+    <message>
+        <source>公司名称</source>
+        <translation>Company</translation>
+    </message>
+    <message>
+        <source>国家</source>
+        <translation>Country</translation>
+    </message>
+    <message>
+        <source>省份</source>
+        <translation>Province</translation>
+    </message>
+    <message>
+        <source>城市</source>
+        <translation>City</translation>
+    </message>
+    <message>
+        <source>邮编</source>
+        <translation>Postal code</translation>
+    </message>
+    <message>
+        <source>服务条款</source>
+        <translation>Terms of service</translation>
+    </message>
+    <message>
+        <source>注册通行证</source>
+        <translation>Create account</translation>
+    </message>
+    <message>
+        <source>客户信息</source>
+        <translation>Customer information</translation>
+    </message>
+    <message>
+        <source>必须以字母开头，如：U007</source>
+        <translation>Must start with a letter, e.g. U007</translation>
+    </message>
+    <message>
+        <source>字母、数字或字母数字组合，如：abc123456</source>
+        <translation>Letters, digits or both, e.g. abc123456</translation>
+    </message>
+    <message>
+        <source>您还没输入账号，请输入账号！</source>
+        <translation>Please enter an account name.</translation>
+    </message>
+    <message>
+        <source>账号太短，账号必须五个字符以上！</source>
+        <translation>The account name is too short: it needs at least five characters.</translation>
+    </message>
+    <message>
+        <source>您还没输入密码，请输入密码！</source>
+        <translation>Please enter a password.</translation>
+    </message>
+    <message>
+        <source>密码太短，请重新输入不少于六位的密码！</source>
+        <translation>The password is too short: enter at least six characters.</translation>
+    </message>
+    <message>
+        <source>两次输入密码不一致，请输入确认密码！</source>
+        <translation>The two passwords differ. Please confirm the password.</translation>
+    </message>
+    <message>
+        <source>您还没有输入邮箱，请输入邮箱！！</source>
+        <translation>Please enter an e-mail address.</translation>
+    </message>
+    <message>
+        <source>网络通讯错误！</source>
+        <translation>Network communication error.</translation>
+    </message>
+    <message>
+        <source>注册通行证成功，请继续！您的CC号为：</source>
+        <translation>The account was created. Please go on. Your CC number is: </translation>
+    </message>
+    <message>
+        <source>注册提示</source>
+        <translation>Sign-up</translation>
+    </message>
+    <message>
+        <source>用户名重复！</source>
+        <translation>This user name is already taken.</translation>
+    </message>
+    <message>
+        <source>用户名格式错误！请检查用户名是否包含特殊字符？</source>
+        <translation>The user name has a wrong format. Does it contain special characters?</translation>
+    </message>
+    <message>
+        <source>密码格式错误！</source>
+        <translation>The password has a wrong format.</translation>
+    </message>
+    <message>
+        <source>邮箱未设置！</source>
+        <translation>No e-mail address given.</translation>
+    </message>
+    <message>
+        <source>邮箱格式不正确！</source>
+        <translation>The e-mail address has a wrong format.</translation>
+    </message>
+    <message>
+        <source>邮箱已被使用！</source>
+        <translation>This e-mail address is already in use.</translation>
+    </message>
+    <message>
+        <source>电话格式错误！</source>
+        <translation>The office phone number has a wrong format.</translation>
+    </message>
+    <message>
+        <source>手机格式不正确！</source>
+        <translation>The mobile phone number has a wrong format.</translation>
+    </message>
+    <message>
+        <source>网络异常！</source>
+        <translation>Network error.</translation>
+    </message>
+    <message>
+        <source>加密失败！</source>
+        <translation>Encryption failed.</translation>
+    </message>
+    <message>
+        <source>认证失败，非法令牌！</source>
+        <translation>Authentication failed: invalid token.</translation>
+    </message>
+    <message>
+        <source>绑定邮箱已受理，请及时查看邮件完成绑定！</source>
+        <translation>The binding was accepted. Please read the mail we sent to complete it.</translation>
+    </message>
+    <message>
+        <source>获取客户信息失败：非法令牌！</source>
+        <translation>Could not get the customer information: invalid token.</translation>
+    </message>
+    <message>
+        <source>获取客户信息失败！</source>
+        <translation>Could not get the customer information.</translation>
+    </message>
+    <message>
+        <source>访问网络失败！</source>
+        <translation>Could not reach the network.</translation>
+    </message>
+    <message>
+        <source>抱歉！获取不到国家信息。如需输入，麻烦阁下手动输入。</source>
+        <translation>Sorry, no countries are available. Please type the country yourself.</translation>
+    </message>
+    <message>
+        <source>请先选择国家！</source>
+        <translation>Please choose a country first.</translation>
+    </message>
+    <message>
+        <source>抱歉！该国家缺省相关省份信息。如需输入，麻烦阁下手动输入。</source>
+        <translation>Sorry, no provinces are available for this country. Please type the province yourself.</translation>
+    </message>
+    <message>
+        <source>请先选择省份！</source>
+        <translation>Please choose a province first.</translation>
+    </message>
+    <message>
+        <source>抱歉！该省份缺省相关城市信息。如需输入，麻烦阁下手动输入。</source>
+        <translation>Sorry, no cities are available for this province. Please type the city yourself.</translation>
+    </message>
+    <message>
+        <source>修改客户信息失败：认证失败！</source>
+        <translation>Could not save the customer information: authentication failed.</translation>
+    </message>
+    <message>
+        <source>修改客户信息成功！</source>
+        <translation>The customer information was saved.</translation>
+    </message>
+    <message>
+        <source>修改客户信息失败：</source>
+        <translation>Could not save the customer information: </translation>
+    </message>
+    <message>
+        <source>修改客户信息失败：服务器端命令执行异常！</source>
+        <translation>Could not save the customer information: the server failed to run the command.</translation>
     </message>
     <message>
         <source>用户名或者密码错误，或者选择的产品类型不一致</source>

@@ -759,8 +759,8 @@ void TestLogin::laterVersionButtons()
     page->findChild<QPushButton*>("pushButton_register")->click();
     QVERIFY(watcher.waitAllAnswered());
     QCOMPARE(done.count(), 0);
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.at(0).text, u("此版本暂不支持注册新用户。"));
+    QCOMPARE(boxes.size(), 0);
+    QCOMPARE(watcher.seen().at(0).className, QString("CRegisterChoice")); // the sign-up asks for the product
     QCOMPARE(m_standin.requestLog().size(), 0);
 
     // The language button opens the language dialog.

@@ -62,7 +62,6 @@ private slots:
     void statusBarCount();
     void udiskLabel();
     void severalDisksChosenBeforeShow();
-    void registerNotAvailable();
     void downloadDialogGetsAccount();
     void programTranslation_data();
     void programTranslation();
@@ -213,19 +212,6 @@ void TestMainWindow::severalDisksChosenBeforeShow()
     QCOMPARE(watcher.seen().at(0).className, QString("QMessageBox"));
     QCOMPARE(watcher.seen().at(1).className, QString("CUDisk"));
     QCOMPARE(label(w, "label_udisks"), b + ';');
-}
-
-void TestMainWindow::registerNotAvailable()
-{
-    MainWindow w;
-    ModalBoxWatcher watcher;
-    watcher.answerMessageBox(QMessageBox::Ok);
-    w.onRegister(1); // ignored
-    QCOMPARE(watcher.pending(), 1);
-    w.onRegister(0);
-    QVERIFY(watcher.waitAllAnswered());
-    QCOMPARE(watcher.seen().size(), 1);
-    QCOMPARE(watcher.seen().at(0).text, u("此版本暂不支持注册新用户。"));
 }
 
 void TestMainWindow::downloadDialogGetsAccount()

@@ -96,6 +96,21 @@ QImage downloadIcon()
     return img;
 }
 
+// The sign-up wizard's mark beside a field whose text is acceptable.
+QImage tickMark()
+{
+    QImage img = canvas(30, 30);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tick;
+    tick.moveTo(5, 16);
+    tick.lineTo(12, 23);
+    tick.lineTo(25, 7);
+    p.setPen(QPen(QColor("#2e8b2e"), 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tick);
+    return img;
+}
+
 QImage loginBackground()
 {
     QImage img(591, 339, QImage::Format_RGB32);
@@ -135,6 +150,7 @@ int main(int argc, char* argv[])
         return ok && tavroIcon().save(out.filePath("images/tavro.png"))
                && deviceIcon().save(out.filePath("images/device.png"))
                && downloadIcon().save(out.filePath("images/download.png"))
+               && tickMark().save(out.filePath("images/tick.png"))
                && loginBackground().save(out.filePath("mydata/login.bmp"), "BMP")
                && writeAnimatedGif(out.filePath("images/loading.gif"), spinnerFrames(), 8);
     });
