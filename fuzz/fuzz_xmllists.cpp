@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QTemporaryDir dir;
     const QByteArray content = Fuzz::bytes(data, size);
 
-    // Profile: read, write back, read again: the same records.
+    // Profile: read, write back, read again: as many records, and from then
+    // on the same bytes of every record (the first write drops what XML
+    // cannot carry, nothing else changes after it).
     {
         const QString path = dir.filePath(QStringLiteral("UpdateProfile.xml"));
         FUZZ_CHECK(Fuzz::writeFile(path, content));
@@ -38,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(writeUpdateProfileList(&first, path) == 0);
             QList<ProfileSoft> second;
             FUZZ_CHECK(readUpdateProfileList(&second, path) == n);
+            FUZZ_CHECK(writeUpdateProfileList(&second, path) == 0);
+            QList<ProfileSoft> third;
+            FUZZ_CHECK(readUpdateProfileList(&third, path) == n);
             for (int i = 0; i < n; ++i)
-                FUZZ_CHECK(std::memcmp(&first.at(i), &second.at(i), sizeof(ProfileSoft)) == 0);
+                FUZZ_CHECK(std::memcmp(&second.at(i), &third.at(i), sizeof(ProfileSoft)) == 0);
         }
     }
 
@@ -58,9 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int m = readSetupList(&after, path);
         FUZZ_CHECK(m >= 1);
         FUZZ_CHECK(after.last().softId == 4242);
+        // No record appears from nowhere (records skipped for an unreadable
+        // id may become readable once what XML cannot carry is dropped).
         if (n >= 0)
-            FUZZ_CHECK(m <= n + 1);
-        else if (!content.isEmpty()) {
+            FUZZ_CHECK(m <= content.count("<soft") + 1);
+        else if (!content.trimmed().isEmpty()) { // a blank file holds nothing to keep
             const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("Setup.xml.unreadable-*") });
             FUZZ_CHECK(aside.size() == 1);
             QFile kept(dir.filePath(aside.first()));

@@ -171,6 +171,11 @@ void TestSoapFailures::badReplies_data()
     QTest::newRow("no body") << http(200, replyEnvelope("").replace("<soap:Body></soap:Body>", ""))
                              << int(SOAP_TAG_MISMATCH);
     QTest::newRow("cut in the head") << good.left(30) << int(SOAP_EOF);
+    // The runtime took a negative length for a huge allocation (found by fuzzing).
+    QTest::newRow("negative length, error status")
+        << QByteArray("HTTP/1.1 501 Status\r\nContent-Length: -651\r\n\r\n<soap:Body></") << 501;
+    QTest::newRow("length not a number")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: x12\r\n\r\n") + goodLogin() << int(SOAP_EOF);
     QTest::newRow("cut before the body") << good.left(good.indexOf("\r\n\r\n") + 4) << int(SOAP_EOF);
     QTest::newRow("cut in the envelope") << good.left(good.indexOf("<soap:Body>") + 3) << int(SOAP_EOF);
     QTest::newRow("cut in the result") << good.left(good.indexOf("<token>") + 5) << int(SOAP_EOF);
