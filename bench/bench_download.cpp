@@ -5,10 +5,15 @@
 // Usage:
 //   bench_download --port P --cc CC --token T --id VERSIONDETAILID
 //                  --root DIR --usb DIR --config INI
+//   bench_download --oldweb --port P --user U --password PW --serial SN
+//                  --id VERSIONDETAILID --root DIR --usb DIR --config INI
+//       (the old web service's worker; INI also names the stand-in as the
+//       old web service's host)
 //   bench_download --unzip ARCHIVE FOLDER
 // Prints "name: value" lines.
 
 #include "cpackageinstaller.h"
+#include "cthreaddownload4oldweb.h"
 #include "cpackagekey.h"
 #include "cudisksearch.h"
 #include "currentvalues.h"
@@ -20,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QStringList>
 
 #include <cstdio>
@@ -88,31 +94,52 @@ int main(int argc, char** argv)
     FixedText::set(task.softPackageID, QStringLiteral("Bench"));
     FixedText::set(task.upgradeVersion, QStringLiteral("V1.0"));
 
-    // The worker runs only for an owner, as it does in the dialog.
-    QObject owner;
-    QThreadDownload worker(&owner);
-    worker.setTasks({ task });
-    worker.setAccountTexts(option(args, "--cc").toUtf8(), option(args, "--token").toUtf8(), QByteArray());
-
-    const qint64 idleKb = statusKb("VmRSS:");
     QElapsedTimer clock;
     qint64 requestMs = -1;
     qint64 installedMs = -1;
     bool ok = false;
-    QObject::connect(&worker, &QThreadDownload::Started, [&](int) { clock.start(); });
-    QObject::connect(&worker, &QThreadDownload::Done, [&](int index, bool result, int stage) {
+    auto onDone = [&](int index, bool result, int stage) {
         if (index == 0 && stage == 1 && result)
             requestMs = clock.elapsed();
         if (index == 0 && stage == 2) {
             installedMs = clock.elapsed();
             ok = result;
         }
-        if (index < 0)
+        if (index < 0 || stage == 3)
             app.quit();
-    });
-    worker.start();
-    app.exec();
-    worker.wait();
+    };
+    qint64 idleKb = 0;
+
+    // The workers run only for an owner, as they do in their dialogs.
+    QObject owner;
+    if (args.contains(QStringLiteral("--oldweb"))) {
+        // The old web service's host comes from the program configuration.
+        QSettings config(option(args, "--config"), QSettings::IniFormat);
+        config.setValue(QStringLiteral("/website/services"), QStringLiteral("127.0.0.1:%1").arg(option(args, "--port")));
+        config.sync();
+        qputenv("TAVRO_CONFIG_FILE", QFile::encodeName(option(args, "--config")));
+        task.lang = 2;
+        CThreadDownload4oldweb worker(&owner);
+        worker.setTasks({ task });
+        worker.setCredentials(option(args, "--serial"), option(args, "--user"), option(args, "--password"));
+        worker.setVehicleFolder(QStringLiteral("HUX\\VEHICLES\\"));
+        idleKb = statusKb("VmRSS:");
+        QObject::connect(&worker, &CThreadDownload4oldweb::Started, [&](int) { clock.start(); });
+        QObject::connect(&worker, &CThreadDownload4oldweb::Done, onDone);
+        worker.start();
+        app.exec();
+        worker.wait();
+    } else {
+        QThreadDownload worker(&owner);
+        worker.setTasks({ task });
+        worker.setAccountTexts(option(args, "--cc").toUtf8(), option(args, "--token").toUtf8(), QByteArray());
+        idleKb = statusKb("VmRSS:");
+        QObject::connect(&worker, &QThreadDownload::Started, [&](int) { clock.start(); });
+        QObject::connect(&worker, &QThreadDownload::Done, onDone);
+        worker.start();
+        app.exec();
+        worker.wait();
+    }
 
     printf("download ms: %lld\n", requestMs);
     printf("installed ms: %lld\n", installedMs);

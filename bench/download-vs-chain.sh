@@ -10,9 +10,12 @@
 #  3. the extraction alone against bsdtar (goal: speed 0.9 or more);
 #  4. RC4 against `openssl speed -evp rc4` (goal: 0.9 or more);
 #  5. peak memory while a 1 GB package is downloaded and installed (goal:
-#     under 64 MB above idle).
+#     under 64 MB above idle);
+#  6. the old web service's download of the same 200 MB package beside the
+#     web-service download, alternating (goal: within 1.1 of the web-service
+#     time; peak memory under 64 MB above idle).
 # Usage: bench/download-vs-chain.sh [rounds]   (from the source tree; 5 rounds
-# by default, medians reported)
+# by default, medians reported; OLDWEB_ONLY=1 runs part 6 alone)
 set -eu
 cd "$(dirname "$0")/.."
 ROUNDS=${1:-5}
@@ -58,7 +61,16 @@ cat > "$WORK/data.json" <<JSON
                                 { "name": "Bench/data/c.bin", "size": 20971520, "fill": "text" } ] } },
       { "versionDetailId": 1000, "versionNo": "V1.0", "lanId": 1002,
         "package": { "cipher": "rc4", "method": "store", "fileName": "bench1g.zip",
-                     "files": [ { "name": "Bench/data/big.bin", "size": 1073741824, "fill": "random" } ] } } ] } ] } }
+                     "files": [ { "name": "Bench/data/big.bin", "size": 1073741824, "fill": "random" } ] } } ] } ] },
+  "oldWeb": { "accounts": [{ "userName": "bench", "password": "bench1", "serialNos": ["980540000909"] }],
+    "software": { "public": [
+      { "name": "Bench", "autoTypeId": 1, "topVersion": "1.0", "code": "Bench", "versions": [
+        { "version": "1.0", "softDesc": "Bench", "packages": { "2": 200 },
+          "package": { "cipher": "rc4", "fileName": "bench200.zip",
+                       "files": [ { "name": "Bench/Configure/Download/DOWNLOAD.ini", "text": "[Info]\nVersion=V1.0\n" },
+                                  { "name": "Bench/data/a.bin", "size": 125829120, "fill": "random" },
+                                  { "name": "Bench/data/b.bin", "size": 73400320, "fill": "random" },
+                                  { "name": "Bench/data/c.bin", "size": 20971520, "fill": "text" } ] } } ] } ] } } }
 JSON
 
 "$BIN/standin" --port 0 --data "$WORK/data.json" --package-key "$KEY" > "$WORK/port" 2>"$WORK/standin.log" &
@@ -70,14 +82,15 @@ sign() { printf '%s' "$1$TOKEN" | md5sum | cut -d' ' -f1; }
 
 now_ms() { date +%s%3N; }
 
+median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+if [ "${OLDWEB_ONLY:-0}" != 1 ]; then
 # Builds (and caches) both packages in the stand-in.
 curl -sf -o /dev/null -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200"
 curl -sf -o /dev/null -H "cc: $CC" -H "sign: $(sign 1000)" "$URL=1000"
 SIZE=$(curl -sf -o /dev/null -w '%{size_download}' -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200")
 echo "package: $SIZE bytes, RC4-enciphered, on loopback port $PORT"
 SIGN200=$(sign 200)
-
-median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # The stand-in alone: bytes per second of `curl -o /dev/null`.
 speeds=""
@@ -161,3 +174,49 @@ idle=$(sed -n 's/^idle rss kb: //p' "$WORK/mem.txt")
 above=$(sed -n 's/^peak above idle kb: //p' "$WORK/mem.txt")
 took=$(sed -n 's/^installed ms: //p' "$WORK/mem.txt")
 echo "1 GB package: installed in $took ms; idle $((idle / 1024)) MB, peak $((above / 1024)) MB above idle (goal under 64 MB)"
+fi
+
+# The old web service's download of the same 200 MB package (same files, its
+# own copy in the stand-in) beside the web-service download, alternating.
+OLDURL="http://127.0.0.1:$PORT/service/ncpservlet?_cmd=dl&_sn=980540000909&_nm=bench&_pwd=bench1&_lang=2&_sid=200&_stype=1"
+curl -sf -o /dev/null -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200" # builds and caches both
+curl -sf -o /dev/null "$OLDURL"
+oldweb_run() {
+    "$BIN/bench_download" --oldweb --port "$PORT" --user bench --password bench1 --serial 980540000909 --id 200 \
+        --root "$WORK/root" --usb "$WORK/usb" --config "$WORK/config.ini" > "$WORK/oldweb.txt"
+    sed -n 's/^installed ms: //p' "$WORK/oldweb.txt"
+}
+web_list=""
+old_list=""
+old_mem=""
+web_mem=""
+for round in $(seq "$ROUNDS"); do
+    rm -rf "$WORK/root" "$WORK/usb"; mkdir -p "$WORK/root" "$WORK/usb"; sync
+    if [ $((round % 2)) -eq 1 ]; then
+        old=$(oldweb_run); sync
+        rm -rf "$WORK/root" "$WORK/usb"; mkdir -p "$WORK/root" "$WORK/usb"; sync
+        "$BIN/bench_download" --port "$PORT" --cc "$CC" --token "$TOKEN" --id 200 \
+            --root "$WORK/root" --usb "$WORK/usb" --config "$WORK/config.ini" > "$WORK/web.txt"; sync
+    else
+        "$BIN/bench_download" --port "$PORT" --cc "$CC" --token "$TOKEN" --id 200 \
+            --root "$WORK/root" --usb "$WORK/usb" --config "$WORK/config.ini" > "$WORK/web.txt"; sync
+        rm -rf "$WORK/root" "$WORK/usb"; mkdir -p "$WORK/root" "$WORK/usb"; sync
+        old=$(oldweb_run); sync
+    fi
+    [ -f "$WORK/usb/Bench/data/a.bin" ] || { echo "the old web service's package was not installed"; exit 1; }
+    web=$(sed -n 's/^installed ms: //p' "$WORK/web.txt")
+    om=$(sed -n 's/^peak above idle kb: //p' "$WORK/oldweb.txt")
+    wm=$(sed -n 's/^peak above idle kb: //p' "$WORK/web.txt")
+    first=$([ $((round % 2)) -eq 1 ] && echo "old web" || echo "web service")
+    echo "round $round ($first first): web service ${web} ms (+$((wm / 1024)) MB); old web service ${old} ms (+$((om / 1024)) MB)"
+    web_list="$web_list $web"
+    old_list="$old_list $old"
+    old_mem="$old_mem $om"
+    web_mem="$web_mem $wm"
+done
+mw=$(median $web_list)
+mo=$(median $old_list)
+mm=$(echo $old_mem | tr ' ' '\n' | sort -n | tail -n 1)
+wmm=$(echo $web_mem | tr ' ' '\n' | sort -n | tail -n 1)
+awk -v a="$mo" -v b="$mw" 'BEGIN { printf "200 MB package, request to installed, median: old web service %d ms, web service %d ms, ratio %.2f (goal 1.10 or less)\n", a, b, a / b }'
+echo "200 MB package, peak memory above idle, worst round: old web service $((mm / 1024)) MB, web service $((wmm / 1024)) MB (goal under 64 MB)"

@@ -1,22 +1,131 @@
 #include "cdownload4oldweb.h"
 
+#include "cmyqhttp.h"
+#include "ctavrobottombar.h"
+#include "ctavrobutton.h"
+#include "currentvalues.h"
+#include "tavrotr.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QStandardItemModel>
+
+namespace {
+
+const int WorkerWaitMs = 3000;
+
+} // namespace
+
 CDownload4oldweb::CDownload4oldweb(QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags)
+    : CDownloadBase(parent, flags)
+    , m_worker(this)
 {
+    if (CTavroButton* b = button()) {
+        b->setEnabled(true);
+        connect(b, &CTavroButton::clicked, this, &CDownload4oldweb::onPause);
+    }
+    connect(&m_worker, &CThreadDownload4oldweb::Done, this, &CDownload4oldweb::downloadDone);
+    connect(&m_worker, &CThreadDownload4oldweb::DownloadProgress, this, &CDownload4oldweb::downloadProgress);
+    connect(&m_worker, &CThreadDownload4oldweb::InstallProgress, this, &CDownload4oldweb::installProgress);
+    connect(&m_worker, &CThreadDownload4oldweb::Started, this, &CDownload4oldweb::downloadStarted);
+    connect(&m_worker, &CThreadDownload4oldweb::uDiskFreeSapce, this, &CDownload4oldweb::uDiskFreeSapce);
+    connect(&m_worker, &CThreadDownload4oldweb::installFailed, this, &CDownload4oldweb::installFailed);
 }
 
-CDownload4oldweb::~CDownload4oldweb() = default;
-
-void CDownload4oldweb::setUpgradableList(const QList<SoftItem>& list)
+CDownload4oldweb::~CDownload4oldweb()
 {
-    m_upgradable = list;
+    disconnect(&m_worker, &CThreadDownload4oldweb::Done, this, &CDownload4oldweb::downloadDone);
+    disconnect(&m_worker, &CThreadDownload4oldweb::DownloadProgress, this, &CDownload4oldweb::downloadProgress);
+    disconnect(&m_worker, &CThreadDownload4oldweb::InstallProgress, this, &CDownload4oldweb::installProgress);
+    disconnect(&m_worker, &CThreadDownload4oldweb::Started, this, &CDownload4oldweb::downloadStarted);
+    disconnect(&m_worker, &CThreadDownload4oldweb::installFailed, this, &CDownload4oldweb::installFailed);
+    stopWorker();
 }
 
 void CDownload4oldweb::setDownloadList(const QList<SoftItem>& list)
 {
-    m_tasks = list;
+    // The worker reads its own copy of the list: a running one ends first.
+    stopWorker();
+    m_worker.setTasks(list);
+    rebuildTable(list);
 }
 
 void CDownload4oldweb::startDownload()
 {
+    startWorker();
+}
+
+void CDownload4oldweb::startWorker()
+{
+    const CMyQHttp* account = CMyQHttp::instance();
+    m_worker.setCredentials(account->serialNo(), account->userName(), account->password());
+    m_worker.setVehicleFolder(currentVehicleFolder);
+    m_worker.start(QThread::IdlePriority);
+}
+
+void CDownload4oldweb::stopWorker()
+{
+    if (!m_worker.isRunning())
+        return;
+    m_worker.setStop(true);
+    if (!m_worker.wait(WorkerWaitMs)) {
+        qWarning() << "The old-web download worker did not end within" << WorkerWaitMs << "ms; waiting for it";
+        m_worker.wait();
+    }
+    // Reports the stopped run still had on their way are not for the next one.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+}
+
+void CDownload4oldweb::onPause()
+{
+    CTavroButton* b = button();
+    if (!m_worker.isRunning()) {
+        // The batch has ended: this is the retry of what did not succeed.
+        startWorker();
+        if (b) {
+            setButtonLook(PauseLook);
+            b->setEnabled(true);
+            m_bottomBar->AdjustBottomBar();
+        }
+        return;
+    }
+    m_worker.setPause(!m_worker.isPaused());
+    showPauseState(m_worker.isPaused());
+}
+
+void CDownload4oldweb::downloadDone(int index, bool ok, int stage)
+{
+    // Only rows that have started are reported on.
+    if (index < 0 || index >= m_model->rowCount())
+        return;
+    QProgressBar* cell = progressCell(index, false, nullptr);
+    if (!cell)
+        return;
+    if (ok) {
+        if (stage == 1) {
+            cell->setFormat(tavroupdate::tr("下载成功"));
+        } else if (stage == 2) {
+            cell->setFormat(tavroupdate::tr("安装成功"));
+        } else if (stage == 3) {
+            if (CTavroButton* b = button())
+                b->setEnabled(false);
+        }
+        return;
+    }
+    showRetry();
+    if (stage == 1) {
+        cell->setFormat(tavroupdate::tr("下载失败"));
+        showMessage(true, tavroupdate::tr("网络故障，请检测网络后再登录！"));
+    } else if (stage == 2) {
+        setCellLook(cell, Yellow);
+        cell->setFormat(tavroupdate::tr("重启安装"));
+    }
+}
+
+void CDownload4oldweb::resizeEvent(QResizeEvent* event)
+{
+    Q_UNUSED(event);
+    layoutToSize(geometry().size(), false);
 }

@@ -1,8 +1,11 @@
 #include "cmyqhttp.h"
 
 #include "builtins.h"
+#include "cpackagekey.h"
 #include "installroot.h"
 #include "packagefilename.h"
+#include "packagesink.h"
+#include "packagetransfer.h"
 #include "programconfig.h"
 
 #include <QDebug>
@@ -54,6 +57,8 @@ CMyQHttp::CMyQHttp(QObject* parent)
     : QObject(parent)
     , m_manager(new QNetworkAccessManager(this))
     , m_download(nullptr)
+    , m_downloadSize(0)
+    , m_downloadDeciphered(false)
     , m_host(configuredHost())
     , m_downloadIndex(-1)
     , m_requestId(0)
@@ -65,6 +70,7 @@ CMyQHttp::CMyQHttp(QObject* parent)
 CMyQHttp::~CMyQHttp()
 {
     abort();
+    m_sink.reset();
 }
 
 CMyQHttp* CMyQHttp::instance()
@@ -204,6 +210,12 @@ void CMyQHttp::abort()
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
+        if (m_downloadIndex != -1) {
+            // An abandoned download: its part stays until the next one.
+            m_sink.reset();
+            m_downloadFailed = true;
+            m_downloadIndex = -1;
+        }
     }
 }
 
@@ -250,6 +262,9 @@ int CMyQHttp::downloadSoft(int index, int softwareId, int softwareType)
     m_downloadIndex = index;
     m_fileName.clear();
     m_downloadFailed = false;
+    m_downloadSize = 0;
+    m_downloadDeciphered = false;
+    m_sink.reset();
     delete m_download;
     m_download = nullptr;
     if (InstallRoot::ensureUpdateFolder()) {
@@ -262,8 +277,32 @@ int CMyQHttp::downloadSoft(int index, int softwareId, int softwareType)
     if (!m_download) {
         qWarning() << "CMyQHttp: no temporary file in the Update folder; the download fails";
         m_downloadFailed = true;
+    } else {
+        // Only zip packages come enciphered; without a key the package is
+        // kept as it came and the installation says why it cannot use it.
+        const bool zip = softwareType == 1 || softwareType == 2;
+        QByteArray key;
+        if (!zip || !CPackageKey::load(&key, nullptr))
+            key.clear();
+        m_sink.reset(new PackageSink(m_download, key));
     }
-    return getAsync(downloadPath(softwareId, softwareType));
+    getAsync(downloadPath(softwareId, softwareType));
+    if (m_reply)
+        m_reply->setReadBufferSize(DownloadBufferSize);
+    return 0;
+}
+
+QString CMyQHttp::takeDownload()
+{
+    if (!m_download || m_reply)
+        return QString();
+    m_sink.reset();
+    const QString path = m_download->fileName();
+    m_download->setAutoRemove(false);
+    m_download->close();
+    delete m_download;
+    m_download = nullptr;
+    return path;
 }
 
 void CMyQHttp::readyRead()
@@ -271,15 +310,26 @@ void CMyQHttp::readyRead()
     QNetworkReply* reply = m_reply.data();
     if (!reply || sender() != reply)
         return;
-    const QByteArray chunk = reply->readAll();
     if (m_downloadIndex != -1) {
-        if (m_download && !m_downloadFailed && m_download->write(chunk) != chunk.size()) {
-            qWarning() << "CMyQHttp: the download could not be written";
-            m_downloadFailed = true;
-            reply->abort();
+        if (!m_buffer)
+            m_buffer.reset(new char[DownloadBufferSize]);
+        for (;;) {
+            const qint64 n = reply->read(m_buffer.get(), DownloadBufferSize);
+            if (n <= 0)
+                break;
+            m_downloadSize += n;
+            if (!m_sink || m_downloadFailed)
+                continue;
+            if (!m_sink->write(m_buffer.get(), n)) {
+                qWarning().noquote() << "CMyQHttp: the download could not be written:" << m_sink->errorString();
+                m_downloadFailed = true;
+                reply->abort();
+                return;
+            }
         }
         return;
     }
+    const QByteArray chunk = reply->readAll();
     if (m_body.size() + chunk.size() > MaxListReply) {
         qWarning() << "CMyQHttp: reply too large; refused";
         m_body.clear();
@@ -297,6 +347,20 @@ void CMyQHttp::replyFinished()
     readyRead();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     bool error = reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || m_downloadFailed;
+    if (m_downloadIndex != -1 && !error) {
+        // With a length given, all of it must be there.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() != m_downloadSize) {
+            qWarning() << "CMyQHttp: the package was cut short:" << m_downloadSize << "of" << length.toLongLong();
+            error = true;
+        } else if (m_sink && !m_sink->finish()) {
+            qWarning().noquote() << "CMyQHttp: the download could not be written:" << m_sink->errorString();
+            error = true;
+        } else if (m_sink) {
+            m_downloadDeciphered = m_sink->deciphered();
+        }
+    }
+    m_sink.reset();
     m_reply = nullptr;
     reply->deleteLater();
     if (error && m_downloadIndex == -1)
@@ -324,8 +388,9 @@ void CMyQHttp::dataReadProgress(qint64 done, qint64 total)
 {
     if (m_downloadIndex == -1)
         return;
-    const int d = int(qBound<qint64>(0, done, INT_MAX));
-    const int t = int(qBound<qint64>(-1, total, INT_MAX));
+    int d = 0;
+    int t = 0;
+    PackageTransfer::progressInts(done, total, &d, &t);
     {
         QMutexLocker lock(&g_progressLock);
         if (g_hasProgress && g_lastProgress[0] == m_downloadIndex && g_lastProgress[1] == d && g_lastProgress[2] == t)

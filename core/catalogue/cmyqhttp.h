@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class PackageSink;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryFile;
@@ -13,7 +16,9 @@ class QTemporaryFile;
 // The old web service's HTTP client: builds its GET requests from the
 // account values (parameters percent-encoded), waits for the list replies in
 // a nested event loop and stores them in files, and runs package downloads
-// asynchronously into a temporary file in the "Update" folder.
+// asynchronously into a temporary file in the "Update" folder (through
+// PackageSink, as the web-service downloads: a zip package is deciphered as
+// it arrives, and nothing of it is held in memory beyond one read buffer).
 //
 // An object and its network manager belong to the thread that built it.
 // Synchronous queries time out (syncTimeoutMs) and do not nest: a query
@@ -51,6 +56,15 @@ public:
     // The temporary file the running or last download streams into.
     QString downloadTempPath() const;
     int downloadIndex() const { return m_downloadIndex; }
+    // Bytes of the last download's body.
+    qint64 downloadSize() const { return m_downloadSize; }
+    // The last download was an enciphered package, stored deciphered.
+    bool downloadDeciphered() const { return m_downloadDeciphered; }
+    // Hands the last download's temporary file to the caller (who removes
+    // or renames it); empty when there is none.
+    QString takeDownload();
+    // Bytes read from the network at a time while downloading.
+    static const int DownloadBufferSize = 1 << 20;
 
     // A reply file's path: a bare name lies in the owner-only "Update" folder.
     static QString replyFilePath(const QString& file);
@@ -74,7 +88,8 @@ public:
     int getSync(const QString& path);
     // Sends the GET without waiting; 0.
     int getAsync(const QString& path);
-    // Starts the download of one package for the task index; 0.
+    // Starts the download of one package for the task index; 0. Software
+    // types 1 and 2 are zip packages, which may come enciphered.
     int downloadSoft(int index, int softwareId, int softwareType);
     // The body of the last synchronous reply.
     QByteArray readAll() const { return m_body; }
@@ -115,6 +130,10 @@ private:
     QNetworkAccessManager* m_manager;
     QPointer<QNetworkReply> m_reply;
     QTemporaryFile* m_download;
+    std::unique_ptr<PackageSink> m_sink;
+    std::unique_ptr<char[]> m_buffer;
+    qint64 m_downloadSize;
+    bool m_downloadDeciphered;
     QString m_userName;
     QString m_password;
     QString m_host;

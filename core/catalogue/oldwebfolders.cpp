@@ -24,7 +24,13 @@ OldWebFolders OldWebFolders::current(const QString& iniSuffix)
     return OldWebFolders(drive, currentVehicleFolder, iniSuffix);
 }
 
-QString OldWebFolders::matchFolder(const QString& base, const QString& windowsTail)
+namespace {
+
+// Walks the tail's components below base, each matched to an existing
+// folder whatever its case (an exact name wins). From the first missing
+// one on, the components are named as given when nameMissing, else the
+// result is empty.
+QString walkFolders(const QString& base, const QString& windowsTail, bool nameMissing)
 {
     if (base.isEmpty())
         return QString();
@@ -33,11 +39,12 @@ QString OldWebFolders::matchFolder(const QString& base, const QString& windowsTa
         return QString();
     const QStringList parts = QString(windowsTail).replace(QLatin1Char('\\'), QLatin1Char('/'))
                                   .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    bool missing = false;
     for (const QString& part : parts) {
         if (!isSafePathName(part))
             return QString();
         const QDir dir(path);
-        if (QFileInfo(dir.filePath(part)).isDir()) {
+        if (missing || QFileInfo(dir.filePath(part)).isDir()) {
             path = dir.filePath(part);
             continue;
         }
@@ -48,11 +55,34 @@ QString OldWebFolders::matchFolder(const QString& base, const QString& windowsTa
                 break;
             }
         }
-        if (found.isEmpty())
-            return QString();
+        if (found.isEmpty()) {
+            if (!nameMissing)
+                return QString();
+            missing = true;
+            found = part;
+        }
         path = dir.filePath(found);
     }
     return path;
+}
+
+} // namespace
+
+QString OldWebFolders::matchFolder(const QString& base, const QString& windowsTail)
+{
+    return walkFolders(base, windowsTail, false);
+}
+
+QString OldWebFolders::matchOrName(const QString& base, const QString& windowsTail)
+{
+    return walkFolders(base, windowsTail, true);
+}
+
+QString OldWebFolders::deviceSoftPath(const QString& code) const
+{
+    if (m_drive.isEmpty() || m_vehicleFolder.isEmpty() || code.isEmpty() || !isSafePathName(code))
+        return QString();
+    return matchOrName(m_drive, m_vehicleFolder + QLatin1Char('\\') + code);
 }
 
 QString OldWebFolders::vehiclesDir() const

@@ -25,6 +25,10 @@ public:
     QString vehiclesDir() const;
     // The existing folder of one diagnostic software, or empty.
     QString deviceSoftDir(const QString& code) const;
+    // Where a diagnostic software is installed, whether it exists or not:
+    // existing folders matched whatever their letter case, missing ones
+    // named as given. Empty without drive, vehicles folder or a safe code.
+    QString deviceSoftPath(const QString& code) const;
     // The existing "<code>/Configure/Download" folder, or empty.
     QString publicSoftDir(const QString& code) const;
 
@@ -35,6 +39,9 @@ public:
     // Windows-style tail ignoring case (an exact name wins); empty when a
     // component is missing.
     static QString matchFolder(const QString& base, const QString& windowsTail);
+    // The same path, with the components from the first missing one on as
+    // the tail names them; empty when a component is not a safe name.
+    static QString matchOrName(const QString& base, const QString& windowsTail);
 
 private:
     QString m_drive;

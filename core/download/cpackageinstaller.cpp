@@ -4,6 +4,7 @@
 #include "devicefolders.h"
 #include "fixedtext.h"
 #include "hiddenprocess.h"
+#include "oldwebfolders.h"
 #include "winpath.h"
 #include "staletemporaries.h"
 #include "zipextract.h"
@@ -92,6 +93,11 @@ bool CPackageInstaller::installDiagnostic(const SoftItem& task, const QString& p
     if (folder.isEmpty())
         return fail(QStringLiteral("the software has no device folder (vehicle type, area, package id or device kind)"));
     m_installFolder = folder;
+    return unpackStaged(packagePath, folder, progress);
+}
+
+bool CPackageInstaller::unpackStaged(const QString& packagePath, const QString& folder, const Progress& progress)
+{
     if (!makeFolder(folder))
         return fail(QStringLiteral("cannot create the device folder %1").arg(folder));
 
@@ -149,6 +155,35 @@ bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packa
         return fail(QStringLiteral("no install folder for device kind %1").arg(device.kind));
     }
     folder = QDir::cleanPath(folder);
+    m_installFolder = folder;
+    StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
+    QString why;
+    if (!unpack(packagePath, folder, progress, m_cancel, &why))
+        return fail(why);
+    return true;
+}
+
+bool CPackageInstaller::installOldWebDiagnostic(const SoftItem& task, const QString& packagePath,
+                                                const OldWebFolders& folders, const Progress& progress)
+{
+    if (!decipher(packagePath))
+        return false;
+    if (folders.drive().isEmpty())
+        return fail(QStringLiteral("no USB disk to install onto"));
+    const QString folder = folders.deviceSoftPath(FixedText::text(task.softPackageID));
+    if (folder.isEmpty())
+        return fail(QStringLiteral("the software has no device folder (vehicles folder or package code)"));
+    m_installFolder = folder;
+    return unpackStaged(packagePath, folder, progress);
+}
+
+bool CPackageInstaller::installOntoDrive(const QString& packagePath, const QString& drive, const Progress& progress)
+{
+    if (!decipher(packagePath))
+        return false;
+    if (drive.isEmpty())
+        return fail(QStringLiteral("no USB disk to install onto"));
+    const QString folder = QDir::cleanPath(drive);
     m_installFolder = folder;
     StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
     QString why;

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class OldWebFolders;
+
 // Puts one downloaded package in its place on the device storage. Runs in
 // the download worker's thread; shows nothing. Each install call returns
 // true on success; otherwise errorText() says why.
@@ -26,6 +28,9 @@
 //   application (device kind 2, softId 0) is copied as "Tavro_Mirun.apk".
 // - 3, a command-line package: run without a window; it must start and end
 //   with exit code 0.
+// The old web service's packages have their own targets: a diagnostic one
+// goes into its folder below the login's vehicles folder (staged as
+// above), a public one onto the drive itself.
 class CPackageInstaller
 {
 public:
@@ -56,6 +61,11 @@ public:
                        const Progress& progress);
     bool runCommandLine(const QString& packagePath);
 
+    // The old web service's targets.
+    bool installOldWebDiagnostic(const SoftItem& task, const QString& packagePath, const OldWebFolders& folders,
+                                 const Progress& progress);
+    bool installOntoDrive(const QString& packagePath, const QString& drive, const Progress& progress);
+
     // The folder the last package was (to be) installed into.
     QString installFolder() const { return m_installFolder; }
     QString errorText() const { return m_error; }
@@ -77,6 +87,8 @@ private:
 
     bool fail(const QString& text);
     bool decipher(const QString& packagePath);
+    // Unpacked beside the folder's contents and moved in only when whole.
+    bool unpackStaged(const QString& packagePath, const QString& folder, const Progress& progress);
 
     const QAtomicInt* m_cancel;
     bool m_deciphered = false;

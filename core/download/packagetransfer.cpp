@@ -12,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QTemporaryFile>
 
+#include <climits>
+
 
 PackageTransfer::PackageTransfer(QObject* parent)
     : QObject(parent)
@@ -261,4 +263,19 @@ void PackageTransfer::onFinished(QNetworkReply* reply)
     reply->deleteLater();
     emit completed(m_request.generation);
     emit settled(m_request.generation);
+}
+
+void PackageTransfer::progressInts(qint64 received, qint64 total, int* done, int* all)
+{
+    if (total <= 0) {
+        *all = 0;
+        *done = int(qBound<qint64>(0, received, INT_MAX));
+        return;
+    }
+    while (total > INT_MAX) {
+        total >>= 1;
+        received >>= 1;
+    }
+    *all = int(total);
+    *done = int(qBound<qint64>(0, received, total));
 }

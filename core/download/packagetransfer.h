@@ -60,6 +60,10 @@ public:
     // Any thread: the package of a completed request, once.
     bool takePackage(quint64 generation, Package* package);
 
+    // Progress as the workers report it, in int: a total above INT_MAX is
+    // scaled down with the count; an unknown one (negative) is 0.
+    static void progressInts(qint64 received, qint64 total, int* done, int* all);
+
 signals:
     void failed(int task);                                // the download of task failed
     void refused();                                       // the service answered code -1

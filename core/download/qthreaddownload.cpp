@@ -9,13 +9,12 @@
 #include "cusersettings.h"
 #include "downloadtiming.h"
 #include "fixedtext.h"
+#include "installrecord.h"
 #include "installroot.h"
 #include "networkstate.h"
 #include "qrxsettings.h"
-#include "setupsoft.h"
 #include "staletemporaries.h"
 #include "versionorder.h"
-#include "waitsetupsoft.h"
 #include "winpath.h"
 
 #include <QDebug>
@@ -42,23 +41,6 @@ struct LastProgress
 LastProgress g_lastProgress;
 
 const int SliceMs = 50;
-
-// Progress in int: a total above INT_MAX is scaled down with the count, an
-// unknown one is 0.
-void progressInts(qint64 received, qint64 total, int* done, int* all)
-{
-    if (total <= 0) {
-        *all = 0;
-        *done = int(qBound<qint64>(0, received, INT_MAX));
-        return;
-    }
-    while (total > INT_MAX) {
-        total >>= 1;
-        received >>= 1;
-    }
-    *all = int(total);
-    *done = int(qBound<qint64>(0, received, total));
-}
 
 QString diagnosticMirrorVersion(const QString& folder)
 {
@@ -487,34 +469,7 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
 
 void QThreadDownload::record(const SoftItem& task, bool ok)
 {
-    if (ok) {
-        SetupSoft soft;
-        soft.softId = task.softId;
-        std::memcpy(soft.softName, task.softName, sizeof soft.softName);
-        std::memcpy(soft.softPackageID, task.softPackageID, sizeof soft.softPackageID);
-        std::memcpy(soft.installVersion, task.upgradeVersion, sizeof soft.installVersion);
-        soft.type = task.type;
-        soft.lang = task.lang;
-        std::memcpy(soft.diagVehicleType, task.diagVehicleType, sizeof soft.diagVehicleType);
-        std::memcpy(soft.softApplicableArea, task.softApplicableArea, sizeof soft.softApplicableArea);
-        if (addSetupSoft(&soft, InstallRoot::setupListPath()) != 0)
-            qWarning() << "Cannot record the installation in" << InstallRoot::setupListPath();
-        return;
-    }
-    WaitSetupSoft soft;
-    soft.softId = task.softId;
-    std::memcpy(soft.softName, task.softName, sizeof soft.softName);
-    std::memcpy(soft.softPackageID, task.softPackageID, sizeof soft.softPackageID);
-    soft.versionDetailId = task.versionDetailId;
-    std::memcpy(soft.version, task.upgradeVersion, sizeof soft.version);
-    soft.type = task.type;
-    soft.lang = task.lang;
-    FixedText::set(soft.srcPath, m_packagePath);
-    FixedText::set(soft.installPath, installFolder());
-    std::memcpy(soft.diagVehicleType, task.diagVehicleType, sizeof soft.diagVehicleType);
-    std::memcpy(soft.softApplicableArea, task.softApplicableArea, sizeof soft.softApplicableArea);
-    if (addWaitSetupSoft(&soft, InstallRoot::waitSetupListPath()) != 0)
-        qWarning() << "Cannot record the waiting installation in" << InstallRoot::waitSetupListPath();
+    InstallRecord::record(task, ok, m_packagePath, installFolder());
 }
 
 void QThreadDownload::finalReport()
@@ -556,7 +511,7 @@ void QThreadDownload::onProgress(int task, qint64 received, qint64 total)
     m_dataSeen = true;
     int done = 0;
     int all = 0;
-    progressInts(received, total, &done, &all);
+    PackageTransfer::progressInts(received, total, &done, &all);
     if (g_lastProgress.index == task && g_lastProgress.done == done && g_lastProgress.total == all)
         return;
     g_lastProgress = { task, done, all };

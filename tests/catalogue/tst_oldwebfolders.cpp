@@ -30,6 +30,8 @@ private slots:
     void init();
     void diagFolders_data();
     void diagFolders();
+    void installPath_data();
+    void installPath();
     void publicVersion_data();
     void publicVersion();
     void noDrive();
@@ -81,6 +83,35 @@ void TestOldWebFolders::diagFolders()
     QCOMPARE(folders.installedDiagVersion(code), version);
     if (!version.isEmpty())
         QCOMPARE(folders.deviceSoftDir(code), m_dir->path() + "/hux/Vehicles/Bmw");
+}
+
+void TestOldWebFolders::installPath_data()
+{
+    QTest::addColumn<QString>("vehicleFolder");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("path"); // below the drive; null: none
+    QTest::newRow("existing, other case") << "HUX\\VEHICLES\\" << "BMW" << "hux/Vehicles/Bmw";
+    QTest::newRow("new software, existing vehicles folder") << "HUX\\VEHICLES\\" << "MKFORD" << "hux/Vehicles/MKFORD";
+    QTest::newRow("nothing there yet") << "TAVROZALT\\DIAGNOSE\\VEHICLES\\" << "MKBMW"
+                                       << "TAVROZALT/DIAGNOSE/VEHICLES/MKBMW";
+    QTest::newRow("code leaving its folder") << "HUX\\VEHICLES\\" << "../outside" << QString();
+    QTest::newRow("code with a separator") << "HUX\\VEHICLES\\" << "a\\b" << QString();
+    QTest::newRow("no vehicles folder") << "" << "BMW" << QString();
+    QTest::newRow("no code") << "HUX\\VEHICLES\\" << "" << QString();
+}
+
+void TestOldWebFolders::installPath()
+{
+    QFETCH(QString, vehicleFolder);
+    QFETCH(QString, code);
+    QFETCH(QString, path);
+    const OldWebFolders folders(m_dir->path(), vehicleFolder, "EN");
+    const QString got = folders.deviceSoftPath(code);
+    if (path.isNull())
+        QCOMPARE(got, QString());
+    else
+        QCOMPARE(got, QDir(m_dir->path()).filePath(path));
+    QCOMPARE(OldWebFolders(QString(), vehicleFolder, "EN").deviceSoftPath(code), QString());
 }
 
 void TestOldWebFolders::publicVersion_data()

@@ -50,4 +50,46 @@ grep '"op":"vsDiag"' "$WORK/requests.jsonl" | grep -q '"_sn":"980540000101"' || 
 sleep 1
 [ -z "$(window_named "^Notice$")" ] || fail "a message box came"
 kill -0 "$APP_PID" || fail "the program ended"
-echo "PASS: signed in through the old web service; both lists fetched"
+MAIN=$(window_named "^Software list/English")
+
+# Upgrade the ticked packages.
+download_open() { [ -n "$(window_named "^Download$")" ]; }
+n=0
+until download_open; do
+    n=$((n + 1))
+    [ "$n" -le 60 ] || fail "the download dialog did not open"
+    xdotool mousemove --window "$MAIN" 741 538; xdotool click 1
+    sleep 0.5
+done
+
+# The batch ends without a message: it is over when every package asked
+# for is recorded as installed.
+SETUP="$WORK/Orbel/Update/Setup.xml"
+downloads() { grep '"op":"dl"' "$WORK/requests.jsonl" 2>/dev/null | grep -c '"status":200' || true; }
+recorded() { [ -f "$SETUP" ] && grep -c '<soft ' "$SETUP" || echo 0; }
+wait_for 120 '[ "$(downloads)" -gt 0 ] && [ "$(recorded)" -eq "$(downloads)" ]' || fail "the upgrade did not finish"
+sleep 2
+[ "$(recorded)" -eq "$(downloads)" ] || fail "more downloads came after the batch seemed over"
+count=$(recorded)
+[ "$count" -ge 4 ] || fail "Setup.xml records $count packages, expected 4 or more"
+[ ! -e "$WORK/Orbel/Update/WaitSetup.xml" ] || fail "packages are waiting for the installer"
+[ -z "$(window_named "^Notice$")" ] || fail "a message box came during the upgrade"
+# The device's folders, matched whatever their case ("HUX/Vehicles" on the disk).
+[ -f "$WORK/usb/HUX/Vehicles/MKBMW/V10.20/INI_EN" ] || fail "BMW 10.20 not unpacked into the device folder"
+[ -f "$WORK/usb/HUX/Vehicles/MKVW/V21.20/INI_EN" ] || fail "VW 21.20 not unpacked into the device folder"
+[ ! -e "$WORK/usb/HUX/VEHICLES" ] || fail "a second vehicles folder was made"
+grep -q 'Version=1.6' "$WORK/usb/HelpDocs/Configure/Download/DOWNLOAD.ini" || fail "HelpDocs 1.6 not unpacked onto the disk"
+grep -q '<softPackageID>MKBMW</softPackageID>' "$SETUP" || fail "BMW not recorded"
+
+# Closing the dialog refreshes the page from the disk: nothing is fetched
+# again, and with the upgraded packages installed nothing is left to
+# upgrade (the page says so in a box titled "Notice").
+before=$(grep -c '"kind":"oldweb"' "$WORK/requests.jsonl")
+xdotool windowfocus --sync "$(window_named "^Download$")" && xdotool key Escape
+wait_for 30 '! download_open' || fail "the download dialog did not close"
+wait_for 30 '[ -n "$(window_named "^Notice$")" ]' || fail "the refreshed page still offers upgrades"
+xdotool windowfocus --sync "$(window_named "^Notice$")" && xdotool key Return
+sleep 1
+kill -0 "$APP_PID" || fail "the program ended"
+[ "$(grep -c '"kind":"oldweb"' "$WORK/requests.jsonl")" -eq "$before" ] || fail "the refresh asked the service again"
+echo "PASS: signed in through the old web service; both lists fetched; $count packages upgraded onto the USB disk"

@@ -151,25 +151,35 @@ OldWebService::Reply OldWebService::handle(const QJsonObject& oldWeb, const QStr
         r.outcome = "refused: serial number " + serial + " is not the account's";
         return r;
     }
-    // _stype 2: diagnostic software, 1: public software.
+    // _stype 2: diagnostic software, 1: public software; a download of
+    // type 0 (a package of any other kind) is looked for in both lists.
     const QString stype = params.value("_stype");
-    if (stype != "1" && stype != "2") {
+    const bool anyKind = cmd == "dl" && stype == "0";
+    if (stype != "1" && stype != "2" && !anyKind) {
         r.body = ncp("<error id=\"3\"/>", false);
         r.outcome = "refused: _stype " + stype;
         return r;
     }
-    const bool diag = stype == "2";
-    const QJsonArray software =
-        oldWeb.value("software").toObject().value(diag ? "diagnostic" : "public").toArray();
+    const QJsonObject lists = oldWeb.value("software").toObject();
     const QString lang = params.value("_lang");
     if (cmd == "vs") {
-        r.body = versionList(software, lang, gb2312);
+        r.body = versionList(lists.value(stype == "2" ? "diagnostic" : "public").toArray(), lang, gb2312);
         return r;
     }
 
     // dl: _sid is the package's versionDetailId in the language _lang.
     const QString sid = params.value("_sid");
-    for (const QJsonValue& v : software) {
+    QList<QPair<bool, QJsonValue>> candidates;
+    for (const QString& kind : {QString("diagnostic"), QString("public")}) {
+        const bool isDiag = kind == "diagnostic";
+        if (!anyKind && isDiag != (stype == "2"))
+            continue;
+        for (const QJsonValue& v : lists.value(kind).toArray())
+            candidates.append(qMakePair(isDiag, v));
+    }
+    for (const auto& candidate : candidates) {
+        const bool diag = candidate.first;
+        const QJsonValue& v = candidate.second;
         const QJsonObject s = v.toObject();
         for (const QJsonValue& ver : s.value("versions").toArray()) {
             const QJsonObject o = ver.toObject();

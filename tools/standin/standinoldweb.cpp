@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <memory>
+
 namespace {
 
 const int kOldWebStallMs = 120000;
@@ -53,6 +55,8 @@ void StandinServer::handleOldWeb(const httplib::Request& req, httplib::Response&
     }
 
     QByteArray body = r.body;
+    std::shared_ptr<PackageStream> stream;
+    qint64 packageSize = 0;
     if (r.isPackage) {
         QString error;
         if (!m_downloads->build(&r.package, &error)) {
@@ -60,22 +64,32 @@ void StandinServer::handleOldWeb(const httplib::Request& req, httplib::Response&
             r.outcome = "package-error: " + error;
             r.isPackage = false;
         } else {
-            QFile f(r.package.packagePath);
-            body = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-            if (faulted && fault.mode == "empty")
-                body.clear();
+            // The package is read from its file as it goes out.
+            if (!(faulted && fault.mode == "empty")) {
+                stream = m_downloads->open(r.package);
+                packageSize = stream ? stream->size() : 0;
+            }
             QString name = r.package.fileName;
             if (faulted && fault.mode == "hostile")
                 name = fault.value.isEmpty() ? QStringLiteral("../../evil.zip") : fault.value;
             if (!(faulted && fault.mode == "noname"))
                 res.set_header("content-disposition", QString("attachment;filename=\"%1\"").arg(name).toStdString());
             entry.insert("fileName", faulted && fault.mode == "noname" ? QJsonValue() : QJsonValue(name));
-            entry.insert("size", double(body.size()));
+            entry.insert("size", double(packageSize));
         }
     }
     entry.insert("outcome", r.outcome);
 
-    if (faulted && (fault.mode == "stall" || fault.mode == "drop")) {
+    // A drop with a byte count sends the head and that much of the package.
+    qint64 cut = -1;
+    if (faulted && fault.mode == "drop" && !fault.value.isEmpty() && stream) {
+        bool ok = false;
+        cut = fault.value.toLongLong(&ok);
+        if (!ok || cut < 0)
+            cut = packageSize / 2;
+        cut = qMin(cut, packageSize);
+    }
+    if (faulted && (fault.mode == "stall" || (fault.mode == "drop" && cut < 0))) {
         entry.insert("status", 0);
         log(entry);
         if (fault.mode == "stall") {
@@ -91,5 +105,23 @@ void StandinServer::handleOldWeb(const httplib::Request& req, httplib::Response&
         entry.insert("reply", QString::fromLatin1(body.toBase64()));
     log(entry);
     res.status = r.status;
+    if (stream && packageSize > 0) {
+        res.set_content_provider(size_t(packageSize), r.contentType.toStdString(),
+                                 [stream, packageSize, cut](size_t offset, size_t, httplib::DataSink& sink) -> bool {
+                                     if (qint64(offset) >= packageSize) {
+                                         sink.done();
+                                         return true;
+                                     }
+                                     const qint64 end = cut >= 0 ? cut : packageSize;
+                                     if (qint64(offset) >= end)
+                                         return false; // the connection ends here
+                                     const qint64 chunk = qMin<qint64>(256 * 1024, end - qint64(offset));
+                                     const char* data = nullptr;
+                                     if (!stream->read(qint64(offset), chunk, &data))
+                                         return false;
+                                     return sink.write(data, size_t(chunk));
+                                 });
+        return;
+    }
     res.set_content(body.toStdString(), r.contentType.toStdString());
 }
