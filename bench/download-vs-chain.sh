@@ -184,6 +184,10 @@ curl -sf -o /dev/null "$OLDURL"
 oldweb_run() {
     "$BIN/bench_download" --oldweb --port "$PORT" --user bench --password bench1 --serial 980540000909 --id 200 \
         --root "$WORK/root" --usb "$WORK/usb" --config "$WORK/config.ini" > "$WORK/oldweb.txt"
+    # Every file whole, as the web-service download leaves it.
+    grep -q '^result: installed' "$WORK/oldweb.txt" || { echo "the old web service's package was not installed" >&2; exit 1; }
+    [ "$(stat -c %s "$WORK/usb/Bench/data/a.bin")" -eq 125829120 ] && [ "$(stat -c %s "$WORK/usb/Bench/data/b.bin")" -eq 73400320 ] \
+        && [ "$(stat -c %s "$WORK/usb/Bench/data/c.bin")" -eq 20971520 ] || { echo "the old web service's files differ" >&2; exit 1; }
     sed -n 's/^installed ms: //p' "$WORK/oldweb.txt"
 }
 web_list=""
@@ -203,7 +207,6 @@ for round in $(seq "$ROUNDS"); do
         rm -rf "$WORK/root" "$WORK/usb"; mkdir -p "$WORK/root" "$WORK/usb"; sync
         old=$(oldweb_run); sync
     fi
-    [ -f "$WORK/usb/Bench/data/a.bin" ] || { echo "the old web service's package was not installed"; exit 1; }
     web=$(sed -n 's/^installed ms: //p' "$WORK/web.txt")
     om=$(sed -n 's/^peak above idle kb: //p' "$WORK/oldweb.txt")
     wm=$(sed -n 's/^peak above idle kb: //p' "$WORK/web.txt")
