@@ -154,7 +154,11 @@ bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packa
     default:
         return fail(QStringLiteral("no install folder for device kind %1").arg(device.kind));
     }
-    folder = QDir::cleanPath(folder);
+    return unpackInPlace(packagePath, QDir::cleanPath(folder), progress);
+}
+
+bool CPackageInstaller::unpackInPlace(const QString& packagePath, const QString& folder, const Progress& progress)
+{
     m_installFolder = folder;
     StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
     QString why;
@@ -183,13 +187,7 @@ bool CPackageInstaller::installOntoDrive(const QString& packagePath, const QStri
         return false;
     if (drive.isEmpty())
         return fail(QStringLiteral("no USB disk to install onto"));
-    const QString folder = QDir::cleanPath(drive);
-    m_installFolder = folder;
-    StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
-    QString why;
-    if (!unpack(packagePath, folder, progress, m_cancel, &why))
-        return fail(why);
-    return true;
+    return unpackInPlace(packagePath, QDir::cleanPath(drive), progress);
 }
 
 bool CPackageInstaller::runCommandLine(const QString& packagePath)

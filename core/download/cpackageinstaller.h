@@ -89,6 +89,8 @@ private:
     bool decipher(const QString& packagePath);
     // Unpacked beside the folder's contents and moved in only when whole.
     bool unpackStaged(const QString& packagePath, const QString& folder, const Progress& progress);
+    // Unpacked entry by entry into the folder (a public package's way).
+    bool unpackInPlace(const QString& packagePath, const QString& folder, const Progress& progress);
 
     const QAtomicInt* m_cancel;
     bool m_deciphered = false;
