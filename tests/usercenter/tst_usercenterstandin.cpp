@@ -325,6 +325,20 @@ private slots:
         QCOMPARE(logins.first().toObject().value("outcome").toString(), QStringLiteral("code 383"));
     }
 
+    // Every pass builds the service address anew from the stored site.
+    void detectorPollsAgainAfterTheInterval()
+    {
+        signIn("demo", "demo1234", "986590000101");
+        QRXNewsEmailDetectThread detector(3000);
+        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(report(spy, 0), qMakePair(0, 3));
+        store(QStringLiteral("OrbelSite"), QStringLiteral("127.0.0.1:1"));
+        QVERIFY(spy.wait(20000));
+        QCOMPARE(report(spy, 1), qMakePair(-1, 0));
+        QCOMPARE(logEntries("queryNewMessageCount").size(), 1);
+    }
+
     void detectorRequestFailure()
     {
         signIn("demo", "demo1234", "986590000101");
