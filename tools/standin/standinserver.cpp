@@ -233,7 +233,8 @@ void StandinServer::handleSoap(const httplib::Request& req, httplib::Response& r
     entry.insert("sign", request.hasSign() ? QJsonValue(request.sign()) : QJsonValue());
 
     const bool library = request.problem() == SoapRequest::None && SoapServices::isLibraryForm(request);
-    entry.insert("client", library ? "library" : "tavrodiag");
+    if (request.problem() == SoapRequest::None)
+        entry.insert("client", library ? "library" : "tavrodiag");
     Fault fault;
     bool faulted = false;
     SoapOutcome out;
