@@ -65,7 +65,7 @@ public:
     static void progressInts(qint64 received, qint64 total, int* done, int* all);
 
 signals:
-    void failed(int task);                                // the download of task failed
+    void failed(int task, const QString& why);            // the download of task failed
     void refused();                                       // the service answered code -1
     void dataArrived();
     void progress(int task, qint64 received, qint64 total);
@@ -78,6 +78,7 @@ private:
     void onProgress(QNetworkReply* reply, qint64 received, qint64 total);
     void onFinished(QNetworkReply* reply);
     void fail(const QString& why, bool report);
+    QString writeFailure() const;
     void dropTemp();
     void dropPackage();
 
