@@ -315,8 +315,11 @@ void CDownload::setCellLook(QProgressBar* cell, Look look)
 void CDownload::downloadStarted(int index)
 {
     QTableView* table = m_ui->qrxtableview_download;
-    if (index >= 0 && index < m_model->rowCount())
-        progressCell(index, true, table);
+    if (index >= 0 && index < m_model->rowCount()) {
+        // A reason from an earlier try no longer holds.
+        if (QProgressBar* cell = progressCell(index, true, table))
+            cell->setToolTip(QString());
+    }
     if (CTavroButton* b = button())
         b->setEnabled(true);
     const int barHeight = m_bottomBar ? m_bottomBar->height() : 0;
