@@ -255,8 +255,11 @@ void CDownloadBase::showMessage(bool critical, const QString& text)
 void CDownloadBase::downloadStarted(int index)
 {
     QTableView* view = table();
-    if (index >= 0 && index < m_model->rowCount())
-        progressCell(index, true, view);
+    if (index >= 0 && index < m_model->rowCount()) {
+        // A reason from an earlier try no longer holds.
+        if (QProgressBar* cell = progressCell(index, true, view))
+            cell->setToolTip(QString());
+    }
     if (CTavroButton* b = button())
         b->setEnabled(true);
     const int barHeight = m_bottomBar ? m_bottomBar->height() : 0;

@@ -76,8 +76,10 @@ public:
 
     // Unpacks every entry of the archive below folder (created when
     // missing) through the zip layer, reporting after each entry (always
-    // from the calling thread). A large archive is spread over several
-    // threads; what was unpacked before a failure stays.
+    // from the calling thread). Nothing is written when entries share their
+    // data or what they declare does not fit the free room. A large archive
+    // is spread over several threads; what was unpacked before a failure
+    // stays.
     static bool unpack(const QString& archive, const QString& folder, const Progress& progress,
                        const QAtomicInt* cancel, QString* error);
 

@@ -30,6 +30,7 @@ private slots:
     void rowResults_data();
     void rowResults();
     void installText();
+    void failureReasonInTheRowTooltip();
     void reportsOutsideTheTable();
     void scrollsToTheStartedRow();
     void batchSucceeded();
@@ -184,6 +185,23 @@ void TestCDownload::rowResults()
     if (!colour.isEmpty())
         QVERIFY(cell(1)->styleSheet().contains(colour));
     QVERIFY(!cell(0));
+}
+
+void TestCDownload::failureReasonInTheRowTooltip()
+{
+    makeDialog({ toolBox() });
+    QThreadDownload* worker = m_dialog->worker();
+    emit worker->Started(0);
+    emit worker->downloadFailed(0, "cannot write /r/Update/.tavro-download-x: no space left in /r/Update");
+    emit worker->Done(0, false, 1);
+    QCOMPARE(cell(0)->toolTip(), QString("cannot write /r/Update/.tavro-download-x: no space left in /r/Update"));
+    // The next try starts without it; its own failure shows.
+    emit worker->Started(0);
+    QCOMPARE(cell(0)->toolTip(), QString());
+    emit worker->Done(0, true, 1);
+    emit worker->installFailed(0, "no space left in /u");
+    emit worker->Done(0, false, 2);
+    QCOMPARE(cell(0)->toolTip(), QString("no space left in /u"));
 }
 
 void TestCDownload::installText()

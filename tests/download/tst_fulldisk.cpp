@@ -169,43 +169,58 @@ void FullDiskInner::downloadIntoFullUpdateFolder()
 
 void FullDiskInner::unpackOntoFullDrive_data()
 {
+    QTest::addColumn<SoftItem>("item");
+    QTest::addColumn<QString>("earlier");  // a file of the earlier version, below the USB disk
     QTest::addColumn<QString>("size");
-    QTest::addColumn<int>("fillAfterCheckMiB"); // another writer fills the drive after the room check
-    QTest::newRow("found before unpacking") << "16m" << 0;
-    QTest::newRow("drive fills while unpacking") << "24m" << 12;
+    QTest::addColumn<int>("fillAfterCheckMiB"); // another writer fills the drive after the room check; -1: all of it
+    const QString hugeEarlier = "Huge/Configure/Download/DOWNLOAD.ini";
+    const QString bmwEarlier = "HUX/VORNDALE/Vehicles/BMW/V1.00/INI_EN";
+    QTest::newRow("public, found before unpacking") << huge() << hugeEarlier << "16m" << 0;
+    QTest::newRow("public, drive fills while unpacking") << huge() << hugeEarlier << "24m" << 12;
+    QTest::newRow("diagnostic, drive full after the check") << bmw() << bmwEarlier << "16m" << -1;
 }
 
 void FullDiskInner::unpackOntoFullDrive()
 {
+    QFETCH(SoftItem, item);
+    QFETCH(QString, earlier);
     QFETCH(QString, size);
     QFETCH(int, fillAfterCheckMiB);
     const QString usb = m_env->usb();
     QVERIFY(mountTmpfs(usb, size));
     m_mounts << usb;
-    write(usb + "/Huge/Configure/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V0.9\r\n");
-    write(usb + "/Huge/data.bin", "earlier version");
-    if (fillAfterCheckMiB > 0) {
+    write(usb + "/" + earlier, "[Info]\r\nVersion=V0.9\r\n");
+    write(QFileInfo(usb + "/" + earlier).absolutePath() + "/data.bin", "earlier version");
+    QMap<QString, QByteArray> expected = tree(usb);
+    if (fillAfterCheckMiB != 0) {
         CPackageInstaller::setFreeRoomHook([usb, fillAfterCheckMiB](const QString& folder, quint64* bytes) {
             struct statvfs st;
             if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
                 return false;
             *bytes = quint64(st.f_bavail) * st.f_frsize;
-            write(usb + "/other.bin", QByteArray(fillAfterCheckMiB << 20, 'o'));
+            QFile other(usb + "/other.bin");
+            if (!other.open(QIODevice::WriteOnly))
+                return false;
+            const QByteArray chunk(1 << 20, 'o');
+            for (int i = 0; fillAfterCheckMiB < 0 || i < fillAfterCheckMiB; ++i) {
+                if (other.write(chunk) != chunk.size() || !other.flush())
+                    break;
+            }
             return true;
         });
+        QCOMPARE(runTasks({ item }), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
+        expected.insert("other.bin", Environment::read(usb + "/other.bin"));
+        QVERIFY(!expected.value("other.bin").isEmpty());
+    } else {
+        QCOMPARE(runTasks({ item }), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
     }
-    QMap<QString, QByteArray> expected = tree(usb);
-    if (fillAfterCheckMiB > 0)
-        expected.insert("other.bin", QByteArray(fillAfterCheckMiB << 20, 'o'));
-
-    QCOMPARE(runTasks({ huge() }), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
     const QString why = m_recorder->reasons.value(0);
     QVERIFY2(why.contains("no space left") && why.contains(usb), qPrintable(why));
-    QVERIFY(!why.contains(".tavro-"));
+    QVERIFY2(!why.contains(".tavro-"), qPrintable(why));
     // The earlier version as it was, no half file, no staging left.
     QCOMPARE(tree(usb), expected);
     QVERIFY(!m_worker->result(0));
-    QVERIFY(!Environment::read(InstallRoot::setupListPath()).contains("Huge"));
+    QVERIFY(!Environment::read(InstallRoot::setupListPath()).contains(FixedText::text(item.softName).toUtf8()));
 }
 
 // The drills as seen from the normal test run.

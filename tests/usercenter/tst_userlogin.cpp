@@ -202,6 +202,24 @@ private slots:
         QCOMPARE(remembered, QStringLiteral("pw"));
     }
 
+    // Runs before the next test: the notice is given once per process.
+    void keyringUnavailableNotToldWithoutRemember()
+    {
+        m_login.setSoapReply(loginOk());
+        m_product.setSoapReply(products(""));
+        m_keyring.setAvailable(false);
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
+        child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
+        child<QRXCheckBox>(&dialog, "chkRemember")->setChecked(false);
+        ModalBoxWatcher watcher;
+        watcher.answerMessageBox(QMessageBox::Ok);
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        m_keyring.setAvailable(true);
+        QCOMPARE(watcher.seen().size(), 0);
+    }
+
     void keyringUnavailableToldOnce()
     {
         m_login.setSoapReply(loginOk());

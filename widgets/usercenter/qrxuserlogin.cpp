@@ -197,12 +197,13 @@ void QRXUserLogin::UserLogin()
         ShowPrompt(d->promptText);
         return;
     }
-    login.password = d->ui->chkRemember->isChecked() ? password : QString();
+    const bool remember = d->ui->chkRemember->isChecked();
+    login.password = remember ? password : QString();
     login.loginAccount = account;
     SaveLoginInformation(login);
-    // Without a keyring the password is not remembered; the user hears of
-    // it once per process.
-    if (CredentialStore::takeUnavailableNotice())
+    // Without a keyring the password is not remembered; a user who asked for
+    // that hears of it once per process.
+    if (remember && CredentialStore::takeUnavailableNotice())
         QRXMessageBox::information(this, QCoreApplication::translate("public", "提示"),
                                    QCoreApplication::translate("public", "无法访问系统的密钥环，密码不会被记住。登录不受影响。"),
                                    QMessageBox::Ok, QMessageBox::NoButton);
