@@ -151,8 +151,18 @@ bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packa
     folder = QDir::cleanPath(folder);
     m_installFolder = folder;
     StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
+    // Unpacked beside its place, moved in only when whole: a failed package
+    // leaves no new "DOWNLOAD.ini" (read as the installed version) beside
+    // missing files, and the earlier version stays as it was.
+    if (!makeFolder(folder))
+        return fail(QStringLiteral("cannot create %1").arg(folder));
+    QTemporaryDir staging(folder + QStringLiteral("/.tavro-install-XXXXXX"));
+    if (!staging.isValid())
+        return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, staging.errorString()));
     QString why;
-    if (!unpack(packagePath, folder, progress, m_cancel, &why))
+    if (!unpack(packagePath, staging.path(), progress, m_cancel, &why))
+        return fail(why);
+    if (!moveInto(staging.path(), folder, &why))
         return fail(why);
     return true;
 }
