@@ -6,6 +6,7 @@
 #include "fuzzsupport.h"
 #include "simulatedpowerschemes.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -136,7 +137,11 @@ void checkXp(SimulatedPowerSchemes& s, const QString& file)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz::app();
-    static QTemporaryDir dir;
+    // Every call writes the store atomically (with a sync to disk): in
+    // memory when the system has a tmpfs, so that runs are not disk-bound.
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/fuzz_powerschemes-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz_powerschemes-XXXXXX"));
     const QString file = dir.filePath(QStringLiteral("powerschemes.json"));
     const QByteArray input = Fuzz::bytes(data, size);
     FUZZ_CHECK(Fuzz::writeFile(file, input));

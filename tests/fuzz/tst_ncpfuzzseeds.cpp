@@ -82,10 +82,10 @@ private slots:
     }
     void powerSchemes()
     {
-        // Fewer mutations: every input is a store on disk, written atomically.
+        // Fewer mutations: every input is a store written atomically.
         const QList<QByteArray> inputs = seeds("fuzz_powerschemes");
         QVERIFY(inputs.size() >= 10);
-        run(fuzzPowerSchemes, inputs, 6);
+        run(fuzzPowerSchemes, inputs, 40);
     }
 };
 
