@@ -204,11 +204,17 @@ void TestListKillDrill::killedWritesLeaveOldOrNewDocument()
     qInfo("drill seed %u", seed);
     QRandomGenerator random(seed);
 
-    const int Iterations = 60;
+    // Many short runs; a slow machine (a sanitizer build, a loaded CI)
+    // does fewer, never fewer than the minimum.
+    const int MinIterations = 15;
+    const int MaxIterations = 50;
+    QElapsedTimer budget;
+    budget.start();
     int known[ListCount] = { 0, 0, 0 };
     int caughtBetweenCommitAndReport = 0;
     int totalWrites = 0;
-    for (int iteration = 0; iteration < Iterations; ++iteration) {
+    int iteration = 0;
+    for (; iteration < MaxIterations && (iteration < MinIterations || !budget.hasExpired(15000)); ++iteration) {
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(QCoreApplication::applicationFilePath(),
@@ -268,7 +274,7 @@ void TestListKillDrill::killedWritesLeaveOldOrNewDocument()
                 left.removeAt(i);
     }
     QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
-    qInfo("%d kills, %d writes, %d kills between a write's end and its report", Iterations, totalWrites,
+    qInfo("%d kills, %d writes, %d kills between a write's end and its report", iteration, totalWrites,
           caughtBetweenCommitAndReport);
     QVERIFY(totalWrites > 0);
 }

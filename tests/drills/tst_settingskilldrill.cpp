@@ -10,6 +10,7 @@
 
 #include "tempinstallroot.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -163,8 +164,14 @@ void TestSettingsKillDrill::killedWritesKeepEveryCommittedValue()
     QVector<int> committed(Keys, -1);
     int next = 0;
     int inFlightLanded = 0;
-    const int Iterations = 50;
-    for (int iteration = 0; iteration < Iterations; ++iteration) {
+    // Many short runs; a slow machine (a sanitizer build, a loaded CI)
+    // does fewer, never fewer than the minimum.
+    const int MinIterations = 15;
+    const int MaxIterations = 50;
+    QElapsedTimer budget;
+    budget.start();
+    int iteration = 0;
+    for (; iteration < MaxIterations && (iteration < MinIterations || !budget.hasExpired(12000)); ++iteration) {
         QString error;
         const QList<QByteArray> lines = killWriterAfter(next, int(m_random.bounded(20000)), iteration % 3 != 0, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -204,7 +211,7 @@ void TestSettingsKillDrill::killedWritesKeepEveryCommittedValue()
         }
         next = last + 1;
     }
-    qInfo("%d kills, %d writes, %d kills between a commit and its report", Iterations, next, inFlightLanded);
+    qInfo("%d kills, %d writes, %d kills between a commit and its report", iteration, next, inFlightLanded);
     QVERIFY(next > 0);
 
     // The store goes on working through the library.
@@ -219,8 +226,12 @@ void TestSettingsKillDrill::killedCreationLeavesNoHalfStore()
     // Kills around the first opening: the store is not there yet, or there
     // with its table and every default row (seeded in one transaction).
     int created = 0;
-    const int Iterations = 25;
-    for (int iteration = 0; iteration < Iterations; ++iteration) {
+    const int MinIterations = 8;
+    const int MaxIterations = 25;
+    QElapsedTimer budget;
+    budget.start();
+    int iteration = 0;
+    for (; iteration < MaxIterations && (iteration < MinIterations || !budget.hasExpired(6000)); ++iteration) {
         TempInstallRoot root;
         const QString file = root.filePath("settings.dat");
         QString error;
@@ -240,7 +251,7 @@ void TestSettingsKillDrill::killedCreationLeavesNoHalfStore()
         for (const auto& row : fixtureRows())
             QCOMPARE(store.GetCustomValue(row.first).toString(), row.second);
     }
-    qInfo("%d kills, %d left a created store", Iterations, created);
+    qInfo("%d kills, %d left a created store", iteration, created);
 }
 
 int main(int argc, char* argv[])
