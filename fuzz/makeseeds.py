@@ -32,6 +32,78 @@ put('fuzz_soapreplies', 'fault', b'\x00HTTP/1.1 500 Internal Server Error\r\nCon
     b'<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>x</faultstring></SOAP-ENV:Fault>'
     b'</SOAP-ENV:Body></SOAP-ENV:Envelope>')
 
+# The library's user-centre replies (its own form: prefix tavro, integer
+# codes and data in the product and message services), HTTP head included;
+# "#NEXT#" separates the replies of successive calls.
+NS = b'http://www.tavrodiag.example'
+def uc_reply(op, content, header=b'', chunked=False):
+    body = (b'<?xml version="1.0" encoding="UTF-8"?>\n<SOAP-ENV:Envelope'
+            b' xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"'
+            b' xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/"'
+            b' xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"'
+            b' xmlns:tavro="' + NS + b'">' + header + b'<SOAP-ENV:Body><tavro:' + op + b'Response xsi:type="tavro:'
+            + op + b'Response">' + content + b'</tavro:' + op + b'Response></SOAP-ENV:Body></SOAP-ENV:Envelope>\r\n')
+    if chunked:
+        return (b'HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n%x\r\n' % len(body)
+                + body + b'\r\n0\r\n\r\n')
+    return b'HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: %d\r\n\r\n' % len(body) + body
+uc_expired = (b'<SOAP-ENV:Header><tavro:authenticateResult><code>-1</code><message>login expired</message>'
+              b'</tavro:authenticateResult></SOAP-ENV:Header>')
+uc_fault = (b'HTTP/1.1 500 Internal Server Error\r\nContent-Length: 200\r\n\r\n'
+            b'<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"><SOAP-ENV:Body>'
+            b'<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>x</faultstring></SOAP-ENV:Fault>'
+            b'</SOAP-ENV:Body></SOAP-ENV:Envelope>')
+def result(kind, inner):
+    return b'<return xsi:type="tavro:' + kind + b'">' + inner + b'</return>'
+login_ok = result(b'LoginResult', b'<code>0</code><message>success</message><cc>100200300</cc>'
+                  b'<serverSystemTime>1727000000000</serverSystemTime><token>5f0c3d1e9a7b4c2d8e6f1a3b5c7d9e0f</token>'
+                  b'<userName>demo</userName>')
+put('fuzz_userlogin', 'ok', uc_reply(b'userLogin', login_ok))
+put('fuzz_userlogin', 'ok-chunked', uc_reply(b'userLogin', login_ok, chunked=True))
+put('fuzz_userlogin', 'refused', uc_reply(b'userLogin', result(b'LoginResult', b'<code>383</code><message>wrong</message>')))
+put('fuzz_userlogin', 'nocode', uc_reply(b'userLogin', result(b'LoginResult', b'<cc>1</cc><token>t</token>')))
+put('fuzz_userlogin', 'expired-header', uc_reply(b'userLogin', login_ok, uc_expired))
+put('fuzz_userlogin', 'fault', uc_fault)
+
+def dto(serial, extra=b''):
+    return (b'<productDTOs xsi:type="tavro:ProductDTO"><pdtState>1</pdtState><productConfigName>Tavro Jox Pro'
+            b'</productConfigName><serialNo>' + serial + b'</serialNo><venderName>Demo Dealer</venderName>' + extra
+            + b'</productDTOs>')
+def products(entries, code=b'0'):
+    return uc_reply(b'getRegisteredProductsForJox',
+                    result(b'ProductDTOResult', b'<code>' + code + b'</code><data></data><message>success</message>'
+                           + entries))
+vendor_ok = uc_reply(b'getVender', result(b'VenderDTOResult',
+    b'<code>0</code><data></data><message>success</message><VenderDTO xsi:type="tavro:VenderDTO">'
+    b'<address>12 Keyuan Road</address><city>Shenzhen</city><createDate>2020-03-01T00:00:00Z</createDate>'
+    b'<validFlag>1</validFlag><venderId>12</venderId><venderName>Demo Dealer</venderName></VenderDTO>'))
+put('fuzz_userproducts', 'listed', products(dto(b'986590000101') + dto(b'986590000102')))
+put('fuzz_userproducts', 'bind-first', products(dto(b'986590000101')) + b'#NEXT#' + vendor_ok)
+put('fuzz_userproducts', 'nil-and-split', products(b'<productDTOs xsi:nil="true"/><message>x</message>'
+                                                   + dto(b'') + b'<other><a/></other>' + dto(b'986590000901'))
+    + b'#NEXT#' + vendor_ok)
+put('fuzz_userproducts', 'none', products(b''))
+put('fuzz_userproducts', 'refused', products(b'', b'402'))
+put('fuzz_userproducts', 'expired', uc_reply(b'getRegisteredProductsForJox',
+    result(b'ProductDTOResult', b'<code>-1</code><data></data><message>login expired</message>'), uc_expired))
+put('fuzz_userproducts', 'bind-vendor-expired', products(dto(b'986590000101')) + b'#NEXT#'
+    + uc_reply(b'getVender', result(b'VenderDTOResult', b'<code>-1</code>'), uc_expired))
+
+put('fuzz_usermailbox', 'vendor', b'\x00' + vendor_ok)
+put('fuzz_usermailbox', 'vendor-expired', b'\x00' + uc_reply(b'getVender', result(b'VenderDTOResult', b'<code>-1</code>'),
+                                                               uc_expired))
+put('fuzz_usermailbox', 'vendor-none', b'\x00' + uc_reply(b'getVender', result(b'VenderDTOResult', b'<code>0</code>')))
+put('fuzz_usermailbox', 'vendor-fault', b'\x00' + uc_fault)
+count3 = result(b'NewMessageCountResult', b'<code>0</code><data></data><message>success</message>'
+                b'<newMessageCount>3</newMessageCount>')
+put('fuzz_usermailbox', 'count', b'\x01' + uc_reply(b'queryNewMessageCount', count3))
+put('fuzz_usermailbox', 'count-chunked', b'\x01' + uc_reply(b'queryNewMessageCount', count3, chunked=True))
+put('fuzz_usermailbox', 'count-expired', b'\x01' + uc_reply(b'queryNewMessageCount', count3, uc_expired))
+put('fuzz_usermailbox', 'count-empty-header', b'\x01' + uc_reply(b'queryNewMessageCount', count3,
+                                                                   b'<SOAP-ENV:Header/>'))
+put('fuzz_usermailbox', 'count-refused', b'\x01' + uc_reply(b'queryNewMessageCount',
+    result(b'NewMessageCountResult', b'<code>500</code>')))
+
 # Archives: plain, folders, a name climbing out, an absolute one, stored
 # and deflated data, a bad CRC.
 def archive(entries, method=zipfile.ZIP_DEFLATED):

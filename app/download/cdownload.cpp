@@ -88,6 +88,7 @@ CDownload::CDownload(QWidget* parent, Qt::WindowFlags flags)
     connect(&m_worker, &QThreadDownload::InstallProgress, this, &CDownload::installProgress);
     connect(&m_worker, &QThreadDownload::uDiskFreeSapce, this, &CDownload::uDiskFreeSapce);
     connect(&m_worker, &QThreadDownload::installFailed, this, &CDownload::installFailed);
+    connect(&m_worker, &QThreadDownload::downloadFailed, this, &CDownload::installFailed);
 
     std::memset(cc, 0, sizeof cc);
     std::memset(token, 0, sizeof token);

@@ -4,14 +4,39 @@
 #include "crc4.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <memory>
 
 const char CPackageCipher::Trailer[] = "JOXENC";
 const qint64 CPackageCipher::BufferSize = qint64(256) << 10;
 
 namespace {
+
+// A full disk shows as a short write first (Qt then says "Unknown error");
+// writing the rest brings out the cause.
+bool writeWhole(QFileDevice& out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        errno = 0;
+        const qint64 n = out.write(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Why the last write failed; a full disk is named as such.
+QString writeError(const QFileDevice& out, const QString& path)
+{
+    if (errno == ENOSPC || errno == EDQUOT || out.error() == QFileDevice::ResourceError)
+        return QStringLiteral("no space left in %1").arg(QFileInfo(path).absolutePath());
+    return out.errorString();
+}
 
 void setError(QString* error, const QString& text)
 {
@@ -119,16 +144,18 @@ CPackageCipher::Outcome CPackageCipher::decryptPackage(const QString& path, cons
             return Failed;
         }
         rc4.process(buffer.get(), got);
-        if (out.write(buffer.get(), got) != got) {
+        if (!writeWhole(out, buffer.get(), got)) {
+            const QString why = writeError(out, path);
             out.cancelWriting();
-            setError(error, QStringLiteral("cannot write the deciphered package %1: %2").arg(path, out.errorString()));
+            setError(error, QStringLiteral("cannot write the deciphered package %1: %2").arg(path, why));
             return Failed;
         }
         remaining -= got;
     }
     in.close();
+    errno = 0;
     if (!out.commit()) {
-        setError(error, QStringLiteral("cannot replace the package %1: %2").arg(path, out.errorString()));
+        setError(error, QStringLiteral("cannot replace the package %1: %2").arg(path, writeError(out, path)));
         return Failed;
     }
     QFile::setPermissions(path, perms);

@@ -5,17 +5,21 @@
 #include "fixedtext.h"
 #include "hiddenprocess.h"
 #include "winpath.h"
+#include "safepathwalker.h"
 #include "staletemporaries.h"
 #include "zipextract.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -92,17 +97,44 @@ bool CPackageInstaller::installDiagnostic(const SoftItem& task, const QString& p
     if (folder.isEmpty())
         return fail(QStringLiteral("the software has no device folder (vehicle type, area, package id or device kind)"));
     m_installFolder = folder;
-    if (!makeFolder(folder))
-        return fail(QStringLiteral("cannot create the device folder %1").arg(folder));
+    if (!makeOnDrive(device.drive, folder))
+        return false;
+    return unpackStaged(packagePath, folder, progress);
+}
 
+bool CPackageInstaller::makeOnDrive(const QString& drive, const QString& folder)
+{
+    errno = 0;
+    switch (SafePathWalker::makeBelow(drive, folder)) {
+    case SafePathWalker::Result::Ok:
+        return true;
+    case SafePathWalker::Result::Refused:
+        return fail(QStringLiteral("refused to install into %1: a symbolic link stands on its way from %2")
+                        .arg(folder, drive));
+    case SafePathWalker::Result::Failed:
+        break;
+    }
+    if (errno == ENOSPC || errno == EDQUOT)
+        return fail(QStringLiteral("cannot create %1: no space left on %2").arg(folder, drive));
+    return fail(QStringLiteral("cannot create %1").arg(folder));
+}
+
+// Unpacked beside its place and moved in only when whole, so a failed
+// package leaves the earlier version as it was.
+bool CPackageInstaller::unpackStaged(const QString& packagePath, const QString& folder, const Progress& progress)
+{
     // A killed installation's staging folder and half files go first.
     StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
-    // Unpacked beside its place, moved in only when whole.
+    errno = 0;
     QTemporaryDir staging(folder + QStringLiteral("/.tavro-install-XXXXXX"));
-    if (!staging.isValid())
+    const int createError = errno;
+    if (!staging.isValid()) {
+        if (createError == ENOSPC || createError == EDQUOT)
+            return fail(QStringLiteral("cannot create a folder in %1: no space left there").arg(folder));
         return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, staging.errorString()));
+    }
     QString why;
-    if (!unpack(packagePath, staging.path(), progress, m_cancel, &why))
+    if (!unpackInto(packagePath, staging.path(), folder, progress, m_cancel, &why))
         return fail(why);
     if (!moveInto(staging.path(), folder, &why))
         return fail(why);
@@ -128,8 +160,8 @@ bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packa
         if (task.softId == 0) {
             folder = device.drive + QStringLiteral("/tavroMirun");
             m_installFolder = folder;
-            if (!makeFolder(folder))
-                return fail(QStringLiteral("cannot create %1").arg(folder));
+            if (!makeOnDrive(device.drive, folder))
+                return false;
             const QString target = folder + QStringLiteral("/Tavro_Mirun.apk");
             if (QFileInfo::exists(target))
                 return fail(QStringLiteral("%1 exists already").arg(target));
@@ -150,21 +182,14 @@ bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packa
     }
     folder = QDir::cleanPath(folder);
     m_installFolder = folder;
-    StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
-    // Unpacked beside its place, moved in only when whole: a failed package
-    // leaves no new "DOWNLOAD.ini" (read as the installed version) beside
-    // missing files, and the earlier version stays as it was.
-    if (!makeFolder(folder))
-        return fail(QStringLiteral("cannot create %1").arg(folder));
-    QTemporaryDir staging(folder + QStringLiteral("/.tavro-install-XXXXXX"));
-    if (!staging.isValid())
-        return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, staging.errorString()));
-    QString why;
-    if (!unpack(packagePath, staging.path(), progress, m_cancel, &why))
-        return fail(why);
-    if (!moveInto(staging.path(), folder, &why))
-        return fail(why);
-    return true;
+    if (device.kind == 1) {
+        // The install root, not the USB disk.
+        if (!makeFolder(folder))
+            return fail(QStringLiteral("cannot create %1").arg(folder));
+    } else if (!makeOnDrive(device.drive, folder)) {
+        return false;
+    }
+    return unpackStaged(packagePath, folder, progress);
 }
 
 bool CPackageInstaller::runCommandLine(const QString& packagePath)
@@ -193,8 +218,13 @@ namespace {
 const quint64 SpreadFromBytes = quint64(8) << 20;
 const int MaxUnpackThreads = 4;
 
-QString entryFailure(int index, const QString& name, const QString& archive, quint32 rc)
+QString entryFailure(int index, const QString& name, const QString& archive, const QString& folder, quint32 rc)
 {
+    if (rc == ZipNoSpace) {
+        return QStringLiteral("cannot unpack entry %1 (%2) of %3: no space left in %4")
+            .arg(index)
+            .arg(name, archive, folder);
+    }
     return QStringLiteral("cannot unpack entry %1 (%2) of %3: %4").arg(index).arg(name, archive, zipResultText(rc));
 }
 
@@ -217,13 +247,19 @@ bool namesMeet(const QVector<ZipEntryInfo>& infos)
 bool CPackageInstaller::unpack(const QString& archive, const QString& folder, const Progress& progress,
                                const QAtomicInt* cancel, QString* error)
 {
+    return unpackInto(archive, folder, folder, progress, cancel, error);
+}
+
+bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder, const QString& shownFolder,
+                                   const Progress& progress, const QAtomicInt* cancel, QString* error)
+{
     auto failWith = [error](const QString& text) {
         if (error)
             *error = text;
         return false;
     };
     if (!makeFolder(folder))
-        return failWith(QStringLiteral("cannot create %1").arg(folder));
+        return failWith(QStringLiteral("cannot create %1").arg(shownFolder));
     ZipHandle* zip = zipOpenArchiveFromFile(archive, nullptr);
     if (!zip)
         return failWith(QStringLiteral("cannot open the package %1: %2").arg(archive, zipResultText(zipLastResult)));
@@ -231,30 +267,34 @@ bool CPackageInstaller::unpack(const QString& archive, const QString& folder, co
     ZipEntryInfo info;
     if (rc == ZipOk)
         rc = zipItemInfo(zip, -1, &info);
+    const int count = info.index;
+    // Every entry is described before anything is written: the sizes they
+    // declare must fit, and no two may share their data.
+    QVector<ZipEntryInfo> infos;
+    if (rc == ZipOk)
+        infos.resize(count);
+    for (int i = 0; i < count && rc == ZipOk; ++i)
+        rc = zipItemInfo(zip, i, &infos[i]);
     if (rc != ZipOk) {
         zipCloseArchive(zip);
         return failWith(QStringLiteral("cannot read the package %1: %2").arg(archive, zipResultText(rc)));
     }
-    const int count = info.index;
+    QString why;
+    if (!checkEntries(archive, folder, shownFolder, infos, &why)) {
+        zipCloseArchive(zip);
+        return failWith(why);
+    }
 
     // Large packages are spread over the cores, each thread with its own
     // handle on the archive; every entry is still checked against the
     // central directory (size, CRC-32) before it takes its name.
-    QVector<ZipEntryInfo> infos;
     quint64 total = 0;
+    for (const ZipEntryInfo& entry : infos)
+        total += entry.uncompressedSize;
     const int threads = qMin(qMin(QThread::idealThreadCount(), MaxUnpackThreads), count);
-    if (threads > 1) {
-        infos.resize(count);
-        for (int i = 0; i < count && rc == ZipOk; ++i) {
-            rc = zipItemInfo(zip, i, &infos[i]);
-            total += infos[i].uncompressedSize;
-        }
-        if (rc != ZipOk || total < SpreadFromBytes || namesMeet(infos))
-            infos.clear();
-    }
-    if (!infos.isEmpty()) {
+    if (threads > 1 && total >= SpreadFromBytes && !namesMeet(infos)) {
         zipCloseArchive(zip);
-        return unpackSpread(archive, folder, infos, threads, progress, cancel, error);
+        return unpackSpread(archive, folder, shownFolder, infos, threads, progress, cancel, error);
     }
 
     for (int i = 0; i < count; ++i) {
@@ -262,21 +302,115 @@ bool CPackageInstaller::unpack(const QString& archive, const QString& folder, co
             zipCloseArchive(zip);
             return failWith(QStringLiteral("the installation of %1 was stopped").arg(archive));
         }
-        rc = zipItemInfo(zip, i, &info);
-        if (rc == ZipOk)
-            rc = zipExtractItemToFile(zip, i, info.name);
+        const ZipEntryInfo& entry = infos.at(i);
+        rc = zipExtractItemToFile(zip, i, entry.name);
         if (progress)
             progress(i + 1, count);
         if (rc != ZipOk) {
             zipCloseArchive(zip);
-            return failWith(entryFailure(i, info.name, archive, rc));
+            return failWith(entryFailure(i, entry.name, archive, shownFolder, rc));
         }
     }
     zipCloseArchive(zip);
     return true;
 }
 
-bool CPackageInstaller::unpackSpread(const QString& archive, const QString& folder,
+bool CPackageInstaller::checkEntries(const QString& archive, const QString& folder, const QString& shownFolder,
+                                     const QVector<ZipEntryInfo>& infos, QString* error)
+{
+    // Central entries pointing into one local entry's data would unpack it
+    // again and again (a small archive, a full disk).
+    QVector<int> order;
+    for (int i = 0; i < infos.size(); ++i) {
+        if (infos[i].compressedSize > 0)
+            order.append(i);
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return infos[a].dataOffset < infos[b].dataOffset
+               || (infos[a].dataOffset == infos[b].dataOffset && a < b);
+    });
+    for (int k = 1; k < order.size(); ++k) {
+        const ZipEntryInfo& before = infos[order[k - 1]];
+        const ZipEntryInfo& after = infos[order[k]];
+        if (after.dataOffset - before.dataOffset < before.compressedSize) {
+            *error = QStringLiteral("the package %1 is refused: its entries %2 and %3 share their data")
+                         .arg(archive)
+                         .arg(qMin(before.index, after.index))
+                         .arg(qMax(before.index, after.index));
+            return false;
+        }
+    }
+
+    // What the entries declare must fit on the drive, each file taking
+    // whole blocks.
+    quint64 room = 0;
+    quint64 block = 0;
+    if (!freeRoom(folder, &room, &block))
+        return true; // not known: the writes themselves will tell
+    if (block == 0)
+        block = 4096;
+    quint64 needed = 0;
+    for (const ZipEntryInfo& entry : infos) {
+        const quint64 size = entry.uncompressedSize;
+        const quint64 blocks = size / block + (size % block ? 1 : 0);
+        if (blocks > (std::numeric_limits<quint64>::max() - needed) / block) {
+            needed = std::numeric_limits<quint64>::max();
+            break;
+        }
+        needed += blocks * block;
+    }
+    if (needed > room) {
+        const QLocale c = QLocale::c();
+        *error = QStringLiteral("no space left in %1 for the package %2: it unpacks to %3, %4 are free")
+                     .arg(shownFolder, archive, c.formattedDataSize(qint64(qMin<quint64>(needed, quint64(LLONG_MAX)))),
+                          c.formattedDataSize(qint64(qMin<quint64>(room, quint64(LLONG_MAX)))));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::mutex& roomHookLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CPackageInstaller::FreeRoomHook& roomHook()
+{
+    static CPackageInstaller::FreeRoomHook hook;
+    return hook;
+}
+
+} // namespace
+
+void CPackageInstaller::setFreeRoomHook(const FreeRoomHook& hook)
+{
+    std::lock_guard<std::mutex> guard(roomHookLock());
+    roomHook() = hook;
+}
+
+bool CPackageInstaller::freeRoom(const QString& folder, quint64* bytes, quint64* blockSize)
+{
+    FreeRoomHook hook;
+    {
+        std::lock_guard<std::mutex> guard(roomHookLock());
+        hook = roomHook();
+    }
+    struct statvfs st;
+    const bool known = ::statvfs(QFile::encodeName(folder).constData(), &st) == 0;
+    *blockSize = known ? quint64(st.f_frsize ? st.f_frsize : st.f_bsize) : 0;
+    if (hook)
+        return hook(folder, bytes);
+    if (!known)
+        return false;
+    // What this user may write, not what root keeps back.
+    *bytes = quint64(st.f_bavail) * *blockSize;
+    return true;
+}
+
+bool CPackageInstaller::unpackSpread(const QString& archive, const QString& folder, const QString& shownFolder,
                                      const QVector<ZipEntryInfo>& infos, int threads, const Progress& progress,
                                      const QAtomicInt* cancel, QString* error)
 {
@@ -330,7 +464,7 @@ bool CPackageInstaller::unpackSpread(const QString& archive, const QString& fold
                     stop = true;
                     if (failedIndex < 0 || i < failedIndex) {
                         failedIndex = i;
-                        failure = entryFailure(i, infos[i].name, archive, rc);
+                        failure = entryFailure(i, infos[i].name, archive, shownFolder, rc);
                     }
                 }
                 changed.notify_all();
@@ -378,11 +512,40 @@ bool CPackageInstaller::unpackSpread(const QString& archive, const QString& fold
     return true;
 }
 
-bool CPackageInstaller::moveInto(const QString& source, const QString& target, QString* error)
+namespace {
+
+// What would stop moving source into target, looked for before anything
+// moves.
+bool checkMove(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString to = target + QLatin1Char('/') + entry.fileName();
+        struct stat st;
+        if (::lstat(QFile::encodeName(to).constData(), &st) != 0)
+            continue;
+        const bool folder = entry.isDir() && !entry.isSymLink();
+        if (folder && S_ISDIR(st.st_mode)) {
+            if (!checkMove(entry.absoluteFilePath(), to, error))
+                return false;
+        } else if (folder && S_ISLNK(st.st_mode)) {
+            // Never followed, and not ours to drop.
+            *error = QStringLiteral("refused to install into %1: it is a symbolic link").arg(to);
+            return false;
+        } else if (S_ISDIR(st.st_mode)) {
+            // A file where a folder stands: the folder is not ours to drop.
+            *error = QStringLiteral("%1 is a folder").arg(to);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool moveTree(const QString& source, const QString& target, QString* error)
 {
     auto failWith = [error](const QString& text) {
-        if (error)
-            *error = text;
+        *error = text;
         return false;
     };
     if (!makeFolder(target))
@@ -395,18 +558,27 @@ bool CPackageInstaller::moveInto(const QString& source, const QString& target, Q
         struct stat st;
         const bool exists = ::lstat(toNative.constData(), &st) == 0;
         if (entry.isDir() && !entry.isSymLink() && exists && S_ISDIR(st.st_mode)) {
-            if (!moveInto(entry.absoluteFilePath(), to, error))
+            if (!moveTree(entry.absoluteFilePath(), to, error))
                 return false;
             continue;
         }
-        if (exists && S_ISDIR(st.st_mode)) {
-            // A file where a folder stands: the folder is not ours to drop.
+        if (exists && S_ISDIR(st.st_mode))
             return failWith(QStringLiteral("%1 is a folder").arg(to));
-        }
         if (exists && entry.isDir() && ::unlink(toNative.constData()) != 0)
             return failWith(QStringLiteral("cannot replace %1: %2").arg(to, QString::fromLocal8Bit(strerror(errno))));
         if (std::rename(QFile::encodeName(entry.absoluteFilePath()).constData(), toNative.constData()) != 0)
             return failWith(QStringLiteral("cannot move %1 into place: %2").arg(to, QString::fromLocal8Bit(strerror(errno))));
     }
     return true;
+}
+
+} // namespace
+
+bool CPackageInstaller::moveInto(const QString& source, const QString& target, QString* error)
+{
+    QString why;
+    const bool moved = checkMove(source, target, &why) && moveTree(source, target, &why);
+    if (!moved && error)
+        *error = why;
+    return moved;
 }

@@ -21,9 +21,13 @@
 //   with its "INI_" file. It is unpacked beside that folder first and moved
 //   in only once every entry is whole, so a failed package never shows up
 //   as an installed version.
-// - 2, public software: unpacked into the device kind's install folder,
-//   entry by entry (what was unpacked before a failure stays); the mobile
+// - 2, public software: unpacked into the device kind's install folder, the
+//   same way (staged beside it, moved in when whole); the mobile
 //   application (device kind 2, softId 0) is copied as "Tavro_Mirun.apk".
+// Every folder on the USB disk is reached from the drive's root without
+// following a symbolic link. Before anything is unpacked, the archive's
+// entries must not share their data and the sizes they declare must fit
+// the drive's free room; an entry is never written past what it declared.
 // - 3, a command-line package: run without a window; it must start and end
 //   with exit code 0.
 class CPackageInstaller
@@ -68,15 +72,32 @@ public:
                        const QAtomicInt* cancel, QString* error);
 
     // Moves the contents of source into target, folder into folder,
-    // replacing files of the same name; source is left empty.
+    // replacing files of the same name; source is left empty. What would
+    // stop the move (a file where a folder stands, a link where a folder
+    // goes) is found before anything moves.
     static bool moveInto(const QString& source, const QString& target, QString* error);
 
+    // Free bytes this user may write in folder's file system and its block
+    // size (0 when not known); false when the room is not known.
+    static bool freeRoom(const QString& folder, quint64* bytes, quint64* blockSize);
+    // Test seam: replaces the free-bytes query while set; an empty function
+    // restores statvfs.
+    using FreeRoomHook = std::function<bool(const QString& folder, quint64* bytes)>;
+    static void setFreeRoomHook(const FreeRoomHook& hook);
+
 private:
-    static bool unpackSpread(const QString& archive, const QString& folder, const QVector<ZipEntryInfo>& infos,
-                             int threads, const Progress& progress, const QAtomicInt* cancel, QString* error);
+    static bool unpackInto(const QString& archive, const QString& folder, const QString& shownFolder,
+                           const Progress& progress, const QAtomicInt* cancel, QString* error);
+    static bool checkEntries(const QString& archive, const QString& folder, const QString& shownFolder,
+                             const QVector<ZipEntryInfo>& infos, QString* error);
+    static bool unpackSpread(const QString& archive, const QString& folder, const QString& shownFolder,
+                             const QVector<ZipEntryInfo>& infos, int threads, const Progress& progress,
+                             const QAtomicInt* cancel, QString* error);
 
     bool fail(const QString& text);
     bool decipher(const QString& packagePath);
+    bool makeOnDrive(const QString& drive, const QString& folder);
+    bool unpackStaged(const QString& packagePath, const QString& folder, const Progress& progress);
 
     const QAtomicInt* m_cancel;
     bool m_deciphered = false;

@@ -100,6 +100,16 @@ void applyExtendedTimes(const QByteArray& extra, ZipEntryInfo* info)
     }
 }
 
+quint32 writeFailure(int error)
+{
+    return error == ENOSPC || error == EDQUOT ? quint32(ZipNoSpace) : quint32(ZipWriteError);
+}
+
+quint32 createFailure(int error)
+{
+    return error == ENOSPC || error == EDQUOT ? quint32(ZipNoSpace) : quint32(ZipNoFile);
+}
+
 bool writeAll(int fd, const char* data, qint64 size)
 {
     while (size > 0) {
@@ -107,6 +117,10 @@ bool writeAll(int fd, const char* data, qint64 size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
             return false;
         }
         data += n;
@@ -274,6 +288,8 @@ quint32 CZipExtractor::describe(int index, Entry* entry)
     int level = 0;
     if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
         return ZipCorrupt;
+    // Where its data begins: entries whose data overlap are refused above.
+    const quint64 dataOffset = quint64(unzGetCurrentFileZStreamPos64(zip));
     QByteArray extra;
     const int extraSize = unzGetLocalExtrafield(zip, nullptr, 0);
     if (extraSize < 0) {
@@ -324,6 +340,7 @@ quint32 CZipExtractor::describe(int index, Entry* entry)
 
     info.compressedSize = quint64(fi.compressed_size);
     info.uncompressedSize = quint64(fi.uncompressed_size);
+    info.dataOffset = dataOffset;
 
     m_cached = e;
     m_cachedIndex = index;
@@ -423,9 +440,15 @@ quint32 CZipExtractor::copyEntry(const Entry& entry, int fd)
             unzCloseCurrentFile(zip);
             return entry.encrypted() ? ZipPassword : ZipFlateError;
         }
-        if (!writeAll(fd, m_buffer.get(), n)) {
+        // Never more than the entry declared: the room was checked for that.
+        if (quint64(n) > entry.info.uncompressedSize - total) {
             unzCloseCurrentFile(zip);
-            return ZipWriteError;
+            return ZipCorrupt;
+        }
+        if (!writeAll(fd, m_buffer.get(), n)) {
+            const int why = errno;
+            unzCloseCurrentFile(zip);
+            return writeFailure(why);
         }
         total += quint64(n);
     }
@@ -464,9 +487,10 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
         if (fileName.isEmpty() || !SafePathWalker::makeChain(folder))
             return ZipNoFile;
     } else {
+        errno = 0;
         switch (SafePathWalker::resolve(m_targetDir, path, isDir, &folder, &fileName)) {
         case SafePathWalker::Result::Refused: return ZipRefused;
-        case SafePathWalker::Result::Failed: return ZipNoFile;
+        case SafePathWalker::Result::Failed: return createFailure(errno);
         case SafePathWalker::Result::Ok: break;
         }
         if (isDir)
@@ -482,15 +506,19 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
     // failed entry never leaves a half-written file under its name.
     QByteArray temp;
     int fd = -1;
+    int createError = 0;
     for (int attempt = 0; attempt < CreateTries; ++attempt) {
         temp = QFile::encodeName(folder) + ".tavro-unzip-XXXXXX";
         fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd >= 0)
             break;
+        createError = errno;
+        if (createError == ENOSPC || createError == EDQUOT)
+            break; // waiting frees nothing
         QThread::msleep(CreateRetryMs);
     }
     if (fd < 0)
-        return ZipNoFile;
+        return createFailure(createError);
 
     quint32 rc = copyEntry(entry, fd);
     if (rc == ZipOk) {
@@ -499,7 +527,7 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
         setTimes(fd, entry.info);
     }
     if (::close(fd) != 0 && rc == ZipOk)
-        rc = ZipWriteError;
+        rc = writeFailure(errno);
     if (rc == ZipOk && ::rename(temp.constData(), finalPath.constData()) != 0)
         rc = ZipNoFile;
     if (rc != ZipOk)
@@ -534,6 +562,11 @@ quint32 CZipExtractor::extractToMemory(int index, void* buffer, qint64 capacity,
         unzCloseCurrentFile(zip);
         m_openIndex = -1;
         return m_openEntry.encrypted() ? ZipPassword : ZipFlateError;
+    }
+    if (quint64(n) > m_openEntry.info.uncompressedSize - m_openRead) {
+        unzCloseCurrentFile(zip);
+        m_openIndex = -1;
+        return ZipCorrupt;
     }
     m_openRead += quint64(n);
     if (bytesRead)

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -74,10 +75,29 @@ bool PackageSink::commit(char* data, qint64 length)
         return true;
     if (m_form == Form::Deciphering)
         m_rc4->process(data, length);
-    if (m_file->write(data, length) != length)
-        return false;
+    // A full disk shows as a short write first (Qt then says "Unknown
+    // error"); writing the rest brings out the cause.
+    qint64 done = 0;
+    while (done < length) {
+        errno = 0;
+        const qint64 n = m_file->write(data + done, length - done);
+        if (n <= 0)
+            return failed(errno);
+        done += n;
+    }
     m_committed += length;
     return true;
+}
+
+bool PackageSink::failed(int error)
+{
+    m_noSpace = error == ENOSPC || error == EDQUOT || m_file->error() == QFileDevice::ResourceError;
+    return false;
+}
+
+bool PackageSink::noSpace() const
+{
+    return m_noSpace;
 }
 
 bool PackageSink::finish()
@@ -96,7 +116,8 @@ bool PackageSink::finish()
     }
     m_tailSize = 0;
     m_rc4.reset();
-    return m_file->flush();
+    errno = 0;
+    return m_file->flush() || failed(errno);
 }
 
 // Deciphered as it came but without a trailer: enciphering the file again

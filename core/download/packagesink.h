@@ -34,12 +34,15 @@ public:
     qint64 received() const { return m_received; }
     bool deciphered() const { return m_deciphered; }
     QString errorString() const;
+    // The last write failed because the file system is full.
+    bool noSpace() const;
 
 private:
     enum class Form { Unknown, Plain, Deciphering };
 
     bool commit(char* data, qint64 length);
     bool restoreArrived();
+    bool failed(int error);
 
     QFile* m_file;
     QByteArray m_key;
@@ -52,6 +55,7 @@ private:
     char m_tail[6];
     int m_tailSize = 0;
     bool m_deciphered = false;
+    bool m_noSpace = false;
 };
 
 #endif

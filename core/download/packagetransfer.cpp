@@ -98,7 +98,7 @@ void PackageTransfer::fail(const QString& why, bool report)
         reply->deleteLater();
     }
     if (report)
-        emit failed(m_request.task);
+        emit failed(m_request.task, why);
     emit settled(m_request.generation);
 }
 
@@ -191,10 +191,17 @@ void PackageTransfer::onReadyRead(QNetworkReply* reply)
         if (m_settled || !m_sink)
             continue; // a body that is not kept
         if (!m_sink->write(m_buffer.get(), n)) {
-            fail(QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_sink->errorString()), true);
+            fail(writeFailure(), true);
             return;
         }
     }
+}
+
+QString PackageTransfer::writeFailure() const
+{
+    if (m_sink->noSpace())
+        return QStringLiteral("cannot write %1: no space left in %2").arg(m_temp->fileName(), InstallRoot::updateFolder());
+    return QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_sink->errorString());
 }
 
 void PackageTransfer::onProgress(QNetworkReply* reply, qint64 received, qint64 total)
@@ -240,7 +247,7 @@ void PackageTransfer::onFinished(QNetworkReply* reply)
         return;
     }
     if (!m_sink->finish()) {
-        fail(QStringLiteral("cannot write %1: %2").arg(m_temp->fileName(), m_sink->errorString()), true);
+        fail(writeFailure(), true);
         return;
     }
     const bool deciphered = m_sink->deciphered();

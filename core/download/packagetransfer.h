@@ -61,7 +61,7 @@ public:
     bool takePackage(quint64 generation, Package* package);
 
 signals:
-    void failed(int task);                                // the download of task failed
+    void failed(int task, const QString& why);            // the download of task failed
     void refused();                                       // the service answered code -1
     void dataArrived();
     void progress(int task, qint64 received, qint64 total);
@@ -74,6 +74,7 @@ private:
     void onProgress(QNetworkReply* reply, qint64 received, qint64 total);
     void onFinished(QNetworkReply* reply);
     void fail(const QString& why, bool report);
+    QString writeFailure() const;
     void dropTemp();
     void dropPackage();
 

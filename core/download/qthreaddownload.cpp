@@ -105,9 +105,11 @@ QThreadDownload::QThreadDownload(QObject* parent)
     , m_transfer(new PackageTransfer(this))
 {
     std::memset(m_results, 0, sizeof m_results);
-    connect(m_transfer, &PackageTransfer::failed, this, [this](int task) {
-        if (!m_stop.loadAcquire())
-            emit Done(task, false, 1);
+    connect(m_transfer, &PackageTransfer::failed, this, [this](int task, const QString& why) {
+        if (m_stop.loadAcquire())
+            return;
+        emit downloadFailed(task, why);
+        emit Done(task, false, 1);
     });
     connect(m_transfer, &PackageTransfer::refused, this, [this] {
         m_refused = true;

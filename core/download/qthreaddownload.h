@@ -74,6 +74,8 @@ signals:
     void InstallProgress(int index, int done, int total);
     // Why task index failed to install (for the row's tooltip and the log).
     void installFailed(int index, const QString& reason);
+    // Why the download of task index failed (sent before its Done).
+    void downloadFailed(int index, const QString& reason);
 
 protected:
     void run() override;

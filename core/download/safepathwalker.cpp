@@ -130,3 +130,22 @@ SafePathWalker::Result SafePathWalker::resolve(const QString& targetDir, const Q
     *fileName = name;
     return Result::Ok;
 }
+
+SafePathWalker::Result SafePathWalker::makeBelow(const QString& root, const QString& folder)
+{
+    const QString base = QDir::cleanPath(root);
+    const QString target = QDir::cleanPath(folder);
+    if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QDir::isAbsolutePath(target))
+        return Result::Refused;
+    QString rel;
+    if (target != base) {
+        const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+        if (!target.startsWith(prefix))
+            return Result::Refused;
+        rel = target.mid(prefix.size());
+    }
+    if (!makeChain(base))
+        return Result::Failed;
+    const QString start = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    return walkBelow(start, rel.split(QLatin1Char('/'), Qt::SkipEmptyParts));
+}

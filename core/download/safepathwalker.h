@@ -28,6 +28,12 @@ public:
     // *fileName (empty for a folder entry). The folders are created.
     static Result resolve(const QString& targetDir, const QString& path, bool isFolder, QString* folder,
                           QString* fileName);
+
+    // Creates the folders of folder (native, absolute) from root down,
+    // refusing a link anywhere on the way below root: a linked folder on a
+    // USB disk could send an installation anywhere. Refused too when folder
+    // is not root or below it. root itself is taken as it is.
+    static Result makeBelow(const QString& root, const QString& folder);
 };
 
 #endif

@@ -20,6 +20,7 @@
 // the resolved path is checked, links on the way are refused) and symbolic
 // link entries are refused; an entry is written to a temporary file that
 // replaces the target only after its size and CRC-32 have been verified.
+// An entry that inflates to more than it declared is stopped there.
 
 enum ZipResultCode : quint32 {
     ZipOk = 0x0,
@@ -32,6 +33,7 @@ enum ZipResultCode : quint32 {
     ZipCorrupt = 0x700,          // also: CRC-32 or size mismatch of an entry
     ZipReadError = 0x800,
     ZipRefused = 0x900,          // entry would leave the target, or is a link
+    ZipNoSpace = 0xA00,          // the target's file system is full
     ZipPassword = 0x1000,
     ZipBadArguments = 0x10000,
     ZipNotMemory = 0x20000,
@@ -73,6 +75,7 @@ struct ZipEntryInfo
     QDateTime lastWriteTime;
     quint64 compressedSize = 0;
     quint64 uncompressedSize = 0;
+    quint64 dataOffset = 0;       // where the entry's stored data begins in the archive
 };
 
 struct ZipHandle;

@@ -1,3 +1,4 @@
+#include "storedsettings.h"
 #include "builtins.h"
 #include "credentialstore.h"
 #include "cusersettings.h"
@@ -7,6 +8,8 @@
 #include "tempinstallroot.h"
 
 #include <QtTest>
+
+using StoredSettings::stored;
 
 namespace {
 QList<QRXSettingsPrivate::Row> noRows() { return {}; }
@@ -18,11 +21,6 @@ void store(const QString& key, const QString& value)
     QVERIFY(s.SetCustomValue(key, value));
 }
 
-QString stored(const QString& key)
-{
-    QRXSettings s;
-    return s.OpenSettingFile() ? s.GetCustomValue(key).toString() : QString("<closed>");
-}
 } // namespace
 
 class TestCUserSettings : public QObject

@@ -1,6 +1,7 @@
 // The login page against the stand-in on 127.0.0.1: stored keys, failure
 // codes and their messages, serial-number choice, the products request's
 // signature, request signing.
+#include "storedsettings.h"
 #include "clogin.h"
 #include "credentialstore.h"
 #include "currentvalues.h"
@@ -27,6 +28,9 @@
 #include <cstring>
 #include <thread>
 
+using StoredSettings::put;
+using StoredSettings::stored;
+
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
@@ -38,19 +42,6 @@ QString md5(const QByteArray& data)
 
 const QStringList AccountKeys = { "OrbelUserName", "OrbelUserPassword", "OrbelUserSN", "OrbelUserCC",
                                   "OrbelUserToken", "OrbelUserEmail", "OrbelUserServerSystemTime" };
-
-void put(const QString& key, const QString& value)
-{
-    QRXSettings s;
-    QVERIFY(s.OpenSettingFile());
-    QVERIFY(s.SetCustomValue(key, value));
-}
-
-QString stored(const QString& key)
-{
-    QRXSettings s;
-    return s.OpenSettingFile() ? s.GetCustomValue(key).toString() : QStringLiteral("<closed>");
-}
 
 QMap<QString, QString> accountSnapshot()
 {

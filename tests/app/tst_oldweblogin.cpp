@@ -1,6 +1,7 @@
 // The login page's road through the old web service ("Other Products")
 // against the stand-in: serial numbers per product class, the pick list,
 // refusals and network failures, and what is stored afterwards.
+#include "storedsettings.h"
 #include "clogin.h"
 #include "cmyqhttp.h"
 #include "credentialstore.h"
@@ -23,15 +24,11 @@
 
 using namespace OldWebFixture;
 
+using StoredSettings::stored;
+
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-QString stored(const QString& key)
-{
-    QRXSettings s;
-    return s.OpenSettingFile() ? s.GetCustomValue(key).toString() : QStringLiteral("<closed>");
-}
 
 } // namespace
 

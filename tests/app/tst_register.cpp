@@ -2,6 +2,7 @@
 // 127.0.0.1: the form, ticks and input checks, the sign-up and its outcomes,
 // the login and binding after it, the customer page with its pick lists and
 // its save; the openers in the login page and the main window.
+#include "storedsettings.h"
 #include "clogin.h"
 #include "credentialstore.h"
 #include "cregister.h"
@@ -35,6 +36,9 @@
 #include <QWebView>
 #include <QtTest>
 
+using StoredSettings::put;
+using StoredSettings::stored;
+
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
@@ -42,19 +46,6 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 QByteArray md5(const QByteArray& data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
-}
-
-void put(const QString& key, const QString& value)
-{
-    QRXSettings s;
-    QVERIFY(s.OpenSettingFile());
-    QVERIFY(s.SetCustomValue(key, value));
-}
-
-QString stored(const QString& key)
-{
-    QRXSettings s;
-    return s.OpenSettingFile() ? s.GetCustomValue(key).toString() : QStringLiteral("<closed>");
 }
 
 struct Box

@@ -1,6 +1,7 @@
 // A newcomer's road: the main window signs in against the stand-in, driven
 // with mouse and keyboard, and the real program starts and shows its login
 // window.
+#include "storedsettings.h"
 #include "clogin.h"
 #include "credentialstore.h"
 #include "csoftlist.h"
@@ -28,22 +29,12 @@
 #include <QPushButton>
 #include <QtTest>
 
+using StoredSettings::put;
+using StoredSettings::stored;
+
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-void put(const QString& key, const QString& value)
-{
-    QRXSettings s;
-    QVERIFY(s.OpenSettingFile());
-    QVERIFY(s.SetCustomValue(key, value));
-}
-
-QString stored(const QString& key)
-{
-    QRXSettings s;
-    return s.OpenSettingFile() ? s.GetCustomValue(key).toString() : QString();
-}
 
 } // namespace
 

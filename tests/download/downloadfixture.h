@@ -255,6 +255,8 @@ public:
                 [this](int i, int done, int total) { lastInstall[i] = qMakePair(done, total); });
         connect(worker, &QThreadDownload::installFailed, this,
                 [this](int i, const QString& why) { reasons[i] = why; });
+        connect(worker, &QThreadDownload::downloadFailed, this,
+                [this](int i, const QString& why) { downloadReasons[i] = why; });
     }
 
     QStringList events;
@@ -262,7 +264,8 @@ public:
     int downloadReports = 0;
     QMap<int, QPair<int, int>> lastDownload;
     QMap<int, QPair<int, int>> lastInstall;
-    QMap<int, QString> reasons;
+    QMap<int, QString> reasons;         // installations
+    QMap<int, QString> downloadReasons;
 };
 
 } // namespace DownloadFixture

@@ -5,8 +5,12 @@
 #include "packagefilename.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
+#include <zlib.h>
 
 class TestPackageInstall : public QObject
 {
@@ -25,6 +29,14 @@ private slots:
     void largePackageUnpacksWhole();
     void largePackageBadEntryFails();
     void largePackageSameNamesInOrder();
+    void linkOnTheDrivePathIsRefused_data();
+    void linkOnTheDrivePathIsRefused();
+    void failedPublicInstallKeepsTheEarlierVersion();
+    void publicInstallReplacesTheEarlierVersion();
+    void moveIntoRefusesLinkWhereFolderGoes();
+    void archiveLargerThanTheRoomIsRefused();
+    void entriesSharingDataAreRefused();
+    void entryLongerThanDeclaredIsStopped();
 
 private:
     static void write(const QString& path, const QByteArray& bytes);
@@ -267,6 +279,263 @@ void TestPackageInstall::largePackageSameNamesInOrder()
     QFile f(dir.filePath("out/L/part0.bin"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("last"));
+}
+
+
+namespace {
+
+// A zip member for the crafted archives below: deflated data, the size it
+// declares (its true size unless given), or no data of its own but the
+// local entry of an earlier member (a central entry pointing there).
+struct Member
+{
+    QByteArray name;
+    QByteArray data;
+    qint64 declared = -1;
+    int sharesWith = -1;
+};
+
+QByteArray deflateRaw(const QByteArray& data)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray deflatedZip(const QList<Member>& members)
+{
+    using DownloadFixture::le16;
+    using DownloadFixture::le32;
+    QByteArray out;
+    QByteArray central;
+    QVector<int> offsets;
+    QVector<QByteArray> commons;
+    for (const Member& m : members) {
+        if (m.sharesWith >= 0) {
+            offsets.append(offsets.at(m.sharesWith));
+            commons.append(commons.at(m.sharesWith));
+        } else {
+            const QByteArray packed = deflateRaw(m.data);
+            const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(m.data.constData()), uInt(m.data.size())));
+            const quint32 declared = quint32(m.declared >= 0 ? m.declared : m.data.size());
+            commons.append(le16(20) + le16(0) + le16(8) + le16(0) + le16(0x21) + le32(crc) + le32(quint32(packed.size()))
+                           + le32(declared) + le16(m.name.size()) + le16(0));
+            offsets.append(out.size());
+            out += le32(0x04034b50) + commons.last() + m.name + packed;
+        }
+        central += le32(0x02014b50) + le16(20) + commons.last() + le16(0) + le16(0) + le16(0) + le32(0)
+                   + le32(quint32(offsets.last())) + m.name;
+    }
+    const int cdOffset = out.size();
+    out += central;
+    out += le32(0x06054b50) + le16(0) + le16(0) + le16(members.size()) + le16(members.size())
+           + le32(quint32(central.size())) + le32(quint32(cdOffset)) + le16(0);
+    return out;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestPackageInstall::linkOnTheDrivePathIsRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("softId");
+    QTest::addColumn<QString>("link"); // below the drive, pointing elsewhere
+    QTest::newRow("diagnostic, kind 3, HUX") << 3 << 1 << 101 << "HUX";
+    QTest::newRow("diagnostic, kind 3, Vehicles") << 3 << 1 << 101 << "HUX/VORNDALE/Vehicles";
+    QTest::newRow("diagnostic, kind 4, HUX") << 4 << 1 << 101 << "HUX";
+    QTest::newRow("diagnostic, kind 2, cnostrel") << 2 << 1 << 101 << "cnostrel";
+    QTest::newRow("public, kind 2, cnostrel") << 2 << 2 << 201 << "cnostrel";
+    QTest::newRow("public, kind 2, newestDownload") << 2 << 2 << 201 << "cnostrel/newestDownload";
+    QTest::newRow("public, kind 2, Mirun") << 2 << 2 << 201 << "cnostrel/newestDownload/Mirun";
+    QTest::newRow("phone application") << 2 << 2 << 0 << "tavroMirun";
+}
+
+void TestPackageInstall::linkOnTheDrivePathIsRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(int, type);
+    QFETCH(int, softId);
+    QFETCH(QString, link);
+    QTemporaryDir dir;
+    const QString usb = dir.filePath("usb");
+    const QString elsewhere = dir.filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(QFileInfo(usb + "/" + link).absolutePath()));
+    QVERIFY(QFile::link(elsewhere, usb + "/" + link));
+    write(dir.filePath("Update/pkg.zip"),
+          DownloadFixture::storedZip({ { "V2.00/INI_EN", "[Info]\r\n" }, { "ToolBox/a.txt", "a" } }));
+
+    SoftItem task = type == 1 ? DownloadFixture::bmw() : DownloadFixture::toolBox();
+    task.softId = softId;
+    CPackageInstaller::Device device;
+    device.kind = kind;
+    device.drive = usb;
+    device.serialNo = "SN-1";
+    device.installRoot = dir.path();
+    CPackageInstaller installer;
+    installer.setPackageDeciphered(true);
+    QVERIFY(!installer.install(task, dir.filePath("Update/pkg.zip"), device));
+    QVERIFY2(installer.errorText().contains("symbolic link"), qPrintable(installer.errorText()));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // The same install goes through once the link is gone.
+    QVERIFY(QFile::remove(usb + "/" + link));
+    QVERIFY2(installer.install(task, dir.filePath("Update/pkg.zip"), device), qPrintable(installer.errorText()));
+    QVERIFY(!files(usb).isEmpty());
+}
+
+void TestPackageInstall::failedPublicInstallKeepsTheEarlierVersion()
+{
+    QTemporaryDir dir;
+    const QString usb = dir.filePath("usb");
+    write(usb + "/Broken/Configure/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V0.9\r\n");
+    write(usb + "/Broken/data.bin", "old data");
+    write(dir.filePath("Update/broken.zip"),
+          DownloadFixture::storedZip({ { "Broken/Configure/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V1.0\r\n" },
+                                       { "Broken/new.txt", "new" },
+                                       { "Broken/data.bin", QByteArray(3000, 'x'), true } }));
+    CPackageInstaller::Device device;
+    device.kind = 3;
+    device.drive = usb;
+    device.installRoot = dir.path();
+    CPackageInstaller installer;
+    installer.setPackageDeciphered(true);
+    QVERIFY(!installer.install(DownloadFixture::broken(), dir.filePath("Update/broken.zip"), device));
+    QVERIFY2(installer.errorText().contains("entry 2"), qPrintable(installer.errorText()));
+    // Nothing of the new version shows: the refresh still sees V0.9.
+    QCOMPARE(files(usb), (QStringList{ "Broken/Configure/Download/DOWNLOAD.ini", "Broken/data.bin" }));
+    QCOMPARE(readFile(usb + "/Broken/Configure/Download/DOWNLOAD.ini"), QByteArray("[Info]\r\nVersion=V0.9\r\n"));
+    QCOMPARE(readFile(usb + "/Broken/data.bin"), QByteArray("old data"));
+    QCOMPARE(QDir(usb).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{ "Broken" });
+}
+
+void TestPackageInstall::publicInstallReplacesTheEarlierVersion()
+{
+    QTemporaryDir dir;
+    const QString usb = dir.filePath("usb");
+    const QString mirun = usb + "/cnostrel/newestDownload/Mirun";
+    write(mirun + "/ToolBox/Configure/Download/DOWNLOAD.ini", "V0.9");
+    write(mirun + "/ToolBox/keep.txt", "keep");
+    write(mirun + "/ToolBox/tool.txt", "old");
+    write(dir.filePath("Update/toolbox.zip"),
+          DownloadFixture::storedZip({ { "ToolBox/Configure/Download/DOWNLOAD.ini", "V1.0" },
+                                       { "ToolBox/tool.txt", "new" } }));
+    CPackageInstaller::Device device;
+    device.kind = 2;
+    device.drive = usb;
+    device.serialNo = "SN-1";
+    device.installRoot = dir.path();
+    CPackageInstaller installer;
+    installer.setPackageDeciphered(true);
+    QVERIFY2(installer.install(DownloadFixture::toolBox(), dir.filePath("Update/toolbox.zip"), device),
+             qPrintable(installer.errorText()));
+    QCOMPARE(installer.installFolder(), mirun);
+    QCOMPARE(files(mirun), (QStringList{ "ToolBox/Configure/Download/DOWNLOAD.ini", "ToolBox/keep.txt", "ToolBox/tool.txt" }));
+    QCOMPARE(readFile(mirun + "/ToolBox/Configure/Download/DOWNLOAD.ini"), QByteArray("V1.0"));
+    QCOMPARE(readFile(mirun + "/ToolBox/tool.txt"), QByteArray("new"));
+    QCOMPARE(QDir(mirun).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{ "ToolBox" });
+}
+
+void TestPackageInstall::moveIntoRefusesLinkWhereFolderGoes()
+{
+    QTemporaryDir dir;
+    write(dir.filePath("stage/a.txt"), "a");
+    write(dir.filePath("stage/sub/b.txt"), "b");
+    QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
+    QVERIFY(QDir().mkpath(dir.filePath("soft")));
+    QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath("soft/sub")));
+    QString why;
+    QVERIFY(!CPackageInstaller::moveInto(dir.filePath("stage"), dir.filePath("soft"), &why));
+    QVERIFY2(why.contains("symbolic link"), qPrintable(why));
+    // Found before anything moved.
+    QCOMPARE(files(dir.filePath("stage")), (QStringList{ "a.txt", "sub/b.txt" }));
+    QVERIFY(QFileInfo(dir.filePath("soft/sub")).isSymLink());
+    QCOMPARE(files(dir.filePath("elsewhere")), QStringList());
+}
+
+void TestPackageInstall::archiveLargerThanTheRoomIsRefused()
+{
+    // 64 entries of 1 MiB zeros: about 65 KB that would become 64 MiB.
+    QList<Member> members;
+    for (int i = 0; i < 64; ++i)
+        members.append(Member{ QByteArray("bomb/part") + QByteArray::number(i), QByteArray(1 << 20, '\0') });
+    const QByteArray archive = deflatedZip(members);
+    QVERIFY2(archive.size() < 100 * 1024, QByteArray::number(archive.size()));
+    QTemporaryDir dir;
+    write(dir.filePath("bomb.zip"), archive);
+    // A drive with 16 MiB free.
+    CPackageInstaller::setFreeRoomHook([](const QString&, quint64* bytes) {
+        *bytes = quint64(16) << 20;
+        return true;
+    });
+    auto restore = qScopeGuard([] { CPackageInstaller::setFreeRoomHook(CPackageInstaller::FreeRoomHook()); });
+    QString why;
+    int reports = 0;
+    QVERIFY(!CPackageInstaller::unpack(dir.filePath("bomb.zip"), dir.filePath("out"),
+                                       [&](int, int) { ++reports; }, nullptr, &why));
+    QVERIFY2(why.contains("no space left") && why.contains(dir.filePath("out")), qPrintable(why));
+    QCOMPARE(reports, 0);
+    QCOMPARE(files(dir.filePath("out")), QStringList());
+
+    // With the room, it unpacks (the check is on what it declares).
+    CPackageInstaller::setFreeRoomHook([](const QString&, quint64* bytes) {
+        *bytes = quint64(80) << 20;
+        return true;
+    });
+    members = members.mid(0, 2);
+    write(dir.filePath("two.zip"), deflatedZip(members));
+    QVERIFY2(CPackageInstaller::unpack(dir.filePath("two.zip"), dir.filePath("out"), CPackageInstaller::Progress(),
+                                       nullptr, &why),
+             qPrintable(why));
+    QCOMPARE(QFileInfo(dir.filePath("out/bomb/part1")).size(), qint64(1 << 20));
+}
+
+void TestPackageInstall::entriesSharingDataAreRefused()
+{
+    // One local entry of 16 MiB zeros and 16 central entries on it: about
+    // 17 KB that would become 256 MiB.
+    QList<Member> members;
+    members.append(Member{ "s00", QByteArray(16 << 20, '\0') });
+    for (int i = 1; i < 16; ++i)
+        members.append(Member{ QByteArray("s") + QByteArray::number(i).rightJustified(2, '0'), QByteArray(), -1, 0 });
+    const QByteArray archive = deflatedZip(members);
+    QVERIFY2(archive.size() < 20 * 1024, QByteArray::number(archive.size()));
+    QTemporaryDir dir;
+    write(dir.filePath("shared.zip"), archive);
+    QString why;
+    QVERIFY(!CPackageInstaller::unpack(dir.filePath("shared.zip"), dir.filePath("out"), CPackageInstaller::Progress(),
+                                       nullptr, &why));
+    QVERIFY2(why.contains("share their data"), qPrintable(why));
+    QCOMPARE(files(dir.filePath("out")), QStringList());
+}
+
+void TestPackageInstall::entryLongerThanDeclaredIsStopped()
+{
+    // Declares 4 KiB, inflates to 1 MiB.
+    QTemporaryDir dir;
+    write(dir.filePath("long.zip"), deflatedZip({ Member{ "ok.txt", "fine" },
+                                                  Member{ "long.bin", QByteArray(1 << 20, 'z'), 4096 } }));
+    QString why;
+    QVERIFY(!CPackageInstaller::unpack(dir.filePath("long.zip"), dir.filePath("out"), CPackageInstaller::Progress(),
+                                       nullptr, &why));
+    QVERIFY2(why.contains("entry 1"), qPrintable(why));
+    QCOMPARE(files(dir.filePath("out")), QStringList{ "ok.txt" });
 }
 
 #include "tst_packageinstall.moc"

@@ -16,6 +16,7 @@ private slots:
     void bodies_data();
     void bodies();
     void writeErrorIsReported();
+    void fullDiskIsNamed();
 
 private:
     static QByteArray key() { return QByteArray("\x6b\x65\x79\xff\x80\x01", 6); }
@@ -91,6 +92,19 @@ void TestPackageSink::writeErrorIsReported()
     PackageSink sink(&readOnly, QByteArray());
     QByteArray data(100, 'x');
     QVERIFY(!sink.write(data.data(), data.size()));
+    QVERIFY(!sink.noSpace());
+}
+
+void TestPackageSink::fullDiskIsNamed()
+{
+    // Every write to /dev/full fails as on a full disk.
+    QFile full("/dev/full");
+    if (!full.open(QIODevice::ReadWrite))
+        QSKIP("no /dev/full here");
+    PackageSink sink(&full, QByteArray());
+    QByteArray data(256 * 1024, 'x');
+    QVERIFY(!sink.write(data.data(), data.size()));
+    QVERIFY(sink.noSpace());
 }
 
 QTEST_GUILESS_MAIN(TestPackageSink)

@@ -65,6 +65,7 @@ private slots:
     void findItem();
     void memoryPieces();
     void handleSourceAndTarget();
+    void fullTargetIsNamed();
     void badHandlesAndArguments();
     void resultMessages();
 
@@ -702,6 +703,21 @@ void TestZipExtract::memoryPieces()
     QCOMPARE(zipExtractItemToMemory(h, 1, buf, 0, &n), quint32(ZipBadArguments));
     QCOMPARE(zipExtractItemToMemory(h, 2, buf, 10, &n), quint32(ZipBadArguments));
     zipCloseArchive(h);
+}
+
+void TestZipExtract::fullTargetIsNamed()
+{
+    // Every write to /dev/full fails as on a full disk.
+    const int out = ::open("/dev/full", O_WRONLY);
+    if (out < 0)
+        QSKIP("no /dev/full here");
+    const QString zip = build({ Entry("a.bin", randomBytes(300000, 7)) });
+    ZipHandle* h = zipOpenArchiveFromFile(zip, nullptr);
+    QVERIFY(h);
+    QCOMPARE(zipExtractItemToHandle(h, 0, out), quint32(ZipNoSpace));
+    QCOMPARE(zipResultText(ZipNoSpace), QString("No space left on the target drive"));
+    zipCloseArchive(h);
+    ::close(out);
 }
 
 void TestZipExtract::handleSourceAndTarget()

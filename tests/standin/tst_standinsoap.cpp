@@ -303,7 +303,7 @@ private slots:
         QTest::newRow("reference to no element")
             << "/services/userservice" << SoapEnvelope("getUserFull").raw("<cc href=\"#_9\"/>").toXml() << 500
             << "SOAP-ENV:Client";
-        QTest::newRow("path not served") << "/services/messageService" << login << 404 << "";
+        QTest::newRow("path not served") << "/services/noSuchService" << login << 404 << "";
     }
     void refusesBrokenRequests()
     {
@@ -720,6 +720,144 @@ private slots:
         QVERIFY(m_standin.reset());
         for (auto& f : stalled)
             QVERIFY(!f.get().timedOut);
+    }
+
+    // --- the library's form (RXWidgets' user-centre client) ---
+
+private:
+    // The library's request: prefix tavro, no xsi:type, its header block
+    // always present with the auth prefix declared on it.
+    static QByteArray libraryXml(const QString& op, const QByteArray& children, const QString& cc = QString(),
+                                 const QString& sign = QString())
+    {
+        QByteArray block;
+        if (!cc.isNull())
+            block += "<cc id=\"_1\">" + cc.toUtf8() + "</cc><sign id=\"_2\">" + sign.toUtf8() + "</sign>";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope"
+               " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+               " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
+               " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+               " xmlns:tavro=\"" + kNs.toUtf8() + "\"><SOAP-ENV:Header><auth:authenticate xmlns:auth=\""
+               + kNs.toUtf8() + "\">" + block + "</auth:authenticate></SOAP-ENV:Header><SOAP-ENV:Body><tavro:"
+               + op.toUtf8() + '>' + children + "</tavro:" + op.toUtf8() + "></SOAP-ENV:Body></SOAP-ENV:Envelope>\r\n";
+    }
+    RawHttp::Reply libraryProducts(const QString& token, const QString& type = "tavro jox")
+    {
+        return send("/services/productService",
+                    libraryXml("getRegisteredProductsForJox",
+                               "<cc>5001</cc><productType>" + type.toUtf8() + "</productType>", "5001",
+                               SoapEnvelope::md5("5001" + type + token)));
+    }
+
+private slots:
+    void libraryFormIsToldApartOnTheSharedPaths()
+    {
+        const RawHttp::Reply r = libraryProducts("tok-alice");
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.body.contains(" xmlns:tavro=\"" + kNs.toUtf8() + "\">"));
+        QVERIFY(!r.body.contains("xmlns:auth") && !r.body.contains("ns1:"));
+        const SoapReply reply(r.body);
+        QCOMPARE(reply.response().namespaceURI(), kNs);
+        QCOMPARE(reply.response().prefix(), QString("tavro"));
+        QCOMPARE(SoapReply::xsiType(reply.result()), QString("tavro:ProductDTOResult"));
+        QVERIFY(r.body.contains("<code>0</code><data></data><message>success</message>"));
+        // Matched regardless of case: both "Tavro Jox" devices.
+        QCOMPARE(r.body.count("<productDTOs xsi:type=\"tavro:ProductDTO\">"), 2);
+        QJsonObject entry = lastLogEntry();
+        QCOMPARE(entry.value("client").toString(), QString("library"));
+        QCOMPARE(entry.value("wireIssues").toArray(), QJsonArray());
+
+        // TavroDiag's form of the same operation keeps its own reply and its
+        // exact product type.
+        SoapEnvelope e("getRegisteredProductsForJox");
+        e.text("cc", "5001").text("productType", "tavro jox");
+        e.sign("5001", SoapEnvelope::md5("5001tavro joxtok-alice"));
+        const RawHttp::Reply own = send("/services/productService", e.toXml());
+        QVERIFY(own.body.contains("<ns1:getRegisteredProductsForJoxResponse"));
+        QVERIFY(!own.body.contains("<data>") && !own.body.contains("<productDTOs"));
+        QCOMPARE(lastLogEntry().value("client").toString(), QString("tavrodiag"));
+
+        // The library's login: the empty header block is its form, no fault.
+        send("/services/loginservice",
+             libraryXml("userLogin", "<loginKey>alice</loginKey><mobileAppVersion>V1.0</mobileAppVersion><password>"
+                                         + SoapEnvelope::md5("secret1").toUtf8() + "</password>"));
+        entry = lastLogEntry();
+        QCOMPARE(entry.value("client").toString(), QString("library"));
+        QCOMPARE(entry.value("code").toString(), QString("0"));
+        QCOMPARE(entry.value("wireIssues").toArray(), QJsonArray());
+
+        // An xsi:type on the library's message-service request is its fault.
+        QByteArray typed = libraryXml("queryNewMessageCount", "<cc>5001</cc>", "5001", SoapEnvelope::md5("5001tok-alice"));
+        typed.replace("<tavro:queryNewMessageCount>", "<tavro:queryNewMessageCount xsi:type=\"tavro:queryNewMessageCount\">");
+        send("/services/messageService", typed);
+        QCOMPARE(lastLogEntry().value("wireIssues").toArray().size(), 1);
+    }
+
+    void messageServiceAnswers()
+    {
+        QJsonObject data = StandinFixture::data();
+        QJsonArray accounts = data.value("accounts").toArray();
+        QJsonObject alice = accounts.at(0).toObject();
+        alice.insert("newMessageCount", 7);
+        QJsonArray devices = alice.value("devices").toArray();
+        QJsonObject first = devices.at(0).toObject();
+        first.insert("vender", QJsonObject{{"venderId", 12}, {"venderName", "Dealer & Co"}, {"city", "Shenzhen"},
+                                           {"createDate", "2020-03-01T00:00:00Z"}});
+        devices.replace(0, first);
+        alice.insert("devices", devices);
+        accounts.replace(0, alice);
+        data.insert("accounts", accounts);
+        QVERIFY(m_standin.loadData(data));
+
+        RawHttp::Reply r = send("/services/messageService",
+                                libraryXml("queryNewMessageCount", "<cc>5001</cc>", "5001", SoapEnvelope::md5("5001tok-alice")));
+        QVERIFY(r.body.contains("<return xsi:type=\"tavro:NewMessageCountResult\"><code>0</code><data></data>"
+                                "<message>success</message><newMessageCount>7</newMessageCount></return>"));
+        QCOMPARE(lastLogEntry().value("wireIssues").toArray(), QJsonArray());
+        r = send("/services/messageService",
+                 libraryXml("queryNewMessageCount", "<cc>5002</cc>", "5001", SoapEnvelope::md5("5001tok-alice")));
+        QVERIFY(r.body.contains("<code>402</code>"));
+
+        r = send("/services/messageService",
+                 libraryXml("getVender", "<serialNo>SN-J1</serialNo>", "5001", SoapEnvelope::md5("SN-J1tok-alice")));
+        QVERIFY(r.body.contains("<VenderDTO xsi:type=\"tavro:VenderDTO\"><city>Shenzhen</city><createDate>"
+                                "2020-03-01T00:00:00Z</createDate><venderId>12</venderId><venderName>Dealer &amp; Co"
+                                "</venderName></VenderDTO>"));
+        r = send("/services/messageService",
+                 libraryXml("getVender", "<serialNo>SN-J2</serialNo>", "5001", SoapEnvelope::md5("SN-J2tok-alice")));
+        QVERIFY(r.body.contains("<code>0</code>") && !r.body.contains("<VenderDTO"));
+        r = send("/services/messageService",
+                 libraryXml("getVender", "<serialNo>SN-B1</serialNo>", "5001", SoapEnvelope::md5("SN-B1tok-alice")));
+        QVERIFY(r.body.contains("<code>402</code>"));
+        QVERIFY(m_standin.reset());
+    }
+
+    void expiredLoginLastsUntilTheNextLoginWithItsNewToken()
+    {
+        QVERIFY(m_standin.expireLogin("alice"));
+        const QByteArray expiredHeader = "<SOAP-ENV:Header><tavro:authenticateResult><code>-1</code>"
+                                         "<message>login expired</message></tavro:authenticateResult></SOAP-ENV:Header>";
+        RawHttp::Reply r = libraryProducts("tok-alice");
+        QVERIFY(r.body.contains(expiredHeader));
+        QCOMPARE(lastLogEntry().value("outcome").toString(), QString("expired"));
+        // TavroDiag's form does not know the switch.
+        QCOMPARE(SoapReply(send(makeCall("getUserFull")).body).code(), QString("0"));
+
+        const RawHttp::Reply login = send(makeCall("userLogin"));
+        const QString token = SoapReply(login.body).find("token");
+        QVERIFY(!token.isEmpty() && token != "tok-alice");
+        r = libraryProducts(token);
+        QVERIFY(!r.body.contains("SOAP-ENV:Header"));
+        QCOMPARE(SoapReply(r.body).code(), QString("0"));
+        // The old token is refused now: the library's form as an expired login.
+        r = libraryProducts("tok-alice");
+        QVERIFY(r.body.contains(expiredHeader));
+        QVERIFY(lastLogEntry().value("outcome").toString().startsWith("auth-rejected"));
+        // A login that ends no expiry keeps the token.
+        QCOMPARE(SoapReply(send(makeCall("userLogin")).body).find("token"), token);
+        QVERIFY(m_standin.reset());
+        QCOMPARE(SoapReply(send(makeCall("userLogin")).body).find("token"), QString("tok-alice"));
+        QVERIFY(!m_standin.expireLogin("nobody"));
     }
 
     // --- request log ---

@@ -131,6 +131,11 @@ bool StandinProcess::reset()
     return control("/standin/reset");
 }
 
+bool StandinProcess::expireLogin(const QString& userName)
+{
+    return control("/standin/expire?user=" + QString::fromLatin1(QUrl::toPercentEncoding(userName)));
+}
+
 bool StandinProcess::clearLog()
 {
     return control("/standin/log/clear");

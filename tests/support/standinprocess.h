@@ -40,6 +40,9 @@ public:
                   const QString& message = QString());
     bool reset();                               // faults off, log empty, data as loaded
     bool clearLog();
+    // The library's signed operations answer "login expired" for this account
+    // until its next userLogin, which issues a new token.
+    bool expireLogin(const QString& userName);
     bool loadData(const QJsonObject& data);     // replaces the catalogue (and what reset() restores)
     QJsonArray requestLog(int since = 0) const; // entries as the stand-in logged them
     QJsonArray faults() const;

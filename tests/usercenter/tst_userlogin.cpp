@@ -158,12 +158,22 @@ private slots:
         QCOMPARE(prompt, QString(400, QLatin1Char('W')));
     }
 
+    void emptyPasswordSendsNothing_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("empty password") << "ann" << "";
+        QTest::newRow("empty account") << "" << "pw";
+    }
+
     void emptyPasswordSendsNothing()
     {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
         QString prompt;
         QRXUserLogin dialog(nullptr, prompt);
-        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
-        child<QRXLineEdit>(&dialog, "txtPassword")->clear();
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(account);
+        child<QRXLineEdit>(&dialog, "txtPassword")->setText(password);
         const int before = m_login.requestCount();
         QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
         QCOMPARE(child<QLabel>(&dialog, "lblPrompt")->text(), t("用户名或密码不能为空"));

@@ -1,6 +1,8 @@
 #include "catalogue.h"
 
 #include <QCryptographicHash>
+
+#include <cstdint>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -202,6 +204,11 @@ bool Catalogue::parse(const QJsonObject& root, QString* error)
             a.serverSystemTime = t;
         }
         a.reserved = o.value("reserved").toBool();
+        if (o.contains("newMessageCount")) {
+            if (!readInt(o.value("newMessageCount"), &t) || t < INT32_MIN || t > INT32_MAX)
+                return fail(error, QString("account %1: \"newMessageCount\" is not a 32-bit number").arg(a.userName));
+            a.newMessageCount = int(t);
+        }
         a.profile = o.value("profile").toObject();
         for (const QJsonValue& dv : o.value("devices").toArray()) {
             const QJsonObject d = dv.toObject();
@@ -211,6 +218,9 @@ bool Catalogue::parse(const QJsonObject& root, QString* error)
             dev.productConfigName = d.value("productConfigName").toString();
             dev.venderName = d.value("venderName").toString();
             dev.newSerialNo = d.value("newSerialNo").toString();
+            if (d.contains("vender") && !d.value("vender").isObject())
+                return fail(error, QString("device %1: \"vender\" is not an object").arg(dev.serialNo));
+            dev.vender = d.value("vender").toObject();
             if (d.contains("pdtState")) {
                 dev.hasPdtState = readInt(d.value("pdtState"), &t);
                 dev.pdtState = int(t);

@@ -19,6 +19,7 @@ struct Device {
     bool hasPdtState = false;
     int pdtState = 0;
     QString newSerialNo;        // non-empty: the next diagnostic query answers 664 with it
+    QJsonObject vender;         // the library's vendor record (VenderDTO elements); empty: none
 };
 
 struct Account {
@@ -32,6 +33,9 @@ struct Account {
     bool reserved = false;
     QJsonObject profile;        // the user-profile fields, by element name
     QVector<Device> devices;
+    int newMessageCount = 0;    // what the library's message service reports
+    bool expired = false;       // the library's signed operations answer "login expired"
+    int logins = 0;             // logins that issued a new token
 };
 
 struct SoftVersion {

@@ -6,7 +6,7 @@
 
 QStringList FaultSwitch::soapModes()
 {
-    return {"code", "fault", "status", "stall", "drop", "foreign"};
+    return {"code", "fault", "status", "stall", "drop", "foreign", "noresult"};
 }
 
 QStringList FaultSwitch::downloadModes()

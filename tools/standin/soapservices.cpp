@@ -33,7 +33,24 @@ const OperationInfo kOperations[] = {
     {"queryHistoryDiagSofts", "/services/tavroJoxDiagSoftService", "TavroJoxSoftListResult", true},
     {"queryLatestPublicSofts", "/services/tavroJoxPublicSoftService", "TavroJoxSoftListResult", true},
     {"getMobileAppSoftMaxVersion", "/services/publicSoftService", "SoftMaxVersionResult", true},
+    // The RXWidgets user-centre client's message service.
+    {"getVender", "/services/messageService", "VenderDTOResult", true},
+    {"queryNewMessageCount", "/services/messageService", "NewMessageCountResult", true},
 };
+
+const char kLibraryPrefix[] = "tavro";
+
+bool isMessageServiceOp(const QString& name)
+{
+    return name == QLatin1String("getVender") || name == QLatin1String("queryNewMessageCount");
+}
+
+// The library's product and message services carry an integer code and a
+// data text; its login result has the same children as TavroDiag's.
+bool hasIntCode(const QString& operation)
+{
+    return operation != QLatin1String("userLogin");
+}
 
 const OperationInfo* operationInfo(const QString& name)
 {
@@ -81,6 +98,18 @@ const Field kDtoFields[] = {
     {"markAddress", Text}, {"mobile", Text}, {"nickName", Text}, {"officePhone", Text},
     {"province", Text}, {"sex", Int}, {"userId", Int}, {"userName", Text},
     {"userTypeId", Int}, {"zipCode", Text},
+};
+
+// The library's vendor record, in element order.
+const Field kVenderFields[] = {
+    {"address", Text}, {"areaId", Int}, {"city", Text}, {"contact", Text}, {"country", Text},
+    {"createDate", DateTime}, {"creater", Text}, {"downloadAreaId", Int}, {"email", Text}, {"fax", Text},
+    {"filialeId", Int}, {"forcetime", DateTime}, {"gender", Int}, {"ischina", Int}, {"lanId", Int},
+    {"logonCount", Int}, {"logonDate", DateTime}, {"logonIp", Text}, {"mobil", Text}, {"password", Text},
+    {"postCode", Text}, {"province", Text}, {"regDate", DateTime}, {"remark", Text}, {"reserved1", Text},
+    {"softpass", Text}, {"telphone", Text}, {"type", Int}, {"updateDate", DateTime}, {"userName", Text},
+    {"userType", Int}, {"validFlag", Int}, {"venderDesc", Text}, {"venderId", Int}, {"venderName", Text},
+    {"viewUserinfor", Int},
 };
 
 // One software record, in element order.
@@ -156,13 +185,15 @@ struct SoapServices::Context {
         : req(r)
         , op(r.operation())
         , name(r.operation().name)
-        , writer(replyNs)
+        , library(SoapServices::isLibraryForm(r))
+        , writer(replyNs, SoapServices::replyPrefix(r))
         , replyNs(replyNs)
     {
     }
     const SoapRequest& req;
     const XmlNode& op;
     QString name;
+    bool library;
     SoapWriter writer;
     QString replyNs;
     SoapOutcome out;
@@ -197,16 +228,41 @@ bool SoapServices::isSoapPath(const QString& path)
     return false;
 }
 
+bool SoapServices::isLibraryForm(const SoapRequest& request)
+{
+    const XmlNode& op = request.operation();
+    if (isMessageServiceOp(op.name))
+        return true;
+    return (op.name == QLatin1String("userLogin") || op.name == QLatin1String("getRegisteredProductsForJox"))
+        && !op.hasType;
+}
+
+QString SoapServices::replyPrefix(const SoapRequest& request)
+{
+    return QString::fromLatin1(isLibraryForm(request) ? kLibraryPrefix : "ns1");
+}
+
 QByteArray SoapServices::codeReply(const QString& operation, const QString& replyNamespace,
-                                   const QString& code, const QString& message)
+                                   const QString& code, const QString& message, bool library)
 {
     const OperationInfo* info = operationInfo(operation);
-    SoapWriter w(replyNamespace);
-    w.open("ns1:" + operation + "Response", "ns1:" + operation + "Response");
-    w.open("return", "ns1:" + QString::fromLatin1(info ? info->resultType : "WSResult"));
+    const QString p = QString::fromLatin1(library ? kLibraryPrefix : "ns1");
+    SoapWriter w(replyNamespace, p);
+    w.open(p + ':' + operation + "Response", p + ':' + operation + "Response");
+    w.open("return", p + ':' + QString::fromLatin1(info ? info->resultType : "WSResult"));
     w.text("code", code);
+    if (library && hasIntCode(operation))
+        w.text("data", QString());
     if (!message.isNull())
         w.text("message", message);
+    return w.envelope();
+}
+
+QByteArray SoapServices::noResultReply(const QString& operation, const QString& replyNamespace, bool library)
+{
+    const QString p = QString::fromLatin1(library ? kLibraryPrefix : "ns1");
+    SoapWriter w(replyNamespace, p);
+    w.open(p + ':' + operation + "Response", p + ':' + operation + "Response");
     return w.envelope();
 }
 
@@ -231,19 +287,32 @@ SoapOutcome SoapServices::handle(const QString& path, const SoapRequest& request
         return c.out;
     }
 
-    // Where the request leaves the client's own wire form: noted, not refused.
-    if (!c.op.hasType || c.op.typeNs != ns || c.op.typeName != c.name)
+    // Where the request leaves its client's own wire form: noted, not refused.
+    // The library writes no xsi:type and always sends its header block.
+    if (c.library) {
+        if (c.op.hasType)
+            c.out.wireIssues << QString("request element carries xsi:type %1").arg(c.op.typeName);
+        if (!request.hasHeader() || !request.hasAuth())
+            c.out.wireIssues << "no auth:authenticate header block";
+        for (const XmlNode* n : {request.ccNode(), request.signNode()})
+            if (n && n->hasType)
+                c.out.wireIssues << QString("header %1 carries xsi:type").arg(n->name);
+    } else if (!c.op.hasType || c.op.typeNs != ns || c.op.typeName != c.name) {
         c.out.wireIssues << QString("request element without xsi:type ns1:%1").arg(c.name);
+    }
     for (const XmlNode& child : c.op.children)
         if (!child.ns.isEmpty())
             c.out.wireIssues << QString("child %1 is qualified").arg(child.qname);
-    if (!request.hasHeader())
+    if (!request.hasHeader() && !c.library)
         c.out.wireIssues << "no SOAP-ENV:Header";
     if (info->signedHeader) {
         if (request.ccNode() && (request.ccNode()->id != "_1" || !request.ccNode()->ns.isEmpty()))
             c.out.wireIssues << "header cc is not the unqualified element with id _1";
         if (request.signNode() && (request.signNode()->id != "_2" || !request.signNode()->ns.isEmpty()))
             c.out.wireIssues << "header sign is not the unqualified element with id _2";
+    } else if (c.library) {
+        if (request.hasCc() || request.hasSign())
+            c.out.wireIssues << "cc or sign in the header of an unsigned operation";
     } else if (request.hasAuth()) {
         c.out.wireIssues << "authentication block on an unsigned operation";
     }
@@ -264,6 +333,10 @@ SoapOutcome SoapServices::handle(const QString& path, const SoapRequest& request
         getRegisteredProductsForJox(c);
     else if (c.name == "getMobileAppSoftMaxVersion")
         getMobileAppSoftMaxVersion(c);
+    else if (c.name == "getVender")
+        getVender(c);
+    else if (c.name == "queryNewMessageCount")
+        queryNewMessageCount(c);
     else
         softwareQuery(c);
 
@@ -295,6 +368,10 @@ bool SoapServices::authenticate(Context& c, const QString& signedText)
         return false;
     }
     c.out.account = a->userName;
+    if (c.library && a->expired) {
+        expired(c, "expired");
+        return false;
+    }
     const QString expected = md5Hex(signedText + a->token);
     if (!c.req.hasSign() || c.req.sign() != expected) {
         reject(c, "bad sign");
@@ -306,6 +383,12 @@ bool SoapServices::authenticate(Context& c, const QString& signedText)
 
 void SoapServices::reject(Context& c, const QString& why)
 {
+    if (c.library) {
+        // The library's services answer a login they do not accept with the
+        // reply header of an expired one.
+        expired(c, "auth-rejected: " + why);
+        return;
+    }
     c.replied = true;
     c.out.outcome = "auth-rejected: " + why;
     if (c.name == "updateUserFull") {
@@ -317,13 +400,27 @@ void SoapServices::reject(Context& c, const QString& why)
     c.out.body = empty.envelope();
 }
 
+// The library's expired login: a reply header whose one child begins with
+// code -1 and message; the response after it carries the same code.
+void SoapServices::expired(Context& c, const QString& outcome)
+{
+    const QString p = c.writer.prefix();
+    c.writer.setHeader("<" + p.toUtf8() + ":authenticateResult><code>-1</code><message>login expired</message></"
+                       + p.toUtf8() + ":authenticateResult>");
+    result(c, "-1", "login expired");
+    c.out.outcome = outcome;
+}
+
 // Starts the response and its result record with code and message.
 void SoapServices::result(Context& c, const QString& code, const QString& message)
 {
     const OperationInfo* info = operationInfo(c.name);
-    c.writer.open("ns1:" + c.name + "Response", "ns1:" + c.name + "Response");
-    c.writer.open("return", "ns1:" + QString::fromLatin1(info->resultType));
+    const QString p = c.writer.prefix();
+    c.writer.open(p + ':' + c.name + "Response", p + ':' + c.name + "Response");
+    c.writer.open("return", p + ':' + QString::fromLatin1(info->resultType));
     c.writer.text("code", code);
+    if (c.library && hasIntCode(c.name))
+        c.writer.text("data", QString());
     c.writer.text("message", message);
     c.out.code = code;
     if (code != "0")
@@ -347,7 +444,8 @@ bool SoapServices::readInt(Context& c, const XmlNode& parent, const QString& nam
         c.out.status = 500;
         c.out.outcome = "client-fault";
         c.out.body = SoapWriter::fault(c.replyNs, "SOAP-ENV:Client",
-                                       QString("Element %1 is not a number: '%2'").arg(name, n->text));
+                                       QString("Element %1 is not a number: '%2'").arg(name, n->text),
+                                       c.writer.prefix());
         return false;
     }
     *value = v;
@@ -392,6 +490,13 @@ void SoapServices::userLogin(Context& c)
     if (password != a->passwordMd5) {
         result(c, "383", "wrong password");
         return;
+    }
+    if (a->expired) {
+        // A new login ends the expired one with a new token: requests signed
+        // with the old token are not accepted any more.
+        a->expired = false;
+        a->token = md5Hex(a->userName + a->cc + QString::number(++a->logins)
+                          + QString::number(QDateTime::currentMSecsSinceEpoch()));
     }
     c.account = a;
     result(c, "0", "success");
@@ -600,10 +705,12 @@ void SoapServices::getRegisteredProductsForJox(Context& c)
         return;
     }
     result(c, "0", "success");
+    // The library sends the product type in lower case.
+    const Qt::CaseSensitivity cs = c.library ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (const Device& d : c.account->devices) {
-        if (d.productType != productType)
+        if (d.productType.compare(productType, cs) != 0)
             continue;
-        c.writer.open("productDTOs", "ns1:ProductDTO");
+        c.writer.open("productDTOs", c.writer.prefix() + ":ProductDTO");
         if (d.hasPdtState)
             c.writer.number("pdtState", d.pdtState);
         if (!d.productConfigName.isEmpty())
@@ -745,4 +852,49 @@ void SoapServices::getMobileAppSoftMaxVersion(Context& c)
     c.writer.number("versionDetailId", app->versionDetailId);
     c.writer.text("versionNo", app->versionNo);
     c.writer.close();
+}
+
+void SoapServices::getVender(Context& c)
+{
+    const QString serialNo = text(c.op, "serialNo");
+    if (!authenticate(c, serialNo))
+        return;
+    if (serialNo.isEmpty()) {
+        result(c, "401", "serial number empty");
+        return;
+    }
+    const Device* device = nullptr;
+    for (const Device& d : c.account->devices)
+        if (d.serialNo == serialNo)
+            device = &d;
+    if (!device) {
+        result(c, "402", "serial number is not registered to the account");
+        return;
+    }
+    result(c, "0", "success");
+    if (device->vender.isEmpty())
+        return;
+    c.writer.open("VenderDTO", c.writer.prefix() + ":VenderDTO");
+    writeFields(c.writer, device->vender, kVenderFields);
+    c.writer.close();
+}
+
+void SoapServices::queryNewMessageCount(Context& c)
+{
+    qint64 cc = 0;
+    bool present = false;
+    if (!readInt(c, c.op, "cc", true, &cc, &present))
+        return;
+    if (!authenticate(c, c.req.cc()))
+        return;
+    if (!present || cc == 0) {
+        result(c, "401", "cc empty");
+        return;
+    }
+    if (QString::number(cc) != c.account->cc) {
+        result(c, "402", "cc does not match the header");
+        return;
+    }
+    result(c, "0", "success");
+    c.writer.number("newMessageCount", c.account->newMessageCount);
 }

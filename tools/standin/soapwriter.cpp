@@ -1,7 +1,8 @@
 #include "soapwriter.h"
 
-SoapWriter::SoapWriter(const QString& serviceNamespace)
+SoapWriter::SoapWriter(const QString& serviceNamespace, const QString& prefix)
     : m_ns(serviceNamespace)
+    , m_prefix(prefix)
 {
 }
 
@@ -56,22 +57,24 @@ void SoapWriter::number(const QString& tag, qint64 value)
     text(tag, QString::number(value));
 }
 
-static QByteArray envelopeStart(const QString& ns)
+static QByteArray envelopeStart(const QString& ns, const QString& prefix)
 {
     const QByteArray n = SoapWriter::escape(ns);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<SOAP-ENV:Envelope"
-           " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-           " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
-           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-           " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-           " xmlns:ns1=\"" + n + "\""
-           " xmlns:auth=\"" + n + "\">";
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<SOAP-ENV:Envelope"
+                     " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                     " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
+                     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                     " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+                     " xmlns:" + prefix.toUtf8() + "=\"" + n + "\"";
+    if (prefix == QLatin1String("ns1"))
+        out += " xmlns:auth=\"" + n + "\"";
+    return out + '>';
 }
 
 QByteArray SoapWriter::envelope() const
 {
-    QByteArray out = envelopeStart(m_ns);
+    QByteArray out = envelopeStart(m_ns, m_prefix);
     if (!m_header.isEmpty())
         out += "<SOAP-ENV:Header>" + m_header + "</SOAP-ENV:Header>";
     out += "<SOAP-ENV:Body>" + m_body;
@@ -81,9 +84,10 @@ QByteArray SoapWriter::envelope() const
     return out;
 }
 
-QByteArray SoapWriter::fault(const QString& serviceNamespace, const QString& faultCode, const QString& faultString)
+QByteArray SoapWriter::fault(const QString& serviceNamespace, const QString& faultCode, const QString& faultString,
+                             const QString& prefix)
 {
-    return envelopeStart(serviceNamespace)
+    return envelopeStart(serviceNamespace, prefix)
         + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>" + escape(faultCode) + "</faultcode><faultstring>"
         + escape(faultString) + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\r\n";
 }

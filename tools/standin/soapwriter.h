@@ -11,8 +11,11 @@
 class SoapWriter
 {
 public:
-    // ns1 and auth are bound to this namespace in the envelope.
-    explicit SoapWriter(const QString& serviceNamespace);
+    // TavroDiag's form binds ns1 and auth to the service namespace in the
+    // envelope; the library's binds only its own prefix (tavro).
+    explicit SoapWriter(const QString& serviceNamespace, const QString& prefix = QStringLiteral("ns1"));
+
+    QString prefix() const { return m_prefix; }
 
     void open(const QString& tag, const QString& xsiType = QString());
     void close();
@@ -24,11 +27,13 @@ public:
     // The whole message around what was written so far.
     QByteArray envelope() const;
 
-    static QByteArray fault(const QString& serviceNamespace, const QString& faultCode, const QString& faultString);
+    static QByteArray fault(const QString& serviceNamespace, const QString& faultCode, const QString& faultString,
+                            const QString& prefix = QStringLiteral("ns1"));
     static QByteArray escape(const QString& text);
 
 private:
     QString m_ns;
+    QString m_prefix;
     QByteArray m_header;
     QByteArray m_body;
     QStringList m_open;

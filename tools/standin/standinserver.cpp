@@ -125,6 +125,7 @@ void StandinServer::route()
         replyJson(r, QJsonObject{{"ok", true}});
     });
     m_http.Post("/standin/data", [this](const httplib::Request& q, httplib::Response& r) { controlData(q, r); });
+    m_http.Post("/standin/expire", [this](const httplib::Request& q, httplib::Response& r) { controlExpire(q, r); });
     m_http.Get("/standin/health", [](const httplib::Request&, httplib::Response& r) {
         replyJson(r, QJsonObject{{"ok", true}});
     });
@@ -231,6 +232,9 @@ void StandinServer::handleSoap(const httplib::Request& req, httplib::Response& r
     entry.insert("cc", request.hasCc() ? QJsonValue(request.cc()) : QJsonValue());
     entry.insert("sign", request.hasSign() ? QJsonValue(request.sign()) : QJsonValue());
 
+    const bool library = request.problem() == SoapRequest::None && SoapServices::isLibraryForm(request);
+    if (request.problem() == SoapRequest::None)
+        entry.insert("client", library ? "library" : "tavrodiag");
     Fault fault;
     bool faulted = false;
     SoapOutcome out;
@@ -247,14 +251,19 @@ void StandinServer::handleSoap(const httplib::Request& req, httplib::Response& r
                                          request.problemText());
         } else if (faulted && fault.mode == "code") {
             out.body = SoapServices::codeReply(op, serviceNs, fault.value,
-                                               fault.message.isNull() ? QString("simulated result") : fault.message);
+                                               fault.message.isNull() ? QString("simulated result") : fault.message,
+                                               library);
             out.code = fault.value;
             out.outcome = "code " + fault.value;
         } else if (faulted && fault.mode == "fault") {
             out.status = 500;
             out.body = SoapWriter::fault(serviceNs, fault.value.isEmpty() ? QString("SOAP-ENV:Server") : fault.value,
-                                         fault.message.isNull() ? QString("simulated fault") : fault.message);
+                                         fault.message.isNull() ? QString("simulated fault") : fault.message,
+                                         SoapServices::replyPrefix(request));
             out.outcome = "fault";
+        } else if (faulted && fault.mode == "noresult") {
+            out.body = SoapServices::noResultReply(op, serviceNs, library);
+            out.outcome = "no result";
         } else {
             const QString replyNs = faulted && fault.mode == "foreign"
                 ? (fault.value.isEmpty() ? QString::fromLatin1(kDefaultForeignNamespace) : fault.value)
@@ -503,6 +512,18 @@ void StandinServer::controlLog(const httplib::Request& req, httplib::Response& r
     const int since = intParam(req, "since", 0, &ok);
     std::lock_guard<std::mutex> lock(m_lock);
     replyJson(res, m_log.entries(since));
+}
+
+void StandinServer::controlExpire(const httplib::Request& req, httplib::Response& res)
+{
+    const QString user = qs(req.get_param_value("user"));
+    const QString cc = qs(req.get_param_value("cc"));
+    std::lock_guard<std::mutex> lock(m_lock);
+    Account* a = !cc.isEmpty() ? m_catalogue.accountByCc(cc) : m_catalogue.accountByName(user);
+    if (!a || (!cc.isEmpty() && !user.isEmpty() && a->userName != user))
+        return replyError(res, 400, "no such account");
+    a->expired = true;
+    replyJson(res, QJsonObject{{"ok", true}, {"account", a->userName}});
 }
 
 void StandinServer::controlData(const httplib::Request& req, httplib::Response& res)

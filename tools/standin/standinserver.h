@@ -43,6 +43,7 @@ private:
     void controlReset(const httplib::Request& req, httplib::Response& res);
     void controlLog(const httplib::Request& req, httplib::Response& res);
     void controlData(const httplib::Request& req, httplib::Response& res);
+    void controlExpire(const httplib::Request& req, httplib::Response& res);
 
     // Waits ms, or less when the server resets or stops; true when it slept in full.
     bool stall(int ms);

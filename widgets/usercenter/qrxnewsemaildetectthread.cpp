@@ -9,9 +9,6 @@
 #include "usercenterrequests.h"
 #include "usercentersoap.h"
 
-namespace {
-
-// 0 with the count, 1 when the login expired, -1 on any other failure.
 int RequestNewMessageCount(const QString& address, int& count)
 {
     struct soap context;
@@ -48,8 +45,6 @@ int RequestNewMessageCount(const QString& address, int& count)
     QRXNewsEmailDetectThreadPrivate::ReleaseSoapContext(&context);
     return result;
 }
-
-} // namespace
 
 QRXNewsEmailDetectThreadPrivate::QRXNewsEmailDetectThreadPrivate() = default;
 QRXNewsEmailDetectThreadPrivate::~QRXNewsEmailDetectThreadPrivate() = default;

@@ -12,6 +12,10 @@
 class QRXSettings;
 struct soap;
 
+// One poll: 0 with the count, 1 when the login expired, -1 on any other
+// failure (count untouched).
+RXWIDGETS_TEST_EXPORT int RequestNewMessageCount(const QString& address, int& count);
+
 class RXWIDGETS_EXPORT QRXNewsEmailDetectThreadPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXNewsEmailDetectThread)

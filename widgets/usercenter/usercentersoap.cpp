@@ -6,6 +6,8 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
+
 namespace UserCenterSoap {
 
 // No "auth" entry: the header block declares that prefix itself, and its
@@ -17,6 +19,17 @@ const struct Namespace namespaces[] = {
     {"xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema", nullptr},
     {"tavro", ServiceNamespace, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr}};
+
+namespace {
+
+std::atomic<CallHook> callHook{nullptr};
+
+} // namespace
+
+void setCallHook(CallHook hook)
+{
+    callHook.store(hook);
+}
 
 namespace {
 
@@ -83,6 +96,8 @@ int call(struct soap *soap, const char *endpoint, const char *action, bool wants
     // A peer that closes early gives an error, not a SIGPIPE.
     soap->socket_flags |= MSG_NOSIGNAL;
     soap_set_namespaces(soap, namespaces);
+    if (const CallHook hook = callHook.load())
+        hook(soap);
     if (send(soap, endpoint, action, op))
         return soap->error;
     if (!wantsReply)

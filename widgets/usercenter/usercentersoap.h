@@ -7,6 +7,8 @@
 // generated ones: the process's one header record (envH.h) must be seen
 // before a code set's headers.
 
+#include "rxexport.h"
+
 #include "envH.h"
 #include "loginH.h"
 #include "mailboxH.h"
@@ -20,6 +22,12 @@ constexpr const char *ServiceNamespace = "http://www.tavrodiag.example";
 
 // The one namespace table of the library's calls; every stub sets it.
 extern const struct Namespace namespaces[];
+
+// Seam for the fuzz targets: when set, every call of the library hands its
+// context to the hook before it connects, so that the hook can put its own
+// transport callbacks in place of the socket. Null (the default): none.
+using CallHook = void (*)(struct soap *soap);
+RXWIDGETS_TEST_EXPORT void setCallHook(CallHook hook);
 
 } // namespace UserCenterSoap
 

@@ -1,0 +1,66 @@
+// The library's products reply (and, when a device is bound, the vendor reply
+// after a "#NEXT#" line) through RequestRegisteredProducts. Nil entries are
+// passed over; the check succeeds only on a reply in order, either keeping
+// the stored serial number that the reply lists or binding the first entry
+// with a serial number; the stored serial number is never emptied.
+#include "usercenterfeed.h"
+#include "usercenterrequests.h"
+
+using namespace UserCenterFuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    setup();
+    setReplies(Fuzz::bytes(data, size));
+    const QString storedSerial = QStringLiteral("986590000102");
+    storeValue(QStringLiteral("OrbelUserCC"), QStringLiteral("100200300"));
+    storeValue(QStringLiteral("OrbelUserToken"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    storeValue(QStringLiteral("OrbelUserSN"), storedSerial);
+
+    Context own;
+    product::tavro__getRegisteredProductsForJox rq;
+    product::tavro__getRegisteredProductsForJoxResponse rs;
+    const int error =
+        product::soap_call___tavro__getRegisteredProductsForJox(own.get(), "http://127.0.0.1:9/s", nullptr, &rq, &rs);
+    const product::tavro__ProductDTOResult* r = rs.return_;
+    const bool expired = error == 0 && own.get()->header && own.get()->header->code && *own.get()->header->code == -1;
+    const bool inOrder = error == 0 && !expired && r && r->code == 0;
+    bool listed = false;
+    QString first;
+    if (inOrder) {
+        FUZZ_CHECK(r->__sizeproductDTOs >= 0);
+        FUZZ_CHECK(r->__sizeproductDTOs == 0 || r->productDTOs);
+        for (int i = 0; i < r->__sizeproductDTOs; ++i) {
+            const product::tavro__ProductDTO* e = r->productDTOs[i];
+            if (!e)
+                continue;
+            const QString serial = e->serialNo ? QString::fromUtf8(e->serialNo) : QString();
+            if (first.isEmpty() && !serial.isEmpty())
+                first = serial;
+            listed = listed || serial.compare(storedSerial, Qt::CaseInsensitive) == 0;
+        }
+    }
+
+    rewindTo(0);
+    QString text = QStringLiteral("untouched");
+    const bool ok = RequestRegisteredProducts(text);
+    const QString after = storedValue(QStringLiteral("OrbelUserSN"));
+    FUZZ_CHECK(!after.isEmpty());
+    if (!inOrder) {
+        FUZZ_CHECK(!ok);
+        FUZZ_CHECK(after == storedSerial);
+        FUZZ_CHECK(feed.calls == 2);
+    } else if (listed) {
+        FUZZ_CHECK(ok && text == QLatin1String("untouched"));
+        FUZZ_CHECK(after == storedSerial);
+        FUZZ_CHECK(feed.calls == 2); // no vendor request
+    } else if (first.isEmpty()) {
+        FUZZ_CHECK(!ok && !text.isEmpty() && text != QLatin1String("untouched"));
+        FUZZ_CHECK(after == storedSerial);
+    } else {
+        FUZZ_CHECK(after == first);
+        FUZZ_CHECK(feed.calls == 3); // the vendor request of the bound device
+        FUZZ_CHECK(ok == (text == QLatin1String("untouched")));
+    }
+    return 0;
+}

@@ -1,0 +1,133 @@
+#ifndef USERCENTERFEED_H
+#define USERCENTERFEED_H
+
+// Shared by the user-centre client's fuzz targets: the library's calls get
+// their replies from the fuzzer's bytes through the runtime's transport
+// callbacks (installed by the library's call hook), one part per call, and
+// the library's store lives in a scratch install root.
+
+#include "fuzzsupport.h"
+#include "qrxsettings.h"
+#include "usercentersoap.h"
+
+#include <QList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstring>
+
+namespace UserCenterFuzz {
+
+struct Feed
+{
+    QList<QByteArray> parts; // one reply per call, in call order
+    int next = 0;            // the part the next call reads
+    QByteArray current;
+    int offset = 0;
+    int calls = 0;
+};
+thread_local Feed feed;
+
+inline SOAP_SOCKET fakeOpen(struct soap*, const char*, const char*, int)
+{
+    return 3; // never read or written: the callbacks below stand in
+}
+inline int fakeClose(struct soap*, SOAP_SOCKET)
+{
+    return SOAP_OK;
+}
+inline int fakeSend(struct soap*, const char*, size_t)
+{
+    return SOAP_OK;
+}
+inline size_t fakeRecv(struct soap*, char* buffer, size_t length)
+{
+    const size_t n = std::min(length, size_t(feed.current.size() - feed.offset));
+    std::memcpy(buffer, feed.current.constData() + feed.offset, n);
+    feed.offset += int(n);
+    return n;
+}
+
+inline void hook(struct soap* soap)
+{
+    soap->fopen = fakeOpen;
+    soap->fclosesocket = fakeClose;
+    soap->fsend = fakeSend;
+    soap->frecv = fakeRecv;
+    feed.current = feed.next < feed.parts.size() ? feed.parts.at(feed.next) : QByteArray();
+    feed.offset = 0;
+    ++feed.next;
+    ++feed.calls;
+}
+
+// The input split at each "#NEXT#" line: the replies of successive calls.
+inline void setReplies(const QByteArray& input)
+{
+    feed = Feed();
+    int from = 0;
+    for (;;) {
+        const int at = input.indexOf("#NEXT#", from);
+        feed.parts << input.mid(from, at < 0 ? -1 : at - from);
+        if (at < 0)
+            break;
+        from = at + 6;
+    }
+}
+
+// Makes the next call read part i again (for a second read of one reply).
+inline void rewindTo(int i)
+{
+    feed.next = i;
+}
+
+// Once per process: application object, scratch store, call hook.
+inline void setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Fuzz::app();
+    static QTemporaryDir root;
+    qputenv("ORBEL_ROOT", root.path().toLocal8Bit());
+    UserCenterSoap::setCallHook(hook);
+}
+
+inline void storeValue(const QString& key, const QVariant& value)
+{
+    QRXSettings settings;
+    FUZZ_CHECK(settings.OpenSettingFile());
+    FUZZ_CHECK(settings.SetCustomValue(key, value));
+}
+
+inline QString storedValue(const QString& key)
+{
+    QRXSettings settings;
+    FUZZ_CHECK(settings.OpenSettingFile());
+    return settings.GetCustomValue(key).toString();
+}
+
+// A context for a second, independent read of a reply.
+class Context
+{
+public:
+    Context()
+    {
+        soap_init(&m_soap);
+        soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
+    }
+    ~Context()
+    {
+        soap_destroy(&m_soap);
+        soap_end(&m_soap);
+        soap_done(&m_soap);
+    }
+    struct soap* get() { return &m_soap; }
+
+private:
+    struct soap m_soap;
+};
+
+} // namespace UserCenterFuzz
+
+#endif

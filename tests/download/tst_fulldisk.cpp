@@ -1,0 +1,277 @@
+// Full-disk drills: the "Update" folder or the USB disk on a small tmpfs.
+// Mounting needs a mount namespace: the test runs itself again under
+// `unshare -rm` (user and mount namespace), and that inner run mounts the
+// tmpfs and drives the download worker against the stand-in. Where user
+// namespaces are not allowed the drills are skipped, saying so.
+#include "downloadfixture.h"
+
+#include "cpackageinstaller.h"
+#include "installroot.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <sys/statvfs.h>
+
+using namespace DownloadFixture;
+
+namespace {
+
+const char InnerVariable[] = "TAVRO_FULLDISK_INNER";
+
+// 20 MiB that do not compress, stored.
+SoftItem huge() { return task(209, "Huge", "Huge", "V1.0", 2900, 2); }
+
+QJsonObject drillData()
+{
+    QJsonObject root = DownloadFixture::data();
+    QJsonObject software = root.value("software").toObject();
+    QJsonArray pub = software.value("public").toArray();
+    pub.append(QJsonDocument::fromJson(R"(
+      {"softId": 209, "softName": "Huge", "softPackageID": "Huge",
+       "versions": [{"versionDetailId": 2900, "versionNo": "V1.0", "lanId": 1001,
+                     "package": {"method": "store", "files": [
+                        {"name": "Huge/Configure/Download/DOWNLOAD.ini", "text": "[Info]\r\nVersion=V1.0\r\n"},
+                        {"name": "Huge/data.bin", "size": 20971520, "fill": "random"}]}}]})")
+                   .object());
+    software.insert("public", pub);
+    root.insert("software", software);
+    return root;
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// Every entry below folder (files, folders, hidden ones) with its content
+// for files.
+QMap<QString, QByteArray> tree(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(path.mid(folder.size() + 1), it.fileInfo().isFile() ? Environment::read(path) : QByteArray("<dir>"));
+    }
+    return out;
+}
+
+bool run(const QString& program, const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll()).trimmed();
+    return ok;
+}
+
+bool mountTmpfs(const QString& folder, const QString& size)
+{
+    return run("mount", { "-t", "tmpfs", "-o", "size=" + size + ",mode=0700", "tmpfs", folder });
+}
+
+} // namespace
+
+// The drills themselves, run inside the namespace.
+class FullDiskInner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void downloadIntoFullUpdateFolder();
+    void unpackOntoFullDrive_data();
+    void unpackOntoFullDrive();
+
+private:
+    QStringList runTasks(const QList<SoftItem>& tasks);
+
+    StandinProcess m_standin;
+    QScopedPointer<Environment> m_env;
+    QScopedPointer<QThreadDownload> m_worker;
+    QScopedPointer<Recorder> m_recorder;
+    QStringList m_mounts;
+};
+
+void FullDiskInner::initTestCase()
+{
+    QVERIFY2(m_standin.start(drillData(), { "--package-key", packageKeyHex() }), qPrintable(m_standin.errorString()));
+}
+
+void FullDiskInner::init()
+{
+    QVERIFY(m_standin.reset());
+    m_env.reset(new Environment(m_standin.port()));
+    m_worker.reset(new QThreadDownload(this));
+    m_recorder.reset(new Recorder(m_worker.data()));
+}
+
+void FullDiskInner::cleanup()
+{
+    if (m_worker) {
+        m_worker->setStop(true);
+        m_worker->wait();
+    }
+    CPackageInstaller::setFreeRoomHook(CPackageInstaller::FreeRoomHook());
+    m_recorder.reset();
+    m_worker.reset();
+    // Unmounted before the temporary folders go.
+    for (const QString& folder : m_mounts)
+        run("umount", { folder });
+    m_mounts.clear();
+    m_env.reset();
+}
+
+QStringList FullDiskInner::runTasks(const QList<SoftItem>& tasks)
+{
+    m_worker->setTasks(tasks);
+    m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
+    m_worker->start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_recorder->ended && timer.elapsed() < 60000)
+        QTest::qWait(10);
+    m_worker->wait(10000);
+    QCoreApplication::processEvents();
+    return m_recorder->events;
+}
+
+void FullDiskInner::downloadIntoFullUpdateFolder()
+{
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    QVERIFY(mountTmpfs(m_env->update(), "32k"));
+    m_mounts << m_env->update();
+    const QString usb = m_env->usb();
+    write(usb + "/Big/Configure/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V0.9\r\n");
+    write(usb + "/Big/data.bin", "earlier version");
+    const QMap<QString, QByteArray> before = tree(usb);
+
+    // 48 KiB into 32 KiB.
+    QCOMPARE(runTasks({ big() }), (QStringList{ "S0", "D0:0:1", "D-1:0:3" }));
+    const QString why = m_recorder->downloadReasons.value(0);
+    QVERIFY2(why.contains("no space left") && why.contains(m_env->update()), qPrintable(why));
+    // Nothing under the package's name, no half file, nothing recorded.
+    QCOMPARE(m_env->updateEntries(), QStringList());
+    QVERIFY(!m_worker->result(0));
+    QCOMPARE(tree(usb), before);
+}
+
+void FullDiskInner::unpackOntoFullDrive_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("fillAfterCheckMiB"); // another writer fills the drive after the room check
+    QTest::newRow("found before unpacking") << "16m" << 0;
+    QTest::newRow("drive fills while unpacking") << "24m" << 12;
+}
+
+void FullDiskInner::unpackOntoFullDrive()
+{
+    QFETCH(QString, size);
+    QFETCH(int, fillAfterCheckMiB);
+    const QString usb = m_env->usb();
+    QVERIFY(mountTmpfs(usb, size));
+    m_mounts << usb;
+    write(usb + "/Huge/Configure/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V0.9\r\n");
+    write(usb + "/Huge/data.bin", "earlier version");
+    if (fillAfterCheckMiB > 0) {
+        CPackageInstaller::setFreeRoomHook([usb, fillAfterCheckMiB](const QString& folder, quint64* bytes) {
+            struct statvfs st;
+            if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+                return false;
+            *bytes = quint64(st.f_bavail) * st.f_frsize;
+            write(usb + "/other.bin", QByteArray(fillAfterCheckMiB << 20, 'o'));
+            return true;
+        });
+    }
+    QMap<QString, QByteArray> expected = tree(usb);
+    if (fillAfterCheckMiB > 0)
+        expected.insert("other.bin", QByteArray(fillAfterCheckMiB << 20, 'o'));
+
+    QCOMPARE(runTasks({ huge() }), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
+    const QString why = m_recorder->reasons.value(0);
+    QVERIFY2(why.contains("no space left") && why.contains(usb), qPrintable(why));
+    QVERIFY(!why.contains(".tavro-"));
+    // The earlier version as it was, no half file, no staging left.
+    QCOMPARE(tree(usb), expected);
+    QVERIFY(!m_worker->result(0));
+    QVERIFY(!Environment::read(InstallRoot::setupListPath()).contains("Huge"));
+}
+
+// The drills as seen from the normal test run.
+class TestFullDisk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void downloadIntoFullUpdateFolder();
+    void unpackOntoFullDrive();
+
+private:
+    bool runInside(const QString& function, QString* output);
+
+    QString m_skipReason;
+};
+
+void TestFullDisk::initTestCase()
+{
+    QString output;
+    if (!run("unshare", { "-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /tmp" }, &output))
+        m_skipReason = QStringLiteral("user and mount namespaces are not allowed here (unshare -rm: %1)").arg(output);
+}
+
+bool TestFullDisk::runInside(const QString& function, QString* output)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(InnerVariable, "1");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("unshare", { "-rm", QCoreApplication::applicationFilePath(), function });
+    const bool finished = p.waitForFinished(180000);
+    *output = QString::fromLocal8Bit(p.readAll());
+    // It must have run, not skipped.
+    return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+           && output->contains(QStringLiteral("PASS   : FullDiskInner::%1").arg(function))
+           && output->contains(QLatin1String(" 0 failed, 0 skipped"));
+}
+
+void TestFullDisk::downloadIntoFullUpdateFolder()
+{
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    QString output;
+    QVERIFY2(runInside("downloadIntoFullUpdateFolder", &output), qPrintable(output));
+}
+
+void TestFullDisk::unpackOntoFullDrive()
+{
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    QString output;
+    QVERIFY2(runInside("unpackOntoFullDrive", &output), qPrintable(output));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (qEnvironmentVariableIsSet(InnerVariable)) {
+        FullDiskInner inner;
+        return QTest::qExec(&inner, argc, argv);
+    }
+    TestFullDisk outer;
+    return QTest::qExec(&outer, argc, argv);
+}
+
+#include "tst_fulldisk.moc"
