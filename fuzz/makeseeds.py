@@ -168,3 +168,39 @@ put('fuzz_windowframe', 'post', post)
 put('fuzz_windowframe', 'copydata', copy)
 put('fuzz_windowframe', 'two', post + copy)
 put('fuzz_windowframe', 'short', post[:5])
+
+# Power-scheme stores: a fresh one as the program writes it, XP-only, an
+# extra scheme, damaged values (text, too large, negative, a fraction, a
+# short or long pair, null), not an object, and cut short.
+import json
+def power_store(display=(600, 300), extra=None, xp_video=(1200, 300)):
+    values = {
+        '{7516B95F-F776-4464-8C53-06167F40CC99}/{3C0BC021-C8A8-4E07-A973-6B14CBCB2B7E}': list(display),
+        '{0012EE47-9041-4B5D-9B77-535FBA8B1442}/{6738E2C4-E8A5-4A42-B16A-E040E769756E}': [1200, 600],
+        '{238C9FA8-0AAD-41ED-83F4-97BE242C8F20}/{29F6C1DB-86DA-48C5-9FDB-F2B67B1F44DA}': [1800, 900],
+        '{238C9FA8-0AAD-41ED-83F4-97BE242C8F20}/{9D7815A6-7EE4-497E-8888-515A05F02364}': [0, 0]}
+    schemes = {'{381B4222-F694-41F0-9685-FF5BB260DF2E}': {
+        'name': 'Balanced', 'description': 'Balances performance and energy use.', 'values': values}}
+    if extra:
+        schemes.update(extra)
+    return {'win7': {'active': '{381B4222-F694-41F0-9685-FF5BB260DF2E}', 'schemes': schemes},
+            'xp': {'active': 0, 'schemes': {'0': {'name': 'Home/Office Desk', 'description': '',
+                                                 'video': list(xp_video), 'spindown': [1800, 600],
+                                                 'idle': [0, 300]}}}}
+def put_json(name, obj):
+    put('fuzz_powerschemes', name, json.dumps(obj, indent=4, ensure_ascii=False) + '\n')
+put_json('fresh.json', power_store())
+put_json('xponly.json', {'xp': power_store()['xp']})
+put_json('copy.json', power_store(extra={'{12345678-1234-1234-1234-123456789ABC}': {
+    'name': 'Copy \u4e2d', 'description': 'mine', 'values': {
+        '{7516B95F-F776-4464-8C53-06167F40CC99}/{3C0BC021-C8A8-4E07-A973-6B14CBCB2B7E}': [60, 30]}}}))
+for name, value in [('text', ['600', 300]), ('large', [1e20, 300]), ('negative', [-1, 300]),
+                    ('fraction', [600.5, 300]), ('short', [600]), ('long', [600, 300, 5]), ('null', None)]:
+    put_json('value-%s.json' % name, power_store(display=value) if isinstance(value, list) and len(value) == 2
+             else dict(power_store(), win7=dict(power_store()['win7'], schemes={
+                 '{381B4222-F694-41F0-9685-FF5BB260DF2E}': {'name': 'Balanced', 'values': {
+                     '{7516B95F-F776-4464-8C53-06167F40CC99}/{3C0BC021-C8A8-4E07-A973-6B14CBCB2B7E}': value}}})))
+put_json('xp-damaged.json', power_store(xp_video=('x', 1e12)))
+put('fuzz_powerschemes', 'array.json', '[1, 2, 3]\n')
+put('fuzz_powerschemes', 'cut.json', json.dumps(power_store(), indent=4)[:300])
+put('fuzz_powerschemes', 'empty.json', '')

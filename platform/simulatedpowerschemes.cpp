@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cmath>
+
 namespace {
 
 using P = PowerSchemes;
@@ -59,9 +61,23 @@ QJsonObject xpScheme(const QString& name, const QString& description, const P::X
     return s;
 }
 
-quint32 side(const QJsonValue& pairValue, int which)
+// Both sides of a stored pair, when it is one: two whole numbers of 32
+// bits. Anything else is damage, never read as 0 ("never") or cast from an
+// out-of-range double.
+bool readPair(const QJsonValue& pairValue, quint32* ac, quint32* dc)
 {
-    return quint32(pairValue.toArray().at(which).toDouble());
+    const QJsonArray pair = pairValue.toArray();
+    if (!pairValue.isArray() || pair.size() != 2)
+        return false;
+    quint32* sides[2] = { ac, dc };
+    for (int i = 0; i < 2; ++i) {
+        const QJsonValue v = pair.at(i);
+        const double d = v.toDouble(-1);
+        if (!v.isDouble() || !(d >= 0 && d <= 4294967295.0) || std::floor(d) != d)
+            return false;
+        *sides[i] = quint32(d);
+    }
+    return true;
 }
 
 // What a fresh installation has.
@@ -231,12 +247,12 @@ bool SimulatedPowerSchemes::readPwrScheme(uint index, PowerSchemes::XpPolicy* po
         if (!schemes.contains(id))
             return P::ErrorFileNotFound;
         const QJsonObject s = schemes.value(id).toObject();
-        policy->videoTimeoutAc = side(s.value("video"), AcSide);
-        policy->videoTimeoutDc = side(s.value("video"), DcSide);
-        policy->spindownTimeoutAc = side(s.value("spindown"), AcSide);
-        policy->spindownTimeoutDc = side(s.value("spindown"), DcSide);
-        policy->idleTimeoutAc = side(s.value("idle"), AcSide);
-        policy->idleTimeoutDc = side(s.value("idle"), DcSide);
+        P::XpPolicy read;
+        if (!readPair(s.value("video"), &read.videoTimeoutAc, &read.videoTimeoutDc)
+            || !readPair(s.value("spindown"), &read.spindownTimeoutAc, &read.spindownTimeoutDc)
+            || !readPair(s.value("idle"), &read.idleTimeoutAc, &read.idleTimeoutDc))
+            return P::ErrorStoreCorrupt;
+        *policy = read;
         return P::Success;
     }));
 }
@@ -315,7 +331,10 @@ quint32 SimulatedPowerSchemes::readValue(const QUuid& scheme, const QUuid& subgr
         const QString k = settingKey(subgroup, setting);
         if (!values.contains(k))
             return P::ErrorFileNotFound;
-        *value = side(values.value(k), which);
+        quint32 sides[2];
+        if (!readPair(values.value(k), &sides[AcSide], &sides[DcSide]))
+            return P::ErrorStoreCorrupt;
+        *value = sides[which];
         return P::Success;
     });
 }
@@ -327,11 +346,13 @@ quint32 SimulatedPowerSchemes::writeValue(const QUuid& scheme, const QUuid& subg
         return withWin7Scheme(store, scheme, [&](QJsonObject& s) {
             return withObject(s, Values, [&](QJsonObject& values) {
                 const QString k = settingKey(subgroup, setting);
-                QJsonArray v = values.value(k).toArray();
-                if (v.size() != 2)
-                    v = pair(0, 0);
-                v[which] = double(value);
-                values[k] = v;
+                quint32 sides[2] = { 0, 0 };
+                // A damaged pair fails: writing one side must not make up
+                // the other as 0.
+                if (values.contains(k) && !readPair(values.value(k), &sides[AcSide], &sides[DcSide]))
+                    return P::ErrorStoreCorrupt;
+                sides[which] = value;
+                values[k] = pair(sides[AcSide], sides[DcSide]);
                 return P::Success;
             });
         });

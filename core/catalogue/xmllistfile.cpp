@@ -4,12 +4,21 @@
 #include "winpath.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +97,84 @@ bool keyMatches(const XmlListFormat& format, const QDomElement& soft, const void
             return false;
     }
     return true;
+}
+
+// Two programs writing at once would each write back the list they read and
+// lose the other's record: every write runs under the list's lock, an
+// advisory lock (flock) on "<list>.lock", which the kernel lets go however
+// its holder ends. (A lock file naming its holder, as QLockFile keeps it, is
+// left behind by a kill; one killed before its holder was written into it
+// made every later writer wait out its stale time of 30 s.) The holder
+// removes the file when it is done; a waiter that got the lock of a
+// removed file tries again.
+class ListLock
+{
+public:
+    explicit ListLock(const QString& native)
+        : m_path(QFile::encodeName(native + QStringLiteral(".lock")))
+    {
+    }
+    ~ListLock()
+    {
+        if (m_fd >= 0) {
+            ::unlink(m_path.constData());
+            ::close(m_fd);
+        }
+    }
+    bool acquire(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (int pauseMs = 2;; pauseMs = qMin(pauseMs * 2, 100)) {
+            const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return false;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held;
+                struct stat now;
+                if (::fstat(fd, &held) == 0 && ::stat(m_path.constData(), &now) == 0 && held.st_ino == now.st_ino
+                    && held.st_dev == now.st_dev) {
+                    m_fd = fd;
+                    return true;
+                }
+            } else if (errno != EWOULDBLOCK) {
+                ::close(fd);
+                return false;
+            }
+            ::close(fd);
+            if (timer.hasExpired(timeoutMs))
+                return false;
+            QThread::msleep(ulong(pauseMs));
+        }
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+bool lockList(ListLock* lock, const QString& native)
+{
+    if (lock->acquire(60000))
+        return true;
+    qWarning().noquote() << "List file" << native << "stays locked by another program (or its lock cannot be made); it is not written";
+    return false;
+}
+
+// A writer killed inside an atomic save leaves its temporary file
+// ("<list>.XXXXXX", up to a whole list) beside the list for good. Under the
+// list's lock no live writer has one, so each goes.
+void removeDeadWritersFiles(const QString& native)
+{
+    const QFileInfo list(native);
+    const QString prefix = list.fileName() + QLatin1Char('.');
+    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    const QStringList names = list.dir().entryList({ prefix + QStringLiteral("??????") },
+                                                   QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (suffix.match(name.mid(prefix.size())).hasMatch() && !list.dir().remove(name))
+            qWarning().noquote() << "Cannot remove the half-written" << list.dir().filePath(name);
+    }
 }
 
 bool isBlankFile(const QString& path)
@@ -237,22 +324,30 @@ bool XmlListFile::keepAsideIfUnreadable(const XmlListFormat& format, const QStri
     return true;
 }
 
+int XmlListFile::replaceWhole(const XmlListFormat& format, const QDomDocument& doc, const QString& path)
+{
+    if (path.isEmpty())
+        return NotWellFormed;
+    const QString native = WinPath::toNative(path);
+    ListLock lock(native);
+    if (!lockList(&lock, native))
+        return NotWellFormed;
+    removeDeadWritersFiles(native);
+    if (!keepAsideIfUnreadable(format, native))
+        return NotWellFormed;
+    return save(doc, native);
+}
+
 int XmlListFile::addOrReplace(const XmlListFormat& format, const void* record, const QString& path)
 {
     if (!record || path.isEmpty())
         return NotWellFormed;
     const QString native = WinPath::toNative(path);
 
-    // Two programs adding at once would each write back the list they read
-    // and lose the other's record: the read-modify-write runs under a lock
-    // file beside the list (a holder that died leaves a stale lock, which
-    // QLockFile takes over).
-    QLockFile lock(native + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
-    if (!lock.tryLock(60000)) {
-        qWarning().noquote() << "List file" << native << "stays locked by another program; the record is not added";
+    ListLock lock(native);
+    if (!lockList(&lock, native))
         return NotWellFormed;
-    }
+    removeDeadWritersFiles(native);
 
     QDomDocument doc;
     if (load(format, native, &doc) != Loaded) {

@@ -37,6 +37,9 @@ struct XmlListFormat
 // declaration, indented by two, written whole and atomically, owner-only.
 // A file that exists but is no readable list of the expected root is never
 // overwritten: it is renamed aside ("<name>.unreadable-<time>") first.
+// Every write runs under a lock file beside the list ("<name>.lock"), which
+// also makes the temporary files of writers killed mid-write
+// ("<name>.XXXXXX") safe to remove.
 class XmlListFile
 {
 public:
@@ -103,10 +106,12 @@ public:
         QDomDocument doc = newDocument(format, &root);
         for (const Record& record : *list)
             root.appendChild(buildSoft(format, doc, &record));
-        if (!keepAsideIfUnreadable(format, path))
-            return NotWellFormed;
-        return save(doc, path);
+        return replaceWhole(format, doc, path);
     }
+
+    // Writes the document as the list under the list's lock file (an
+    // unreadable list is kept aside first); 0 or -1.
+    static int replaceWhole(const XmlListFormat& format, const QDomDocument& doc, const QString& path);
 };
 
 #define XML_TEXT_FIELD(Record, field) { #field, XmlListField::Text, offsetof(Record, field), sizeof(Record::field) }

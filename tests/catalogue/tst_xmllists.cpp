@@ -31,6 +31,7 @@ private slots:
     void readAppends();
     void overlongTextIsCut();
     void writeIsOwnerOnlyAndAtomic();
+    void killedWritersHalfFilesAreRemoved();
     void writeFailsWithoutFolder();
     void unreadableProfileKeptAsideOnWrite_data();
     void unreadableProfileKeptAsideOnWrite();
@@ -45,6 +46,7 @@ private slots:
     void referencedNoncharacterStaysReadable_data();
     void referencedNoncharacterStaysReadable();
     void concurrentAddsLoseNothing();
+    void emptyLockLeftByKilledWriterDoesNotBlock();
 
     void waitSetupByteExact();
     void waitSetupKeys();
@@ -321,6 +323,31 @@ void TestXmlLists::writeIsOwnerOnlyAndAtomic()
     // No temporary files are left behind.
     QCOMPARE(QDir(InstallRoot::updateFolder()).entryList(QDir::Files),
              QStringList({ "Setup.xml", "UpdateProfile.xml" }));
+}
+
+void TestXmlLists::killedWritersHalfFilesAreRemoved()
+{
+    // A writer killed inside its atomic save leaves its temporary file
+    // beside the list; the next write of that list removes it, and nothing
+    // else.
+    const QString update = InstallRoot::updateFolder();
+    QVERIFY(QDir().mkpath(update));
+    const QStringList half{ "UpdateProfile.xml.Ab3dE9", "Setup.xml.qWeRt1", "WaitSetup.xml.zz99ZZ" };
+    const QStringList kept{ "Setup.xml.unreadable-20260101-000000", "Setup.xml.bak", "Setup.xml.Ab3dE9x", "notes.txt",
+                            "UpdateProfile.xml.lock.rmlock" };
+    for (const QString& name : half + kept)
+        write(update + '/' + name, "<setup>\n  <soft softId=\"1\">\n    <softN");
+
+    const QList<ProfileSoft> list{ benz() };
+    QCOMPARE(writeUpdateProfileList(&list, InstallRoot::profilePath()), 0);
+    SetupSoft s = setup(1, "A", 1, 1001, "V1");
+    QCOMPARE(addSetupSoft(&s, InstallRoot::setupListPath()), 0);
+    const WaitSetupSoft w = waiting(2, "Benz", 1001, "V1", "b.zip");
+    QCOMPARE(addWaitSetupSoft(&w, InstallRoot::waitSetupListPath()), 0);
+
+    QStringList expected = kept + QStringList{ "Setup.xml", "UpdateProfile.xml", "WaitSetup.xml" };
+    expected.sort();
+    QCOMPARE(QDir(update).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 void TestXmlLists::writeFailsWithoutFolder()
@@ -612,6 +639,27 @@ void TestXmlLists::addWritesEmptyElementsInFullForm()
     QCOMPARE(read(path), expected);
     QCOMPARE(addSetupSoft(&c, path), 0);
     QCOMPARE(read(path), expected);
+}
+
+void TestXmlLists::emptyLockLeftByKilledWriterDoesNotBlock()
+{
+    // A writer killed between making its lock file and writing its name into
+    // it leaves an empty lock that nobody holds; the next add goes on at once
+    // instead of waiting out a stale time (30 s, twice the bound below).
+    QVERIFY(QDir().mkpath(InstallRoot::updateFolder()));
+    write(InstallRoot::setupListPath() + ".lock", QByteArray());
+    std::atomic<int> rc(1);
+    QScopedPointer<QThread> adder(QThread::create([&rc] {
+        SetupSoft s = setup(1, "A", 1, 1001, "V1");
+        rc = addSetupSoft(&s, InstallRoot::setupListPath());
+    }));
+    adder->start();
+    QTRY_VERIFY_WITH_TIMEOUT(adder->isFinished(), 15000);
+    QVERIFY(adder->wait(60000));
+    QCOMPARE(rc.load(), 0);
+    QList<SetupSoft> list;
+    QCOMPARE(readSetupList(&list, InstallRoot::setupListPath()), 1);
+    QVERIFY(!QFile::exists(InstallRoot::setupListPath() + ".lock"));
 }
 
 void TestXmlLists::waitSetupByteExact()

@@ -1,5 +1,5 @@
-// Runs the old web service's fuzz targets (and the download file names') over
-// their corpus and deterministic mutations of it (a fuzzing engine runs them
+// Runs the old web service's fuzz targets (and the download file names' and
+// the power-scheme store's) over their corpus and deterministic mutations of it (a fuzzing engine runs them
 // longer); an invariant that does not hold aborts the test.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 extern "C" int fuzzNcpSoftList(const uint8_t* data, size_t size);
 extern "C" int fuzzNcpSerialList(const uint8_t* data, size_t size);
 extern "C" int fuzzContentDisposition(const uint8_t* data, size_t size);
+extern "C" int fuzzPowerSchemes(const uint8_t* data, size_t size);
 
 #include <QDir>
 #include <QFile>
@@ -43,12 +44,12 @@ QByteArray mutate(QByteArray data, QRandomGenerator* rng)
     return data;
 }
 
-void run(int (*target)(const uint8_t*, size_t), const QList<QByteArray>& inputs)
+void run(int (*target)(const uint8_t*, size_t), const QList<QByteArray>& inputs, int mutations = 300)
 {
     QRandomGenerator rng(1234);
     for (const QByteArray& seed : inputs) {
         QCOMPARE(target(reinterpret_cast<const uint8_t*>(seed.constData()), size_t(seed.size())), 0);
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < mutations; ++i) {
             const QByteArray input = mutate(seed, &rng);
             QCOMPARE(target(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size())), 0);
         }
@@ -78,6 +79,13 @@ private slots:
         const QList<QByteArray> inputs = seeds("fuzz_packagefilename");
         QVERIFY(inputs.size() >= 3);
         run(fuzzContentDisposition, inputs);
+    }
+    void powerSchemes()
+    {
+        // Fewer mutations: every input is a store written atomically.
+        const QList<QByteArray> inputs = seeds("fuzz_powerschemes");
+        QVERIFY(inputs.size() >= 10);
+        run(fuzzPowerSchemes, inputs, 40);
     }
 };
 

@@ -31,6 +31,8 @@ private slots:
     void deleteOwnScheme();
     void storeIsPrivateAndShared();
     void damagedStoreIsKept();
+    void damagedTimeIsNotReadAsZero_data();
+    void damagedTimeIsNotReadAsZero();
 };
 
 Q_DECLARE_METATYPE(PowerSchemes::SystemPath)
@@ -436,6 +438,62 @@ void TestPowerManage::damagedStoreIsKept()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("{ not json"));
+}
+
+void TestPowerManage::damagedTimeIsNotReadAsZero_data()
+{
+    QTest::addColumn<QByteArray>("pair");
+    QTest::newRow("text") << QByteArray("[\"600\", 300]");
+    QTest::newRow("above 32 bits") << QByteArray("[1e20, 300]");
+    QTest::newRow("negative") << QByteArray("[-1, 300]");
+    QTest::newRow("fraction") << QByteArray("[600.5, 300]");
+    QTest::newRow("one side") << QByteArray("[600]");
+    QTest::newRow("three sides") << QByteArray("[600, 300, 5]");
+    QTest::newRow("null") << QByteArray("null");
+}
+
+void TestPowerManage::damagedTimeIsNotReadAsZero()
+{
+    // A stored time that is no whole number of 32 bits reads as damage, in
+    // both generations; writing one side beside it fails instead of making
+    // up the other as 0 ("never"); the file keeps its bytes.
+    QFETCH(QByteArray, pair);
+    const QString file = g_fixture->dir.filePath(QStringLiteral("powerschemes.json"));
+    const QByteArray store = "{\"win7\": {\"active\": \"" + SimulatedPowerSchemes::BalancedScheme.toString().toUpper().toLatin1()
+                             + "\", \"schemes\": {\"" + SimulatedPowerSchemes::BalancedScheme.toString().toUpper().toLatin1()
+                             + "\": {\"name\": \"Balanced\", \"values\": {\""
+                             + QRXPowerManage::MONITOR_GROUP_GUID.toString().toUpper().toLatin1() + "/"
+                             + QRXPowerManage::MONTOR_GROUP_SUB_ID.toString().toUpper().toLatin1() + "\": " + pair
+                             + "}}}},\n\"xp\": {\"active\": 0, \"schemes\": {\"0\": {\"name\": \"Desk\", \"video\": " + pair
+                             + ", \"spindown\": [1, 2], \"idle\": [3, 4]}}}}";
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(store);
+    }
+    SimulatedPowerSchemes win7(file, Path::Windows7);
+    quint32 value = 99;
+    QCOMPARE(win7.powerReadACValueIndex(SimulatedPowerSchemes::BalancedScheme, QRXPowerManage::MONITOR_GROUP_GUID,
+                                        QRXPowerManage::MONTOR_GROUP_SUB_ID, &value),
+             PowerSchemes::ErrorStoreCorrupt);
+    QCOMPARE(win7.powerReadDCValueIndex(SimulatedPowerSchemes::BalancedScheme, QRXPowerManage::MONITOR_GROUP_GUID,
+                                        QRXPowerManage::MONTOR_GROUP_SUB_ID, &value),
+             PowerSchemes::ErrorStoreCorrupt);
+    QCOMPARE(value, quint32(99));
+    QCOMPARE(win7.powerWriteDCValueIndex(SimulatedPowerSchemes::BalancedScheme, QRXPowerManage::MONITOR_GROUP_GUID,
+                                         QRXPowerManage::MONTOR_GROUP_SUB_ID, 5),
+             PowerSchemes::ErrorStoreCorrupt);
+
+    SimulatedPowerSchemes xp(file, Path::WindowsXp);
+    PowerSchemes::XpPolicy policy;
+    policy.idleTimeoutAc = 77;
+    QVERIFY(!xp.readPwrScheme(0, &policy));
+    QCOMPARE(xp.lastError(), PowerSchemes::ErrorStoreCorrupt);
+    QCOMPARE(policy.idleTimeoutAc, quint32(77));
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), store);
 }
 
 QTEST_MAIN(TestPowerManage)

@@ -265,6 +265,25 @@ private slots:
         QCOMPARE(diag().body, full);
     }
 
+    void faultForOnePackage()
+    {
+        const QByteArray fullDiag = diag().body;
+        const QByteArray fullPublic = download(kPublicPath, "versionDetailId=102", "102").body;
+        // Armed for package 11 only: the other package goes out whole, and
+        // the package's switch wins over the operation's.
+        QVERIFY(m_standin.setFault("download/11", "drop", "10"));
+        QVERIFY(m_standin.setFault("downloadDiagSoftWs", "noname"));
+        QCOMPARE(download(kPublicPath, "versionDetailId=102", "102").body, fullPublic);
+        RawHttp::Reply r = diag();
+        QVERIFY(!r.complete);
+        QCOMPARE(r.body, fullDiag.left(10));
+        QVERIFY(m_standin.setFault("downloadDiagSoftWs/11", "code", "7", 1));
+        r = diag();
+        QCOMPARE(r.header("code"), QByteArray("7"));
+        r = diag();
+        QVERIFY(!r.complete);
+    }
+
     void stallGoesSilentHalfway()
     {
         const QByteArray full = download(kPublicPath, "versionDetailId=102", "102").body;

@@ -45,10 +45,15 @@ void FaultSwitch::clear()
     m_faults.clear();
 }
 
-bool FaultSwitch::take(const QString& op, const QString& group, Fault* fault)
+bool FaultSwitch::take(const QString& op, const QString& group, Fault* fault, const QString& detail)
 {
-    // The most specific switch wins: the operation, then its group, then "*".
-    for (const QString& key : {op, group, QStringLiteral("*")}) {
+    // The most specific switch wins: the operation for that detail (a
+    // package), the group for it, the operation, its group, then "*".
+    QStringList keys;
+    if (!detail.isEmpty())
+        keys << op + QLatin1Char('/') + detail << group + QLatin1Char('/') + detail;
+    keys << op << group << QStringLiteral("*");
+    for (const QString& key : qAsConst(keys)) {
         if (key.isEmpty())
             continue;
         for (int i = 0; i < m_faults.size(); ++i) {

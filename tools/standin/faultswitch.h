@@ -8,7 +8,8 @@
 
 // One armed fault: what a test asked the stand-in to do wrong.
 struct Fault {
-    QString op;        // operation name, a group ("soap", "download", "oldweb") or "*"
+    QString op;        // operation name, a group ("soap", "download", "oldweb") or "*";
+                       // "<op or group>/<versionDetailId>" for one package
     QString mode;
     QString value;
     QString message;   // null: none given
@@ -25,8 +26,9 @@ public:
     // Arms a fault, replacing one armed before for the same op.
     bool add(const Fault& fault, QString* error);
     void clear();
-    // The fault that applies to a request of that operation and group, used up by one.
-    bool take(const QString& op, const QString& group, Fault* fault);
+    // The fault that applies to a request of that operation and group (and
+    // detail, e.g. a package's versionDetailId), used up by one.
+    bool take(const QString& op, const QString& group, Fault* fault, const QString& detail = QString());
     QJsonArray toJson() const;
 
 private:

@@ -350,7 +350,7 @@ void StandinServer::handleDownload(const httplib::Request& req, httplib::Respons
     DownloadService::Plan plan;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        faulted = m_faults.take(op, "download", &fault);
+        faulted = m_faults.take(op, "download", &fault, params.value("versionDetailId"));
         if (faulted && !FaultSwitch::downloadModes().contains(fault.mode))
             faulted = false;
         plan = m_downloads->plan(op, req.has_header("cc") ? cc : QString(), req.has_header("sign") ? sign : QString(),

@@ -1,0 +1,266 @@
+// Kill drill for the settings store: a helper process (this test binary
+// started with --settings-writer) writes values to "settings.dat" and
+// reports each write once SetCustomValue has returned (committed); the
+// test kills it with SIGKILL at varying moments, many times. Afterwards the
+// file passes SQLite's integrity check and holds every value reported
+// committed (a killed process, unlike a power loss, loses no commit in WAL
+// mode with synchronous=NORMAL).
+#include "qrxsettings.h"
+#include "qrxsettings_p.h"
+
+#include "tempinstallroot.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+const int Keys = 20;
+
+QList<QRXSettingsPrivate::Row> fixtureRows()
+{
+    return { { "OrbelLanguage", "en" }, { "OrbelProductSite", "127.0.0.1:8080" }, { "OrbelHotkey", "diagnostic" } };
+}
+
+QString keyOf(int i) { return QStringLiteral("Drill%1").arg(i % Keys); }
+
+// Write i's value: its number first, then a filler of varying size, so
+// some rows spill onto overflow pages and the log reaches checkpoints.
+QString valueOf(int i)
+{
+    const int size = int((quint32(i) * 2654435761u) % 6000u);
+    return QStringLiteral("%1:").arg(i) + QString(size, QChar(QLatin1Char('a' + i % 26)));
+}
+
+// Helper mode: writes i = first, first+1, ... forever, each reported after
+// its commit.
+int runSettingsWriter(int first)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+    std::printf("ready\n");
+    QRXSettings store;
+    if (!store.OpenSettingFile()) {
+        std::printf("failed open\n");
+        return 2;
+    }
+    for (int i = first;; ++i) {
+        if (!store.SetCustomValue(keyOf(i), valueOf(i))) {
+            std::printf("failed %d\n", i);
+            return 3;
+        }
+        std::printf("%d\n", i);
+    }
+}
+
+struct StoreCheck
+{
+    QString integrity;
+    QString journalMode;
+    QMap<QString, QString> rows;
+};
+
+StoreCheck checkStore(const QString& file)
+{
+    StoreCheck check;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "drill");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec("PRAGMA integrity_check") && q.next())
+                check.integrity = q.value(0).toString();
+            if (q.exec("PRAGMA journal_mode") && q.next())
+                check.journalMode = q.value(0).toString();
+            if (q.exec("SELECT item, dataValue FROM setting_table"))
+                while (q.next())
+                    check.rows.insert(q.value(0).toString(), q.value(1).toString());
+        } else {
+            check.integrity = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase("drill");
+    return check;
+}
+
+// Starts the writer, kills it delayUs after it said it is ready (before it
+// opens the store) or, when asked, after its first reported write; returns
+// what it reported.
+QList<QByteArray> killWriterAfter(int first, int delayUs, bool afterFirstWrite, QString* error)
+{
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QCoreApplication::applicationFilePath(), { "--settings-writer", QString::number(first) });
+    if (!writer.waitForStarted(30000)) {
+        *error = writer.errorString();
+        return {};
+    }
+    QByteArray seen;
+    for (int lines = afterFirstWrite ? 2 : 1; seen.count('\n') < lines;) {
+        if (!writer.waitForReadyRead(30000)) {
+            *error = QStringLiteral("the writer did not start: ") + QString::fromLatin1(seen);
+            return {};
+        }
+        seen += writer.readAll();
+    }
+    QThread::usleep(ulong(delayUs));
+    writer.kill();
+    if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::CrashExit) {
+        *error = QStringLiteral("the writer was not killed");
+        return {};
+    }
+    QList<QByteArray> lines = (seen + writer.readAllStandardOutput()).split('\n');
+    lines.removeAll(QByteArray());
+    lines.removeFirst(); // "ready"
+    return lines;
+}
+
+} // namespace
+
+class TestSettingsKillDrill : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void killedWritesKeepEveryCommittedValue();
+    void killedCreationLeavesNoHalfStore();
+
+private:
+    QRandomGenerator m_random;
+};
+
+void TestSettingsKillDrill::initTestCase()
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("drill seed %u", seed);
+    m_random.seed(seed);
+    QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+}
+
+void TestSettingsKillDrill::cleanupTestCase()
+{
+    QRXSettingsPrivate::SetDefaultRowsSource(nullptr);
+}
+
+void TestSettingsKillDrill::killedWritesKeepEveryCommittedValue()
+{
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+    }
+
+    // The newest write of each key known to be committed; -1 none yet.
+    QVector<int> committed(Keys, -1);
+    int next = 0;
+    int inFlightLanded = 0;
+    // Many short runs; a slow machine (a sanitizer build, a loaded CI)
+    // does fewer, never fewer than the minimum.
+    const int MinIterations = 15;
+    const int MaxIterations = 50;
+    QElapsedTimer budget;
+    budget.start();
+    int iteration = 0;
+    for (; iteration < MaxIterations && (iteration < MinIterations || !budget.hasExpired(12000)); ++iteration) {
+        QString error;
+        const QList<QByteArray> lines = killWriterAfter(next, int(m_random.bounded(20000)), iteration % 3 != 0, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        int last = next - 1;
+        for (const QByteArray& line : lines) {
+            QVERIFY2(!line.startsWith("failed"), line.constData());
+            bool ok = false;
+            const int i = line.toInt(&ok);
+            if (!ok)
+                continue; // the line the kill cut off
+            QCOMPARE(i, last + 1);
+            last = i;
+            committed[i % Keys] = i;
+        }
+
+        const StoreCheck check = checkStore(file);
+        QCOMPARE(check.integrity, QString("ok"));
+        QCOMPARE(check.journalMode, QString("wal"));
+        for (const auto& row : fixtureRows())
+            QCOMPARE(check.rows.value(row.first), row.second);
+        // Every reported write is there; a key may only be ahead by the
+        // write in flight, which committed before its report.
+        const int inFlight = last + 1;
+        for (int k = 0; k < Keys; ++k) {
+            const QString stored = check.rows.value(keyOf(k));
+            if (inFlight % Keys == k && stored == valueOf(inFlight)) {
+                ++inFlightLanded;
+                committed[k] = inFlight;
+                last = inFlight;
+                continue;
+            }
+            const QString expected = committed[k] < 0 ? QString() : valueOf(committed[k]);
+            QVERIFY2(stored == expected,
+                     qPrintable(QStringLiteral("kill %1: %2 holds write %3, the last committed is %4")
+                                    .arg(iteration).arg(keyOf(k)).arg(stored.section(QLatin1Char(':'), 0, 0))
+                                    .arg(committed[k])));
+        }
+        next = last + 1;
+    }
+    qInfo("%d kills, %d writes, %d kills between a commit and its report", iteration, next, inFlightLanded);
+    QVERIFY(next > 0);
+
+    // The store goes on working through the library.
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    QVERIFY(store.SetCustomValue(QStringLiteral("AfterDrill"), QStringLiteral("1")));
+    QCOMPARE(store.GetCustomValue(QStringLiteral("AfterDrill")).toString(), QString("1"));
+}
+
+void TestSettingsKillDrill::killedCreationLeavesNoHalfStore()
+{
+    // Kills around the first opening: the store is not there yet, or there
+    // with its table and every default row (seeded in one transaction).
+    int created = 0;
+    const int MinIterations = 8;
+    const int MaxIterations = 25;
+    QElapsedTimer budget;
+    budget.start();
+    int iteration = 0;
+    for (; iteration < MaxIterations && (iteration < MinIterations || !budget.hasExpired(6000)); ++iteration) {
+        TempInstallRoot root;
+        const QString file = root.filePath("settings.dat");
+        QString error;
+        killWriterAfter(0, int(m_random.bounded(30000)), false, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (QFile::exists(file)) {
+            const StoreCheck check = checkStore(file);
+            QCOMPARE(check.integrity, QString("ok"));
+            if (!check.rows.isEmpty()) {
+                ++created;
+                for (const auto& row : fixtureRows())
+                    QCOMPARE(check.rows.value(row.first), row.second);
+            }
+        }
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        for (const auto& row : fixtureRows())
+            QCOMPARE(store.GetCustomValue(row.first).toString(), row.second);
+    }
+    qInfo("%d kills, %d left a created store", iteration, created);
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--settings-writer") == 0)
+        return runSettingsWriter(atoi(argv[2]));
+    TestSettingsKillDrill test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingskilldrill.moc"
