@@ -3,6 +3,7 @@
 #include "fixedtext.h"
 #include "winpath.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -183,13 +184,84 @@ void makeXmlSafe(QDomElement element)
 
 } // namespace
 
-int XmlListFile::save(const QDomDocument& doc, const QString& path)
+namespace {
+
+// Writes the bytes atomically, owner-only; 0 or -1.
+int commitFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(WinPath::toNative(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return NotWellFormed;
+        return XmlListFile::NotWellFormed;
     // The lists are the user's own business: owner read and write only.
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return XmlListFile::NotWellFormed;
+    return 0;
+}
+
+// Text content as the document writer escapes it inside an element.
+void appendEscaped(QByteArray* out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out->reserve(out->size() + utf8.size());
+    for (int i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        switch (c) {
+        case '<': out->append("&lt;"); break;
+        case '&': out->append("&amp;"); break;
+        case '\r': out->append("&#xd;"); break;
+        case '>':
+            if (i >= 2 && utf8.at(i - 1) == ']' && utf8.at(i - 2) == ']')
+                out->append("&gt;");
+            else
+                out->append(c);
+            break;
+        default: out->append(c); break;
+        }
+    }
+}
+
+} // namespace
+
+QByteArray XmlListFile::serialize(const XmlListFormat& format, const QVector<const void*>& records)
+{
+    // The same bytes the document writer gives for a new list (indentation
+    // 2, every field in full form), written in one pass.
+    QByteArray out("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    const QByteArray root(format.rootName);
+    if (records.isEmpty())
+        return out + '<' + root + "/>\n";
+    out += '<' + root + ">\n";
+    for (const void* record : records) {
+        out += "  <soft softId=\"" + QByteArray::number(intAt(record, format.softIdOffset)) + "\">\n";
+        for (int i = 0; i < format.fieldCount; ++i) {
+            const XmlListField& field = format.fields[i];
+            out += "    <";
+            out += field.name;
+            out += '>';
+            if (field.kind == XmlListField::Text)
+                appendEscaped(&out, xmlSafe(textAt(record, field)));
+            else
+                out += QByteArray::number(intAt(record, field.offset));
+            out += "</";
+            out += field.name;
+            out += ">\n";
+        }
+        out += "  </soft>\n";
+    }
+    return out + "</" + root + ">\n";
+}
+
+int XmlListFile::writeRecords(const XmlListFormat& format, const QVector<const void*>& records, const QString& path)
+{
+    const QByteArray bytes = serialize(format, records);
+    if (!keepAsideIfUnreadable(format, path))
+        return NotWellFormed;
+    return commitFile(path, bytes);
+}
+
+int XmlListFile::save(const QDomDocument& doc, const QString& path)
+{
     // Fields read back empty have lost their text node; written as <x/>
     // they would change form from one write to the next. They are found
     // first and filled after, so the walk never sees a changing tree.
@@ -211,13 +283,17 @@ int XmlListFile::save(const QDomDocument& doc, const QString& path)
     QDomNode first = doc.firstChild();
     if (first.isProcessingInstruction() && first.toProcessingInstruction().target() == QLatin1String("xml"))
         first.toProcessingInstruction().setData(QStringLiteral("version=\"1.0\" encoding=\"utf-8\""));
-    QTextStream stream(&file);
+    // The document writer ends every line with a flush: it writes into
+    // memory, and the file gets the whole in one write.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QTextStream stream(&buffer);
     stream.setCodec("UTF-8");
     doc.save(stream, 2);
     stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit())
+    if (stream.status() != QTextStream::Ok)
         return NotWellFormed;
-    return 0;
+    return commitFile(path, buffer.data());
 }
 
 bool XmlListFile::keepAsideIfUnreadable(const XmlListFormat& format, const QString& path)

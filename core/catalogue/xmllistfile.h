@@ -4,6 +4,7 @@
 #include <QDomDocument>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <cstddef>
 #include <cstring>
@@ -58,6 +59,13 @@ public:
     // Writes the document atomically with an indentation of 2; 0 or -1.
     static int save(const QDomDocument& doc, const QString& path);
 
+    // A new list holding the records, as save() would write it.
+    static QByteArray serialize(const XmlListFormat& format, const QVector<const void*>& records);
+
+    // Writes the records as a new list, after setting an unreadable file
+    // aside; 0 or -1.
+    static int writeRecords(const XmlListFormat& format, const QVector<const void*>& records, const QString& path);
+
     // Renames a file that is not a readable list out of the way, unless it
     // is empty. True when the path is now free to be written.
     static bool keepAsideIfUnreadable(const XmlListFormat& format, const QString& path);
@@ -99,13 +107,11 @@ public:
     {
         if (!list || path.isEmpty())
             return NotWellFormed;
-        QDomElement root;
-        QDomDocument doc = newDocument(format, &root);
+        QVector<const void*> records;
+        records.reserve(list->size());
         for (const Record& record : *list)
-            root.appendChild(buildSoft(format, doc, &record));
-        if (!keepAsideIfUnreadable(format, path))
-            return NotWellFormed;
-        return save(doc, path);
+            records.append(&record);
+        return writeRecords(format, records, path);
     }
 };
 
