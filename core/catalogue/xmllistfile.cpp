@@ -3,8 +3,13 @@
 #include "fixedtext.h"
 #include "winpath.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QBuffer>
 #include <QDateTime>
+#include <QXmlDefaultHandler>
+#include <QXmlSimpleReader>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +120,120 @@ int XmlListFile::load(const XmlListFormat& format, const QString& path, QDomDocu
         *doc = parsed;
     return Loaded;
 }
+
+namespace {
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+// Takes the records straight from the parser the document reader uses, set
+// up the same way and told the same things, so the same files are read or
+// refused; the records get the values the document's elements would give
+// (an element's text is all character data below it, the last of two
+// equal elements wins, the last softId attribute counts).
+class RecordHandler : public QXmlDefaultHandler
+{
+public:
+    RecordHandler(const XmlListFormat& format, std::size_t recordSize, const std::function<void(const void*)>& take)
+        : m_format(format)
+        , m_record(recordSize, 0)
+        , m_take(take)
+    {
+    }
+
+    bool startElement(const QString&, const QString&, const QString& qName, const QXmlAttributes& atts) override
+    {
+        ++m_depth;
+        if (m_depth == 1) {
+            m_rootMatches = qName == QLatin1String(m_format.rootName);
+            // A list of another root is refused whatever follows.
+            return m_rootMatches;
+        }
+        if (m_depth == 2) {
+            m_inSoft = qName == QLatin1String("soft");
+            if (m_inSoft) {
+                std::fill(m_record.begin(), m_record.end(), 0);
+                QString softId;
+                for (int i = 0; i < atts.count(); ++i)
+                    if (atts.qName(i) == QLatin1String("softId"))
+                        softId = atts.value(i);
+                setIntAt(m_record.data(), m_format.softIdOffset, readInt(softId));
+            }
+        } else if (m_depth == 3 && m_inSoft) {
+            m_field = fieldNamed(m_format, qName);
+            m_text.clear();
+        }
+        return true;
+    }
+
+    bool endElement(const QString&, const QString&, const QString&) override
+    {
+        if (m_depth == 3 && m_inSoft && m_field) {
+            if (m_field->kind == XmlListField::Text)
+                FixedText::copy(m_record.data() + m_field->offset, m_field->size, m_text.toUtf8());
+            else
+                setIntAt(m_record.data(), m_field->offset, readInt(m_text));
+            m_field = nullptr;
+        } else if (m_depth == 2 && m_inSoft) {
+            m_take(m_record.data());
+            m_inSoft = false;
+        }
+        --m_depth;
+        return m_depth >= 0;
+    }
+
+    bool characters(const QString& ch) override
+    {
+        // Text outside the root is no document (the document reader stops).
+        if (m_depth == 0)
+            return false;
+        if (m_depth >= 3 && m_field)
+            m_text += ch;
+        return true;
+    }
+
+    bool fatalError(const QXmlParseException&) override { return false; }
+
+    bool rootMatches() const { return m_rootMatches; }
+
+private:
+    const XmlListFormat& m_format;
+    std::vector<char> m_record;
+    const std::function<void(const void*)>& m_take;
+    int m_depth = 0;
+    bool m_rootMatches = false;
+    bool m_inSoft = false;
+    const XmlListField* m_field = nullptr;
+    QString m_text;
+};
+
+} // namespace
+
+int XmlListFile::readRecords(const XmlListFormat& format, const QString& path, std::size_t recordSize,
+                             const std::function<void(const void*)>& take)
+{
+    QFile file(WinPath::toNative(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return CannotOpen;
+    QXmlInputSource source(&file);
+    QXmlSimpleReader reader;
+    // The document reader's settings: no namespace processing, prefixes
+    // kept, text of white space only not reported.
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), false);
+    RecordHandler handler(format, recordSize, take);
+    reader.setContentHandler(&handler);
+    reader.setErrorHandler(&handler);
+    reader.setLexicalHandler(&handler);
+    reader.setDeclHandler(&handler);
+    reader.setDTDHandler(&handler);
+    if (!reader.parse(&source) || !handler.rootMatches())
+        return NotWellFormed;
+    return Loaded;
+}
+
+QT_WARNING_POP
 
 void XmlListFile::readRecord(const XmlListFormat& format, const QDomElement& soft, void* record)
 {

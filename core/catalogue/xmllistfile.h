@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <cstddef>
+#include <functional>
 #include <cstring>
 
 // One element of a list file's "soft" record: its name and where the field
@@ -47,6 +48,14 @@ public:
     // is the format's root.
     static int load(const XmlListFormat& format, const QString& path, QDomDocument* doc);
 
+    // Reads every "soft" of the file into a zero-filled record of
+    // recordSize bytes and hands it to take, in document order, as the
+    // parser reaches it: keep the records only when the result is Loaded.
+    // Accepts and refuses exactly the documents load() does, without
+    // building one.
+    static int readRecords(const XmlListFormat& format, const QString& path, std::size_t recordSize,
+                           const std::function<void(const void*)>& take);
+
     // Fills a zero-filled record from one "soft" element.
     static void readRecord(const XmlListFormat& format, const QDomElement& soft, void* record);
 
@@ -83,21 +92,17 @@ public:
     {
         if (!list || path.isEmpty())
             return NotWellFormed;
-        QDomDocument doc;
-        const int rc = load(format, path, &doc);
+        QList<Record> read;
+        const int rc = readRecords(format, path, sizeof(Record), [&](const void* record) {
+            const Record& r = *static_cast<const Record*>(record);
+            if (!skipZeroSoftId || r.softId != 0)
+                read.append(r);
+        });
         if (rc == CannotOpen)
             return cannotOpenCode;
         if (rc != Loaded)
             return NotWellFormed;
-        for (QDomElement soft = doc.documentElement().firstChildElement(QStringLiteral("soft")); !soft.isNull();
-             soft = soft.nextSiblingElement(QStringLiteral("soft"))) {
-            Record record;
-            std::memset(static_cast<void*>(&record), 0, sizeof record);
-            readRecord(format, soft, &record);
-            if (skipZeroSoftId && record.softId == 0)
-                continue;
-            list->append(record);
-        }
+        list->append(read);
         return list->size();
     }
 
