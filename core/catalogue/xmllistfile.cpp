@@ -415,10 +415,23 @@ int XmlListFile::save(const QDomDocument& doc, const QString& path)
     return commitFile(path, buffer.data());
 }
 
+namespace {
+
+// Whether load() would take the file, without building its document.
+bool isReadableList(const XmlListFormat& format, const QString& path)
+{
+    std::size_t size = format.softIdOffset + sizeof(qint32);
+    for (int i = 0; i < format.fieldCount; ++i)
+        size = std::max(size, format.fields[i].offset + format.fields[i].size);
+    return XmlListFile::readRecords(format, path, size, [](const void*) {}) == XmlListFile::Loaded;
+}
+
+} // namespace
+
 bool XmlListFile::keepAsideIfUnreadable(const XmlListFormat& format, const QString& path)
 {
     const QString native = WinPath::toNative(path);
-    if (!QFileInfo::exists(native) || isBlankFile(native) || load(format, native, nullptr) == Loaded)
+    if (!QFileInfo::exists(native) || isBlankFile(native) || isReadableList(format, native))
         return true;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = native + QStringLiteral(".unreadable-") + stamp;
