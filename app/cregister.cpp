@@ -11,8 +11,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QRegExp>
-#include <QRegExpValidator>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QUrl>
 #include <QWebFrame>
@@ -30,9 +30,36 @@ QString langId()
     return ini.value(QStringLiteral("/language/langid")).toString();
 }
 
-QRegExpValidator* validator(const char* pattern, QObject* parent)
+// The form's patterns take characters as UTF-16 units, each half of a
+// surrogate pair one character that is no letter, digit, mark or space (so
+// a character beyond the BMP counts twice and is no word character); the
+// regular expression engine sees whole code points, so each half is
+// shown to it as a private-use character of the same classes.
+class Utf16UnitValidator : public QRegularExpressionValidator
 {
-    return new QRegExpValidator(QRegExp(QString::fromLatin1(pattern), Qt::CaseSensitive), parent);
+public:
+    using QRegularExpressionValidator::QRegularExpressionValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        QString units = input;
+        for (QChar& c : units)
+            if (c.isSurrogate())
+                c = QChar(0xE000);
+        return QRegularExpressionValidator::validate(units, pos);
+    }
+};
+
+// Word characters (letters, digits of every kind, marks, '_') and
+// non-space characters as the form has always counted them.
+#define WORD "[\\p{L}\\p{N}\\p{M}_]"
+#define WORD_DASH_SPACE "[\\p{L}\\p{N}\\p{M}_\\- ]"
+#define NON_SPACE "[^\\p{Z}\\x{09}-\\x{0D}\\x{85}]"
+
+QValidator* validator(const char* pattern, QObject* parent)
+{
+    return new Utf16UnitValidator(
+        QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::UseUnicodePropertiesOption), parent);
 }
 
 template <std::size_t N>
@@ -129,19 +156,20 @@ void CRegister::setUpControls()
     ui->qrxlineedit_confirm->setEchoMode(QLineEdit::Password);
     ui->qrxlineedit_email->setMaxLength(48);
 
-    ui->qrxlineedit_account->setValidator(validator("[A-Za-z][\\w- ]{4,19}$", this));
-    QRegExpValidator* password = validator("^[\\S]{6,20}$", this);
+    ui->qrxlineedit_account->setValidator(validator("[A-Za-z]" WORD_DASH_SPACE "{4,19}$", this));
+    QValidator* password = validator("^" NON_SPACE "{6,20}$", this);
     ui->qrxlineedit_password->setValidator(password);
     ui->qrxlineedit_confirm->setValidator(password);
-    ui->qrxlineedit_email->setValidator(validator("^\\w+([-.]\\w+)*@\\w+([-]\\w+)*([.]\\w{2,})+$", this));
-    QRegExpValidator* mobile = validator("^((0\\d{2,5})-)?\\d{4,16}$", this);
+    ui->qrxlineedit_email->setValidator(
+        validator("^" WORD "+([-.]" WORD "+)*@" WORD "+([-]" WORD "+)*([.]" WORD "{2,})+$", this));
+    QValidator* mobile = validator("^((0\\d{2,5})-)?\\d{4,16}$", this);
     ui->qrxlineedit_mobile->setValidator(mobile);
     ui->qrxlineedit_mobilephone->setValidator(mobile);
-    QRegExpValidator* office = validator(
+    QValidator* office = validator(
         "^(((0\\d{2,5})-)?(0\\d{2,5}-)?\\d{4,16})|(((13[0-9])|(15[^4,\\D])|(18[0,2-3,5-9]))\\d{8})$", this);
     ui->qrxlineedit_officephone->setValidator(office);
     ui->qrxlineedit_officephone_2->setValidator(office);
-    ui->qrxlineedit_zip->setValidator(validator("^[A-Za-z0-9][\\w- ]{1,20}$", this));
+    ui->qrxlineedit_zip->setValidator(validator("^[A-Za-z0-9]" WORD_DASH_SPACE "{1,20}$", this));
 
     connect(ui->qrxlineedit_account, &QLineEdit::textChanged, this, &CRegister::AccountChanged);
     connect(ui->qrxlineedit_password, &QLineEdit::textChanged, this, &CRegister::PasswordChanged);

@@ -274,6 +274,9 @@ int main(int argc, char** argv)
             delete merge;
             record(withDisk ? QStringLiteral("merge") : QStringLiteral("merge, no USB disk"), n, ms);
         }
+        // BENCH_LISTS_MERGE_ONLY=1 times the merge alone (for profiling).
+        if (qEnvironmentVariableIsSet("BENCH_LISTS_MERGE_ONLY"))
+            continue;
 
         // The profile, written whole and read back.
         record(QStringLiteral("UpdateProfile.xml write"), n,

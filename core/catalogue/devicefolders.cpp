@@ -1,6 +1,7 @@
 #include "devicefolders.h"
 
 #include "cudisksearch.h"
+#include "folderlookup.h"
 #include "currentvalues.h"
 #include "installroot.h"
 #include "safepathname.h"
@@ -59,10 +60,19 @@ bool DeviceFolders::serialIsUsable() const
 
 QString DeviceFolders::deviceSoftDir(int vehicleType, int area, const QString& softPackageID) const
 {
+    return deviceSoftDir(vehicleType, area, softPackageID, nullptr);
+}
+
+QString DeviceFolders::deviceSoftDir(int vehicleType, int area, const QString& softPackageID,
+                                     FolderLookup* lookup) const
+{
     const QString folder = deviceSoftPath(vehicleType, area, softPackageID);
     if (folder.isEmpty())
         return QString();
     const QFileInfo info(folder);
+    const int slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (lookup && slash > 0)
+        return lookup->isDir(folder.left(slash), folder.mid(slash + 1)) ? info.absoluteFilePath() : QString();
     return info.isDir() ? info.absoluteFilePath() : QString();
 }
 
@@ -142,6 +152,11 @@ QString DeviceFolders::vehiclesDir() const
 
 QString DeviceFolders::publicSoftDir(const QString& softPackageID) const
 {
+    return publicSoftDir(softPackageID, nullptr);
+}
+
+QString DeviceFolders::publicSoftDir(const QString& softPackageID, FolderLookup* lookup) const
+{
     if (m_drive.isEmpty() || softPackageID.isEmpty())
         return QString();
     if (!isSafePathName(softPackageID)) {
@@ -167,6 +182,11 @@ QString DeviceFolders::publicSoftDir(const QString& softPackageID) const
         return QString();
     }
     const QFileInfo info(folder);
+    // The package's folder is looked up in the install folder's listing.
+    const QString nativeBelow = WinPath::toNative(below);
+    const int baseLength = folder.size() - nativeBelow.size() - 1;
+    if (lookup && baseLength > 0 && folder.endsWith(nativeBelow) && folder.at(baseLength) == QLatin1Char('/'))
+        return lookup->isDir(folder.left(baseLength), nativeBelow) ? info.absoluteFilePath() : QString();
     return info.isDir() ? info.absoluteFilePath() : QString();
 }
 
@@ -184,6 +204,11 @@ QString DeviceFolders::installedVersion(const QString& softPackageID) const
     return downloadIniVersion(publicSoftDir(softPackageID));
 }
 
+QString DeviceFolders::installedVersion(const QString& softPackageID, FolderLookup* lookup) const
+{
+    return downloadIniVersion(publicSoftDir(softPackageID, lookup));
+}
+
 QString DeviceFolders::downloadIniVersion(const QString& folder)
 {
     if (folder.isEmpty())
@@ -199,6 +224,15 @@ QString DeviceFolders::downloadIniVersion(const QString& folder)
 QString DeviceFolders::installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang) const
 {
     return greatestVersionFolder(deviceSoftDir(vehicleType, area, softPackageID), langFileSuffix(lang));
+}
+
+QString DeviceFolders::installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang,
+                                            FolderLookup* lookup) const
+{
+    if (!lookup)
+        return installedDiagVersion(vehicleType, area, softPackageID, lang);
+    return FolderLookup::greatestVersionFolder(deviceSoftDir(vehicleType, area, softPackageID, lookup),
+                                               langFileSuffix(lang));
 }
 
 QString DeviceFolders::greatestVersionFolder(const QString& folder, const QString& iniSuffix)

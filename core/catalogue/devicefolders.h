@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+class FolderLookup;
+
 // The folders of one device on its storage (the chosen USB disk), by device
 // kind (the product type: 1 "Tavro Jox", 2 "Tavro Mirun", 3 "TavroIV",
 // 4 "MekorIII"), and the versions installed in them. A plain value: build it
@@ -51,6 +53,12 @@ public:
     // upper-cased; empty when none.
     QString installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang) const;
 
+    // The same two answers with the folders read through lookup, which
+    // lists each folder once for a whole merge.
+    QString installedVersion(const QString& softPackageID, FolderLookup* lookup) const;
+    QString installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang,
+                                 FolderLookup* lookup) const;
+
     // "/Info/Version" of the folder's DOWNLOAD.ini, normalised; empty for an
     // empty folder.
     static QString downloadIniVersion(const QString& folder);
@@ -69,6 +77,8 @@ public:
     static QString normaliseVersion(const QString& version);
 
 private:
+    QString deviceSoftDir(int vehicleType, int area, const QString& softPackageID, FolderLookup* lookup) const;
+    QString publicSoftDir(const QString& softPackageID, FolderLookup* lookup) const;
     QString onDrive(const QString& windowsTail) const;
     bool serialIsUsable() const;
 

@@ -26,6 +26,20 @@ bool copy(char* buffer, std::size_t size, const QByteArray& utf8)
     return whole;
 }
 
+bool copyText(char* buffer, std::size_t size, const char* source, std::size_t sourceSize)
+{
+    if (buffer && size > 0 && source) {
+        const void* nul = std::memchr(source, 0, sourceSize);
+        const std::size_t n = nul ? std::size_t(static_cast<const char*>(nul) - source) : sourceSize;
+        if (nul && n <= size - 1) {
+            std::memmove(buffer, source, n);
+            std::memset(buffer + n, 0, size - n);
+            return true;
+        }
+    }
+    return copy(buffer, size, bytes(source, sourceSize));
+}
+
 QByteArray bytes(const char* buffer, std::size_t size)
 {
     if (!buffer)

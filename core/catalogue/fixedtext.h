@@ -16,6 +16,9 @@ namespace FixedText {
 // zero-fills the rest of the buffer. Returns false when the text was cut.
 bool copy(char* buffer, std::size_t size, const QByteArray& utf8);
 
+// copy(buffer, size, bytes(source, sourceSize)) without the allocation.
+bool copyText(char* buffer, std::size_t size, const char* source, std::size_t sourceSize);
+
 // The text up to the first NUL, or the whole buffer when it has none.
 QByteArray bytes(const char* buffer, std::size_t size);
 

@@ -14,15 +14,15 @@ SoftItem SoftItem::fromWebSoft(const WebSoft& soft, bool withVersionDetailId)
 {
     SoftItem item;
     item.softId = soft.softId;
-    FixedText::set(item.softName, FixedText::bytes(soft.softName, sizeof soft.softName));
-    FixedText::set(item.softPackageID, FixedText::bytes(soft.softPackageID, sizeof soft.softPackageID));
-    FixedText::set(item.upgradeVersion, FixedText::bytes(soft.versionNo, sizeof soft.versionNo));
-    FixedText::set(item.topVersion, FixedText::bytes(soft.versionNo, sizeof soft.versionNo));
+    FixedText::copyText(item.softName, sizeof item.softName, soft.softName, sizeof soft.softName);
+    FixedText::copyText(item.softPackageID, sizeof item.softPackageID, soft.softPackageID, sizeof soft.softPackageID);
+    FixedText::copyText(item.upgradeVersion, sizeof item.upgradeVersion, soft.versionNo, sizeof soft.versionNo);
+    FixedText::copyText(item.topVersion, sizeof item.topVersion, soft.versionNo, sizeof soft.versionNo);
     item.versionDetailId = withVersionDetailId ? soft.versionDetailId : 0;
     item.type = soft.type;
     item.lang = soft.lanId;
-    FixedText::set(item.diagVehicleType, FixedText::bytes(soft.diagVehicleType, sizeof soft.diagVehicleType));
-    FixedText::set(item.softApplicableArea, FixedText::bytes(soft.softApplicableArea, sizeof soft.softApplicableArea));
-    FixedText::set(item.softDescription, FixedText::bytes(soft.softDescription, sizeof soft.softDescription));
+    FixedText::copyText(item.diagVehicleType, sizeof item.diagVehicleType, soft.diagVehicleType, sizeof soft.diagVehicleType);
+    FixedText::copyText(item.softApplicableArea, sizeof item.softApplicableArea, soft.softApplicableArea, sizeof soft.softApplicableArea);
+    FixedText::copyText(item.softDescription, sizeof item.softDescription, soft.softDescription, sizeof soft.softDescription);
     return item;
 }

@@ -1,6 +1,7 @@
 #include "softlistmerge.h"
 
 #include "fixedtext.h"
+#include "folderlookup.h"
 #include "versionorder.h"
 
 #include <QHash>
@@ -32,27 +33,52 @@ void SoftListMerge::sortByName(QList<WebSoft>* list)
     RecordListOrder::reorder(list, order);
 }
 
+namespace {
+
+// A text field as it reads after a copy into a row's field of the same size.
+template <std::size_t N>
+QByteArray rowText(const char (&buffer)[N])
+{
+    char row[N];
+    FixedText::copyText(row, N, buffer, N);
+    return QByteArray(row);
+}
+
+// The installed version of an entry of the given fields, by its type.
+template <class Record>
+QString installedVersionFor(const DeviceFolders& folders, const Record& r, qint32 lang, FolderLookup* lookup)
+{
+    if (r.type == 1)
+        return folders.installedDiagVersion(
+            DeviceFolders::leadingNumber(rowText(r.diagVehicleType)),
+            DeviceFolders::leadingNumber(rowText(r.softApplicableArea)), QString::fromUtf8(rowText(r.softPackageID)),
+            lang, lookup);
+    if (r.type == 2)
+        return folders.installedVersion(QString::fromUtf8(rowText(r.softPackageID)), lookup);
+    return QString();
+}
+
+} // namespace
+
 QString SoftListMerge::installedVersionOf(const SoftItem& item) const
 {
-    if (item.type == 1)
-        return m_folders.installedDiagVersion(DeviceFolders::leadingNumber(FixedText::bytes(item.diagVehicleType, sizeof item.diagVehicleType)),
-                                              DeviceFolders::leadingNumber(FixedText::bytes(item.softApplicableArea, sizeof item.softApplicableArea)),
-                                              FixedText::text(item.softPackageID), item.lang);
-    if (item.type == 2)
-        return m_folders.installedVersion(FixedText::text(item.softPackageID));
-    return QString();
+    return installedVersionFor(m_folders, item, item.lang, nullptr);
 }
 
 void SoftListMerge::buildUpdatedList()
 {
     updatedList.clear();
-    // Only entries found installed are kept, so only they are stored.
+    // Each folder of the storage is listed once for the whole list.
+    FolderLookup lookup;
+    // Only entries found installed are kept, so only they are made.
     for (const QList<WebSoft>* offers : { &publicList, &latestDiagList }) {
         for (const WebSoft& soft : *offers) {
-            SoftItem item = SoftItem::fromWebSoft(soft, false);
-            FixedText::set(item.installedVersion, installedVersionOf(item));
-            if (!FixedText::isEmpty(item.installedVersion))
-                updatedList.append(item);
+            const QString installed = installedVersionFor(m_folders, soft, soft.lanId, &lookup);
+            const QByteArray utf8 = installed.toUtf8();
+            if (utf8.isEmpty() || utf8.at(0) == '\0')
+                continue;
+            updatedList.append(SoftItem::fromWebSoft(soft, false));
+            FixedText::set(updatedList.last().installedVersion, utf8);
         }
     }
 }
@@ -140,6 +166,7 @@ int SoftListMerge::merge(const QString& profilePath)
     const int profileRead = readUpdateProfileList(&profileList, profilePath);
 
     upgradableList.clear();
+    upgradableList.reserve(publicList.size() + latestDiagList.size());
     for (const WebSoft& soft : qAsConst(publicList))
         upgradableList.append(SoftItem::fromWebSoft(soft, true));
     for (const WebSoft& soft : qAsConst(latestDiagList))
@@ -147,9 +174,11 @@ int SoftListMerge::merge(const QString& profilePath)
 
     buildUpdatedList();
 
+    // The history rows are the diagnostic offers' rows as made above.
     diagList.clear();
-    for (const WebSoft& soft : qAsConst(latestDiagList))
-        diagList.append(SoftItem::fromWebSoft(soft, true));
+    diagList.reserve(latestDiagList.size());
+    for (int i = publicList.size(); i < upgradableList.size(); ++i)
+        diagList.append(upgradableList.at(i));
 
     RecordListOrder::removeIf(&profileList, [](const ProfileSoft& p) { return p.type != 1; });
 

@@ -3,8 +3,14 @@
 #include "fixedtext.h"
 #include "winpath.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QXmlDefaultHandler>
+#include <QXmlSimpleReader>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -202,6 +208,120 @@ int XmlListFile::load(const XmlListFormat& format, const QString& path, QDomDocu
     return Loaded;
 }
 
+namespace {
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+// Takes the records straight from the parser the document reader uses, set
+// up the same way and told the same things, so the same files are read or
+// refused; the records get the values the document's elements would give
+// (an element's text is all character data below it, the last of two
+// equal elements wins, the last softId attribute counts).
+class RecordHandler : public QXmlDefaultHandler
+{
+public:
+    RecordHandler(const XmlListFormat& format, std::size_t recordSize, const std::function<void(const void*)>& take)
+        : m_format(format)
+        , m_record(recordSize, 0)
+        , m_take(take)
+    {
+    }
+
+    bool startElement(const QString&, const QString&, const QString& qName, const QXmlAttributes& atts) override
+    {
+        ++m_depth;
+        if (m_depth == 1) {
+            m_rootMatches = qName == QLatin1String(m_format.rootName);
+            // A list of another root is refused whatever follows.
+            return m_rootMatches;
+        }
+        if (m_depth == 2) {
+            m_inSoft = qName == QLatin1String("soft");
+            if (m_inSoft) {
+                std::fill(m_record.begin(), m_record.end(), 0);
+                QString softId;
+                for (int i = 0; i < atts.count(); ++i)
+                    if (atts.qName(i) == QLatin1String("softId"))
+                        softId = atts.value(i);
+                setIntAt(m_record.data(), m_format.softIdOffset, readInt(softId));
+            }
+        } else if (m_depth == 3 && m_inSoft) {
+            m_field = fieldNamed(m_format, qName);
+            m_text.clear();
+        }
+        return true;
+    }
+
+    bool endElement(const QString&, const QString&, const QString&) override
+    {
+        if (m_depth == 3 && m_inSoft && m_field) {
+            if (m_field->kind == XmlListField::Text)
+                FixedText::copy(m_record.data() + m_field->offset, m_field->size, m_text.toUtf8());
+            else
+                setIntAt(m_record.data(), m_field->offset, readInt(m_text));
+            m_field = nullptr;
+        } else if (m_depth == 2 && m_inSoft) {
+            m_take(m_record.data());
+            m_inSoft = false;
+        }
+        --m_depth;
+        return m_depth >= 0;
+    }
+
+    bool characters(const QString& ch) override
+    {
+        // Text outside the root is no document (the document reader stops).
+        if (m_depth == 0)
+            return false;
+        if (m_depth >= 3 && m_field)
+            m_text += ch;
+        return true;
+    }
+
+    bool fatalError(const QXmlParseException&) override { return false; }
+
+    bool rootMatches() const { return m_rootMatches; }
+
+private:
+    const XmlListFormat& m_format;
+    std::vector<char> m_record;
+    const std::function<void(const void*)>& m_take;
+    int m_depth = 0;
+    bool m_rootMatches = false;
+    bool m_inSoft = false;
+    const XmlListField* m_field = nullptr;
+    QString m_text;
+};
+
+} // namespace
+
+int XmlListFile::readRecords(const XmlListFormat& format, const QString& path, std::size_t recordSize,
+                             const std::function<void(const void*)>& take)
+{
+    QFile file(WinPath::toNative(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return CannotOpen;
+    QXmlInputSource source(&file);
+    QXmlSimpleReader reader;
+    // The document reader's settings: no namespace processing, prefixes
+    // kept, text of white space only not reported.
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), false);
+    RecordHandler handler(format, recordSize, take);
+    reader.setContentHandler(&handler);
+    reader.setErrorHandler(&handler);
+    reader.setLexicalHandler(&handler);
+    reader.setDeclHandler(&handler);
+    reader.setDTDHandler(&handler);
+    if (!reader.parse(&source) || !handler.rootMatches())
+        return NotWellFormed;
+    return Loaded;
+}
+
+QT_WARNING_POP
+
 void XmlListFile::readRecord(const XmlListFormat& format, const QDomElement& soft, void* record)
 {
     setIntAt(record, format.softIdOffset, readInt(soft.attribute(QStringLiteral("softId"))));
@@ -270,13 +390,91 @@ void makeXmlSafe(QDomElement element)
 
 } // namespace
 
-int XmlListFile::save(const QDomDocument& doc, const QString& path)
+namespace {
+
+// Writes the bytes atomically, owner-only; 0 or -1.
+int commitFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(WinPath::toNative(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return NotWellFormed;
+        return XmlListFile::NotWellFormed;
     // The lists are the user's own business: owner read and write only.
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return XmlListFile::NotWellFormed;
+    return 0;
+}
+
+// Text content as the document writer escapes it inside an element.
+void appendEscaped(QByteArray* out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out->reserve(out->size() + utf8.size());
+    for (int i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        switch (c) {
+        case '<': out->append("&lt;"); break;
+        case '&': out->append("&amp;"); break;
+        case '\r': out->append("&#xd;"); break;
+        case '>':
+            if (i >= 2 && utf8.at(i - 1) == ']' && utf8.at(i - 2) == ']')
+                out->append("&gt;");
+            else
+                out->append(c);
+            break;
+        default: out->append(c); break;
+        }
+    }
+}
+
+} // namespace
+
+QByteArray XmlListFile::serialize(const XmlListFormat& format, const QVector<const void*>& records)
+{
+    // The same bytes the document writer gives for a new list (indentation
+    // 2, every field in full form), written in one pass.
+    QByteArray out("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    const QByteArray root(format.rootName);
+    if (records.isEmpty())
+        return out + '<' + root + "/>\n";
+    out += '<' + root + ">\n";
+    for (const void* record : records) {
+        out += "  <soft softId=\"" + QByteArray::number(intAt(record, format.softIdOffset)) + "\">\n";
+        for (int i = 0; i < format.fieldCount; ++i) {
+            const XmlListField& field = format.fields[i];
+            out += "    <";
+            out += field.name;
+            out += '>';
+            if (field.kind == XmlListField::Text)
+                appendEscaped(&out, xmlSafe(textAt(record, field)));
+            else
+                out += QByteArray::number(intAt(record, field.offset));
+            out += "</";
+            out += field.name;
+            out += ">\n";
+        }
+        out += "  </soft>\n";
+    }
+    return out + "</" + root + ">\n";
+}
+
+int XmlListFile::writeRecords(const XmlListFormat& format, const QVector<const void*>& records, const QString& path)
+{
+    if (path.isEmpty())
+        return NotWellFormed;
+    const QByteArray bytes = serialize(format, records);
+    const QString native = WinPath::toNative(path);
+    ListLock lock(native);
+    if (!lockList(&lock, native))
+        return NotWellFormed;
+    removeDeadWritersFiles(native);
+    if (!keepAsideIfUnreadable(format, native))
+        return NotWellFormed;
+    return commitFile(native, bytes);
+}
+
+int XmlListFile::save(const QDomDocument& doc, const QString& path)
+{
     // Fields read back empty have lost their text node; written as <x/>
     // they would change form from one write to the next. They are found
     // first and filled after, so the walk never sees a changing tree.
@@ -298,19 +496,36 @@ int XmlListFile::save(const QDomDocument& doc, const QString& path)
     QDomNode first = doc.firstChild();
     if (first.isProcessingInstruction() && first.toProcessingInstruction().target() == QLatin1String("xml"))
         first.toProcessingInstruction().setData(QStringLiteral("version=\"1.0\" encoding=\"utf-8\""));
-    QTextStream stream(&file);
+    // The document writer ends every line with a flush: it writes into
+    // memory, and the file gets the whole in one write.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QTextStream stream(&buffer);
     stream.setCodec("UTF-8");
     doc.save(stream, 2);
     stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit())
+    if (stream.status() != QTextStream::Ok)
         return NotWellFormed;
-    return 0;
+    return commitFile(path, buffer.data());
 }
+
+namespace {
+
+// Whether load() would take the file, without building its document.
+bool isReadableList(const XmlListFormat& format, const QString& path)
+{
+    std::size_t size = format.softIdOffset + sizeof(qint32);
+    for (int i = 0; i < format.fieldCount; ++i)
+        size = std::max(size, format.fields[i].offset + format.fields[i].size);
+    return XmlListFile::readRecords(format, path, size, [](const void*) {}) == XmlListFile::Loaded;
+}
+
+} // namespace
 
 bool XmlListFile::keepAsideIfUnreadable(const XmlListFormat& format, const QString& path)
 {
     const QString native = WinPath::toNative(path);
-    if (!QFileInfo::exists(native) || isBlankFile(native) || load(format, native, nullptr) == Loaded)
+    if (!QFileInfo::exists(native) || isBlankFile(native) || isReadableList(format, native))
         return true;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = native + QStringLiteral(".unreadable-") + stamp;
@@ -322,20 +537,6 @@ bool XmlListFile::keepAsideIfUnreadable(const XmlListFormat& format, const QStri
     }
     qWarning().noquote() << "List file" << native << "cannot be read; kept as" << aside;
     return true;
-}
-
-int XmlListFile::replaceWhole(const XmlListFormat& format, const QDomDocument& doc, const QString& path)
-{
-    if (path.isEmpty())
-        return NotWellFormed;
-    const QString native = WinPath::toNative(path);
-    ListLock lock(native);
-    if (!lockList(&lock, native))
-        return NotWellFormed;
-    removeDeadWritersFiles(native);
-    if (!keepAsideIfUnreadable(format, native))
-        return NotWellFormed;
-    return save(doc, native);
 }
 
 int XmlListFile::addOrReplace(const XmlListFormat& format, const void* record, const QString& path)

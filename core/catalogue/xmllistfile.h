@@ -4,8 +4,10 @@
 #include <QDomDocument>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <cstddef>
+#include <functional>
 #include <cstring>
 
 // One element of a list file's "soft" record: its name and where the field
@@ -49,6 +51,14 @@ public:
     // is the format's root.
     static int load(const XmlListFormat& format, const QString& path, QDomDocument* doc);
 
+    // Reads every "soft" of the file into a zero-filled record of
+    // recordSize bytes and hands it to take, in document order, as the
+    // parser reaches it: keep the records only when the result is Loaded.
+    // Accepts and refuses exactly the documents load() does, without
+    // building one.
+    static int readRecords(const XmlListFormat& format, const QString& path, std::size_t recordSize,
+                           const std::function<void(const void*)>& take);
+
     // Fills a zero-filled record from one "soft" element.
     static void readRecord(const XmlListFormat& format, const QDomElement& soft, void* record);
 
@@ -60,6 +70,13 @@ public:
 
     // Writes the document atomically with an indentation of 2; 0 or -1.
     static int save(const QDomDocument& doc, const QString& path);
+
+    // A new list holding the records, as save() would write it.
+    static QByteArray serialize(const XmlListFormat& format, const QVector<const void*>& records);
+
+    // Writes the records as a new list, after setting an unreadable file
+    // aside; 0 or -1.
+    static int writeRecords(const XmlListFormat& format, const QVector<const void*>& records, const QString& path);
 
     // Renames a file that is not a readable list out of the way, unless it
     // is empty. True when the path is now free to be written.
@@ -78,21 +95,17 @@ public:
     {
         if (!list || path.isEmpty())
             return NotWellFormed;
-        QDomDocument doc;
-        const int rc = load(format, path, &doc);
+        QList<Record> read;
+        const int rc = readRecords(format, path, sizeof(Record), [&](const void* record) {
+            const Record& r = *static_cast<const Record*>(record);
+            if (!skipZeroSoftId || r.softId != 0)
+                read.append(r);
+        });
         if (rc == CannotOpen)
             return cannotOpenCode;
         if (rc != Loaded)
             return NotWellFormed;
-        for (QDomElement soft = doc.documentElement().firstChildElement(QStringLiteral("soft")); !soft.isNull();
-             soft = soft.nextSiblingElement(QStringLiteral("soft"))) {
-            Record record;
-            std::memset(static_cast<void*>(&record), 0, sizeof record);
-            readRecord(format, soft, &record);
-            if (skipZeroSoftId && record.softId == 0)
-                continue;
-            list->append(record);
-        }
+        list->append(read);
         return list->size();
     }
 
@@ -102,16 +115,12 @@ public:
     {
         if (!list || path.isEmpty())
             return NotWellFormed;
-        QDomElement root;
-        QDomDocument doc = newDocument(format, &root);
+        QVector<const void*> records;
+        records.reserve(list->size());
         for (const Record& record : *list)
-            root.appendChild(buildSoft(format, doc, &record));
-        return replaceWhole(format, doc, path);
+            records.append(&record);
+        return writeRecords(format, records, path);
     }
-
-    // Writes the document as the list under the list's lock file (an
-    // unreadable list is kept aside first); 0 or -1.
-    static int replaceWhole(const XmlListFormat& format, const QDomDocument& doc, const QString& path);
 };
 
 #define XML_TEXT_FIELD(Record, field) { #field, XmlListField::Text, offsetof(Record, field), sizeof(Record::field) }

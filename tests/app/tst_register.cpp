@@ -129,6 +129,8 @@ private slots:
     void ticks_data();
     void ticks();
     void confirmTick();
+    void validators_data();
+    void validators();
     void inputChecks_data();
     void inputChecks();
 
@@ -595,6 +597,90 @@ void TestRegister::confirmTick()
     confirm->setText("x");
     confirm->clear();
     QVERIFY(tick->isHidden()); // empty equals empty, still no tick
+}
+
+// What each field lets the user type: the whole text acceptable, a
+// beginning that may become acceptable, or refused.
+void TestRegister::validators_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("state");
+    QTest::newRow("account (empty)") << "qrxlineedit_account" << QString::fromUtf16(u"") << int(QValidator::Intermediate);
+    QTest::newRow("account a") << "qrxlineedit_account" << QString::fromUtf16(u"a") << int(QValidator::Intermediate);
+    QTest::newRow("account abcd") << "qrxlineedit_account" << QString::fromUtf16(u"abcd") << int(QValidator::Intermediate);
+    QTest::newRow("account abcde") << "qrxlineedit_account" << QString::fromUtf16(u"abcde") << int(QValidator::Acceptable);
+    QTest::newRow("account a-b c") << "qrxlineedit_account" << QString::fromUtf16(u"a-b c") << int(QValidator::Acceptable);
+    QTest::newRow("account a_bcd") << "qrxlineedit_account" << QString::fromUtf16(u"a_bcd") << int(QValidator::Acceptable);
+    QTest::newRow("account 0abcd") << "qrxlineedit_account" << QString::fromUtf16(u"0abcd") << int(QValidator::Invalid);
+    QTest::newRow("account abcdefghijklmnopqrst") << "qrxlineedit_account" << QString::fromUtf16(u"abcdefghijklmnopqrst") << int(QValidator::Acceptable);
+    QTest::newRow("account abcdefghijklmnopqrstu") << "qrxlineedit_account" << QString::fromUtf16(u"abcdefghijklmnopqrstu") << int(QValidator::Invalid);
+    QTest::newRow("account aU+4e2dU+6587U+4e2dU+6587") << "qrxlineedit_account" << QString::fromUtf16(u"a\u4e2d\u6587\u4e2d\u6587") << int(QValidator::Acceptable);
+    QTest::newRow("account U+00e1bcde") << "qrxlineedit_account" << QString::fromUtf16(u"\u00e1bcde") << int(QValidator::Invalid);
+    QTest::newRow("account abcdeU+0301") << "qrxlineedit_account" << QString::fromUtf16(u"abcde\u0301") << int(QValidator::Acceptable);
+    QTest::newRow("account abcdU+0663") << "qrxlineedit_account" << QString::fromUtf16(u"abcd\u0663") << int(QValidator::Acceptable);
+    QTest::newRow("account abc.d") << "qrxlineedit_account" << QString::fromUtf16(u"abc.d") << int(QValidator::Invalid);
+    QTest::newRow("account abcdU+1f600") << "qrxlineedit_account" << QString::fromUtf16(u"abcd\U0001f600") << int(QValidator::Invalid);
+    QTest::newRow("password (empty)") << "qrxlineedit_password" << QString::fromUtf16(u"") << int(QValidator::Intermediate);
+    QTest::newRow("password abc12") << "qrxlineedit_password" << QString::fromUtf16(u"abc12") << int(QValidator::Intermediate);
+    QTest::newRow("password abc123") << "qrxlineedit_password" << QString::fromUtf16(u"abc123") << int(QValidator::Acceptable);
+    QTest::newRow("password abc 123") << "qrxlineedit_password" << QString::fromUtf16(u"abc 123") << int(QValidator::Invalid);
+    QTest::newRow("password abcU+00a0123") << "qrxlineedit_password" << QString::fromUtf16(u"abc\u00a0123") << int(QValidator::Invalid);
+    QTest::newRow("password abcU+180e12") << "qrxlineedit_password" << QString::fromUtf16(u"abc\u180e12") << int(QValidator::Acceptable);
+    QTest::newRow("password abcU+2028123") << "qrxlineedit_password" << QString::fromUtf16(u"abc\u2028123") << int(QValidator::Invalid);
+    QTest::newRow("password abcdefghijklmnopqrst") << "qrxlineedit_password" << QString::fromUtf16(u"abcdefghijklmnopqrst") << int(QValidator::Acceptable);
+    QTest::newRow("password abcdefghijklmnopqrstu") << "qrxlineedit_password" << QString::fromUtf16(u"abcdefghijklmnopqrstu") << int(QValidator::Invalid);
+    QTest::newRow("password abU+1f600cd") << "qrxlineedit_password" << QString::fromUtf16(u"ab\U0001f600cd") << int(QValidator::Acceptable);
+    QTest::newRow("password aU+1f600b") << "qrxlineedit_password" << QString::fromUtf16(u"a\U0001f600b") << int(QValidator::Intermediate);
+    QTest::newRow("email a@b.cn") << "qrxlineedit_email" << QString::fromUtf16(u"a@b.cn") << int(QValidator::Acceptable);
+    QTest::newRow("email a.b@c-d.com") << "qrxlineedit_email" << QString::fromUtf16(u"a.b@c-d.com") << int(QValidator::Acceptable);
+    QTest::newRow("email a@b.c") << "qrxlineedit_email" << QString::fromUtf16(u"a@b.c") << int(QValidator::Intermediate);
+    QTest::newRow("email a@b") << "qrxlineedit_email" << QString::fromUtf16(u"a@b") << int(QValidator::Intermediate);
+    QTest::newRow("email a@") << "qrxlineedit_email" << QString::fromUtf16(u"a@") << int(QValidator::Intermediate);
+    QTest::newRow("email @b.cn") << "qrxlineedit_email" << QString::fromUtf16(u"@b.cn") << int(QValidator::Invalid);
+    QTest::newRow("email a b@c.cn") << "qrxlineedit_email" << QString::fromUtf16(u"a b@c.cn") << int(QValidator::Invalid);
+    QTest::newRow("email eU+0301@b.cn") << "qrxlineedit_email" << QString::fromUtf16(u"e\u0301@b.cn") << int(QValidator::Acceptable);
+    QTest::newRow("email U+7528U+6237@U+4f8bU+5b50.U+4e2dU+56fd") << "qrxlineedit_email" << QString::fromUtf16(u"\u7528\u6237@\u4f8b\u5b50.\u4e2d\u56fd") << int(QValidator::Acceptable);
+    QTest::newRow("email a@b.cU+1f600") << "qrxlineedit_email" << QString::fromUtf16(u"a@b.c\U0001f600") << int(QValidator::Invalid);
+    QTest::newRow("mobile 1234") << "qrxlineedit_mobile" << QString::fromUtf16(u"1234") << int(QValidator::Acceptable);
+    QTest::newRow("mobile 123") << "qrxlineedit_mobile" << QString::fromUtf16(u"123") << int(QValidator::Intermediate);
+    QTest::newRow("mobile 0123-1234") << "qrxlineedit_mobile" << QString::fromUtf16(u"0123-1234") << int(QValidator::Acceptable);
+    QTest::newRow("mobile 0-1234") << "qrxlineedit_mobile" << QString::fromUtf16(u"0-1234") << int(QValidator::Invalid);
+    QTest::newRow("mobile 12-1234") << "qrxlineedit_mobile" << QString::fromUtf16(u"12-1234") << int(QValidator::Invalid);
+    QTest::newRow("mobile U+0663U+0663U+0663U+0663") << "qrxlineedit_mobile" << QString::fromUtf16(u"\u0663\u0663\u0663\u0663") << int(QValidator::Acceptable);
+    QTest::newRow("mobile U+ff13U+ff13U+ff13U+ff13") << "qrxlineedit_mobile" << QString::fromUtf16(u"\uff13\uff13\uff13\uff13") << int(QValidator::Acceptable);
+    QTest::newRow("mobile 12345678901234567") << "qrxlineedit_mobile" << QString::fromUtf16(u"12345678901234567") << int(QValidator::Invalid);
+    QTest::newRow("officephone 010-12345678") << "qrxlineedit_officephone" << QString::fromUtf16(u"010-12345678") << int(QValidator::Acceptable);
+    QTest::newRow("officephone 13812345678") << "qrxlineedit_officephone" << QString::fromUtf16(u"13812345678") << int(QValidator::Acceptable);
+    QTest::newRow("officephone 15412345678") << "qrxlineedit_officephone" << QString::fromUtf16(u"15412345678") << int(QValidator::Acceptable);
+    QTest::newRow("officephone 15512345678") << "qrxlineedit_officephone" << QString::fromUtf16(u"15512345678") << int(QValidator::Acceptable);
+    QTest::newRow("officephone 18112345678") << "qrxlineedit_officephone" << QString::fromUtf16(u"18112345678") << int(QValidator::Acceptable);
+    QTest::newRow("officephone 18212345678") << "qrxlineedit_officephone" << QString::fromUtf16(u"18212345678") << int(QValidator::Acceptable);
+    QTest::newRow("officephone 0123-0456-1234") << "qrxlineedit_officephone" << QString::fromUtf16(u"0123-0456-1234") << int(QValidator::Acceptable);
+    QTest::newRow("officephone 18,12345678") << "qrxlineedit_officephone" << QString::fromUtf16(u"18,12345678") << int(QValidator::Acceptable);
+    QTest::newRow("officephone 1381234567a") << "qrxlineedit_officephone" << QString::fromUtf16(u"1381234567a") << int(QValidator::Invalid);
+    QTest::newRow("zip 1") << "qrxlineedit_zip" << QString::fromUtf16(u"1") << int(QValidator::Intermediate);
+    QTest::newRow("zip 12") << "qrxlineedit_zip" << QString::fromUtf16(u"12") << int(QValidator::Acceptable);
+    QTest::newRow("zip a-b 1") << "qrxlineedit_zip" << QString::fromUtf16(u"a-b 1") << int(QValidator::Acceptable);
+    QTest::newRow("zip _1") << "qrxlineedit_zip" << QString::fromUtf16(u"_1") << int(QValidator::Invalid);
+    QTest::newRow("zip 1U+0301") << "qrxlineedit_zip" << QString::fromUtf16(u"1\u0301") << int(QValidator::Acceptable);
+    QTest::newRow("zip 123456789012345678901") << "qrxlineedit_zip" << QString::fromUtf16(u"123456789012345678901") << int(QValidator::Acceptable);
+    QTest::newRow("zip 1234567890123456789012") << "qrxlineedit_zip" << QString::fromUtf16(u"1234567890123456789012") << int(QValidator::Invalid);
+    QTest::newRow("zip 1U+1f600") << "qrxlineedit_zip" << QString::fromUtf16(u"1\U0001f600") << int(QValidator::Invalid);
+}
+
+void TestRegister::validators()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, state);
+    CRegister* w = newWizard();
+    const QValidator* v = child<QRXLineEdit>(w, field.toLatin1().constData())->validator();
+    QVERIFY(v);
+    int pos = 0;
+    QString input = text;
+    QCOMPARE(int(v->validate(input, pos)), state);
+    QCOMPARE(input, text);
 }
 
 void TestRegister::inputChecks_data()

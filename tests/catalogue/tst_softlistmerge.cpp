@@ -28,6 +28,7 @@ private slots:
     void merge_data();
     void merge();
     void mergeKeepsUnreadableProfile();
+    void mergeMatchesReference();
     void sortIsStableByUpperCaseName();
     void recordListOrderAsStdAlgorithms();
 };
@@ -396,6 +397,158 @@ void TestSoftListMerge::mergeKeepsUnreadableProfile()
     QFile f(InstallRoot::profilePath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), garbage);
+}
+
+namespace {
+
+// Every field of a merge's four lists, one line per record, so a change in
+// any value or order shows.
+QString text(const char* buffer, std::size_t size)
+{
+    return QString::fromUtf8(FixedText::bytes(buffer, size));
+}
+
+#define FIELD(record, name) text((record).name, sizeof (record).name)
+
+QStringList dumpMerge(const SoftListMerge& merge)
+{
+    QStringList out;
+    const auto items = [&](const char* tag, const QList<SoftItem>& list) {
+        for (const SoftItem& i : list)
+            out << QStringList{ tag, QString::number(i.softId), FIELD(i, softName), FIELD(i, softPackageID),
+                                FIELD(i, upgradeVersion), QString::number(i.versionDetailId),
+                                FIELD(i, installedVersion), FIELD(i, topVersion), QString::number(i.type),
+                                QString::number(i.lang), FIELD(i, diagVehicleType), FIELD(i, softApplicableArea),
+                                FIELD(i, softDescription) }
+                       .join('|');
+    };
+    items("U", merge.upgradableList);
+    items("I", merge.updatedList);
+    items("H", merge.diagList);
+    for (const ProfileSoft& p : merge.profileList)
+        out << QStringList{ "P", QString::number(p.softId), FIELD(p, softName), FIELD(p, softPackageID),
+                            FIELD(p, availableVersion), FIELD(p, currentVersion), FIELD(p, topVersion),
+                            QString::number(p.type), QString::number(p.lang), QString::number(p.select),
+                            FIELD(p, diagVehicleType), FIELD(p, softApplicableArea), FIELD(p, softDescription) }
+                   .join('|');
+    return out;
+}
+
+#undef FIELD
+
+// Offers of every kind the merge tells apart: shared packages in two
+// languages, vehicle types and areas in and out of range, unsafe and empty
+// package ids, names that sort by case, duplicates, the mobile application.
+void referenceOffers(SoftListMerge* merge)
+{
+    struct Diag
+    {
+        int id;
+        const char* name;
+        const char* pkg;
+        const char* version;
+        int lang;
+        const char* vehicleType;
+        const char* area;
+    };
+    const Diag diag[] = {
+        { 7, "Benz", "BENZ", "V10.00", 1001, "1", "1" },    { 8, "benz CN", "BENZ", "V3.00", 1002, "1", "1" },
+        { 9, "Audi", "AUDI", "V2.01", 1001, "2", "3" },     { 10, "audi", "AUDI2", "v2.0", 221, "3", "5" },
+        { 11, "Ford", "FORD", "V1.5", 1001, " 2x", "2" },   { 12, "Volvo", "VOLVO", "V4", 1001, "4", "1" },
+        { 13, "Opel", "OPEL", "V1", 1001, "0", "1" },       { 14, "Kia", "KIA", "V1", 1001, "1", "0" },
+        { 15, "Up", "..", "V1", 1001, "1", "1" },           { 16, "Slash", "a/b", "V1", 1001, "1", "1" },
+        { 17, "NoPkg", "", "V1", 1001, "1", "1" },          { 18, "Mazda", "MAZDA", "V9.9", 777, "1", "4" },
+        { 19, "Tavro", "TAVRO", "V2", 1001, "1", "9" },     { 7, "Benz", "BENZ", "V10.00", 1001, "1", "1" },
+        { 20, "Case", "CASE", "V1", 1001, "1", "1" },       { 21, "Seat", "SEAT", "V0.9", 1002, "2", "2" },
+        { 22, "_under", "UNDER", "V1", 1001, "1", "1" },    { 23, "zeta", "ZETA", "V5.0", 1001, "1", "1" },
+    };
+    for (const Diag& d : diag)
+        merge->latestDiagList.append(offer(d.id, 1, d.name, d.pkg, d.version, d.lang, d.vehicleType, d.area));
+    merge->publicList.append(offer(1, 2, "Tools", "TOOLS", "V1.2"));
+    merge->publicList.append(offer(2, 2, "comma", "COMMA", "V1,5"));
+    merge->publicList.append(offer(3, 2, "Newer", "NEWER", "V3"));
+    merge->publicList.append(offer(4, 2, "absent", "ABSENT", "V1"));
+    merge->publicList.append(offer(5, 2, "Bad", "..", "V1"));
+    merge->publicList.append(offer(0, 2, "Tavro mirun app", "", "V2.0"));
+    merge->publicList.append(offer(1, 2, "Tools", "TOOLS", "V1.2"));
+}
+
+// The same software on the storage of each device kind.
+bool referenceStorage(const DeviceFolders& folders, int kind, const QString& drive, const QString& root)
+{
+    const auto soft = [&](const char* pkg, int vehicleType, int area) {
+        return folders.deviceSoftPath(vehicleType, area, QString::fromLatin1(pkg));
+    };
+    bool ok = makeVersion(soft("BENZ", 1, 1), "V9.00") && makeVersion(soft("BENZ", 1, 1), "v10.00", "CN")
+              && makeVersion(soft("BENZ", 1, 1), "V2.00", "CN") && makeVersion(soft("BENZ", 1, 1), "V8", QString())
+              && makeFile(soft("BENZ", 1, 1) + "/V99.00") && makeVersion(soft("AUDI", 2, 3), "V2.1")
+              && makeVersion(soft("AUDI", 2, 3), "Download") && makeVersion(soft("AUDI2", 3, 5), "v1.0", "HK")
+              && makeVersion(soft("FORD", 2, 2), "V1.5") && makeVersion(soft("MAZDA", 1, 4), "V1.0", "")
+              && makeVersion(soft("SEAT", 2, 2), "V1.0", "CN") && makeVersion(soft("ZETA", 1, 1), "V5.0")
+              && makeVersion(soft("ZETA", 1, 1), "V5.00") && makeVersion(soft("UNDER", 1, 1), "X1");
+    // A folder named in another case is another folder.
+    const QString upper = soft("CASE", 1, 1);
+    const int cut = upper.lastIndexOf('/') + 1;
+    ok = ok && makeVersion(upper.left(cut) + upper.mid(cut).toLower(), "V1");
+    // The vehicle type and area texts pick the folder only through their leading number.
+    ok = ok && makeVersion(soft("TAVRO", 1, 9), "V1");
+    const QString publicBase = kind == 1   ? root
+                               : kind == 2 ? drive + "/cnostrel/newestDownload/Mirun"
+                                           : drive;
+    ok = ok && makeDownloadIni(publicBase + "/TOOLS/Configure/Download", "v 1.2")
+         && makeDownloadIni(publicBase + "/COMMA/Configure/Download", "V1,5")
+         && makeDownloadIni(publicBase + "/NEWER/Configure/Download", "2.0");
+    return ok;
+}
+
+} // namespace
+
+// The whole result of merges on each device kind, with and without a USB
+// disk and a profile, against the reference the merge has always given.
+void TestSoftListMerge::mergeMatchesReference()
+{
+    QStringList got;
+    for (int kind = 1; kind <= 4; ++kind) {
+        for (const bool withProfile : { true, false }) {
+            for (const bool usb : { true, false }) {
+                TempInstallRoot root;
+                QVERIFY(InstallRoot::ensureUpdateFolder());
+                QTemporaryDir drive;
+                const QString rootPath = root.filePath("Orbel");
+                const DeviceFolders folders(usb ? drive.path() : QString(), kind, "98051", rootPath);
+                QVERIFY(referenceStorage(DeviceFolders(drive.path(), kind, "98051", rootPath), kind, drive.path(),
+                                         rootPath));
+                if (withProfile) {
+                    QList<ProfileSoft> stored{ profile(7, 1, "Old Benz", 0), profile(7, 1, "Older Benz", 1),
+                                               profile(9, 1, "Audi", 0, 1002), profile(3, 2, "Newer", 0),
+                                               profile(40, 1, "Gone", 1), profile(12, 3, "Volvo", 0),
+                                               profile(23, 1, "zeta", 0) };
+                    QCOMPARE(writeUpdateProfileList(&stored, InstallRoot::profilePath()), 0);
+                }
+                SoftListMerge merge(folders);
+                referenceOffers(&merge);
+                const int read = merge.merge(InstallRoot::profilePath());
+                got << QStringLiteral("# kind %1, %2, %3: %4")
+                           .arg(kind)
+                           .arg(withProfile ? "profile" : "no profile", usb ? "USB disk" : "no USB disk")
+                           .arg(read);
+                got << dumpMerge(merge);
+            }
+        }
+    }
+
+    QFile file(QStringLiteral(MERGE_REFERENCE));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList expected = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    if (got != expected) {
+        QFile out(QDir::temp().filePath("merge_reference.actual.txt"));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Text))
+            out.write(got.join('\n').toUtf8() + '\n');
+        qWarning() << "actual result written to" << out.fileName();
+    }
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i)
+        QCOMPARE(got.at(i), expected.at(i));
 }
 
 void TestSoftListMerge::sortIsStableByUpperCaseName()

@@ -7,12 +7,14 @@
 #include "setupsoft.h"
 #include "tempinstallroot.h"
 #include "waitsetupsoft.h"
+#include "xmllistfile.h"
 
 #include <QDomDocument>
 #include <QtTest>
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 #include <unistd.h>
 
 class TestXmlLists : public QObject
@@ -47,6 +49,7 @@ private slots:
     void referencedNoncharacterStaysReadable();
     void concurrentAddsLoseNothing();
     void emptyLockLeftByKilledWriterDoesNotBlock();
+    void recordReaderAgreesWithDocument();
 
     void waitSetupByteExact();
     void waitSetupKeys();
@@ -479,6 +482,70 @@ void TestXmlLists::concurrentAddsLoseNothing()
     QList<SetupSoft> list;
     QCOMPARE(readSetupList(&list, path), 2 * perWriter);
     QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+}
+
+namespace {
+
+// Old reading: the document, then one record per soft.
+int oldRead(const XmlListFormat& f, const QString& path, size_t size, std::vector<QByteArray>* out) {
+    QDomDocument doc; const int rc = XmlListFile::load(f, path, &doc);
+    if (rc != XmlListFile::Loaded) return rc;
+    for (QDomElement soft = doc.documentElement().firstChildElement("soft"); !soft.isNull(); soft = soft.nextSiblingElement("soft")) {
+        QByteArray r(int(size), 0); XmlListFile::readRecord(f, soft, r.data()); out->push_back(r); }
+    return 0;
+}
+int newRead(const XmlListFormat& f, const QString& path, size_t size, std::vector<QByteArray>* out) {
+    std::vector<QByteArray> tmp;
+    const int rc = XmlListFile::readRecords(f, path, size, [&](const void* r) { tmp.push_back(QByteArray(static_cast<const char*>(r), int(size))); });
+    if (rc == 0) *out = tmp;
+    return rc;
+}
+} // namespace
+
+// The record reader takes its records straight from the parser: on plain
+// lists, odd but well-formed ones (CDATA, comments, entities, nested
+// elements, other encodings) and thousands of damaged variants it must
+// accept, refuse and read exactly what the document reader does.
+void TestXmlLists::recordReaderAgreesWithDocument()
+{
+    QTemporaryDir dir; const QString path = dir.filePath("x.xml");
+    struct F { const XmlListFormat* f; size_t size; const char* root; };
+    const F formats[] = { { &setupListFormat(), sizeof(SetupSoft), "setup" }, { &waitSetupListFormat(), sizeof(WaitSetupSoft), "waitsetup" } };
+    QList<QByteArray> bases;
+    for (const F& fm : formats) {
+        const QByteArray r(fm.root);
+        bases << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + r + ">\n  <soft softId=\"7\">\n    <softName>Benz &amp; Co &lt;x></softName>\n    <type>1</type>\n    <lang>1001</lang>\n  </soft>\n</" + r + ">\n"
+              << "<" + r + "><soft softId=\"1\" softId=\"2\"><softName>a<![CDATA[ <b> ]]>c<!--x-->d<i>e<j>f</j></i></softName><softName>  </softName><lang> 12 </lang><?pi x?></soft><other><soft softId=\"9\"/></other><soft/></" + r + ">"
+              << "<!DOCTYPE " + r + " [<!ENTITY e \"E&amp;\"><!ENTITY sp \"  \">]><" + r + "><soft softId=\"3\"><softName>&e;&sp;&e;</softName><type>&#x31;</type><version>&amp;  &amp;</version></soft></" + r + ">"
+              << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><" + r + "><soft softId=\"4\"><softName>\xe9t\xe9</softName></soft></" + r + ">"
+              << "\xef\xbb\xbf<" + r + " xmlns:a=\"u\"><a:soft softId=\"5\"/><soft a:softId=\"6\" softId=\"x\"><softName>&#xFFFE;&#1;</softName></soft></" + r + ">"
+              << "<" + r + "><soft softId=\"8\"><softName>\xff\xfe bad</softName></soft></" + r + ">"
+              << "<profile/>" << "" << "  \n" << "<" + r + "/>" << "<" + r + "><soft softId='1'>\r\n<softName>a\r\nb</softName></soft></" + r + ">";
+    }
+    const char* tokens[] = { "<", ">", "/", "&amp;", "&", ";", "\"", "'", " ", "\n", "soft", "softName", "softId=\"1\"", "<![CDATA[", "]]>", "<!--", "-->", "&#x41;", "&#0;", "\xc3", "\xa9", "=", "<?", "?>", "<!DOCTYPE x>", "lang", "type", "1", "-" };
+    QRandomGenerator rng(7);
+    long cases = 0, mism = 0, withRecords = 0;
+    const long total = 4000;
+    for (long i = 0; i < total; ++i) {
+        QByteArray doc = bases.at(rng.bounded(bases.size()));
+        const int muts = i == 0 ? 0 : rng.bounded(0, 4);
+        for (int m = 0; m < muts; ++m) {
+            const int pos = doc.isEmpty() ? 0 : rng.bounded(doc.size() + 1);
+            const int kind = rng.bounded(3);
+            if (kind == 0) doc.insert(pos, tokens[rng.bounded(int(sizeof tokens / sizeof *tokens))]);
+            else if (kind == 1 && pos < doc.size()) doc.remove(pos, rng.bounded(1, 4));
+            else if (pos < doc.size()) doc[pos] = char(rng.bounded(256));
+        }
+        QFile f(path); f.open(QIODevice::WriteOnly | QIODevice::Truncate); f.write(doc); f.close();
+        for (const F& fm : formats) {
+            std::vector<QByteArray> a, b;
+            const int ra = oldRead(*fm.f, path, fm.size, &a), rb = newRead(*fm.f, path, fm.size, &b);
+            ++cases; if (ra == 0 && !a.empty()) ++withRecords;
+            if (ra != rb || a != b) { if (++mism < 10) qWarning() << "old" << ra << a.size() << "new" << rb << b.size() << doc; }
+        }
+    }
+    QCOMPARE(mism, 0L);
+    QVERIFY(withRecords > 100);
 }
 
 void TestXmlLists::setupAddOrReplace()
