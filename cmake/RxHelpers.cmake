@@ -17,6 +17,10 @@ function(rx_add_qtest name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test rxtestsupport ${T_LIBS})
+    # Qt's headers are parsed once for all tests (see tests/support).
+    if(TAVRO_PCH)
+        target_precompile_headers(${name} REUSE_FROM rxtestsupport)
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}"
@@ -46,4 +50,15 @@ function(rx_included_platform_headers out platform_dir)
         endforeach()
     endwhile()
     set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# rx_precompile_qt(<target> <header>...): the target's sources start from a
+# precompiled header of the given Qt headers; parsing them is most of the
+# compile time of a source here. Sources with options of their own (other
+# visibility, optimisation, generated code) must be marked
+# SKIP_PRECOMPILE_HEADERS: clang refuses a header built with other options.
+function(rx_precompile_qt target)
+    if(TAVRO_PCH)
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+    endif()
 endfunction()
