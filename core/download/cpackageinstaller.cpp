@@ -166,8 +166,20 @@ bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packa
             const QString target = folder + QStringLiteral("/Tavro_Mirun.apk");
             if (QFileInfo::exists(target))
                 return fail(QStringLiteral("%1 exists already").arg(target));
-            if (!QFile::copy(packagePath, target))
+            // A copy cut short by a full drive says only that it failed.
+            const quint64 size = quint64(qMax<qint64>(0, QFileInfo(packagePath).size()));
+            quint64 room = 0;
+            quint64 block = 0;
+            const bool roomKnown = freeRoom(folder, &room, &block);
+            if (roomKnown && size > room)
+                return fail(QStringLiteral("cannot copy the application to %1: no space left on %2")
+                                .arg(target, device.drive));
+            if (!QFile::copy(packagePath, target)) {
+                if (freeRoom(folder, &room, &block) && size > room)
+                    return fail(QStringLiteral("cannot copy the application to %1: no space left on %2")
+                                    .arg(target, device.drive));
                 return fail(QStringLiteral("cannot copy the application to %1").arg(target));
+            }
             if (progress)
                 progress(1, 1);
             return true;

@@ -26,6 +26,7 @@ private slots:
     void moveIntoMerges();
     void moveIntoRefusesFileOverFolder();
     void mobileApplicationIsNotReplaced();
+    void mobileApplicationOnAFullDriveIsNamed();
     void largePackageUnpacksWhole();
     void largePackageBadEntryFails();
     void largePackageSameNamesInOrder();
@@ -196,6 +197,30 @@ void TestPackageInstall::mobileApplicationIsNotReplaced()
     QFile f(dir.filePath("usb/tavroMirun/Tavro_Mirun.apk"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("PK new"));
+}
+
+void TestPackageInstall::mobileApplicationOnAFullDriveIsNamed()
+{
+    QTemporaryDir dir;
+    write(dir.filePath("Update/app.apk"), "PK new");
+    QVERIFY(QDir().mkpath(dir.filePath("usb")));
+    CPackageInstaller::setFreeRoomHook([](const QString&, quint64* bytes) {
+        *bytes = 3;
+        return true;
+    });
+    auto restore = qScopeGuard([] { CPackageInstaller::setFreeRoomHook(CPackageInstaller::FreeRoomHook()); });
+    SoftItem app;
+    app.softId = 0;
+    app.type = 2;
+    CPackageInstaller::Device device;
+    device.kind = 2;
+    device.drive = dir.filePath("usb");
+    device.installRoot = dir.path();
+    CPackageInstaller installer;
+    QVERIFY(!installer.install(app, dir.filePath("Update/app.apk"), device));
+    QVERIFY2(installer.errorText().contains("no space left on " + dir.filePath("usb")),
+             qPrintable(installer.errorText()));
+    QVERIFY(!QFile::exists(dir.filePath("usb/tavroMirun/Tavro_Mirun.apk")));
 }
 
 QTEST_MAIN(TestPackageInstall)
