@@ -42,6 +42,13 @@ bool isDirectory(const QByteArray& nativePath)
     return ::stat(nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// QFileInfo::exists for a path below an open folder: links followed.
+bool existsBelow(DIR* dir, const QByteArray& relativePath)
+{
+    struct stat st;
+    return ::fstatat(::dirfd(dir), relativePath.constData(), &st, 0) == 0;
+}
+
 } // namespace
 
 const FolderLookup::Listing& FolderLookup::listing(const QString& folder)
@@ -109,9 +116,14 @@ QString FolderLookup::greatestVersionFolder(const QString& folder, const QString
     if (!dir)
         return DeviceFolders::greatestVersionFolder(folder, iniSuffix);
     const QString iniName = QStringLiteral("/INI_") + iniSuffix;
+    const QByteArray nativeIniName = QFile::encodeName(iniName);
     QString best;
-    errno = 0;
-    while (const dirent* e = ::readdir(dir)) {
+    for (;;) {
+        // Only readdir's own failure may leave errno set at the end.
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e)
+            break;
         if (e->d_name[0] != 'V' && e->d_name[0] != 'v')
             continue;
         const bool isFolder = e->d_type == DT_DIR
@@ -120,7 +132,13 @@ QString FolderLookup::greatestVersionFolder(const QString& folder, const QString
         if (!isFolder)
             continue;
         const QString name = QFile::decodeName(e->d_name);
-        if (!QFileInfo::exists(folder + QLatin1Char('/') + name + iniName))
+        // The language file is looked up from the open folder, not by
+        // walking the whole path again; names that do not survive the
+        // round trip through QString take the path QFileInfo takes.
+        const bool hasIni = isAscii(e->d_name) && isAscii(nativeIniName.constData())
+                                ? existsBelow(dir, QByteArray(e->d_name) + nativeIniName)
+                                : QFileInfo::exists(folder + QLatin1Char('/') + name + iniName);
+        if (!hasIni)
             continue;
         // Version folders equal as versions have equal names here, so the
         // listing's order does not matter.
