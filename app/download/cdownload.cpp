@@ -21,8 +21,6 @@
 
 namespace {
 
-const int WorkerWaitMs = 3000;
-
 // Server refusals seen by every download dialog of the process.
 int g_refusalReports = 0;
 
@@ -70,15 +68,7 @@ void CDownload::startDownload()
 
 void CDownload::stopWorker()
 {
-    if (!m_worker.isRunning())
-        return;
-    m_worker.setStop(true);
-    if (!m_worker.wait(WorkerWaitMs)) {
-        qWarning() << "The download worker did not end within" << WorkerWaitMs << "ms; waiting for it";
-        m_worker.wait();
-    }
-    // Reports the stopped run still had on their way are not for the next one.
-    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    stopAndWait(m_worker, "The download worker");
 }
 
 void CDownload::resetWorker()

@@ -12,12 +12,6 @@
 #include <QResizeEvent>
 #include <QStandardItemModel>
 
-namespace {
-
-const int WorkerWaitMs = 3000;
-
-} // namespace
-
 CDownload4oldweb::CDownload4oldweb(QWidget* parent, Qt::WindowFlags flags)
     : CDownloadBase(parent, flags)
     , m_worker(this)
@@ -67,15 +61,7 @@ void CDownload4oldweb::startWorker()
 
 void CDownload4oldweb::stopWorker()
 {
-    if (!m_worker.isRunning())
-        return;
-    m_worker.setStop(true);
-    if (!m_worker.wait(WorkerWaitMs)) {
-        qWarning() << "The old-web download worker did not end within" << WorkerWaitMs << "ms; waiting for it";
-        m_worker.wait();
-    }
-    // Reports the stopped run still had on their way are not for the next one.
-    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    stopAndWait(m_worker, "The old-web download worker");
 }
 
 void CDownload4oldweb::onPause()

@@ -9,6 +9,9 @@
 
 #include "ui_cdownload.h"
 
+#include <QThread>
+#include <QDebug>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMessageBox>
@@ -328,4 +331,16 @@ void CDownloadBase::layoutToSize(const QSize& size, bool widthsPlusOne)
     // The table ends where the bar begins, so the bar hides no row.
     table()->setGeometry(0, 0, size.width(), size.height() - barHeight);
     setColumnWidths(size.width(), widthsPlusOne);
+}
+
+void CDownloadBase::waitAndDropReports(QThread& worker, const char* name)
+{
+    // Stopping takes a stall step at most; past this a warning says why
+    // closing hangs.
+    const int warnAfterMs = 3000;
+    if (!worker.wait(warnAfterMs)) {
+        qWarning() << name << "did not end within" << warnAfterMs << "ms; waiting for it";
+        worker.wait();
+    }
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }

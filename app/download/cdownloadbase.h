@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QList>
 
+class QThread;
+
 class CTavroBottomBar;
 class CTavroButton;
 class QProgressBar;
@@ -56,6 +58,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // Bar, table and column widths follow the dialog.
     void layoutToSize(const QSize& size, bool widthsPlusOne);
+    // Sets the worker's stop flag and waits for its end; reports the stopped
+    // run still had on their way are dropped, they are not for the next one.
+    template <class Worker>
+    void stopAndWait(Worker& worker, const char* name)
+    {
+        if (!worker.isRunning())
+            return;
+        worker.setStop(true);
+        waitAndDropReports(worker, name);
+    }
+
+private:
+    void waitAndDropReports(QThread& worker, const char* name);
 
 protected slots:
     void downloadStarted(int index);

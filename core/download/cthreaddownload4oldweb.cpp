@@ -23,7 +23,6 @@
 
 namespace {
 
-const int SliceMs = 50;
 // How often the nested loop looks at the stop flag.
 const int StopPollMs = 20;
 
@@ -152,16 +151,7 @@ int CThreadDownload4oldweb::softwareType(int taskType)
 
 bool CThreadDownload4oldweb::sleepWhileRunning(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        if (m_stop.loadAcquire())
-            return false;
-        const qint64 left = ms - timer.elapsed();
-        if (left <= 0)
-            return true;
-        QThread::msleep(ulong(qMin<qint64>(left, SliceMs)));
-    }
+    return DownloadTiming::sleepUnlessStopped(m_stop, ms);
 }
 
 bool CThreadDownload4oldweb::copyCredentials()

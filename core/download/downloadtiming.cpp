@@ -1,8 +1,13 @@
 #include "downloadtiming.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <atomic>
 
 namespace {
+// How soon a sleeping worker sees a stop.
+const int SliceMs = 50;
 std::atomic<int> g_stepMs(DownloadTiming::DefaultStepMs);
 std::atomic<int> g_sleepMs(DownloadTiming::DefaultSleepMs);
 } // namespace
@@ -29,4 +34,18 @@ void DownloadTiming::restoreDefaults()
 {
     g_stepMs.store(DefaultStepMs);
     g_sleepMs.store(DefaultSleepMs);
+}
+
+bool DownloadTiming::sleepUnlessStopped(const QAtomicInt& stop, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (stop.loadAcquire())
+            return false;
+        const qint64 left = ms - timer.elapsed();
+        if (left <= 0)
+            return true;
+        QThread::msleep(ulong(qMin<qint64>(left, SliceMs)));
+    }
 }

@@ -1,6 +1,8 @@
 #ifndef DOWNLOADTIMING_H
 #define DOWNLOADTIMING_H
 
+#include <QAtomicInt>
+
 // The download worker's clock: the step of its stall detection (a step
 // without data abandons the transfer) and its sleeps before the first task
 // and while paused. Tests shorten them; nothing else should.
@@ -12,6 +14,9 @@ public:
 
     static int stepMs();
     static int sleepMs();
+
+    // Sleeps ms in short slices; false as soon as stop is set.
+    static bool sleepUnlessStopped(const QAtomicInt& stop, int ms);
 
     // Both must be positive; others are ignored.
     static void set(int stepMs, int sleepMs);

@@ -40,8 +40,6 @@ struct LastProgress
 };
 LastProgress g_lastProgress;
 
-const int SliceMs = 50;
-
 QString diagnosticMirrorVersion(const QString& folder)
 {
     const QSettings ini(folder + QStringLiteral("/Configure/Download/DOWNLOAD.ini"), QSettings::IniFormat);
@@ -226,16 +224,7 @@ bool QThreadDownload::parseDownloadSite(const QString& site, QString* host, int*
 
 bool QThreadDownload::sleepWhileRunning(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        if (m_stop.loadAcquire())
-            return false;
-        const qint64 left = ms - timer.elapsed();
-        if (left <= 0)
-            return true;
-        QThread::msleep(ulong(qMin<qint64>(left, SliceMs)));
-    }
+    return DownloadTiming::sleepUnlessStopped(m_stop, ms);
 }
 
 bool QThreadDownload::networkUp()
