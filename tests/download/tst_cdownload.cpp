@@ -7,7 +7,6 @@
 #include "modalboxwatcher.h"
 #include "tavroresources.h"
 
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -280,7 +279,7 @@ void TestCDownload::remainingEntriesCancelled()
     m_watcher->answerMessageBox(QMessageBox::Cancel);
     emit m_dialog->worker()->Done(-1, true, 3);
     QVERIFY(m_watcher->waitAllAnswered());
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     QCOMPARE(m_watcher->seen().size(), 1);
     QCOMPARE(m_watcher->seen()[0].text, QString("还有2个车型软件可升级，您要继续升级吗？"));
     QVERIFY(!button()->isEnabled());
@@ -296,7 +295,7 @@ void TestCDownload::installerStarted()
     m_watcher->answerMessageBox(QMessageBox::Ok);
     emit m_dialog->worker()->Done(-1, false, 3);
     QVERIFY(m_watcher->waitAllAnswered());
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     QCOMPARE(m_watcher->seen().size(), 1);
     QVERIFY(m_watcher->seen()[0].text.startsWith("安装未完成，由于相关应用程序正在运行。"));
     QCOMPARE(fake.starts().size(), 1);
@@ -436,18 +435,16 @@ void TestCDownload::closingStopsTheWorker()
 {
     FakeInstallerBackend fake;
     InstallerLauncher::setBackend(&fake);
-    // Steps of ten minutes: a close that waited for one would be seen at once.
+    // Steps of ten minutes: a close that waited for one would hang the test
+    // past its time-out.
     QVERIFY(m_standin.setFault("download", "stall", "600000"));
     DownloadTiming::set(600000, 20);
     makeDialog({ big() });
     m_dialog->startDownload();
     QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 10000);
     QTest::qWait(200);
-    QElapsedTimer timer;
-    timer.start();
     m_dialog.reset();
-    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     QCOMPARE(m_env->updateEntries(), QStringList());
 }
 

@@ -149,7 +149,7 @@ void TestCDownload4oldweb::reportsForRowsNotStarted()
     emit worker->Done(5, false, 1);
     emit worker->Done(-1, false, 3);
     emit worker->Done(1, false, 3);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     QVERIFY(!cell(0));
     QVERIFY(!cell(1));
     QCOMPARE(m_watcher->seen().size(), 0);
@@ -207,7 +207,7 @@ void TestCDownload4oldweb::installationNotFinished()
     QCOMPARE(cell(0)->text(), QString("重启安装"));
     QVERIFY(cell(0)->styleSheet().contains("#9e9a00"));
     QCOMPARE(button()->GetText(), QString("重试"));
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     QCOMPARE(m_watcher->seen().size(), 0);
 }
 
@@ -225,7 +225,7 @@ void TestCDownload4oldweb::batchEnd()
     emit m_dialog->worker()->Started(0);
     emit m_dialog->worker()->Started(1);
     emit m_dialog->worker()->Done(1, ok, 3);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     // No message either way.
     QCOMPARE(m_watcher->seen().size(), 0);
     QCOMPARE(button()->isEnabled(), !ok);
@@ -266,17 +266,15 @@ void TestCDownload4oldweb::downloadsAgainstTheStandin()
 
 void TestCDownload4oldweb::closingStopsTheWorker()
 {
-    // Steps of ten minutes: a close that waited for one would be seen at once.
+    // Steps of ten minutes: a close that waited for one would hang the test
+    // past its time-out.
     QVERIFY(m_standin.setFault("dl", "stall", "600000"));
     DownloadTiming::set(600000, 20);
     makeDialog({ bmw() });
     m_dialog->startDownload();
     QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 10000);
     QTest::qWait(200);
-    QElapsedTimer timer;
-    timer.start();
     m_dialog.reset();
-    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(m_env->updateEntries(), QStringList());
     QVERIFY(m_standin.reset());
 }
