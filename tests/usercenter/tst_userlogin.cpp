@@ -202,26 +202,20 @@ private slots:
         QCOMPARE(remembered, QStringLiteral("pw"));
     }
 
-    // Runs before the next test: the notice is given once per process.
-    void keyringUnavailableNotToldWithoutRemember()
+    // Rows run in order: the notice is given once per process, so the
+    // unticked row must come before the one that spends it.
+    void keyringUnavailableNotice_data()
     {
-        m_login.setSoapReply(loginOk());
-        m_product.setSoapReply(products(""));
-        m_keyring.setAvailable(false);
-        QString prompt;
-        QRXUserLogin dialog(nullptr, prompt);
-        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
-        child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
-        child<QRXCheckBox>(&dialog, "chkRemember")->setChecked(false);
-        ModalBoxWatcher watcher;
-        watcher.answerMessageBox(QMessageBox::Ok);
-        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
-        m_keyring.setAvailable(true);
-        QCOMPARE(watcher.seen().size(), 0);
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("not asked to remember: not told") << false << 0;
+        QTest::newRow("asked to remember: told once") << true << 1;
     }
 
-    void keyringUnavailableToldOnce()
+    void keyringUnavailableNotice()
     {
+        QFETCH(bool, remember);
+        QFETCH(int, boxes);
         m_login.setSoapReply(loginOk());
         m_product.setSoapReply(products(""));
         m_keyring.setAvailable(false);
@@ -229,16 +223,18 @@ private slots:
         QRXUserLogin dialog(nullptr, prompt);
         child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
         child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
-        child<QRXCheckBox>(&dialog, "chkRemember")->setChecked(true);
+        child<QRXCheckBox>(&dialog, "chkRemember")->setChecked(remember);
         ModalBoxWatcher watcher;
         watcher.answerMessageBox(QMessageBox::Ok);
         QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
-        QVERIFY(watcher.waitAllAnswered());
-        QCOMPARE(watcher.seen().size(), 1);
-        QCOMPARE(watcher.seen().first().title, t("提示"));
+        if (boxes > 0)
+            QVERIFY(watcher.waitAllAnswered());
+        QCOMPARE(watcher.seen().size(), boxes);
+        if (boxes > 0)
+            QCOMPARE(watcher.seen().first().title, t("提示"));
         // A second login does not tell it again.
         QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
-        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen().size(), boxes);
         m_keyring.setAvailable(true);
         QCOMPARE(value(QStringLiteral("OrbelUserPassword")), QString());
     }
