@@ -231,8 +231,8 @@ QString DeviceFolders::installedDiagVersion(int vehicleType, int area, const QSt
 {
     if (!lookup)
         return installedDiagVersion(vehicleType, area, softPackageID, lang);
-    return FolderLookup::greatestVersionFolder(deviceSoftDir(vehicleType, area, softPackageID, lookup),
-                                               langFileSuffix(lang));
+    return lookup->greatestVersionFolder(deviceSoftDir(vehicleType, area, softPackageID, lookup),
+                                         langFileSuffix(lang));
 }
 
 QString DeviceFolders::greatestVersionFolder(const QString& folder, const QString& iniSuffix)

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
+#include <QSharedPointer>
 #include <QString>
 
 // Answers the merge's many questions about one device storage ("is this
@@ -12,17 +14,23 @@
 // QDir give; where the listing cannot tell (a name a file system might
 // match in another case or spelling, a link, an unreadable folder) the
 // file system is asked. One lookup serves one merge: it does not see
-// later changes.
+// later changes. Safe to use from several threads at once.
 class FolderLookup
 {
 public:
+    FolderLookup();
+    ~FolderLookup();
+    FolderLookup(const FolderLookup&) = delete;
+    FolderLookup& operator=(const FolderLookup&) = delete;
+
     // QFileInfo(base + '/' + below).isDir(); below holds one or more
     // names, the first of which is looked up in base's listing.
     bool isDir(const QString& base, const QString& below);
 
     // DeviceFolders::greatestVersionFolder(folder, iniSuffix), reading the
-    // folder once without sorting it.
-    static QString greatestVersionFolder(const QString& folder, const QString& iniSuffix);
+    // folder once without sorting it. A folder whose parent was listed is
+    // opened from the parent's kept handle.
+    QString greatestVersionFolder(const QString& folder, const QString& iniSuffix);
 
 private:
     struct Slot
@@ -34,14 +42,23 @@ private:
     struct Listing
     {
         enum State { Listed, Missing, Unreadable };
+        Listing() = default;
+        ~Listing();
+        Listing(const Listing&) = delete;
+        Listing& operator=(const Listing&) = delete;
+
         State state = Unreadable;
         QHash<QByteArray, Slot> byLowerName; // ASCII names, lower-cased
         bool otherNames = false;             // a name beyond ASCII
+        int handle = -1;                     // the listed folder, kept open
     };
 
+    // A listing is made once and never changes afterwards, so the
+    // reference stays valid and may be read without the lock.
     const Listing& listing(const QString& folder);
 
-    QHash<QString, Listing> m_listings;
+    QMutex m_mutex;
+    QHash<QString, QSharedPointer<const Listing>> m_listings;
 };
 
 #endif

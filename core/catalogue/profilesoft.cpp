@@ -39,3 +39,15 @@ int readUpdateProfileList(QList<ProfileSoft>* list, const QString& path)
 {
     return XmlListFile::readList(kFormat, list, path, XmlListFile::CannotOpen, false);
 }
+
+UpdateProfileReadAhead::UpdateProfileReadAhead(const QString& path)
+    : m_ahead(new XmlListReadAhead(kFormat, path, sizeof(ProfileSoft)))
+{
+}
+
+UpdateProfileReadAhead::~UpdateProfileReadAhead() = default;
+
+int UpdateProfileReadAhead::readInto(QList<ProfileSoft>* list)
+{
+    return XmlListFile::takeList(m_ahead.get(), list, XmlListFile::CannotOpen, false);
+}

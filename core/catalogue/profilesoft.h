@@ -5,7 +5,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <type_traits>
+
+class XmlListReadAhead;
 
 // One "soft" of the software profile "\Update\UpdateProfile.xml": a listed
 // diagnostic software with its versions and whether the user ticked it.
@@ -39,5 +42,22 @@ int writeUpdateProfileList(const QList<ProfileSoft>* list, const QString& path);
 // -2 when the file cannot be opened (no profile yet), -1 when list is null,
 // path is empty, the file is no well-formed XML or its root is not "profile".
 int readUpdateProfileList(QList<ProfileSoft>* list, const QString& path);
+
+// The profile read on a thread of its own from construction on, while the
+// caller does other work; readInto gives what readUpdateProfileList gives.
+class UpdateProfileReadAhead
+{
+public:
+    explicit UpdateProfileReadAhead(const QString& path);
+    ~UpdateProfileReadAhead();
+    UpdateProfileReadAhead(const UpdateProfileReadAhead&) = delete;
+    UpdateProfileReadAhead& operator=(const UpdateProfileReadAhead&) = delete;
+
+    // Once only.
+    int readInto(QList<ProfileSoft>* list);
+
+private:
+    std::unique_ptr<XmlListReadAhead> m_ahead;
+};
 
 #endif

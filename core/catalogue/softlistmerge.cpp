@@ -2,9 +2,11 @@
 
 #include "fixedtext.h"
 #include "folderlookup.h"
+#include "parallelindexes.h"
 #include "versionorder.h"
 
 #include <QHash>
+#include <QScopedPointer>
 #include <QVector>
 
 #include <algorithm>
@@ -34,6 +36,9 @@ void SoftListMerge::sortByName(QList<WebSoft>* list)
 }
 
 namespace {
+
+// Beyond three helpers, more threads asking the storage gain little.
+constexpr int MaxLookupHelpers = 3;
 
 // A text field as it reads after a copy into a row's field of the same size.
 template <std::size_t N>
@@ -65,22 +70,54 @@ QString SoftListMerge::installedVersionOf(const SoftItem& item) const
     return installedVersionFor(m_folders, item, item.lang, nullptr);
 }
 
+// The installed version of every offer, public ones first. The lookups
+// are many small file-system questions, each answered on its own, so
+// helper threads ask them while the caller goes on; each folder of the
+// storage is listed once for the whole list.
+class SoftListMerge::InstalledVersions
+{
+public:
+    InstalledVersions(const DeviceFolders& folders, const QList<WebSoft>& publicList,
+                      const QList<WebSoft>& latestDiagList)
+    {
+        m_offers.reserve(publicList.size() + latestDiagList.size());
+        for (const QList<WebSoft>* list : { &publicList, &latestDiagList })
+            for (const WebSoft& soft : *list)
+                m_offers.append(&soft);
+        m_installed.resize(m_offers.size());
+        m_lookups.reset(new BackgroundIndexes(m_offers.size(), BackgroundIndexes::helpersFor(MaxLookupHelpers),
+                                              [this, &folders](int i) {
+                                                  const WebSoft& soft = *m_offers.at(i);
+                                                  m_installed[i] =
+                                                      installedVersionFor(folders, soft, soft.lanId, &m_lookup)
+                                                          .toUtf8();
+                                              }));
+    }
+
+    // The updated list's rows: the offers found installed, in order.
+    void takeInto(QList<SoftItem>* updated)
+    {
+        m_lookups->finish();
+        for (int i = 0; i < m_offers.size(); ++i) {
+            const QByteArray& utf8 = m_installed.at(i);
+            if (utf8.isEmpty() || utf8.at(0) == '\0')
+                continue;
+            updated->append(SoftItem::fromWebSoft(*m_offers.at(i), false));
+            FixedText::set(updated->last().installedVersion, utf8);
+        }
+    }
+
+private:
+    QVector<const WebSoft*> m_offers;
+    QVector<QByteArray> m_installed;
+    FolderLookup m_lookup;
+    QScopedPointer<BackgroundIndexes> m_lookups; // last: stops before the rest goes
+};
+
 void SoftListMerge::buildUpdatedList()
 {
     updatedList.clear();
-    // Each folder of the storage is listed once for the whole list.
-    FolderLookup lookup;
-    // Only entries found installed are kept, so only they are made.
-    for (const QList<WebSoft>* offers : { &publicList, &latestDiagList }) {
-        for (const WebSoft& soft : *offers) {
-            const QString installed = installedVersionFor(m_folders, soft, soft.lanId, &lookup);
-            const QByteArray utf8 = installed.toUtf8();
-            if (utf8.isEmpty() || utf8.at(0) == '\0')
-                continue;
-            updatedList.append(SoftItem::fromWebSoft(soft, false));
-            FixedText::set(updatedList.last().installedVersion, utf8);
-        }
-    }
+    InstalledVersions(m_folders, publicList, latestDiagList).takeInto(&updatedList);
 }
 
 namespace {
@@ -143,6 +180,24 @@ void copyFrom(const QList<SoftItem>& updated, const QHash<EntryKey, int>& index,
     }
 }
 
+// The profile entry of a diagnostic offer, not ticked, no version found.
+// Every field is written, so no zero-filling pass is needed first.
+void fillFromOffer(ProfileSoft* record, const WebSoft& soft)
+{
+    record->softId = soft.softId;
+    std::memset(record->currentVersion, 0, sizeof record->currentVersion);
+    record->select = 0;
+    std::memcpy(record->softName, soft.softName, sizeof record->softName);
+    std::memcpy(record->softPackageID, soft.softPackageID, sizeof record->softPackageID);
+    record->type = soft.type;
+    std::memcpy(record->diagVehicleType, soft.diagVehicleType, sizeof record->diagVehicleType);
+    std::memcpy(record->softApplicableArea, soft.softApplicableArea, sizeof record->softApplicableArea);
+    std::memcpy(record->softDescription, soft.softDescription, sizeof record->softDescription);
+    std::memcpy(record->availableVersion, soft.versionNo, sizeof record->availableVersion);
+    std::memcpy(record->topVersion, soft.versionNo, sizeof record->topVersion);
+    record->lang = soft.lanId;
+}
+
 } // namespace
 
 void SoftListMerge::copyInstalledVersions()
@@ -159,11 +214,13 @@ void SoftListMerge::copyInstalledVersions()
 
 int SoftListMerge::merge(const QString& profilePath)
 {
+    // The profile is read and the storage asked about the offers while the
+    // rows are made here: none of them needs the others.
+    UpdateProfileReadAhead profile(profilePath);
+
     sortByName(&latestDiagList);
     sortByName(&publicList);
-
-    profileList.clear();
-    const int profileRead = readUpdateProfileList(&profileList, profilePath);
+    InstalledVersions installed(m_folders, publicList, latestDiagList);
 
     upgradableList.clear();
     upgradableList.reserve(publicList.size() + latestDiagList.size());
@@ -172,7 +229,8 @@ int SoftListMerge::merge(const QString& profilePath)
     for (const WebSoft& soft : qAsConst(latestDiagList))
         upgradableList.append(SoftItem::fromWebSoft(soft, true));
 
-    buildUpdatedList();
+    updatedList.clear();
+    installed.takeInto(&updatedList);
 
     // The history rows are the diagnostic offers' rows as made above.
     diagList.clear();
@@ -180,6 +238,8 @@ int SoftListMerge::merge(const QString& profilePath)
     for (int i = publicList.size(); i < upgradableList.size(); ++i)
         diagList.append(upgradableList.at(i));
 
+    profileList.clear();
+    const int profileRead = profile.readInto(&profileList);
     RecordListOrder::removeIf(&profileList, [](const ProfileSoft& p) { return p.type != 1; });
 
     // An offer replaces the first profile entry of its softId and type;
@@ -187,26 +247,20 @@ int SoftListMerge::merge(const QString& profilePath)
     QHash<EntryKey, int> profileIndex = firstIndexes(profileList, idType);
 
     for (const WebSoft& soft : qAsConst(latestDiagList)) {
-        ProfileSoft record;
-        record.softId = soft.softId;
-        std::memcpy(record.softName, soft.softName, sizeof record.softName);
-        std::memcpy(record.softPackageID, soft.softPackageID, sizeof record.softPackageID);
-        record.type = soft.type;
-        std::memcpy(record.diagVehicleType, soft.diagVehicleType, sizeof record.diagVehicleType);
-        std::memcpy(record.softApplicableArea, soft.softApplicableArea, sizeof record.softApplicableArea);
-        std::memcpy(record.softDescription, soft.softDescription, sizeof record.softDescription);
-        std::memcpy(record.availableVersion, soft.versionNo, sizeof record.availableVersion);
-        std::memcpy(record.topVersion, soft.versionNo, sizeof record.topVersion);
-        record.lang = soft.lanId;
-        const auto match = profileIndex.constFind(idType(record));
+        const EntryKey key{ soft.softId, soft.type, 0 };
+        const auto match = profileIndex.constFind(key);
         if (match != profileIndex.constEnd()) {
+            // Made in place: the records are large.
             ProfileSoft& p = profileList[match.value()];
-            record.select = p.select;
-            p = record;
+            const qint32 select = p.select;
+            fillFromOffer(&p, soft);
+            p.select = select;
         } else {
-            record.select = 1;
-            profileIndex.insert(idType(record), profileList.size());
-            profileList.append(record);
+            profileIndex.insert(key, profileList.size());
+            profileList.append(ProfileSoft());
+            ProfileSoft& p = profileList.last();
+            fillFromOffer(&p, soft);
+            p.select = 1;
         }
     }
 

@@ -56,6 +56,8 @@ public:
     const DeviceFolders& folders() const { return m_folders; }
 
 private:
+    class InstalledVersions;
+
     DeviceFolders m_folders;
 };
 

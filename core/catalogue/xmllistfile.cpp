@@ -4,6 +4,7 @@
 #include "winpath.h"
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 #include <QBuffer>
@@ -570,4 +571,107 @@ int XmlListFile::addOrReplace(const XmlListFormat& format, const void* record, c
 
     root.appendChild(buildSoft(format, doc, record));
     return save(doc, native);
+}
+
+namespace {
+
+// Bytes of a field up to its last non-zero one: the rest of a record made
+// by readRecords is zero, so these bytes make it again exactly.
+std::size_t usedLength(const char* field, std::size_t size)
+{
+    // Texts end at their first NUL nearly always; the zeros after it are
+    // confirmed by comparison, which is much faster than a byte loop.
+    static const char zeros[4096] = {};
+    const std::size_t text = ::strnlen(field, size);
+    const std::size_t rest = size - text;
+    if (rest <= sizeof zeros && std::memcmp(field + text, zeros, rest) == 0)
+        return text;
+    while (size > 0 && field[size - 1] == 0)
+        --size;
+    return size;
+}
+
+template <class Number>
+void appendNumber(QByteArray* out, Number value)
+{
+    out->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class Number>
+Number takeNumber(const char** in)
+{
+    Number value;
+    std::memcpy(&value, *in, sizeof value);
+    *in += sizeof value;
+    return value;
+}
+
+} // namespace
+
+XmlListReadAhead::XmlListReadAhead(const XmlListFormat& format, const QString& path, std::size_t recordSize)
+    : m_format(format)
+    , m_path(path)
+    , m_recordSize(recordSize)
+{
+    if (m_path.isEmpty())
+        return;
+    try {
+        m_reader = std::thread([this] { read(); });
+    } catch (const std::system_error&) {
+        read(); // no thread to spare: read now
+    }
+}
+
+XmlListReadAhead::~XmlListReadAhead()
+{
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void XmlListReadAhead::read()
+{
+    // The packed form is smaller than the document's text.
+    m_packed.reserve(int(qMin<qint64>(QFileInfo(WinPath::toNative(m_path)).size(), 64 << 20)));
+    m_result = XmlListFile::readRecords(m_format, m_path, m_recordSize, [this](const void* record) {
+        const char* bytes = static_cast<const char*>(record);
+        appendNumber(&m_packed, intAt(record, m_format.softIdOffset));
+        for (int i = 0; i < m_format.fieldCount; ++i) {
+            const XmlListField& field = m_format.fields[i];
+            if (field.kind == XmlListField::Integer) {
+                appendNumber(&m_packed, intAt(record, field.offset));
+            } else {
+                const std::size_t length = usedLength(bytes + field.offset, field.size);
+                appendNumber(&m_packed, quint32(length));
+                m_packed.append(bytes + field.offset, int(length));
+            }
+        }
+    });
+}
+
+int XmlListReadAhead::takeRecords(const std::function<void(const void*)>& take)
+{
+    if (m_reader.joinable())
+        m_reader.join();
+    if (m_result != XmlListFile::Loaded)
+        return m_result;
+    std::vector<char> record(m_recordSize);
+    const char* in = m_packed.constData();
+    const char* const end = in + m_packed.size();
+    while (in < end) {
+        std::fill(record.begin(), record.end(), 0);
+        setIntAt(record.data(), m_format.softIdOffset, takeNumber<qint32>(&in));
+        for (int i = 0; i < m_format.fieldCount; ++i) {
+            const XmlListField& field = m_format.fields[i];
+            if (field.kind == XmlListField::Integer) {
+                setIntAt(record.data(), field.offset, takeNumber<qint32>(&in));
+            } else {
+                const quint32 length = takeNumber<quint32>(&in);
+                std::memcpy(record.data() + field.offset, in, length);
+                in += length;
+            }
+        }
+        take(record.data());
+    }
+    m_packed = QByteArray();
+    return XmlListFile::Loaded;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <cstring>
+#include <thread>
 
 // One element of a list file's "soft" record: its name and where the field
 // lies in the record.
@@ -42,6 +43,8 @@ struct XmlListFormat
 // Every write runs under a lock file beside the list ("<name>.lock"), which
 // also makes the temporary files of writers killed mid-write
 // ("<name>.XXXXXX") safe to remove.
+class XmlListReadAhead;
+
 class XmlListFile
 {
 public:
@@ -95,19 +98,14 @@ public:
     {
         if (!list || path.isEmpty())
             return NotWellFormed;
-        QList<Record> read;
-        const int rc = readRecords(format, path, sizeof(Record), [&](const void* record) {
-            const Record& r = *static_cast<const Record*>(record);
-            if (!skipZeroSoftId || r.softId != 0)
-                read.append(r);
+        return collectList(list, cannotOpenCode, skipZeroSoftId, [&](const std::function<void(const void*)>& take) {
+            return readRecords(format, path, sizeof(Record), take);
         });
-        if (rc == CannotOpen)
-            return cannotOpenCode;
-        if (rc != Loaded)
-            return NotWellFormed;
-        list->append(read);
-        return list->size();
     }
+
+    // readList for a file read ahead: same results.
+    template <class Record>
+    static int takeList(XmlListReadAhead* ahead, QList<Record>* list, int cannotOpenCode, bool skipZeroSoftId);
 
     // Writes the whole list as a new document; 0 or -1.
     template <class Record>
@@ -121,7 +119,64 @@ public:
             records.append(&record);
         return writeRecords(format, records, path);
     }
+
+private:
+    template <class Record, class Read>
+    static int collectList(QList<Record>* list, int cannotOpenCode, bool skipZeroSoftId, const Read& read)
+    {
+        QList<Record> records;
+        const int rc = read([&](const void* record) {
+            const Record& r = *static_cast<const Record*>(record);
+            if (!skipZeroSoftId || r.softId != 0)
+                records.append(r);
+        });
+        if (rc == CannotOpen)
+            return cannotOpenCode;
+        if (rc != Loaded)
+            return NotWellFormed;
+        list->append(records);
+        return list->size();
+    }
 };
+
+// A list file read by XmlListFile::readRecords on a thread of its own while
+// the caller goes on. The records wait in packed form (the bytes their
+// fields use) and are made again in the caller's thread as it takes them,
+// so their memory comes from the heap of the thread that keeps them, not
+// from the reader's, which would give it back to the system as it is freed.
+class XmlListReadAhead
+{
+public:
+    // path empty: nothing is read and takeRecords gives NotWellFormed.
+    XmlListReadAhead(const XmlListFormat& format, const QString& path, std::size_t recordSize);
+    ~XmlListReadAhead();
+    XmlListReadAhead(const XmlListReadAhead&) = delete;
+    XmlListReadAhead& operator=(const XmlListReadAhead&) = delete;
+
+    // Waits for the reading to end, hands every record to take in document
+    // order, and returns readRecords' result. Once only.
+    int takeRecords(const std::function<void(const void*)>& take);
+
+private:
+    void read();
+
+    const XmlListFormat& m_format;
+    const QString m_path;
+    const std::size_t m_recordSize;
+    QByteArray m_packed;
+    int m_result = XmlListFile::NotWellFormed;
+    std::thread m_reader;
+};
+
+template <class Record>
+int XmlListFile::takeList(XmlListReadAhead* ahead, QList<Record>* list, int cannotOpenCode, bool skipZeroSoftId)
+{
+    if (!list || !ahead)
+        return NotWellFormed;
+    return collectList(list, cannotOpenCode, skipZeroSoftId, [&](const std::function<void(const void*)>& take) {
+        return ahead->takeRecords(take);
+    });
+}
 
 #define XML_TEXT_FIELD(Record, field) { #field, XmlListField::Text, offsetof(Record, field), sizeof(Record::field) }
 #define XML_INT_FIELD(Record, field) { #field, XmlListField::Integer, offsetof(Record, field), sizeof(qint32) }

@@ -4,11 +4,15 @@
 
 #include "devicefolders.h"
 #include "installroot.h"
+#include "parallelindexes.h"
 #include "recordlistorder.h"
 #include "softlistmerge.h"
 #include "tempinstallroot.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <vector>
 
 using namespace Fixture;
 
@@ -29,6 +33,9 @@ private slots:
     void merge();
     void mergeKeepsUnreadableProfile();
     void mergeMatchesReference();
+    void lookupsAgreeWithFileSystem();
+    void everyIndexOnce_data();
+    void everyIndexOnce();
     void sortIsStableByUpperCaseName();
     void recordListOrderAsStdAlgorithms();
 };
@@ -609,3 +616,83 @@ void TestSoftListMerge::recordListOrderAsStdAlgorithms()
 
 QTEST_GUILESS_MAIN(TestSoftListMerge)
 #include "tst_softlistmerge.moc"
+
+// The merge asks the storage from several threads and through listings
+// and kept folder handles; every answer must be the one the file system
+// gives a single caller, links and odd entries included.
+void TestSoftListMerge::lookupsAgreeWithFileSystem()
+{
+    QTemporaryDir usb;
+    const DeviceFolders folders(usb.path(), 3, QString(), "/srv/Orbel");
+    SoftListMerge merge(folders);
+    const QString vehicles = usb.filePath("HUX/VORNDALE/Vehicles");
+    QTemporaryDir elsewhere;
+    QVERIFY(makeVersion(elsewhere.filePath("REAL"), "V7.00"));
+    QVERIFY(makeVersion(elsewhere.filePath("VERSION"), "INI_EN", QString()));
+    // Enough plain packages that the lookups are shared out.
+    for (int i = 0; i < 300; ++i) {
+        const QString pkg = QStringLiteral("P%1").arg(i);
+        if (i % 3 != 0)
+            QVERIFY(makeVersion(vehicles + '/' + pkg, QStringLiteral("V%1.0").arg(i % 7 + 1), i % 5 ? "EN" : "CN"));
+        merge.latestDiagList.append(offer(1000 + i, 1, pkg, pkg, "V9.0", i % 2 ? 1001 : 1002, "1", "1"));
+    }
+    // A package folder that is a link, version folders that are links
+    // (one dangling), a file in a package's place, a name in other case.
+    QVERIFY(QFile::link(elsewhere.filePath("REAL"), vehicles + "/LINKED"));
+    QVERIFY(makeVersion(vehicles + "/VLINKS", "V1.00"));
+    QVERIFY(QFile::link(elsewhere.filePath("REAL/V7.00"), vehicles + "/VLINKS/V8.00"));
+    QVERIFY(QFile::link(elsewhere.filePath("gone"), vehicles + "/VLINKS/V9.00"));
+    QVERIFY(makeFile(vehicles + "/AFILE"));
+    QVERIFY(makeVersion(vehicles + "/lower", "V2.00"));
+    for (const char* pkg : { "LINKED", "VLINKS", "AFILE", "LOWER", "lower", "MISSING" })
+        merge.latestDiagList.append(offer(qHash(QByteArray(pkg)) % 100000, 1, pkg, pkg, "V9.0", 1001, "1", "1"));
+
+    merge.buildUpdatedList();
+
+    QMap<int, QString> found;
+    for (const SoftItem& item : qAsConst(merge.updatedList))
+        found.insert(item.softId, FixedText::text(item.installedVersion));
+    QMap<int, QString> expected;
+    for (const WebSoft& soft : qAsConst(merge.latestDiagList)) {
+        const QString v = folders.installedDiagVersion(1, 1, FixedText::text(soft.softPackageID), soft.lanId);
+        if (!v.isEmpty())
+            expected.insert(soft.softId, v);
+    }
+    QVERIFY(expected.size() > 80);
+    QCOMPARE(expected.value(qHash(QByteArray("LINKED")) % 100000), QStringLiteral("V7.00"));
+    QCOMPARE(expected.value(qHash(QByteArray("VLINKS")) % 100000), QStringLiteral("V8.00"));
+    QCOMPARE(found, expected);
+}
+
+void TestSoftListMerge::everyIndexOnce_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("helpers");
+    for (const int count : { 0, 1, 16, 17, 1000 })
+        for (const int helpers : { 0, 1, 3 })
+            QTest::addRow("%d indexes, %d helpers", count, helpers) << count << helpers;
+}
+
+void TestSoftListMerge::everyIndexOnce()
+{
+    QFETCH(int, count);
+    QFETCH(int, helpers);
+    std::vector<std::atomic<int>> calls(std::size_t(count) + 1);
+    for (auto& c : calls)
+        c = 0;
+    {
+        BackgroundIndexes work(count, helpers, [&](int i) { ++calls.at(std::size_t(i)); });
+        work.finish();
+        work.finish(); // a second finish finds nothing left
+    }
+    forEachIndexInParallel(count, helpers, [&](int i) { ++calls.at(std::size_t(i)); });
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(calls.at(std::size_t(i)).load(), 2);
+    QCOMPARE(calls.at(std::size_t(count)).load(), 0);
+    // Left without finish: the destructor waits for every call.
+    std::atomic<int> done{ 0 };
+    {
+        BackgroundIndexes unfinished(count, helpers, [&](int) { ++done; });
+    }
+    QCOMPARE(done.load(), count);
+}

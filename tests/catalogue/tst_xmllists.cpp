@@ -255,6 +255,15 @@ void TestXmlLists::profileReadCodes()
         QCOMPARE(list.size(), 1); // a failed read appends nothing
     QCOMPARE(readUpdateProfileList(nullptr, InstallRoot::profilePath()), -1);
     QCOMPARE(readUpdateProfileList(&list, QString()), -1);
+
+    // Read ahead on a thread of its own: the same results.
+    QList<ProfileSoft> ahead{ benz() };
+    QCOMPARE(UpdateProfileReadAhead(InstallRoot::profilePath()).readInto(&ahead), result);
+    QCOMPARE(ahead.size(), list.size());
+    for (int i = 0; i < ahead.size(); ++i)
+        QVERIFY(std::memcmp(&ahead.at(i), &list.at(i), sizeof(ProfileSoft)) == 0);
+    QCOMPARE(UpdateProfileReadAhead(InstallRoot::profilePath()).readInto(nullptr), -1);
+    QCOMPARE(UpdateProfileReadAhead(QString()).readInto(&ahead), -1);
 }
 
 void TestXmlLists::profileReadFieldRules()
@@ -500,12 +509,20 @@ int newRead(const XmlListFormat& f, const QString& path, size_t size, std::vecto
     if (rc == 0) *out = tmp;
     return rc;
 }
+int aheadRead(const XmlListFormat& f, const QString& path, size_t size, std::vector<QByteArray>* out) {
+    XmlListReadAhead ahead(f, path, size);
+    std::vector<QByteArray> tmp;
+    const int rc = ahead.takeRecords([&](const void* r) { tmp.push_back(QByteArray(static_cast<const char*>(r), int(size))); });
+    if (rc == 0) *out = tmp;
+    return rc;
+}
 } // namespace
 
 // The record reader takes its records straight from the parser: on plain
 // lists, odd but well-formed ones (CDATA, comments, entities, nested
 // elements, other encodings) and thousands of damaged variants it must
-// accept, refuse and read exactly what the document reader does.
+// accept, refuse and read exactly what the document reader does. So must
+// the read on a thread of its own, whose records travel packed.
 void TestXmlLists::recordReaderAgreesWithDocument()
 {
     QTemporaryDir dir; const QString path = dir.filePath("x.xml");
@@ -539,9 +556,12 @@ void TestXmlLists::recordReaderAgreesWithDocument()
         QFile f(path); f.open(QIODevice::WriteOnly | QIODevice::Truncate); f.write(doc); f.close();
         for (const F& fm : formats) {
             std::vector<QByteArray> a, b;
+            std::vector<QByteArray> c;
             const int ra = oldRead(*fm.f, path, fm.size, &a), rb = newRead(*fm.f, path, fm.size, &b);
+            const int rc = aheadRead(*fm.f, path, fm.size, &c);
             ++cases; if (ra == 0 && !a.empty()) ++withRecords;
             if (ra != rb || a != b) { if (++mism < 10) qWarning() << "old" << ra << a.size() << "new" << rb << b.size() << doc; }
+            if (rb != rc || b != c) { if (++mism < 10) qWarning() << "new" << rb << b.size() << "ahead" << rc << c.size() << doc; }
         }
     }
     QCOMPARE(mism, 0L);

@@ -1,0 +1,45 @@
+#ifndef PARALLELINDEXES_H
+#define PARALLELINDEXES_H
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+// Calls work(i) once for every i in [0, count) on helper threads started
+// at once, while the caller goes on with other work; finish() lets the
+// caller take what is left and returns when every call has returned.
+// Indexes go out in small batches, so a slow one does not hold the others
+// up. work must be safe to call from several threads at once.
+class BackgroundIndexes
+{
+public:
+    BackgroundIndexes(int count, int helpers, std::function<void(int)> work);
+    ~BackgroundIndexes();
+    BackgroundIndexes(const BackgroundIndexes&) = delete;
+    BackgroundIndexes& operator=(const BackgroundIndexes&) = delete;
+
+    void finish();
+
+    // Helper threads worth starting besides the caller, at most wanted.
+    static int helpersFor(int wanted);
+
+private:
+    void runShare();
+
+    const int m_count;
+    const std::function<void(int)> m_work;
+    std::atomic<int> m_next{ 0 };
+    std::vector<std::thread> m_helpers;
+};
+
+// work(i) for every i in [0, count), the caller and up to helpers more
+// threads sharing them.
+inline void forEachIndexInParallel(int count, int helpers, std::function<void(int)> work)
+{
+    BackgroundIndexes(count, helpers, std::move(work)).finish();
+}
+
+#endif
