@@ -2,10 +2,11 @@
 #include "qrxipaddredit_p.h"
 
 #include "qrxippartlineedit.h"
+#include "qrxutf16units_p.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QRegExpValidator>
+#include <QRegularExpression>
 #include <QResizeEvent>
 
 QRXIpAddrEditPrivate::QRXIpAddrEditPrivate()
@@ -91,13 +92,13 @@ QRXIpAddrEdit::~QRXIpAddrEdit() = default;
 void QRXIpAddrEdit::SetText(const QString& text)
 {
     QRX_D(QRXIpAddrEdit);
-    static const QRegExp pattern(
-        QStringLiteral("((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)"));
-    QRegExpValidator validator(pattern);
-    QString copy = text;
-    int pos = 0;
+    // The whole text must be the address; a digit is any decimal digit.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)")),
+        QRegularExpression::UseUnicodePropertiesOption);
     QStringList octets;
-    if (validator.validate(copy, pos) == QValidator::Acceptable)
+    if (pattern.match(QRXUtf16UnitsForMatching(text)).hasMatch())
         octets = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
     for (int i = 0; i < 4; ++i)
         d->parts[i]->setText(octets.value(i));

@@ -22,7 +22,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
-#include <QRegExpValidator>
+#include <QValidator>
 #include <QtTest>
 
 #include <cstring>

@@ -468,6 +468,9 @@ void TestQRXConfig::fillStyleSheet_data()
     QTest::newRow("other case stays") << "a{ORBEL-reserve-set:orbel-reserve-set-value;}"
                                       << "a{ORBEL-reserve-set:orbel-reserve-set-value;}";
     QTest::newRow("empty") << "" << "";
+    QTest::newRow("inside other text") << "xorbel-reserve-set:orbel-reserve-set-value;y" << "x" + main + "y";
+    QTest::newRow("after a partial copy") << "orbel-reserve-set:orbel-reserve-set:orbel-reserve-set-value;"
+                                          << "orbel-reserve-set:" + main;
 }
 
 void TestQRXConfig::fillStyleSheet()

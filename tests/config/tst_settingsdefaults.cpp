@@ -426,6 +426,20 @@ void TestSettingsDefaults::separateWebSite_data()
     QTest::newRow("port without host") << ":9000" << "" << 9000;
     QTest::newRow("host and path, no colon") << "www.example.net/services" << "www.example.net/services" << 80;
     QTest::newRow("empty") << "" << "" << 80;
+    QTest::newRow("caret ends the host") << "host^x:81" << "host" << 80;
+    QTest::newRow("second scheme") << "a://b://c:1" << "b" << 80;
+    QTest::newRow("port digits then text") << "host:81x/y" << "host" << 81;
+    // A scheme is a word in any script, marks included; each half of a
+    // surrogate pair is a character of its own and no word character.
+    QTest::newRow("Cyrillic scheme") << QString::fromUtf8("\u043F\u0440\u043E\u043A\u0441\u0438://host:81")
+                                     << "host" << 81;
+    QTest::newRow("scheme with a combining mark") << QString::fromUtf8("e\u0301://host:82") << "host" << 82;
+    QTest::newRow("scheme beyond the BMP") << QString::fromUtf8("\U0001D400://host:83")
+                                           << QString::fromUtf8("\U0001D400") << 80;
+    // Digits of another script belong to the port but read as no number.
+    QTest::newRow("Arabic-Indic port digits") << QString::fromUtf8("host:\u0668\u0660") << "host" << 0;
+    QTest::newRow("lone surrogate in the host") << "a" + QString(QChar(0xD800)) + "b:84"
+                                                << "a" + QString(QChar(0xD800)) + "b" << 84;
 }
 
 void TestSettingsDefaults::separateWebSite()

@@ -46,6 +46,17 @@ void TestIpAddrEdit::setText_data()
     QTest::newRow("empty octet") << "1..3.4" << "...";
     QTest::newRow("four digits") << "1.2.3.0004" << "...";
     QTest::newRow("empty") << "" << "...";
+    // The whole text must match: no line end may follow the address.
+    QTest::newRow("trailing line feed") << "1.2.3.4\n" << "...";
+    QTest::newRow("trailing dot") << "1.2.3.4." << "...";
+    // A digit is any decimal digit of the BMP; each half of a surrogate pair
+    // is a character of its own and no digit.
+    QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0661\u0669.1.2.3")
+                                         << QString::fromUtf8("\u0661\u0669.1.2.3");
+    QTest::newRow("three Arabic-Indic digits") << QString::fromUtf8("\u0661\u0669\u0662.1.2.3") << "...";
+    QTest::newRow("full-width digit") << QString::fromUtf8("\uFF12.1.2.3") << QString::fromUtf8("\uFF12.1.2.3");
+    QTest::newRow("digit beyond the BMP") << QString::fromUtf8("\U0001D7CF.1.2.3") << "...";
+    QTest::newRow("lone surrogate") << QString(QChar(0xD835)) + "1.1.2.3" << "...";
 }
 
 void TestIpAddrEdit::setText()

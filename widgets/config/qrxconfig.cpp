@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QRecursiveMutex>
-#include <QRegExp>
 #include <QTranslator>
 
 namespace {
@@ -374,30 +373,31 @@ void QRXConfig::BuildStyleSheet()
 
 QString QRXConfig::FillStyleSheet(QString text) const
 {
+    // Each placeholder is a fixed declaration, replaced wherever it stands
+    // (matched case-sensitively, as written).
     struct Step
     {
-        const char* expression;
+        const char* placeholder;
         QFont font;
         QColor color;
     };
     const Step steps[] = {
-        { "(?:orbel-reserve-set:orbel-reserve-set-value;){1}", mainConfig.font, mainConfig.color },
-        { "(?:orbel-qrxbottombar-reserve-set:orbel-qrxbottombar-reserve-set-vlaue;){1}",
+        { "orbel-reserve-set:orbel-reserve-set-value;", mainConfig.font, mainConfig.color },
+        { "orbel-qrxbottombar-reserve-set:orbel-qrxbottombar-reserve-set-vlaue;",
           bottomBarConfig.font, bottomBarConfig.color },
-        { "(?:orbel-qrxtitlebar-reserve-set:orbel-qrxtitlebar-reserve-set-vlaue;){1}",
+        { "orbel-qrxtitlebar-reserve-set:orbel-qrxtitlebar-reserve-set-vlaue;",
           titleBarConfig.font, titleBarConfig.color },
-        { "(?:orbel-qrxtoolbar-reserve-set:orbel-qrxtoolbar-reserve-set-vlaue;){1}",
+        { "orbel-qrxtoolbar-reserve-set:orbel-qrxtoolbar-reserve-set-vlaue;",
           toolBarConfig.font, toolBarConfig.color },
-        { "(?:orbel-qrxpager-reserve-set:orbel-qrxpager-reserve-set-vlaue;){1}",
+        { "orbel-qrxpager-reserve-set:orbel-qrxpager-reserve-set-vlaue;",
           pagerConfig.font, pagerConfig.color },
-        { "(?:orbel-qrxtablemenu-reserve-set:orbel-qrxtablemenu-reserve-set-vlaue;){1}",
+        { "orbel-qrxtablemenu-reserve-set:orbel-qrxtablemenu-reserve-set-vlaue;",
           tableMenuConfig.font, tableMenuConfig.color },
-        { "(?:orbel-qrxsettingmenu-reserve-set:orbel-qrxsettingmenu-reserve-set-vlaue;){1}",
+        { "orbel-qrxsettingmenu-reserve-set:orbel-qrxsettingmenu-reserve-set-vlaue;",
           settingMenuConfig.font, settingMenuConfig.color },
     };
     for (const Step& step : steps) {
-        const QRegExp expression(QLatin1String(step.expression), Qt::CaseSensitive, QRegExp::RegExp);
-        text.replace(expression, declaration(step.font, step.color));
+        text.replace(QLatin1String(step.placeholder), declaration(step.font, step.color), Qt::CaseSensitive);
     }
     return text;
 }

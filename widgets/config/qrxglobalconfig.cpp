@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QRegExp>
 #include <QSettings>
 #include <QTextCodec>
 #include <QTextStream>
@@ -212,7 +211,7 @@ QString QRXGlobalConfig::CombinePath(QString first, QString second)
     if (second.startsWith(QLatin1Char('/')) || second.startsWith(QLatin1Char('\\')))
         second.remove(0, 1);
     QString joined = first + QLatin1Char('\\') + second;
-    joined.replace(QRegExp(QStringLiteral("/")), QStringLiteral("\\"));
+    joined.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return joined;
 }
 

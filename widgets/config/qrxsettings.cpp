@@ -1,6 +1,7 @@
 #include "qrxsettings.h"
 #include "qrxnativewindowhelper.h"
 #include "qrxsettings_p.h"
+#include "qrxutf16units_p.h"
 
 #include "qrxconfig.h"
 #include "qrxglobalconfig.h"
@@ -11,7 +12,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegExp>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextCodec>
 #include <QSqlDatabase>
@@ -479,10 +480,18 @@ bool QRXSettings::SeparateWebSite(const QString& site, QString& host, int& port)
         port = 80;
         return true;
     }
-    QRegExp expression(QStringLiteral("(?:\\w+://)?([^/^:]+)?(:\\d*)?"), Qt::CaseSensitive, QRegExp::RegExp);
-    expression.indexIn(site);
-    host = expression.cap(1);
-    const QString digits = expression.cap(2).mid(1);
+    // Every part is optional, so the first match is at the start. A word
+    // character is a letter, digit or mark of any script, or '_'; a digit is
+    // any decimal digit.
+    static const QRegularExpression expression(QStringLiteral("(?:[\\p{L}\\p{N}\\p{M}_]+://)?([^/^:]+)?(:\\d*)?"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = expression.match(QRXUtf16UnitsForMatching(site));
+    const auto captured = [&](int group) {
+        const int start = match.capturedStart(group);
+        return start < 0 ? QString() : site.mid(start, match.capturedLength(group));
+    };
+    host = captured(1);
+    const QString digits = captured(2).mid(1);
     port = digits.isEmpty() ? 80 : digits.toInt(nullptr, 10);
     return true;
 }
