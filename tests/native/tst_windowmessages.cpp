@@ -213,10 +213,16 @@ void TestWindowMessages::copyDataFromAnotherUserIsRefused()
     WindowSystem::postMessage(h, 0x0A08, 1, 1);
     // The find above may be refused as well, when its probe is taken late.
     QTRY_VERIFY(r.refused.size() >= 2);
-    QTest::qWait(100);
+    // A marker from an accepted peer: the window takes connections in order,
+    // so once the marker is in, every earlier one was dealt with.
+    w.setPeerLookup([](qintptr, quint32* uid) {
+        *uid = PeerCredentials::ownUid();
+        return true;
+    });
+    QVERIFY(WindowSystem::sendCopyData(h, 0, 0, "marker"));
+    QTRY_COMPARE(r.copies, QList<QByteArray>{ "marker" });
     for (quint32 uid : r.refused)
         QCOMPARE(uid, stranger);
-    QVERIFY(r.copies.isEmpty());
     QVERIFY(r.posts.isEmpty());
 }
 
@@ -252,8 +258,11 @@ void TestWindowMessages::listenerOfAnotherUserIsNotUsed()
     QVERIFY(!WindowSystem::sendCopyData(WindowHandle("orbel_sms"), 0, 0, "secret"));
     QVERIFY(!WindowSystem::postMessage(WindowHandle("orbel_sms"), 1, 1, 1));
     PeerCredentials::setLookup(PeerCredentials::Lookup());
-    QTest::qWait(100);
-    QVERIFY(r.copies.isEmpty());
+    // A marker once the listener is trusted again: the window takes
+    // connections in order, so once the marker is in, every earlier one was
+    // dealt with.
+    QVERIFY(WindowSystem::sendCopyData(WindowSystem::findWindow("orbel_sms"), 0, 0, "marker"));
+    QTRY_COMPARE(r.copies, QList<QByteArray>{ "marker" });
     QVERIFY(r.posts.isEmpty());
 }
 
