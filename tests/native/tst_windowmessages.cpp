@@ -211,18 +211,14 @@ void TestWindowMessages::copyDataFromAnotherUserIsRefused()
     qint64 result = -1;
     QVERIFY(!WindowSystem::sendCopyData(h, 0, 0, QByteArray("evil\0", 5), &result));
     WindowSystem::postMessage(h, 0x0A08, 1, 1);
-    // The find above may be refused as well, when its probe is taken late.
-    QTRY_VERIFY(r.refused.size() >= 2);
-    // A marker from an accepted peer: the window takes connections in order,
-    // so once the marker is in, every earlier one was dealt with.
-    w.setPeerLookup([](qintptr, quint32* uid) {
-        *uid = PeerCredentials::ownUid();
-        return true;
-    });
-    QVERIFY(WindowSystem::sendCopyData(h, 0, 0, "marker"));
-    QTRY_COMPARE(r.copies, QList<QByteArray>{ "marker" });
+    QVERIFY(!WindowSystem::sendCopyData(h, 0, 0, "marker"));
+    // The window takes connections in order and reports them in order: three
+    // refusals (the find above may be one, when its probe is taken late)
+    // reach past the post, so whatever became of it has been reported.
+    QTRY_VERIFY(r.refused.size() >= 3);
     for (quint32 uid : r.refused)
         QCOMPARE(uid, stranger);
+    QVERIFY(r.copies.isEmpty());
     QVERIFY(r.posts.isEmpty());
 }
 
