@@ -10,6 +10,7 @@ namespace {
 const int SliceMs = 50;
 std::atomic<int> g_stepMs(DownloadTiming::DefaultStepMs);
 std::atomic<int> g_sleepMs(DownloadTiming::DefaultSleepMs);
+std::atomic<quint64> g_slices(0);
 } // namespace
 
 int DownloadTiming::stepMs()
@@ -46,6 +47,12 @@ bool DownloadTiming::sleepUnlessStopped(const QAtomicInt& stop, int ms)
         const qint64 left = ms - timer.elapsed();
         if (left <= 0)
             return true;
+        g_slices.fetch_add(1);
         QThread::msleep(ulong(qMin<qint64>(left, SliceMs)));
     }
+}
+
+quint64 DownloadTiming::slicesSlept()
+{
+    return g_slices.load();
 }

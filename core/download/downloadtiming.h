@@ -18,6 +18,11 @@ public:
     // Sleeps ms in short slices; false as soon as stop is set.
     static bool sleepUnlessStopped(const QAtomicInt& stop, int ms);
 
+    // Slices begun by every sleeper so far. Tests wait for it to grow to
+    // know that a worker sleeps, or went round its pause loop, rather than
+    // waiting for a time and hoping it did.
+    static quint64 slicesSlept();
+
     // Both must be positive; others are ignored.
     static void set(int stepMs, int sleepMs);
     static void restoreDefaults();

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
 
 using namespace ListPageFixture;
@@ -102,7 +103,7 @@ void TestRefreshDiag::outcomes_data()
     QTest::newRow("SOAP fault") << int(Fault) << "ns1:InvalidToken" << NetworkFault << critical << true << DemoSerial
                                 << 1;
     QTest::newRow("server fault") << int(Fault) << "" << NetworkFault << critical << true << DemoSerial << 1;
-    QTest::newRow("time-out") << int(Stall) << "20000" << NetworkFault << critical << true << DemoSerial << 1;
+    QTest::newRow("time-out") << int(Stall) << "3600000" << NetworkFault << critical << true << DemoSerial << 1;
     QTest::newRow("TCP error: the page stays")
         << int(ClosedPort) << "" << "获取诊断软件失败：服务器超时！" << critical << false << DemoSerial << 0;
     QTest::newRow("signing fails") << int(SigningFails) << "" << NetworkFault << critical << true << DemoSerial << 0;
@@ -168,10 +169,16 @@ void TestRefreshDiag::outcomes()
     } else {
         const int fills = queries == 2 ? 2 : 1;
         QTRY_VERIFY_WITH_TIMEOUT(status.count() >= fills && !page->isRefreshing(), 15000);
-        QTest::qWait(200);
-        QCOMPARE(logOff.count(), 0);
     }
-    QTest::qWait(100);
+    // Once the worker has ended, all it reported waits in the queue: handled
+    // here, no further box or log-off can come from it.
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRefreshing(), 15000);
+    QThread* worker = page->findChild<QThread*>();
+    QVERIFY(worker);
+    QVERIFY(worker->wait(15000)); // past its finished() as well
+    QCoreApplication::processEvents();
+    if (!logsOff)
+        QCOMPARE(logOff.count(), 0);
 
     if (boxText.isEmpty()) {
         QCOMPARE(boxes.size(), 0);

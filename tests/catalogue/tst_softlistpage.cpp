@@ -16,7 +16,6 @@
 #include "tavroresources.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -96,6 +95,7 @@ void TestSoftListPage::init()
 void TestSoftListPage::cleanup()
 {
     Md5Context::setAvailable(true);
+    SoftQuery::setTimeoutOverride(0);
     delete m_page;
     m_page = nullptr;
     delete m_world;
@@ -110,9 +110,7 @@ CSoftList* TestSoftListPage::openPage()
     QSignalSpy status(m_page, &CSoftList::statusBarSignals);
     if (!status.wait(15000))
         return nullptr;
-    for (int i = 0; i < 100 && m_page->isRefreshing(); ++i)
-        QTest::qWait(50);
-    return m_page->isRefreshing() ? nullptr : m_page;
+    return QTest::qWaitFor([this] { return !m_page->isRefreshing(); }, 15000) ? m_page : nullptr;
 }
 
 QList<Box> TestSoftListPage::answerBoxes(ModalBoxWatcher* watcher, int count)
@@ -527,8 +525,7 @@ void TestSoftListPage::resize()
     QVERIFY(m_world->setUp(m_standin.baseUrl()));
     QVERIFY(openPage());
     m_page->resize(1024, 700);
-    QTest::qWait(50);
-    QCOMPARE(m_page->findChild<QWidget*>("qrxtoolbox")->geometry(), QRect(0, 0, 1024, 40));
+    QTRY_COMPARE(m_page->findChild<QWidget*>("qrxtoolbox")->geometry(), QRect(0, 0, 1024, 40));
     QCOMPARE(m_page->findChild<QWidget*>("stackedWidget")->geometry(), QRect(0, 40, 1024, 660));
     QTableView* upgradable = table("qrxtableview_alllist");
     QCOMPARE(upgradable->geometry(), QRect(0, 0, 1024, 610));
@@ -542,8 +539,10 @@ void TestSoftListPage::resize()
 void TestSoftListPage::pageGoesWhileWorkerRuns()
 {
     QVERIFY(m_world->setUp(m_standin.baseUrl()));
-    // The first query hangs for a minute.
-    QVERIFY(m_standin.setFault("queryLatestPublicSofts", "stall", "60000", 1));
+    // The first query hangs, and would time out, only after an hour: a page
+    // that waited for it instead of stopping it hangs the test.
+    SoftQuery::setTimeoutOverride(3600);
+    QVERIFY(m_standin.setFault("queryLatestPublicSofts", "stall", "3600000", 1));
     auto* page = new CSoftList;
     QSignalSpy status(page, &CSoftList::statusBarSignals);
     QTRY_VERIFY_WITH_TIMEOUT(m_standin.requestLog().size() == 1, 5000);
@@ -552,12 +551,10 @@ void TestSoftListPage::pageGoesWhileWorkerRuns()
     QVERIFY(worker);
     QSignalSpy finished(worker, &QThread::finished);
 
-    QElapsedTimer clock;
-    clock.start();
     delete page; // stops the worker and waits for it
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(finished.count(), 1);
-    QTest::qWait(200);
+    // Whatever the worker queued for the page is handled (and dropped) now.
+    QCoreApplication::processEvents();
     QCOMPARE(status.count(), 0);
     // It stopped before the next step: nothing more was asked.
     QCOMPARE(m_standin.requestLog().size(), 1);

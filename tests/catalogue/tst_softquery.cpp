@@ -8,7 +8,6 @@
 #include "softquery.h"
 #include "standinprocess.h"
 
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QThread>
@@ -261,18 +260,20 @@ void TestSoftQuery::signingFails()
 
 void TestSoftQuery::timeOut()
 {
+    // The server stays silent for an hour: only the one-second time-out can
+    // end the call before the test's own time-out does.
     SoftQuery::setTimeoutOverride(1);
-    QVERIFY(m_standin.setFault("queryLatestDiagSofts", "stall", "20000", 1));
-    QElapsedTimer clock;
-    clock.start();
+    QVERIFY(m_standin.setFault("queryLatestDiagSofts", "stall", "3600000", 1));
     const SoftQuery::Result r = query().latestDiag();
     QCOMPARE(r.error, -1);
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestSoftQuery::cancelEndsBlockedCall()
 {
-    QVERIFY(m_standin.setFault("queryLatestDiagSofts", "stall", "60000", 1));
+    // Server and time-out both wait an hour: only the cancel can end the call
+    // before the test's own time-out does.
+    SoftQuery::setTimeoutOverride(3600);
+    QVERIFY(m_standin.setFault("queryLatestDiagSofts", "stall", "3600000", 1));
     SoapCallCancel cancel;
     SoftQuery::Result result;
     result.error = 12345;
@@ -282,15 +283,13 @@ void TestSoftQuery::cancelEndsBlockedCall()
         own.setCancel(&cancel);
         result = own.latestDiag();
     });
-    QElapsedTimer clock;
-    clock.start();
     worker->start();
-    QTest::qWait(500);
+    // The request has reached the server, which now holds it.
+    QTRY_COMPARE_WITH_TIMEOUT(m_standin.requestLog().size(), 1, 10000);
     QVERIFY(worker->isRunning());
     cancel.cancel();
-    QVERIFY(worker->wait(5000));
+    worker->wait(); // the worker uses this frame's objects: never leave it running
     delete worker;
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(result.error, -1);
 
     // Once cancelled, nothing more is sent.

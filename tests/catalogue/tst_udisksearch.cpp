@@ -137,7 +137,7 @@ void TestUDiskSearch::noDrive()
     QString drive = "x";
     QCOMPARE(finder.targetDrive(&drive), CUDiskSearch::NoDrive);
     QCOMPARE(drive, QString());
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // a box queued on the way would come now
     QVERIFY(watcher.seen().isEmpty());
     QCOMPARE(DeviceFolders::current().drive(), QString());
 }
@@ -154,7 +154,7 @@ void TestUDiskSearch::oneDriveThenASecond()
 
     ModalBoxWatcher watcher;
     QCOMPARE(finder.chooseUDisks(), QStringList{ first });
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QVERIFY(watcher.seen().isEmpty()); // one drive: no message, no dialog
 
     plug({ first, second });
@@ -186,7 +186,7 @@ void TestUDiskSearch::oneDriveThenASecond()
     QString drive;
     QCOMPARE(finder.targetDrive(&drive), CUDiskSearch::DriveReady);
     QCOMPARE(drive, second);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(watcher.seen().size(), 2);
 }
 
@@ -272,7 +272,7 @@ void TestUDiskSearch::workerNeverAsks()
     QCOMPARE(inWorker<bool>([&] { return finder.hasUDisk(); }), false);
     QCOMPARE(inWorker<int>([&] { return int(finder.targetDrive(nullptr)); }), int(CUDiskSearch::DriveNotChosen));
     QCOMPARE(inWorker<QString>([&] { return DeviceFolders::current().drive(); }), QString());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QVERIFY(watcher.seen().isEmpty());
     QVERIFY(finder.hasUDisk()); // the GUI thread may still ask
 

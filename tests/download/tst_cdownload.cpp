@@ -361,7 +361,7 @@ void TestCDownload::everyThirdRefusal()
     makeDialog({ toolBox() });
     emit m_dialog->worker()->Done(-2, false, 1);
     emit m_dialog->worker()->Done(-2, false, 1);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(m_watcher->seen().size(), 0);
     QCOMPARE(button()->GetText(), QString("暂停"));
     m_watcher->answerMessageBox(QMessageBox::Ok);
@@ -442,7 +442,8 @@ void TestCDownload::closingStopsTheWorker()
     makeDialog({ big() });
     m_dialog->startDownload();
     QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 10000);
-    QTest::qWait(200);
+    // The request reached the stalling server: the worker waits out a step.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_standin.requestLog().isEmpty(), 10000);
     m_dialog.reset();
     QCoreApplication::processEvents();
     QCOMPARE(m_env->updateEntries(), QStringList());

@@ -273,7 +273,8 @@ void TestCDownload4oldweb::closingStopsTheWorker()
     makeDialog({ bmw() });
     m_dialog->startDownload();
     QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 10000);
-    QTest::qWait(200);
+    // The request reached the stalling server: the worker waits out a step.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_standin.requestLog().isEmpty(), 10000);
     m_dialog.reset();
     QCOMPARE(m_env->updateEntries(), QStringList());
     QVERIFY(m_standin.reset());

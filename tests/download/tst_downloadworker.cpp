@@ -6,7 +6,6 @@
 #include "md5context.h"
 #include "cpackagecipher.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -97,10 +96,9 @@ QStringList TestDownloadWorker::runTasks(const QList<SoftItem>& tasks, Recorder*
     m_worker->setTasks(tasks);
     m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
     m_worker->start();
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_recorder->ended && timer.elapsed() < timeoutMs)
-        QTest::qWait(10);
+    // The run is over at its end report, or when the thread ends without one.
+    if (!QTest::qWaitFor([this] { return m_recorder->ended || m_worker->isFinished(); }, timeoutMs))
+        qWarning() << "The worker still runs after" << timeoutMs << "ms";
     m_worker->wait(5000);
     QCoreApplication::processEvents();
     if (recorder)
@@ -491,7 +489,10 @@ void TestDownloadWorker::pauseAndContinue()
     QVERIFY(m_worker->isPaused());
     // The interrupted download is reported failed by the transfer's end.
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events, (QStringList{ "S0", "D0:0:1" }), 5000);
-    QTest::qWait(200);
+    // Three more sleeps begun: the worker went round its pause loop and stays.
+    const quint64 slept = DownloadTiming::slicesSlept();
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() >= slept + 3, 10000);
+    QCoreApplication::processEvents();
     QCOMPARE(m_recorder->events, (QStringList{ "S0", "D0:0:1" }));
     m_worker->setPause(false);
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ended, 20000);
@@ -507,8 +508,11 @@ void TestDownloadWorker::pauseAfterLastTaskDoesNotEndTheBatch()
     m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
     m_worker->start();
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder->downloadReports > 0, 10000);
+    const quint64 slept = DownloadTiming::slicesSlept();
     m_worker->setPause(true);
-    QTest::qWait(300);
+    // Three sleeps begun: the worker went round its pause loop and stays.
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() >= slept + 3, 10000);
+    QCoreApplication::processEvents();
     QVERIFY(!m_recorder->ended);
     QVERIFY(m_worker->isRunning());
     m_worker->setPause(false);
@@ -524,8 +528,8 @@ void TestDownloadWorker::stopDuringTransfer()
     m_worker->start();
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder->downloadReports > 0, 10000);
     m_worker->setStop(true);
-    QVERIFY(m_worker->wait(60000)); // far less than the stall of a step
-    QTest::qWait(100);
+    QVERIFY(m_worker->wait(60000));
+    QCoreApplication::processEvents(); // what the worker queued before it ended
     // A stopped run sends no end report and leaves no file behind.
     QCOMPARE(m_recorder->events, QStringList{ "S0" });
     QCOMPARE(m_env->updateEntries(), QStringList());
@@ -537,8 +541,10 @@ void TestDownloadWorker::stopWhilePaused()
     m_worker->setTasks({ toolBox() });
     m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
     m_worker->setPause(true);
+    const quint64 slept = DownloadTiming::slicesSlept();
     m_worker->start();
-    QTest::qWait(100);
+    // It sleeps: the stop comes during a step, not before the run begins.
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() > slept, 10000);
     m_worker->setStop(true);
     QVERIFY(m_worker->wait(60000));
     QCOMPARE(m_recorder->events, QStringList());

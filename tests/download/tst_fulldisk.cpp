@@ -9,7 +9,6 @@
 #include "installroot.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
@@ -138,10 +137,9 @@ QStringList FullDiskInner::runTasks(const QList<SoftItem>& tasks)
     m_worker->setTasks(tasks);
     m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
     m_worker->start();
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_recorder->ended && timer.elapsed() < 60000)
-        QTest::qWait(10);
+    // The run is over at its end report, or when the thread ends without one.
+    if (!QTest::qWaitFor([this] { return m_recorder->ended || m_worker->isFinished(); }, 60000))
+        qWarning() << "The worker still runs after a minute";
     m_worker->wait(10000);
     QCoreApplication::processEvents();
     return m_recorder->events;

@@ -9,7 +9,6 @@
 #include "waitsetupsoft.h"
 #include "xmllistfile.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace OldWebDownloadFixture;
@@ -87,10 +86,9 @@ QStringList TestOldWebWorker::runTasks(const QList<SoftItem>& tasks, bool setTas
     m_recorder->ended = false;
     m_recorder->events.clear();
     m_worker->start();
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_recorder->ended && timer.elapsed() < timeoutMs)
-        QTest::qWait(10);
+    // The run is over at its end report, or when the thread ends without one.
+    if (!QTest::qWaitFor([this] { return m_recorder->ended || m_worker->isFinished(); }, timeoutMs))
+        qWarning() << "The worker still runs after" << timeoutMs << "ms";
     m_worker->wait(5000);
     QCoreApplication::processEvents();
     return m_recorder->events;
@@ -107,10 +105,8 @@ QList<QJsonObject> TestOldWebWorker::downloads(int since) const
 
 void TestOldWebWorker::waitForDownloadRequest()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (downloads().isEmpty() && timer.elapsed() < 10000)
-        QTest::qWait(20);
+    if (!QTest::qWaitFor([this] { return !downloads().isEmpty(); }, 10000))
+        qWarning() << "No download request reached the stand-in";
 }
 
 void TestOldWebWorker::installsEachType_data()
@@ -283,8 +279,10 @@ void TestOldWebWorker::pauseBeforeTask()
     QVERIFY(m_worker->isPaused());
     m_worker->start();
     QTRY_COMPARE(m_recorder->events, QStringList{ "S0" });
-    // Started at once; nothing is asked for while paused.
-    QTest::qWait(200);
+    // Started at once; nothing is asked for while paused, with the worker
+    // seen sleeping in its pause loop.
+    const quint64 slept = DownloadTiming::slicesSlept();
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() >= slept + 3, 10000);
     QCOMPARE(downloads().size(), 0);
     m_worker->setPause(false);
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ended, 20000);

@@ -211,9 +211,11 @@ void TestWindowMessages::copyDataFromAnotherUserIsRefused()
     qint64 result = -1;
     QVERIFY(!WindowSystem::sendCopyData(h, 0, 0, QByteArray("evil\0", 5), &result));
     WindowSystem::postMessage(h, 0x0A08, 1, 1);
-    // The find above may be refused as well, when its probe is taken late.
-    QTRY_VERIFY(r.refused.size() >= 2);
-    QTest::qWait(100);
+    QVERIFY(!WindowSystem::sendCopyData(h, 0, 0, "marker"));
+    // The window takes connections in order and reports them in order: three
+    // refusals (the find above may be one, when its probe is taken late)
+    // reach past the post, so whatever became of it has been reported.
+    QTRY_VERIFY(r.refused.size() >= 3);
     for (quint32 uid : r.refused)
         QCOMPARE(uid, stranger);
     QVERIFY(r.copies.isEmpty());
@@ -252,8 +254,11 @@ void TestWindowMessages::listenerOfAnotherUserIsNotUsed()
     QVERIFY(!WindowSystem::sendCopyData(WindowHandle("orbel_sms"), 0, 0, "secret"));
     QVERIFY(!WindowSystem::postMessage(WindowHandle("orbel_sms"), 1, 1, 1));
     PeerCredentials::setLookup(PeerCredentials::Lookup());
-    QTest::qWait(100);
-    QVERIFY(r.copies.isEmpty());
+    // A marker once the listener is trusted again: the window takes
+    // connections in order, so once the marker is in, every earlier one was
+    // dealt with.
+    QVERIFY(WindowSystem::sendCopyData(WindowSystem::findWindow("orbel_sms"), 0, 0, "marker"));
+    QTRY_COMPARE(r.copies, QList<QByteArray>{ "marker" });
     QVERIFY(r.posts.isEmpty());
 }
 

@@ -7,7 +7,6 @@
 
 #include <QtTest>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -34,7 +33,6 @@ private slots:
 private:
     QString script(const QString& name, const QByteArray& body);
     static QStringList parseExec(const QString& value);
-    static bool waitForFile(const QString& path, int ms = 5000);
 
     QTemporaryDir m_dir;
     QByteArray m_oldXdg;
@@ -69,19 +67,6 @@ QString TestProcesses::script(const QString& name, const QByteArray& body)
     return path;
 }
 
-bool TestProcesses::waitForFile(const QString& path, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (QFileInfo(path).size() > 0) {
-            QThread::msleep(50);
-            return true;
-        }
-        QThread::msleep(20);
-    }
-    return false;
-}
 
 static QByteArray readAll(const QString& path)
 {
@@ -191,10 +176,15 @@ void TestProcesses::installerStartsDetached()
 {
     QVERIFY(QDir().mkpath(m_dir.filePath("temp")));
     const QString note = m_dir.filePath("installer-ran.txt");
-    const QString installer = script("temp/Setup.exe", "printf '%s|%s' \"$*\" \"$(pwd)\" > \"" + QFile::encodeName(note) + "\"");
+    // The note is written aside and moved into place: once it is there, it
+    // is whole.
+    const QByteArray target = "\"" + QFile::encodeName(note) + "\"";
+    const QByteArray part = "\"" + QFile::encodeName(note) + ".part\"";
+    const QString installer =
+        script("temp/Setup.exe", "printf '%s|%s' \"$*\" \"$(pwd)\" > " + part + " && mv " + part + " " + target);
     QString error;
     QVERIFY2(InstallerLauncher::startInstaller(installer, &error), qPrintable(error));
-    QVERIFY(waitForFile(note));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(note), 10000);
     QCOMPARE(QString::fromUtf8(readAll(note)), "Immediate|" + QDir(m_dir.filePath("temp")).canonicalPath());
 
     QVERIFY(!InstallerLauncher::startInstaller(m_dir.filePath("temp/Missing.exe"), &error));

@@ -257,18 +257,16 @@ void TestSoapFailures::oversizedReply()
 }
 
 // A server that does not answer ends the call once the receive time-out has
-// passed, with the end-of-input result.
+// passed, with the end-of-input result. Its good reply would come only after
+// an hour: a call that waited for it hangs the test.
 void TestSoapFailures::stalledServer()
 {
     SoapReplyServer server;
     server.setReply(http(200, goodLogin()));
-    server.setStall(5000);
+    server.setStall(3600000);
     SoapTestContext context(1);
     ns1__userLoginResponse response;
-    QElapsedTimer clock;
-    clock.start();
     QCOMPARE(login(server, context, response), int(SOAP_EOF));
-    QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()).constData());
 }
 
 void TestSoapFailures::noServer()

@@ -11,7 +11,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
@@ -1055,7 +1054,9 @@ void TestSoapStandin::faultModes_data()
     QTest::newRow("status 503") << "queryLatestPublicSofts" << "status" << "503" << 503 << QByteArray();
     QTest::newRow("status 500, no SOAP") << "getMobileAppSoftMaxVersion" << "status" << "500"
                                          << int(SOAP_TAG_MISMATCH) << QByteArray();
-    QTest::newRow("stall") << "queryHistoryDiagSofts" << "stall" << "6000" << int(SOAP_EOF) << QByteArray();
+    // Silent for an hour: only the client's one-second time-out ends the call
+    // before the test's own time-out does.
+    QTest::newRow("stall") << "queryHistoryDiagSofts" << "stall" << "3600000" << int(SOAP_EOF) << QByteArray();
     QTest::newRow("dropped at once") << "sendBindingEail" << "drop" << "0" << int(SOAP_EOF) << QByteArray();
     QTest::newRow("dropped in the reply") << "getRegisteredProductsForJox" << "drop" << "300" << int(SOAP_EOF)
                                           << QByteArray();
@@ -1075,13 +1076,9 @@ void TestSoapStandin::faultModes()
     QVERIFY(m_standin.setFault(op, mode, value, 1));
     const QByteArray site = m_standin.baseUrl().toUtf8();
     const int timeout = 1;
-    QElapsedTimer timer;
-    timer.start();
     const Outcome out = callOperation(site, op, HeaderForm::Signed, timeout);
     QCOMPARE(out.result, result);
     QCOMPARE(out.code, code);
-    // A stall ends with the client's time-out, well before the stand-in gives up.
-    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
 
     const QJsonObject entry = lastLogged();
     const QString mismatch = checkLogged(entry, op, out.cc, out.sign);

@@ -692,31 +692,35 @@ private slots:
 
     void resetEndsAStall()
     {
-        QVERIFY(m_standin.setFault("userLogin", "stall", "60000"));
+        // A stall of an hour: only the reset can end it before the caller
+        // gives up.
+        QVERIFY(m_standin.setFault("userLogin", "stall", "3600000"));
         const quint16 port = m_standin.port();
         const QByteArray request = RawHttp::soapPost(port, "/services/loginservice", makeCall("userLogin").envelope.toXml());
         std::future<RawHttp::Reply> pending =
-            std::async(std::launch::async, [port, request] { return RawHttp::exchange(port, request, 20000); });
-        QTest::qWait(300);
+            std::async(std::launch::async, [port, request] { return RawHttp::exchange(port, request, 120000); });
+        // The stand-in logs the call as its stall begins.
+        QTRY_COMPARE_WITH_TIMEOUT(m_standin.requestLog().size(), 1, 10000);
         QVERIFY(m_standin.reset());
         const RawHttp::Reply r = pending.get();
         QVERIFY(!r.timedOut);
-        QVERIFY(r.elapsedMs < 10000);
         QCOMPARE(SoapReply(send(makeCall("userLogin")).body).code(), QString("0"));
     }
 
     void stallsDoNotHoldUpOtherCalls()
     {
-        QVERIFY(m_standin.setFault("userLogin", "stall", "60000"));
+        // Stalls of an hour: a call held up behind them could only time out.
+        QVERIFY(m_standin.setFault("userLogin", "stall", "3600000"));
         const quint16 port = m_standin.port();
         const QByteArray request = RawHttp::soapPost(port, "/services/loginservice", makeCall("userLogin").envelope.toXml());
         std::vector<std::future<RawHttp::Reply>> stalled;
         for (int i = 0; i < 8; ++i)
-            stalled.push_back(std::async(std::launch::async, [port, request] { return RawHttp::exchange(port, request, 20000); }));
-        QTest::qWait(200);
+            stalled.push_back(std::async(std::launch::async, [port, request] { return RawHttp::exchange(port, request, 120000); }));
+        // All eight are in their stalls: each is logged as its stall begins.
+        QTRY_COMPARE_WITH_TIMEOUT(m_standin.requestLog().size(), 8, 10000);
         const RawHttp::Reply r = send(makeCall("getUserFull"));
+        QVERIFY(!r.timedOut);
         QCOMPARE(SoapReply(r.body).code(), QString("0"));
-        QVERIFY(r.elapsedMs < 2000);
         QVERIFY(m_standin.reset());
         for (auto& f : stalled)
             QVERIFY(!f.get().timedOut);

@@ -191,9 +191,8 @@ void TestSettingPages::rowsPerCategory()
         spies << new QSignalSpy(a, &QAction::triggered);
     QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, QPoint(100, 40 + 50 + 25));
     const int expected = rows.size() > 1 ? rows.at(1) : -1;
-    if (expected >= 0)
-        QTRY_COMPARE(spies.at(expected)->size(), 1);
-    QTest::qWait(100);
+    // Every delayed trigger has fired once none is pending.
+    QTRY_VERIFY(menu.d()->pendingActions.isEmpty());
     for (int i = 0; i < actions.size(); ++i)
         QCOMPARE(spies.at(i)->size(), i == expected ? 1 : 0);
     qDeleteAll(spies);
@@ -254,7 +253,7 @@ void TestSettingPages::onePressOneTrigger()
     QCOMPARE(menu.GetPressAction(), actions.at(1));
 
     QTRY_COMPARE(second.size(), 1);
-    QTest::qWait(100);
+    QTRY_VERIFY(menu.d()->pendingActions.isEmpty());
     QCOMPARE(first.size(), 1);
     QCOMPARE(second.size(), 1);
 }
@@ -268,7 +267,7 @@ void TestSettingPages::pressOutsideRows()
     // Title strip and the empty rows below the last entry.
     QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, QPoint(100, 20));
     QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, QPoint(100, 300));
-    QTest::qWait(100);
+    QVERIFY(menu.d()->pendingActions.isEmpty()); // no delayed trigger to come
     QCOMPARE(spy.size(), 0);
     QCOMPARE(menu.GetPressAction(), static_cast<QAction*>(nullptr));
 }
@@ -295,7 +294,7 @@ void TestSettingPages::categoryThroughPostedPress()
     // Unknown ids and the current one change nothing.
     menu.SetCurrentSettingClassify(7);
     menu.SetCurrentSettingClassify(-3);
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // delivers a press either might have posted
     QCOMPARE(menu.GetCurrentSettingClassify(), -3);
     QVERIFY(negative->isChecked());
 }

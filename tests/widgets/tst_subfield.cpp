@@ -113,7 +113,7 @@ void TestSubfield::setWidthSurvivesShows()
     w.hide();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // the layout the show asked for
     QCOMPARE(w.LeftWidget()->width(), 200);
     QCOMPARE(w.RightWidget()->width(), 795);
 }

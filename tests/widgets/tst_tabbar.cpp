@@ -186,7 +186,7 @@ void TestTabBar::styleTypeRepaintsOnChange()
     tabs.resize(300, 200);
     tabs.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tabs));
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // the first paints, before counting
     PaintCounter counter;
     tabs.installEventFilter(&counter);
     tabs.SetStyleType(static_cast<QRXTabWidget::StyleType>(type));
@@ -194,7 +194,7 @@ void TestTabBar::styleTypeRepaintsOnChange()
     if (repaint) {
         QTRY_VERIFY(counter.paints > 0);
     } else {
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // delivers an update it might have asked for
         QCOMPARE(counter.paints, 0);
     }
 }
