@@ -84,7 +84,12 @@ QString DeviceFolders::deviceSoftPath(int vehicleType, int area, const QString& 
         qWarning().noquote() << "Package id" << softPackageID << "cannot name a folder; treated as not installed";
         return QString();
     }
-    if (m_drive.isEmpty())
+    return deviceSoftPathIn(deviceSoftBase(vehicleType, area), softPackageID);
+}
+
+QString DeviceFolders::deviceSoftBase(int vehicleType, int area) const
+{
+    if (vehicleType < 1 || vehicleType > 3 || area < 1 || m_drive.isEmpty())
         return QString();
 
     QString base;
@@ -120,10 +125,31 @@ QString DeviceFolders::deviceSoftPath(int vehicleType, int area, const QString& 
         default: break;
         }
     }
-    tail += QLatin1Char('\\');
-    tail += m_kind == 4 ? QStringLiteral("MK") + softPackageID : softPackageID;
-
     return QDir::cleanPath(QDir(base).absolutePath() + QLatin1Char('/') + WinPath::toNative(tail).mid(1));
+}
+
+QString DeviceFolders::deviceSoftPathIn(const QString& base, const QString& softPackageID) const
+{
+    // A safe package id is one plain name: nothing in it that cleaning the
+    // whole path would change.
+    if (base.isEmpty() || !isSafePathName(softPackageID))
+        return QString();
+    return base + QLatin1Char('/') + (m_kind == 4 ? QStringLiteral("MK") + softPackageID : softPackageID);
+}
+
+QString DeviceFolders::installedDiagVersionIn(const QString& base, int vehicleType, int area,
+                                              const QString& softPackageID, int lang, FolderLookup* lookup) const
+{
+    if (vehicleType < 1 || vehicleType > 3 || area < 1 || softPackageID.isEmpty())
+        return QString();
+    if (!isSafePathName(softPackageID)) {
+        qWarning().noquote() << "Package id" << softPackageID << "cannot name a folder; treated as not installed";
+        return QString();
+    }
+    const QString folder = deviceSoftPathIn(base, softPackageID);
+    if (folder.isEmpty() || !lookup->isDir(base, folder.mid(base.size() + 1)))
+        return QString();
+    return lookup->greatestVersionFolder(folder, langFileSuffix(lang));
 }
 
 QString DeviceFolders::vehiclesDir() const

@@ -59,6 +59,15 @@ public:
     QString installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang,
                                  FolderLookup* lookup) const;
 
+    // The folder that holds the diagnostic packages of a vehicle type and
+    // area: deviceSoftPath without the package. Empty where deviceSoftPath
+    // is empty for every package.
+    QString deviceSoftBase(int vehicleType, int area) const;
+    // installedDiagVersion with lookup, given deviceSoftBase(vehicleType,
+    // area), for callers that ask about many packages of few folders.
+    QString installedDiagVersionIn(const QString& base, int vehicleType, int area, const QString& softPackageID,
+                                   int lang, FolderLookup* lookup) const;
+
     // "/Info/Version" of the folder's DOWNLOAD.ini, normalised; empty for an
     // empty folder.
     static QString downloadIniVersion(const QString& folder);
@@ -80,6 +89,7 @@ private:
     QString deviceSoftDir(int vehicleType, int area, const QString& softPackageID, FolderLookup* lookup) const;
     QString publicSoftDir(const QString& softPackageID, FolderLookup* lookup) const;
     QString onDrive(const QString& windowsTail) const;
+    QString deviceSoftPathIn(const QString& base, const QString& softPackageID) const;
     bool serialIsUsable() const;
 
     QString m_drive;

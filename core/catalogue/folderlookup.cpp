@@ -95,7 +95,7 @@ const FolderLookup::Listing& FolderLookup::listing(const QString& folder)
 {
     // Listing under the lock: threads asking for the same folder wait for
     // one listing instead of each making its own.
-    QMutexLocker guard(&m_mutex);
+    const std::lock_guard<std::mutex> guard(m_mutex);
     const auto found = m_listings.constFind(folder);
     if (found != m_listings.constEnd())
         return *found.value();

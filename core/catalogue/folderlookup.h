@@ -3,7 +3,7 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QMutex>
+#include <mutex>
 #include <QSharedPointer>
 #include <QString>
 
@@ -57,7 +57,7 @@ private:
     // reference stays valid and may be read without the lock.
     const Listing& listing(const QString& folder);
 
-    QMutex m_mutex;
+    std::mutex m_mutex;
     QHash<QString, QSharedPointer<const Listing>> m_listings;
 };
 

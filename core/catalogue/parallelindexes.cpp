@@ -17,7 +17,7 @@ BackgroundIndexes::BackgroundIndexes(int count, int helpers, std::function<void(
     const int wanted = qMin(helpers, batches - 1);
     for (int t = 0; t < wanted; ++t) {
         try {
-            m_helpers.emplace_back([this] { runShare(); });
+            m_helpers.emplace_back([this] { help(); });
         } catch (const std::system_error&) {
             break; // fewer threads than asked: the ones there share the rest
         }
@@ -31,10 +31,13 @@ BackgroundIndexes::~BackgroundIndexes()
 
 void BackgroundIndexes::finish()
 {
-    runShare();
+    help();
     for (std::thread& helper : m_helpers)
         helper.join();
     m_helpers.clear();
+    // Batches taken by threads that only helped may still be running.
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_allDone.wait(guard, [this] { return m_done == m_count; });
 }
 
 int BackgroundIndexes::helpersFor(int wanted)
@@ -42,7 +45,7 @@ int BackgroundIndexes::helpersFor(int wanted)
     return qMax(0, qMin(wanted, QThread::idealThreadCount() - 1));
 }
 
-void BackgroundIndexes::runShare()
+void BackgroundIndexes::help()
 {
     for (;;) {
         const int begin = m_next.fetch_add(Batch, std::memory_order_relaxed);
@@ -51,5 +54,9 @@ void BackgroundIndexes::runShare()
         const int end = qMin(m_count, begin + Batch);
         for (int i = begin; i < end; ++i)
             m_work(i);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_done += end - begin;
+        if (m_done == m_count)
+            m_allDone.notify_all();
     }
 }

@@ -40,8 +40,8 @@ int readUpdateProfileList(QList<ProfileSoft>* list, const QString& path)
     return XmlListFile::readList(kFormat, list, path, XmlListFile::CannotOpen, false);
 }
 
-UpdateProfileReadAhead::UpdateProfileReadAhead(const QString& path)
-    : m_ahead(new XmlListReadAhead(kFormat, path, sizeof(ProfileSoft)))
+UpdateProfileReadAhead::UpdateProfileReadAhead(const QString& path, std::function<void()> afterwards)
+    : m_ahead(new XmlListReadAhead(kFormat, path, sizeof(ProfileSoft), std::move(afterwards)))
 {
 }
 

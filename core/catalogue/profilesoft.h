@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -45,10 +46,11 @@ int readUpdateProfileList(QList<ProfileSoft>* list, const QString& path);
 
 // The profile read on a thread of its own from construction on, while the
 // caller does other work; readInto gives what readUpdateProfileList gives.
+// The thread runs afterwards, when given, once it has read the profile.
 class UpdateProfileReadAhead
 {
 public:
-    explicit UpdateProfileReadAhead(const QString& path);
+    explicit UpdateProfileReadAhead(const QString& path, std::function<void()> afterwards = nullptr);
     ~UpdateProfileReadAhead();
     UpdateProfileReadAhead(const UpdateProfileReadAhead&) = delete;
     UpdateProfileReadAhead& operator=(const UpdateProfileReadAhead&) = delete;

@@ -38,7 +38,7 @@ void SoftListMerge::sortByName(QList<WebSoft>* list)
 namespace {
 
 // Beyond three helpers, more threads asking the storage gain little.
-constexpr int MaxLookupHelpers = 3;
+constexpr int MaxLookupHelpers = 2;
 
 // A text field as it reads after a copy into a row's field of the same size.
 template <std::size_t N>
@@ -85,14 +85,21 @@ public:
             for (const WebSoft& soft : *list)
                 m_offers.append(&soft);
         m_installed.resize(m_offers.size());
+        // The few folders that hold diagnostic packages are worked out once
+        // for all their packages.
+        for (const WebSoft* soft : qAsConst(m_offers)) {
+            if (soft->type != 1)
+                continue;
+            const VehicleFolder key = vehicleFolderOf(*soft);
+            if (!m_bases.contains(key))
+                m_bases.insert(key, folders.deviceSoftBase(key.first, key.second));
+        }
         m_lookups.reset(new BackgroundIndexes(m_offers.size(), BackgroundIndexes::helpersFor(MaxLookupHelpers),
-                                              [this, &folders](int i) {
-                                                  const WebSoft& soft = *m_offers.at(i);
-                                                  m_installed[i] =
-                                                      installedVersionFor(folders, soft, soft.lanId, &m_lookup)
-                                                          .toUtf8();
-                                              }));
+                                              [this, &folders](int i) { lookUp(folders, i); }));
     }
+
+    // Looks up what is left; from any thread.
+    void help() { m_lookups->help(); }
 
     // The updated list's rows: the offers found installed, in order.
     void takeInto(QList<SoftItem>* updated)
@@ -108,6 +115,30 @@ public:
     }
 
 private:
+    using VehicleFolder = QPair<int, int>; // vehicle type, area
+
+    static VehicleFolder vehicleFolderOf(const WebSoft& soft)
+    {
+        return { DeviceFolders::leadingNumber(rowText(soft.diagVehicleType)),
+                 DeviceFolders::leadingNumber(rowText(soft.softApplicableArea)) };
+    }
+
+    void lookUp(const DeviceFolders& folders, int i)
+    {
+        const WebSoft& soft = *m_offers.at(i);
+        QString installed;
+        if (soft.type == 1) {
+            const VehicleFolder key = vehicleFolderOf(soft);
+            installed = folders.installedDiagVersionIn(m_bases.value(key), key.first, key.second,
+                                                       QString::fromUtf8(rowText(soft.softPackageID)), soft.lanId,
+                                                       &m_lookup);
+        } else {
+            installed = installedVersionFor(folders, soft, soft.lanId, &m_lookup);
+        }
+        m_installed[i] = installed.toUtf8();
+    }
+
+    QHash<VehicleFolder, QString> m_bases;
     QVector<const WebSoft*> m_offers;
     QVector<QByteArray> m_installed;
     FolderLookup m_lookup;
@@ -214,13 +245,14 @@ void SoftListMerge::copyInstalledVersions()
 
 int SoftListMerge::merge(const QString& profilePath)
 {
-    // The profile is read and the storage asked about the offers while the
-    // rows are made here: none of them needs the others.
-    UpdateProfileReadAhead profile(profilePath);
-
     sortByName(&latestDiagList);
     sortByName(&publicList);
+
+    // The storage is asked about the offers and the profile is read while
+    // the rows are made here: none of them needs the others. The reading
+    // thread then helps with what is left of the lookups.
     InstalledVersions installed(m_folders, publicList, latestDiagList);
+    UpdateProfileReadAhead profile(profilePath, [&installed] { installed.help(); });
 
     upgradableList.clear();
     upgradableList.reserve(publicList.size() + latestDiagList.size());
@@ -228,9 +260,6 @@ int SoftListMerge::merge(const QString& profilePath)
         upgradableList.append(SoftItem::fromWebSoft(soft, true));
     for (const WebSoft& soft : qAsConst(latestDiagList))
         upgradableList.append(SoftItem::fromWebSoft(soft, true));
-
-    updatedList.clear();
-    installed.takeInto(&updatedList);
 
     // The history rows are the diagnostic offers' rows as made above.
     diagList.clear();
@@ -263,6 +292,10 @@ int SoftListMerge::merge(const QString& profilePath)
             p.select = 1;
         }
     }
+
+    // Last, as the lookups take longest; this thread helps with what is left.
+    updatedList.clear();
+    installed.takeInto(&updatedList);
 
     copyInstalledVersions();
 

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <QElapsedTimer>
 #include "xmllistfile.h"
 
 #include "fixedtext.h"
@@ -272,6 +274,11 @@ public:
 
     bool characters(const QString& ch) override
     {
+        // The reader hands white space only text too (see readRecords);
+        // it is left out here as the document reader leaves it out, except
+        // in CDATA sections, which that reader always keeps.
+        if (!m_inCdata && isBlank(ch))
+            return true;
         // Text outside the root is no document (the document reader stops).
         if (m_depth == 0)
             return false;
@@ -281,6 +288,18 @@ public:
     }
 
     bool fatalError(const QXmlParseException&) override { return false; }
+
+    bool startCDATA() override
+    {
+        m_inCdata = true;
+        return true;
+    }
+
+    bool endCDATA() override
+    {
+        m_inCdata = false;
+        return true;
+    }
 
     bool rootMatches() const { return m_rootMatches; }
 
@@ -293,6 +312,17 @@ private:
     bool m_inSoft = false;
     const XmlListField* m_field = nullptr;
     QString m_text;
+    bool m_inCdata = false;
+
+    // What the reader tests as text().simplified().isEmpty(), without
+    // making a simplified copy of every piece of text.
+    static bool isBlank(const QString& text)
+    {
+        for (const QChar c : text)
+            if (!c.isSpace())
+                return false;
+        return true;
+    }
 };
 
 } // namespace
@@ -306,10 +336,11 @@ int XmlListFile::readRecords(const XmlListFormat& format, const QString& path, s
     QXmlInputSource source(&file);
     QXmlSimpleReader reader;
     // The document reader's settings: no namespace processing, prefixes
-    // kept, text of white space only not reported.
+    // kept. Text of white space only is not kept either, but the handler
+    // leaves it out: the reader's own test copies every piece of text.
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
-    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), false);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
     RecordHandler handler(format, recordSize, take);
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&handler);
@@ -608,17 +639,22 @@ Number takeNumber(const char** in)
 
 } // namespace
 
-XmlListReadAhead::XmlListReadAhead(const XmlListFormat& format, const QString& path, std::size_t recordSize)
+XmlListReadAhead::XmlListReadAhead(const XmlListFormat& format, const QString& path, std::size_t recordSize,
+                                   std::function<void()> afterwards)
     : m_format(format)
     , m_path(path)
     , m_recordSize(recordSize)
 {
-    if (m_path.isEmpty())
-        return;
+    const auto work = [this, afterwards] {
+        if (!m_path.isEmpty())
+            read();
+        if (afterwards)
+            afterwards();
+    };
     try {
-        m_reader = std::thread([this] { read(); });
+        m_reader = std::thread(work);
     } catch (const std::system_error&) {
-        read(); // no thread to spare: read now
+        work(); // no thread to spare: now
     }
 }
 
@@ -630,6 +666,7 @@ XmlListReadAhead::~XmlListReadAhead()
 
 void XmlListReadAhead::read()
 {
+    QElapsedTimer T; T.start(); struct P { QElapsedTimer& t; ~P(){ if (qEnvironmentVariableIsSet("MT")) fprintf(stderr, "parse %.1f  ", t.nsecsElapsed()/1e6);} } pp{T};
     // The packed form is smaller than the document's text.
     m_packed.reserve(int(qMin<qint64>(QFileInfo(WinPath::toNative(m_path)).size(), 64 << 20)));
     m_result = XmlListFile::readRecords(m_format, m_path, m_recordSize, [this](const void* record) {

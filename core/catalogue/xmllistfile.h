@@ -148,7 +148,10 @@ class XmlListReadAhead
 {
 public:
     // path empty: nothing is read and takeRecords gives NotWellFormed.
-    XmlListReadAhead(const XmlListFormat& format, const QString& path, std::size_t recordSize);
+    // The reading thread runs afterwards, when given, once it has read the
+    // file: other work with time to spare.
+    XmlListReadAhead(const XmlListFormat& format, const QString& path, std::size_t recordSize,
+                     std::function<void()> afterwards = nullptr);
     ~XmlListReadAhead();
     XmlListReadAhead(const XmlListReadAhead&) = delete;
     XmlListReadAhead& operator=(const XmlListReadAhead&) = delete;

@@ -537,6 +537,7 @@ void TestXmlLists::recordReaderAgreesWithDocument()
               << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><" + r + "><soft softId=\"4\"><softName>\xe9t\xe9</softName></soft></" + r + ">"
               << "\xef\xbb\xbf<" + r + " xmlns:a=\"u\"><a:soft softId=\"5\"/><soft a:softId=\"6\" softId=\"x\"><softName>&#xFFFE;&#1;</softName></soft></" + r + ">"
               << "<" + r + "><soft softId=\"8\"><softName>\xff\xfe bad</softName></soft></" + r + ">"
+              << "<" + r + ">\n <soft softId=\"2\"> <softName><![CDATA[  ]]></softName> <type> <![CDATA[\t]]>1</type><lang>&#32;<!--c--> </lang><version> &#x9; </version><softPackageID> &amp; </softPackageID></soft> \n</" + r + ">\n  "
               << "<profile/>" << "" << "  \n" << "<" + r + "/>" << "<" + r + "><soft softId='1'>\r\n<softName>a\r\nb</softName></soft></" + r + ">";
     }
     const char* tokens[] = { "<", ">", "/", "&amp;", "&", ";", "\"", "'", " ", "\n", "soft", "softName", "softId=\"1\"", "<![CDATA[", "]]>", "<!--", "-->", "&#x41;", "&#0;", "\xc3", "\xa9", "=", "<?", "?>", "<!DOCTYPE x>", "lang", "type", "1", "-" };
