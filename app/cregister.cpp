@@ -6,6 +6,7 @@
 #include "displaylist.h"
 #include "fixedtext.h"
 #include "programconfig.h"
+#include "qrxutf16units_p.h"
 #include "tavrotr.h"
 
 #include <QCoreApplication>
@@ -42,10 +43,7 @@ public:
 
     State validate(QString& input, int& pos) const override
     {
-        QString units = input;
-        for (QChar& c : units)
-            if (c.isSurrogate())
-                c = QChar(0xE000);
+        QString units = QRXUtf16UnitsForMatching(input);
         return QRegularExpressionValidator::validate(units, pos);
     }
 };
