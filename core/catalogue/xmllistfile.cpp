@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <QElapsedTimer>
 #include "xmllistfile.h"
 
 #include "fixedtext.h"
@@ -646,8 +644,7 @@ XmlListReadAhead::XmlListReadAhead(const XmlListFormat& format, const QString& p
     , m_recordSize(recordSize)
 {
     const auto work = [this, afterwards] {
-        if (!m_path.isEmpty())
-            read();
+        read();
         if (afterwards)
             afterwards();
     };
@@ -666,49 +663,74 @@ XmlListReadAhead::~XmlListReadAhead()
 
 void XmlListReadAhead::read()
 {
-    QElapsedTimer T; T.start(); struct P { QElapsedTimer& t; ~P(){ if (qEnvironmentVariableIsSet("MT")) fprintf(stderr, "parse %.1f  ", t.nsecsElapsed()/1e6);} } pp{T};
-    // The packed form is smaller than the document's text.
-    m_packed.reserve(int(qMin<qint64>(QFileInfo(WinPath::toNative(m_path)).size(), 64 << 20)));
-    m_result = XmlListFile::readRecords(m_format, m_path, m_recordSize, [this](const void* record) {
-        const char* bytes = static_cast<const char*>(record);
-        appendNumber(&m_packed, intAt(record, m_format.softIdOffset));
-        for (int i = 0; i < m_format.fieldCount; ++i) {
-            const XmlListField& field = m_format.fields[i];
-            if (field.kind == XmlListField::Integer) {
-                appendNumber(&m_packed, intAt(record, field.offset));
-            } else {
-                const std::size_t length = usedLength(bytes + field.offset, field.size);
-                appendNumber(&m_packed, quint32(length));
-                m_packed.append(bytes + field.offset, int(length));
-            }
-        }
-    });
+    // Records go over in small pieces, so the taker can make them while
+    // the rest is read.
+    constexpr int RecordsPerPiece = 64;
+    QByteArray piece;
+    int inPiece = 0;
+    const auto handOver = [this, &piece] {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_pieces.push_back(std::move(piece));
+        piece = QByteArray();
+        m_arrived.notify_one();
+    };
+    const int result = m_path.isEmpty()
+                           ? int(XmlListFile::NotWellFormed)
+                           : XmlListFile::readRecords(m_format, m_path, m_recordSize, [&](const void* record) {
+                                 const char* bytes = static_cast<const char*>(record);
+                                 appendNumber(&piece, intAt(record, m_format.softIdOffset));
+                                 for (int i = 0; i < m_format.fieldCount; ++i) {
+                                     const XmlListField& field = m_format.fields[i];
+                                     if (field.kind == XmlListField::Integer) {
+                                         appendNumber(&piece, intAt(record, field.offset));
+                                     } else {
+                                         const std::size_t length = usedLength(bytes + field.offset, field.size);
+                                         appendNumber(&piece, quint32(length));
+                                         piece.append(bytes + field.offset, int(length));
+                                     }
+                                 }
+                                 if (++inPiece == RecordsPerPiece) {
+                                     handOver();
+                                     inPiece = 0;
+                                 }
+                             });
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!piece.isEmpty())
+        m_pieces.push_back(std::move(piece));
+    m_result = result;
+    m_finished = true;
+    m_arrived.notify_one();
 }
 
 int XmlListReadAhead::takeRecords(const std::function<void(const void*)>& take)
 {
-    if (m_reader.joinable())
-        m_reader.join();
-    if (m_result != XmlListFile::Loaded)
-        return m_result;
     std::vector<char> record(m_recordSize);
-    const char* in = m_packed.constData();
-    const char* const end = in + m_packed.size();
-    while (in < end) {
-        std::fill(record.begin(), record.end(), 0);
-        setIntAt(record.data(), m_format.softIdOffset, takeNumber<qint32>(&in));
-        for (int i = 0; i < m_format.fieldCount; ++i) {
-            const XmlListField& field = m_format.fields[i];
-            if (field.kind == XmlListField::Integer) {
-                setIntAt(record.data(), field.offset, takeNumber<qint32>(&in));
-            } else {
-                const quint32 length = takeNumber<quint32>(&in);
-                std::memcpy(record.data() + field.offset, in, length);
-                in += length;
-            }
+    for (;;) {
+        QByteArray piece;
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_arrived.wait(guard, [this] { return !m_pieces.empty() || m_finished; });
+            if (m_pieces.empty())
+                return m_result;
+            piece = std::move(m_pieces.front());
+            m_pieces.pop_front();
         }
-        take(record.data());
+        const char* in = piece.constData();
+        const char* const end = in + piece.size();
+        while (in < end) {
+            std::fill(record.begin(), record.end(), 0);
+            setIntAt(record.data(), m_format.softIdOffset, takeNumber<qint32>(&in));
+            for (int i = 0; i < m_format.fieldCount; ++i) {
+                const XmlListField& field = m_format.fields[i];
+                if (field.kind == XmlListField::Integer) {
+                    setIntAt(record.data(), field.offset, takeNumber<qint32>(&in));
+                } else {
+                    const quint32 length = takeNumber<quint32>(&in);
+                    std::memcpy(record.data() + field.offset, in, length);
+                    in += length;
+                }
+            }
+            take(record.data());
+        }
     }
-    m_packed = QByteArray();
-    return XmlListFile::Loaded;
 }

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <functional>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 // One element of a list file's "soft" record: its name and where the field
@@ -156,8 +159,9 @@ public:
     XmlListReadAhead(const XmlListReadAhead&) = delete;
     XmlListReadAhead& operator=(const XmlListReadAhead&) = delete;
 
-    // Waits for the reading to end, hands every record to take in document
-    // order, and returns readRecords' result. Once only.
+    // Hands every record to take in document order as the reading gets
+    // to it and returns readRecords' result once the reading has ended:
+    // keep the records only when it is Loaded. Once only.
     int takeRecords(const std::function<void(const void*)>& take);
 
 private:
@@ -166,7 +170,10 @@ private:
     const XmlListFormat& m_format;
     const QString m_path;
     const std::size_t m_recordSize;
-    QByteArray m_packed;
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::deque<QByteArray> m_pieces; // packed records not taken yet
+    bool m_finished = false;
     int m_result = XmlListFile::NotWellFormed;
     std::thread m_reader;
 };

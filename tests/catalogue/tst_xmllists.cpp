@@ -31,6 +31,7 @@ private slots:
     void profileReadCodes();
     void profileReadFieldRules();
     void readAppends();
+    void readAheadOfManyRecords();
     void overlongTextIsCut();
     void writeIsOwnerOnlyAndAtomic();
     void killedWritersHalfFilesAreRemoved();
@@ -300,6 +301,44 @@ void TestXmlLists::readAppends()
     QList<ProfileSoft> back;
     QCOMPARE(readUpdateProfileList(&back, InstallRoot::profilePath()), 2);
     QCOMPARE(readUpdateProfileList(&back, InstallRoot::profilePath()), 4);
+}
+
+// Read ahead, a long list travels in many pieces: every record arrives
+// whole and in order, and a list damaged after hundreds of records gives
+// nothing.
+void TestXmlLists::readAheadOfManyRecords()
+{
+    QList<ProfileSoft> list;
+    for (int i = 0; i < 700; ++i) {
+        ProfileSoft p = i % 2 ? benz() : odd();
+        p.softId = i;
+        FixedText::set(p.softName, QString(i % 250, QChar(0x4E2D + i % 7)));
+        FixedText::set(p.softDescription, QString(i * 13 % 5000, QLatin1Char('a' + i % 26)));
+        list.append(p);
+    }
+    QCOMPARE(writeUpdateProfileList(&list, InstallRoot::profilePath()), 0);
+    QList<ProfileSoft> direct;
+    QCOMPARE(readUpdateProfileList(&direct, InstallRoot::profilePath()), 700);
+    // Taken as they come, and taken only once all are waiting.
+    for (const bool afterAll : { false, true }) {
+        QSemaphore readAll;
+        UpdateProfileReadAhead reader(InstallRoot::profilePath(), [&readAll] { readAll.release(); });
+        if (afterAll)
+            readAll.acquire();
+        QList<ProfileSoft> ahead{ benz() };
+        QCOMPARE(reader.readInto(&ahead), 701);
+        for (int i = 0; i < 700; ++i)
+            QVERIFY2(std::memcmp(&ahead.at(i + 1), &direct.at(i), sizeof(ProfileSoft)) == 0,
+                     qPrintable(QString::number(i)));
+    }
+
+    QFile file(InstallRoot::profilePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() - 20));
+    file.close();
+    QList<ProfileSoft> damaged{ benz() };
+    QCOMPARE(UpdateProfileReadAhead(InstallRoot::profilePath()).readInto(&damaged), -1);
+    QCOMPARE(damaged.size(), 1);
 }
 
 void TestXmlLists::overlongTextIsCut()
