@@ -132,7 +132,8 @@ void TestMessageBox::geometry()
     QPoint buttonBoxPos;
     ModalBoxWatcher watcher;
     watcher.answerDialog([&](QDialog* box) {
-        QTest::qWait(50); // let the layout settle
+        // The layouts run on posted requests: deliver them, nothing else.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window = box->geometry();
         group = box->findChild<QGroupBox*>("qt_msgbox_groupbox")->geometry();
         title = box->findChild<QLabel*>("qt_msgbox_title_label")->size();
