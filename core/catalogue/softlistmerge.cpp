@@ -85,6 +85,8 @@ public:
             for (const WebSoft& soft : *list)
                 m_offers.append(&soft);
         m_installed.resize(m_offers.size());
+        // Written from the threads each at its own index, never resized.
+        m_results = m_installed.data();
         // The few folders that hold diagnostic packages are worked out once
         // for all their packages.
         for (const WebSoft* soft : qAsConst(m_offers)) {
@@ -135,12 +137,13 @@ private:
         } else {
             installed = installedVersionFor(folders, soft, soft.lanId, &m_lookup);
         }
-        m_installed[i] = installed.toUtf8();
+        m_results[i] = installed.toUtf8();
     }
 
     QHash<VehicleFolder, QString> m_bases;
     QVector<const WebSoft*> m_offers;
     QVector<QByteArray> m_installed;
+    QByteArray* m_results = nullptr;
     FolderLookup m_lookup;
     QScopedPointer<BackgroundIndexes> m_lookups; // last: stops before the rest goes
 };
