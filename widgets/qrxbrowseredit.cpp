@@ -42,7 +42,7 @@ void QRXBrowserEditPrivate::init()
     SetButtonImages(QRXBrowserEdit::Refresh);
     button->resize(button->width() + 10, button->height());
     button->setUnderMoveAndPressedBackground(QRXPainterHelper::GenerationMoveAndPressedBackgroundColor());
-    QObject::connect(button, SIGNAL(clicked()), this, SLOT(LoadUrl()));
+    QObject::connect(button, &QRXButton::clicked, this, &QRXBrowserEditPrivate::LoadUrl);
     q->SetRightWidget(button);
 
     defaultBaseColor = q->palette().color(QPalette::Base);

@@ -35,7 +35,7 @@ void QRXBrowserSearchPrivate::init()
     button->SetDisabledImage(QIcon(QStringLiteral(":/images/webbrowser_search_disabled.png")));
     button->resize(button->width() + 10, button->height());
     button->setUnderMoveAndPressedBackground(QRXPainterHelper::GenerationMoveAndPressedBackgroundColor());
-    QObject::connect(button, SIGNAL(clicked()), this, SLOT(Search()));
+    QObject::connect(button, &QRXButton::clicked, this, &QRXBrowserSearchPrivate::Search);
     q->SetRightWidget(button);
 }
 

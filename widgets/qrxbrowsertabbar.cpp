@@ -114,7 +114,7 @@ QRXBrowserTabBar::QRXBrowserTabBar(QWidget* parent)
     , QRXBaseObject(*new QRXBrowserTabBarPrivate)
 {
     qrx_d_func()->init();
-    connect(this, SIGNAL(currentChanged(int)), this, SLOT(SoltCurrentChanged(int)));
+    connect(this, &QRXBrowserTabBar::currentChanged, this, &QRXBrowserTabBar::SoltCurrentChanged);
 }
 
 QRXBrowserTabBar::QRXBrowserTabBar(QRXBrowserTabBarPrivate& dd, QWidget* parent)
@@ -122,7 +122,7 @@ QRXBrowserTabBar::QRXBrowserTabBar(QRXBrowserTabBarPrivate& dd, QWidget* parent)
     , QRXBaseObject(dd)
 {
     qrx_d_func()->init();
-    connect(this, SIGNAL(currentChanged(int)), this, SLOT(SoltCurrentChanged(int)));
+    connect(this, &QRXBrowserTabBar::currentChanged, this, &QRXBrowserTabBar::SoltCurrentChanged);
 }
 
 QRXBrowserTabBar::~QRXBrowserTabBar() = default;
@@ -138,15 +138,15 @@ void QRXBrowserTabBar::ContextMenuRequested(const QPoint& position)
     QRX_D(QRXBrowserTabBar);
     QRXMenu menu;
     QAction* create = menu.addAction(QCoreApplication::translate("public", "添加新页面"));
-    connect(create, SIGNAL(triggered()), this, SIGNAL(TabCreate()));
+    connect(create, &QAction::triggered, this, &QRXBrowserTabBar::TabCreate);
     const int index = tabAt(position);
     if (index >= 0) {
         QAction* close = menu.addAction(QCoreApplication::translate("public", "关闭"));
         close->setData(index);
-        connect(close, SIGNAL(triggered()), d, SLOT(CloseTab()));
+        connect(close, &QAction::triggered, d, &QRXBrowserTabBarPrivate::CloseTab);
         QAction* others = menu.addAction(QCoreApplication::translate("public", "关闭其他页面"));
         others->setData(index);
-        connect(others, SIGNAL(triggered()), d, SLOT(CloseOtherTabs()));
+        connect(others, &QAction::triggered, d, &QRXBrowserTabBarPrivate::CloseOtherTabs);
     }
     menu.exec(QCursor::pos());
 }
@@ -159,7 +159,7 @@ void QRXBrowserTabBar::SoltCurrentChanged(int index)
         QWidget* button = tabButton(index, QTabBar::RightSide);
         if (!button) {
             QRXButton* close = NewCloseTabButton(this, d->tabHeight);
-            connect(close, SIGNAL(clicked()), d, SLOT(CloseTabWithTabButtonClicked()));
+            connect(close, &QRXButton::clicked, d, &QRXBrowserTabBarPrivate::CloseTabWithTabButtonClicked);
             setTabButton(index, QTabBar::RightSide, close);
             button = close;
         }

@@ -36,10 +36,10 @@ void QRXBrowserTabBarWidgetPrivate::init()
 void QRXBrowserTabBarWidgetPrivate::ConnectRequests()
 {
     QRX_Q(QRXBrowserTabBarWidget);
-    QObject::connect(addButton, SIGNAL(clicked()), q, SIGNAL(TabCreate()));
-    QObject::connect(tabBar, SIGNAL(tabCloseRequested(int)), q, SIGNAL(TabCloseRequested(int)));
-    QObject::connect(tabBar, SIGNAL(TabCreate()), q, SIGNAL(TabCreate()));
-    QObject::connect(tabBar, SIGNAL(TabsCloseOther(int)), q, SIGNAL(TabsCloseOther(int)));
+    QObject::connect(addButton, &QRXButton::clicked, q, &QRXBrowserTabBarWidget::TabCreate);
+    QObject::connect(tabBar, &QRXBrowserTabBar::tabCloseRequested, q, &QRXBrowserTabBarWidget::TabCloseRequested);
+    QObject::connect(tabBar, &QRXBrowserTabBar::TabCreate, q, &QRXBrowserTabBarWidget::TabCreate);
+    QObject::connect(tabBar, &QRXBrowserTabBar::TabsCloseOther, q, &QRXBrowserTabBarWidget::TabsCloseOther);
 }
 
 void QRXBrowserTabBarWidgetPrivate::PlaceChildren()

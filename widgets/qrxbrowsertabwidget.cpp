@@ -30,10 +30,10 @@ void QRXBrowserTabWidgetPrivate::init()
 void QRXBrowserTabWidgetPrivate::ConnectRequests()
 {
     QRX_Q(QRXBrowserTabWidget);
-    QObject::connect(addButton, SIGNAL(clicked()), q, SIGNAL(TabCreate()));
-    QObject::connect(tabBar, SIGNAL(tabCloseRequested(int)), q, SIGNAL(tabCloseRequested(int)));
-    QObject::connect(tabBar, SIGNAL(TabCreate()), q, SIGNAL(TabCreate()));
-    QObject::connect(tabBar, SIGNAL(TabsCloseOther(int)), q, SIGNAL(TabsCloseOther(int)));
+    QObject::connect(addButton, &QRXButton::clicked, q, &QRXBrowserTabWidget::TabCreate);
+    QObject::connect(tabBar, &QRXBrowserTabBar::tabCloseRequested, q, &QRXBrowserTabWidget::tabCloseRequested);
+    QObject::connect(tabBar, &QRXBrowserTabBar::TabCreate, q, &QRXBrowserTabWidget::TabCreate);
+    QObject::connect(tabBar, &QRXBrowserTabBar::TabsCloseOther, q, &QRXBrowserTabWidget::TabsCloseOther);
 }
 
 QRXBrowserTabWidget::QRXBrowserTabWidget(QWidget* parent)

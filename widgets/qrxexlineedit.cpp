@@ -62,6 +62,8 @@ void QRXExLineEditPrivate::ConnectCompleter()
     QCompleter* completer = lineEdit->completer();
     if (!completer)
         return;
+    // By name: these must match the links QLineEdit makes itself by name (and
+    // _q_completionHighlighted is private), for UniqueConnection and disconnect.
     QObject::connect(completer, SIGNAL(activated(QString)), lineEdit, SLOT(setText(QString)),
                      Qt::UniqueConnection);
     QObject::connect(completer, SIGNAL(highlighted(QString)), lineEdit,
@@ -73,6 +75,7 @@ void QRXExLineEditPrivate::DisconnectCompleter()
     QCompleter* completer = lineEdit->completer();
     if (!completer)
         return;
+    // By name, to drop QLineEdit's own links by name as well as ours.
     QObject::disconnect(completer, SIGNAL(activated(QString)), lineEdit, SLOT(setText(QString)));
     QObject::disconnect(completer, SIGNAL(highlighted(QString)), lineEdit,
                         SLOT(_q_completionHighlighted(QString)));
@@ -211,7 +214,7 @@ void QRXExLineEdit::focusInEvent(QFocusEvent* event)
     // the link kept from the last focus-out would make a second one.
     d->DisconnectCompleter();
     deliver(d->lineEdit, event);
-    QTimer::singleShot(SelectDelayMs, d, SLOT(DoSetFocus()));
+    QTimer::singleShot(SelectDelayMs, d, &QRXExLineEditPrivate::DoSetFocus);
     QWidget::focusInEvent(event);
 }
 

@@ -33,9 +33,9 @@ void QRXIpAddrEditPrivate::init()
         parts[i]->SetNextPart(parts[i + 1]);
     }
     for (QRXIpPartLineEdit* part : parts)
-        QObject::connect(part, SIGNAL(textChanged(QString)), this, SLOT(TextChanged(QString)));
+        QObject::connect(part, &QRXIpPartLineEdit::textChanged, this, &QRXIpAddrEditPrivate::TextChanged);
     for (QRXIpPartLineEdit* part : parts)
-        QObject::connect(part, SIGNAL(textEdited(QString)), this, SLOT(TextEdited(QString)));
+        QObject::connect(part, &QRXIpPartLineEdit::textEdited, this, &QRXIpAddrEditPrivate::TextEdited);
 }
 
 void QRXIpAddrEditPrivate::LayoutParts(const QSize& size)

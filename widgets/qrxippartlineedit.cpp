@@ -35,7 +35,7 @@ QRXIpPartLineEdit::QRXIpPartLineEdit(QWidget* parent)
     setFrame(false);
     setAlignment(Qt::AlignCenter);
     setValidator(new OctetValidator(this));
-    connect(this, SIGNAL(textEdited(QString)), this, SLOT(TextEdited(QString)));
+    connect(this, &QRXIpPartLineEdit::textEdited, this, &QRXIpPartLineEdit::TextEdited);
 }
 
 QRXIpPartLineEdit::~QRXIpPartLineEdit() = default;

@@ -42,8 +42,8 @@ void QRXPagerPrivate::init()
     nextButton = makeArrow(QStringLiteral(":/images/right_arrow_toolbar"));
     q->setEnabled(false);
 
-    QObject::connect(previousButton, SIGNAL(clicked()), this, SLOT(Previous()));
-    QObject::connect(nextButton, SIGNAL(clicked()), this, SLOT(Next()));
+    QObject::connect(previousButton, &QRXButton::clicked, this, &QRXPagerPrivate::Previous);
+    QObject::connect(nextButton, &QRXButton::clicked, this, &QRXPagerPrivate::Next);
 
     currentPage = 0;
     totalPages = 0;

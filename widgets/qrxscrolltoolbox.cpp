@@ -31,8 +31,8 @@ void QRXScrollToolBoxPrivate::init()
 void QRXScrollToolBoxPrivate::ConnectButtons()
 {
     QRX_Q(QRXScrollToolBox);
-    QObject::connect(pageUpButton, SIGNAL(clicked()), q, SIGNAL(PageUp()));
-    QObject::connect(pageDownButton, SIGNAL(clicked()), q, SIGNAL(PageDown()));
+    QObject::connect(pageUpButton, &QRXButton::clicked, q, &QRXScrollToolBox::PageUp);
+    QObject::connect(pageDownButton, &QRXButton::clicked, q, &QRXScrollToolBox::PageDown);
 }
 
 QRXScrollToolBox::QRXScrollToolBox(QWidget* parent)

@@ -27,7 +27,7 @@ void QRXSearchEditPrivate::init()
     button->SetDisabledImage(QIcon(QStringLiteral(":/images/edit_search_disabled.png")));
     button->resize(button->width() + 10, button->height());
     button->setUnderMoveAndPressedBackground(QRXPainterHelper::GenerationMoveAndPressedBackgroundColor());
-    QObject::connect(button, SIGNAL(clicked()), this, SLOT(Search()));
+    QObject::connect(button, &QRXButton::clicked, this, &QRXSearchEditPrivate::Search);
     q->SetRightWidget(button);
 }
 

@@ -70,13 +70,13 @@ void QRXSubfieldWidgetPrivate::init()
 
     leftBox = new QRXScrollToolBox(q);
     leftBox->hide();
-    QObject::connect(leftBox, SIGNAL(PageUp()), this, SLOT(ScrollUpPage()));
-    QObject::connect(leftBox, SIGNAL(PageDown()), this, SLOT(ScrollDownPage()));
+    QObject::connect(leftBox, &QRXScrollToolBox::PageUp, this, &QRXSubfieldWidgetPrivate::ScrollUpPage);
+    QObject::connect(leftBox, &QRXScrollToolBox::PageDown, this, &QRXSubfieldWidgetPrivate::ScrollDownPage);
     leftPosition = QPoint(0, 0);
     rightBox = new QRXScrollToolBox(q);
     rightBox->hide();
-    QObject::connect(rightBox, SIGNAL(PageUp()), this, SLOT(ScrollUpPage()));
-    QObject::connect(rightBox, SIGNAL(PageDown()), this, SLOT(ScrollDownPage()));
+    QObject::connect(rightBox, &QRXScrollToolBox::PageUp, this, &QRXSubfieldWidgetPrivate::ScrollUpPage);
+    QObject::connect(rightBox, &QRXScrollToolBox::PageDown, this, &QRXSubfieldWidgetPrivate::ScrollDownPage);
     rightPosition = QPoint(0, 0);
 }
 
@@ -293,13 +293,13 @@ void QRXSubfieldWidget::CreateContextMenu()
 {
     QRX_D(QRXSubfieldWidget);
     d->moveRightAction = new QAction(Text(QT_TRANSLATE_NOOP("public", "右移")), this);
-    connect(d->moveRightAction, SIGNAL(triggered()), this, SLOT(MoveRight()));
+    connect(d->moveRightAction, &QAction::triggered, this, &QRXSubfieldWidget::MoveRight);
     d->moveLeftAction = new QAction(Text(QT_TRANSLATE_NOOP("public", "左移")), this);
-    connect(d->moveLeftAction, SIGNAL(triggered()), this, SLOT(MoveLeft()));
+    connect(d->moveLeftAction, &QAction::triggered, this, &QRXSubfieldWidget::MoveLeft);
     d->hideRightAction = new QAction(Text(QT_TRANSLATE_NOOP("public", "隐藏右边栏")), this);
-    connect(d->hideRightAction, SIGNAL(triggered()), this, SLOT(HideRight()));
+    connect(d->hideRightAction, &QAction::triggered, this, &QRXSubfieldWidget::HideRight);
     d->hideLeftAction = new QAction(Text(QT_TRANSLATE_NOOP("public", "隐藏左边栏")), this);
-    connect(d->hideLeftAction, SIGNAL(triggered()), this, SLOT(HideLeft()));
+    connect(d->hideLeftAction, &QAction::triggered, this, &QRXSubfieldWidget::HideLeft);
     d->menu->addAction(d->moveRightAction);
     d->menu->addAction(d->moveLeftAction);
     d->menu->addAction(d->hideRightAction);

@@ -57,9 +57,9 @@ void QRXSystemShutdownPrivate::init()
         content->addLayout(row);
     }
 
-    QObject::connect(powerOff, SIGNAL(clicked()), q, SLOT(OnShutdwonClicked()));
-    QObject::connect(reboot, SIGNAL(clicked()), q, SLOT(OnRebootClicked()));
-    QObject::connect(cancel, SIGNAL(clicked()), q, SLOT(OnCancelClicked()));
+    QObject::connect(powerOff, &QRXButton::clicked, q, &QRXSystemShutdown::OnShutdwonClicked);
+    QObject::connect(reboot, &QRXButton::clicked, q, &QRXSystemShutdown::OnRebootClicked);
+    QObject::connect(cancel, &QRXButton::clicked, q, &QRXSystemShutdown::OnCancelClicked);
 }
 
 QRXSystemShutdown::QRXSystemShutdown(QWidget* parent)

@@ -43,7 +43,7 @@ QRXTabBar::QRXTabBar(QWidget* parent)
     , QRXBaseObject(*new QRXTabBarPrivate)
 {
     qrx_d_func()->init();
-    connect(this, SIGNAL(currentChanged(int)), this, SLOT(SoltCurrentChanged(int)));
+    connect(this, &QRXTabBar::currentChanged, this, &QRXTabBar::SoltCurrentChanged);
 }
 
 QRXTabBar::QRXTabBar(QRXTabBarPrivate& dd, QWidget* parent)
@@ -51,7 +51,7 @@ QRXTabBar::QRXTabBar(QRXTabBarPrivate& dd, QWidget* parent)
     , QRXBaseObject(dd)
 {
     qrx_d_func()->init();
-    connect(this, SIGNAL(currentChanged(int)), this, SLOT(SoltCurrentChanged(int)));
+    connect(this, &QRXTabBar::currentChanged, this, &QRXTabBar::SoltCurrentChanged);
 }
 
 QRXTabBar::~QRXTabBar() = default;
@@ -60,7 +60,7 @@ void QRXTabBar::SetTabCloseButton(int index)
 {
     QRX_D(QRXTabBar);
     QRXButton* button = NewCloseTabButton(this, d->height);
-    connect(button, SIGNAL(clicked()), this, SLOT(CloseTabWithTabButtonClicked()));
+    connect(button, &QRXButton::clicked, this, &QRXTabBar::CloseTabWithTabButtonClicked);
     setTabButton(index, QTabBar::RightSide, button);
     button->hide();
 }

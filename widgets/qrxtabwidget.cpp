@@ -30,7 +30,7 @@ QRXTabWidget::QRXTabWidget(QWidget* parent)
 {
     QRX_D(QRXTabWidget);
     d->init();
-    connect(d->tabBar, SIGNAL(tabCloseRequested(int)), this, SIGNAL(tabCloseRequested(int)));
+    connect(d->tabBar, &QRXTabBar::tabCloseRequested, this, &QRXTabWidget::tabCloseRequested);
 }
 
 QRXTabWidget::QRXTabWidget(QRXTabWidgetPrivate& dd, QWidget* parent)
@@ -39,7 +39,7 @@ QRXTabWidget::QRXTabWidget(QRXTabWidgetPrivate& dd, QWidget* parent)
 {
     QRX_D(QRXTabWidget);
     d->init();
-    connect(d->tabBar, SIGNAL(tabCloseRequested(int)), this, SIGNAL(tabCloseRequested(int)));
+    connect(d->tabBar, &QRXTabBar::tabCloseRequested, this, &QRXTabWidget::tabCloseRequested);
 }
 
 QRXTabWidget::~QRXTabWidget() = default;

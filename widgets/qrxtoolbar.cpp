@@ -6,6 +6,7 @@
 #include "qrxglobalconfig.h"
 #include "qrxtitlebar_p.h"
 
+#include <QMetaMethod>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -194,20 +195,26 @@ void QRXToolBar::CreateDefaultWidgets()
         if (!record.visible)
             button->hide();
 
-        const char* slot = SLOT(CreateMyProcess());
+        const char* slot = "CreateMyProcess()";
         if (record.name == QLatin1String("home"))
-            slot = SLOT(Desktop());
+            slot = "Desktop()";
         else if (record.name == QLatin1String("help"))
-            slot = SLOT(Help());
+            slot = "Help()";
         else if (record.name == QLatin1String("print"))
-            slot = SLOT(Print());
+            slot = "Print()";
         else if (record.name == QLatin1String("exitprogram"))
-            slot = SLOT(ExitProgram());
+            slot = "ExitProgram()";
         else if (record.name == QLatin1String("version"))
-            slot = SLOT(AppVersion());
-        // A bar outside a module window gets its buttons unconnected.
-        if (window && window->metaObject()->indexOfSlot(slot + 1) >= 0)
-            connect(button, SIGNAL(clicked()), window, slot);
+            slot = "AppVersion()";
+        // A bar outside a module window gets its buttons unconnected. Any
+        // window class with these slots will do, so the slot is found by name;
+        // the window stays the receiver, so its slots still see the button as sender().
+        const int index = window ? window->metaObject()->indexOfSlot(slot) : -1;
+        if (index >= 0) {
+            const QMetaMethod method = window->metaObject()->method(index);
+            connect(button, &QRXButton::clicked, window,
+                    [window, method] { method.invoke(window, Qt::DirectConnection); });
+        }
 
         if (record.groupId != lastGroup && lastGroup != -1)
             AddSeparateToToolBar();

@@ -67,8 +67,8 @@ void QRXToolBoxPrivate::init()
     };
     leftArrow = makeArrow(":/images/left_arrow.png", ":/images/left_arrow_pressed.png");
     rightArrow = makeArrow(":/images/right_arrow.png", ":/images/right_arrow_pressed.png");
-    QObject::connect(leftArrow, SIGNAL(clicked()), this, SLOT(MoveLeft()));
-    QObject::connect(rightArrow, SIGNAL(clicked()), this, SLOT(MoveRight()));
+    QObject::connect(leftArrow, &QRXButton::clicked, this, &QRXToolBoxPrivate::MoveLeft);
+    QObject::connect(rightArrow, &QRXButton::clicked, this, &QRXToolBoxPrivate::MoveRight);
 
     edgeSplitImage = QImage(QStringLiteral(":/images/split.png"));
     itemSplitImage = QImage(QStringLiteral(":/images/toolbox_split.png"));

@@ -33,10 +33,16 @@ void RxModuleWindow::SetUp(QWidget* window)
     window->setFont(main.font);
 }
 
-void RxModuleWindow::CreateServices(QWidget* window, QRXFunctionProcess** process, PrintThread** thread)
+void RxModuleWindow::CreateServiceObjects(QWidget* window, QRXFunctionProcess** process, PrintThread** thread)
 {
     *process = new QRXFunctionProcess(window);
     *thread = new PrintThread(window);
+}
+
+void RxModuleWindow::CreateServices(QWidget* window, QRXFunctionProcess** process, PrintThread** thread)
+{
+    CreateServiceObjects(window, process, thread);
+    // By name: any widget declaring these signals may come here.
     QObject::connect(*thread, SIGNAL(PrintStart()), window, SIGNAL(PrintStart()));
     QObject::connect(*thread, SIGNAL(PrintFinish(QString)), window, SIGNAL(PrintFinish(QString)));
     QObject::connect(*thread, SIGNAL(PrintReport(QString)), window, SIGNAL(PrintReport(QString)));
