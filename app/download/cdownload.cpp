@@ -83,16 +83,11 @@ void CDownload::resetWorker()
 
 void CDownload::onPause()
 {
-    CTavroButton* b = button();
     if (!m_worker.isRunning()) {
         // The batch has ended: this is the retry of what did not succeed.
         m_worker.setTasks(m_downloadList);
         m_worker.start(QThread::IdlePriority);
-        if (b) {
-            setButtonLook(PauseLook);
-            b->setEnabled(true);
-            m_bottomBar->AdjustBottomBar();
-        }
+        showPauseState(false);
         return;
     }
     m_worker.setPause(!m_worker.isPaused());

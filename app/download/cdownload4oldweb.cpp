@@ -66,15 +66,10 @@ void CDownload4oldweb::stopWorker()
 
 void CDownload4oldweb::onPause()
 {
-    CTavroButton* b = button();
     if (!m_worker.isRunning()) {
         // The batch has ended: this is the retry of what did not succeed.
         startWorker();
-        if (b) {
-            setButtonLook(PauseLook);
-            b->setEnabled(true);
-            m_bottomBar->AdjustBottomBar();
-        }
+        showPauseState(false);
         return;
     }
     m_worker.setPause(!m_worker.isPaused());

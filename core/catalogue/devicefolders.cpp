@@ -60,19 +60,10 @@ bool DeviceFolders::serialIsUsable() const
 
 QString DeviceFolders::deviceSoftDir(int vehicleType, int area, const QString& softPackageID) const
 {
-    return deviceSoftDir(vehicleType, area, softPackageID, nullptr);
-}
-
-QString DeviceFolders::deviceSoftDir(int vehicleType, int area, const QString& softPackageID,
-                                     FolderLookup* lookup) const
-{
     const QString folder = deviceSoftPath(vehicleType, area, softPackageID);
     if (folder.isEmpty())
         return QString();
     const QFileInfo info(folder);
-    const int slash = folder.lastIndexOf(QLatin1Char('/'));
-    if (lookup && slash > 0)
-        return lookup->isDir(folder.left(slash), folder.mid(slash + 1)) ? info.absoluteFilePath() : QString();
     return info.isDir() ? info.absoluteFilePath() : QString();
 }
 
@@ -250,15 +241,6 @@ QString DeviceFolders::downloadIniVersion(const QString& folder)
 QString DeviceFolders::installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang) const
 {
     return greatestVersionFolder(deviceSoftDir(vehicleType, area, softPackageID), langFileSuffix(lang));
-}
-
-QString DeviceFolders::installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang,
-                                            FolderLookup* lookup) const
-{
-    if (!lookup)
-        return installedDiagVersion(vehicleType, area, softPackageID, lang);
-    return lookup->greatestVersionFolder(deviceSoftDir(vehicleType, area, softPackageID, lookup),
-                                         langFileSuffix(lang));
 }
 
 QString DeviceFolders::greatestVersionFolder(const QString& folder, const QString& iniSuffix)

@@ -53,11 +53,9 @@ public:
     // upper-cased; empty when none.
     QString installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang) const;
 
-    // The same two answers with the folders read through lookup, which
-    // lists each folder once for a whole merge.
+    // installedVersion with the folders read through lookup, which lists
+    // each folder once for a whole merge.
     QString installedVersion(const QString& softPackageID, FolderLookup* lookup) const;
-    QString installedDiagVersion(int vehicleType, int area, const QString& softPackageID, int lang,
-                                 FolderLookup* lookup) const;
 
     // The folder that holds the diagnostic packages of a vehicle type and
     // area: deviceSoftPath without the package. Empty where deviceSoftPath
@@ -86,7 +84,6 @@ public:
     static QString normaliseVersion(const QString& version);
 
 private:
-    QString deviceSoftDir(int vehicleType, int area, const QString& softPackageID, FolderLookup* lookup) const;
     QString publicSoftDir(const QString& softPackageID, FolderLookup* lookup) const;
     QString onDrive(const QString& windowsTail) const;
     QString deviceSoftPathIn(const QString& base, const QString& softPackageID) const;

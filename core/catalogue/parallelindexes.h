@@ -42,11 +42,4 @@ private:
     int m_done = 0;
 };
 
-// work(i) for every i in [0, count), the caller and up to helpers more
-// threads sharing them.
-inline void forEachIndexInParallel(int count, int helpers, std::function<void(int)> work)
-{
-    BackgroundIndexes(count, helpers, std::move(work)).finish();
-}
-
 #endif

@@ -37,7 +37,8 @@ void SoftListMerge::sortByName(QList<WebSoft>* list)
 
 namespace {
 
-// Beyond three helpers, more threads asking the storage gain little.
+// Two helpers, the merging thread and the profile's reader keep four
+// cores busy; more threads only contend for them.
 constexpr int MaxLookupHelpers = 2;
 
 // A text field as it reads after a copy into a row's field of the same size.
@@ -49,25 +50,17 @@ QByteArray rowText(const char (&buffer)[N])
     return QByteArray(row);
 }
 
-// The installed version of an entry of the given fields, by its type.
-template <class Record>
-QString installedVersionFor(const DeviceFolders& folders, const Record& r, qint32 lang, FolderLookup* lookup)
-{
-    if (r.type == 1)
-        return folders.installedDiagVersion(
-            DeviceFolders::leadingNumber(rowText(r.diagVehicleType)),
-            DeviceFolders::leadingNumber(rowText(r.softApplicableArea)), QString::fromUtf8(rowText(r.softPackageID)),
-            lang, lookup);
-    if (r.type == 2)
-        return folders.installedVersion(QString::fromUtf8(rowText(r.softPackageID)), lookup);
-    return QString();
-}
-
 } // namespace
 
 QString SoftListMerge::installedVersionOf(const SoftItem& item) const
 {
-    return installedVersionFor(m_folders, item, item.lang, nullptr);
+    if (item.type == 1)
+        return m_folders.installedDiagVersion(DeviceFolders::leadingNumber(rowText(item.diagVehicleType)),
+                                              DeviceFolders::leadingNumber(rowText(item.softApplicableArea)),
+                                              QString::fromUtf8(rowText(item.softPackageID)), item.lang);
+    if (item.type == 2)
+        return m_folders.installedVersion(QString::fromUtf8(rowText(item.softPackageID)));
+    return QString();
 }
 
 // The installed version of every offer, public ones first. The lookups
@@ -89,10 +82,12 @@ public:
         m_results = m_installed.data();
         // The few folders that hold diagnostic packages are worked out once
         // for all their packages.
-        for (const WebSoft* soft : qAsConst(m_offers)) {
-            if (soft->type != 1)
+        m_folderOf.resize(m_offers.size());
+        for (int i = 0; i < m_offers.size(); ++i) {
+            if (m_offers.at(i)->type != 1)
                 continue;
-            const VehicleFolder key = vehicleFolderOf(*soft);
+            const VehicleFolder key = vehicleFolderOf(*m_offers.at(i));
+            m_folderOf[i] = key;
             if (!m_bases.contains(key))
                 m_bases.insert(key, folders.deviceSoftBase(key.first, key.second));
         }
@@ -128,19 +123,20 @@ private:
     void lookUp(const DeviceFolders& folders, int i)
     {
         const WebSoft& soft = *m_offers.at(i);
+        const QString id = QString::fromUtf8(rowText(soft.softPackageID));
         QString installed;
         if (soft.type == 1) {
-            const VehicleFolder key = vehicleFolderOf(soft);
-            installed = folders.installedDiagVersionIn(m_bases.value(key), key.first, key.second,
-                                                       QString::fromUtf8(rowText(soft.softPackageID)), soft.lanId,
+            const VehicleFolder& key = m_folderOf.at(i);
+            installed = folders.installedDiagVersionIn(m_bases.value(key), key.first, key.second, id, soft.lanId,
                                                        &m_lookup);
-        } else {
-            installed = installedVersionFor(folders, soft, soft.lanId, &m_lookup);
+        } else if (soft.type == 2) {
+            installed = folders.installedVersion(id, &m_lookup);
         }
         m_results[i] = installed.toUtf8();
     }
 
     QHash<VehicleFolder, QString> m_bases;
+    QVector<VehicleFolder> m_folderOf; // of each diagnostic offer
     QVector<const WebSoft*> m_offers;
     QVector<QByteArray> m_installed;
     QByteArray* m_results = nullptr;

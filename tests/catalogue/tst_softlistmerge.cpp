@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace Fixture;
@@ -685,7 +686,13 @@ void TestSoftListMerge::everyIndexOnce()
         work.finish();
         work.finish(); // a second finish finds nothing left
     }
-    forEachIndexInParallel(count, helpers, [&](int i) { ++calls.at(std::size_t(i)); });
+    {
+        // A thread that only helps, as the merge's profile reader does.
+        BackgroundIndexes work(count, helpers, [&](int i) { ++calls.at(std::size_t(i)); });
+        std::thread outside([&work] { work.help(); });
+        work.finish();
+        outside.join();
+    }
     for (int i = 0; i < count; ++i)
         QCOMPARE(calls.at(std::size_t(i)).load(), 2);
     QCOMPARE(calls.at(std::size_t(count)).load(), 0);

@@ -212,6 +212,19 @@ public:
         theUDiskSearch.searchUDisks();
     }
 
+    // The USB disk with freeMB MB of room, or gone when freeMB is negative.
+    void setUsbRoom(int freeMB) const
+    {
+        if (freeMB < 0) {
+            qputenv("TAVRO_REMOVABLE_DRIVES", QFile::encodeName(usb() + QStringLiteral("/gone")));
+            return;
+        }
+        RemovableDrives::setFreeSpaceHook([freeMB](const QString&, quint64* bytes) {
+            *bytes = quint64(freeMB) * 1024 * 1024;
+            return true;
+        });
+    }
+
     QString root() const { return m_root.path(); }
     QString usb() const { return m_usb.path(); }
     QString update(const QString& name = QString()) const

@@ -563,14 +563,7 @@ void TestDownloadWorker::diskChecks()
 {
     QFETCH(int, freeMB);
     QFETCH(QStringList, events);
-    if (freeMB < 0) {
-        qputenv("TAVRO_REMOVABLE_DRIVES", QFile::encodeName(m_env->usb() + "/gone"));
-    } else {
-        RemovableDrives::setFreeSpaceHook([freeMB](const QString&, quint64* bytes) {
-            *bytes = quint64(freeMB) * 1024 * 1024;
-            return true;
-        });
-    }
+    m_env->setUsbRoom(freeMB);
     QCOMPARE(runTasks({ toolBox(), cipher() }), events);
     if (events.contains("D-1:0:3")) {
         // Neither stored nor installed.

@@ -334,14 +334,7 @@ void TestOldWebWorker::diskChecks()
 {
     QFETCH(int, freeMB);
     QFETCH(QStringList, events);
-    if (freeMB < 0) {
-        qputenv("TAVRO_REMOVABLE_DRIVES", QFile::encodeName(m_env->usb() + "/gone"));
-    } else {
-        RemovableDrives::setFreeSpaceHook([freeMB](const QString&, quint64* bytes) {
-            *bytes = quint64(freeMB) * 1024 * 1024;
-            return true;
-        });
-    }
+    m_env->setUsbRoom(freeMB);
     QCOMPARE(runTasks({ helpDocs(), bmw() }), events);
     QVERIFY(m_worker->isReadyForNext());
     if (events.last() == "D0:0:3") {

@@ -36,16 +36,7 @@ xdotool mousemove --window "$(pick_list)" 60 20; xdotool click 1
 wait_for 30 '[ -n "$(window_named "^Software list")" ]' || fail "the list page did not come"
 MAIN=$(window_named "^Software list")
 
-# "Upgrade" stays disabled until the first refresh is done: click until the
-# download dialog opens.
-download_open() { [ -n "$(window_named "^Download$")" ]; }
-n=0
-until download_open; do
-    n=$((n + 1))
-    [ "$n" -le 60 ] || fail "the download dialog did not open"
-    xdotool mousemove --window "$MAIN" 741 538; xdotool click 1
-    sleep 0.5
-done
+open_download "$MAIN"
 
 # The end report is an information box titled "Notice".
 wait_for 120 '[ -n "$(window_named "^Notice$")" ]' || fail "no end report"

@@ -74,6 +74,20 @@ pick_list() {
     return 1
 }
 
+download_open() { [ -n "$(window_named "^Download$")" ]; }
+
+# "Upgrade" on the list page stays disabled until the first refresh is done:
+# click it until the download dialog opens.
+open_download() {
+    n=0
+    until download_open; do
+        n=$((n + 1))
+        [ "$n" -le 60 ] || fail "the download dialog did not open"
+        xdotool mousemove --window "$1" 741 538; xdotool click 1
+        sleep 0.5
+    done
+}
+
 # A fresh install root, a demo USB disk holding installed versions, and a
 # runtime folder of our own.
 demo_world() {

@@ -53,14 +53,7 @@ kill -0 "$APP_PID" || fail "the program ended"
 MAIN=$(window_named "^Software list/English")
 
 # Upgrade the ticked packages.
-download_open() { [ -n "$(window_named "^Download$")" ]; }
-n=0
-until download_open; do
-    n=$((n + 1))
-    [ "$n" -le 60 ] || fail "the download dialog did not open"
-    xdotool mousemove --window "$MAIN" 741 538; xdotool click 1
-    sleep 0.5
-done
+open_download "$MAIN"
 
 # The batch ends without a message: it is over when every package asked
 # for is recorded as installed.

@@ -6,7 +6,7 @@
 
 namespace StoredSettings {
 
-void put(const QString& key, const QString& value)
+void put(const QString& key, const QVariant& value)
 {
     QRXSettings s;
     QVERIFY(s.OpenSettingFile());

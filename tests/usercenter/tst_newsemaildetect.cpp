@@ -4,8 +4,9 @@
 // and deletion.
 
 #include "credentialstore.h"
+#include "guionlykeyring.h"
 #include "qrxnewsemaildetectthread.h"
-#include "qrxsettings.h"
+#include "storedsettings.h"
 #include "usercenterfixture.h"
 #include "usercentersoap.h"
 
@@ -33,37 +34,6 @@ QByteArray expired()
 {
     return response("queryNewMessageCount", "<return><code>0</code><newMessageCount>9</newMessageCount></return>",
                     expiredHeader());
-}
-
-// Like the real keyring: answers only in the GUI thread.
-class GuiOnlyBackend : public MemoryCredentialBackend
-{
-public:
-    Status read(const QString &service, const QString &account, QString *secret) override
-    {
-        if (QThread::currentThread() != qApp->thread())
-            return Unavailable;
-        ++reads;
-        return MemoryCredentialBackend::read(service, account, secret);
-    }
-    Status write(const QString &service, const QString &account, const QString &secret) override
-    {
-        if (QThread::currentThread() != qApp->thread())
-            return Unavailable;
-        return MemoryCredentialBackend::write(service, account, secret);
-    }
-    Status remove(const QString &service, const QString &account) override
-    {
-        if (QThread::currentThread() != qApp->thread())
-            return Unavailable;
-        return MemoryCredentialBackend::remove(service, account);
-    }
-    std::atomic<int> reads{0};
-};
-
-void store(const QString &key, const QVariant &v)
-{
-    storeValue(key, v);
 }
 
 using Report = QPair<int, int>;
@@ -94,10 +64,10 @@ private slots:
     {
         m_sites.reset();
         m_keyring.remove(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"));
-        store(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
-        store(QStringLiteral("OrbelUserToken"), QStringLiteral("tok"));
-        store(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("S1"));
+        StoredSettings::put(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
+        StoredSettings::put(QStringLiteral("OrbelUserToken"), QStringLiteral("tok"));
+        StoredSettings::put(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("S1"));
         m_login.setSoapReply(response("userLogin", "<return><code>0</code><cc>10086</cc><token>new</token>"
                                                    "<userName>Ann</userName></return>"));
         m_product.setSoapReply(response("getRegisteredProductsForJox", "<return><code>0</code><productDTOs>"
@@ -207,7 +177,7 @@ private:
     SoapReplyServer &m_login = m_sites.login;
     SoapReplyServer &m_product = m_sites.product;
     SoapReplyServer &m_message = m_sites.message;
-    GuiOnlyBackend m_keyring;
+    GuiOnlyKeyring m_keyring;
 };
 
 

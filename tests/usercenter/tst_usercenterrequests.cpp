@@ -6,8 +6,8 @@
 #include "logcapture.h"
 #include "logininformation.h"
 #include "md5context.h"
-#include "qrxsettings.h"
 #include "qrxuserinformation.h"
+#include "storedsettings.h"
 #include "usercenterfixture.h"
 #include "usercenterrequests.h"
 #include "usercentersoap.h"
@@ -68,16 +68,6 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
-QString value(const QString &key)
-{
-    return storedValue(key);
-}
-
-void store(const QString &key, const QVariant &v)
-{
-    storeValue(key, v);
-}
-
 } // namespace
 
 class TestUserCenterRequests : public QObject
@@ -98,8 +88,8 @@ private slots:
     void init()
     {
         m_sites.reset();
-        store(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
-        store(QStringLiteral("OrbelUserToken"), QStringLiteral("tok"));
+        StoredSettings::put(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
+        StoredSettings::put(QStringLiteral("OrbelUserToken"), QStringLiteral("tok"));
         m_productRequests = m_product.requestCount();
         m_messageRequests = m_message.requestCount();
     }
@@ -219,7 +209,7 @@ private slots:
 
     void loginUnreachable()
     {
-        store(QStringLiteral("OrbelUserCenterSite"), QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+        StoredSettings::put(QStringLiteral("OrbelUserCenterSite"), QStringLiteral("127.0.0.1:%1").arg(closedPort()));
         LoginInformation info;
         QString error = QStringLiteral("untouched");
         QVERIFY(!RequestUserLogin(QStringLiteral("a"), QStringLiteral("b"), info, error));
@@ -228,7 +218,7 @@ private slots:
 
     void productsSignedRequest()
     {
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("A1"));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("A1"));
         m_product.setSoapReply(products(productEntry("a1")));
         QString error = QStringLiteral("untouched");
         QVERIFY(RequestRegisteredProducts(error));
@@ -239,7 +229,7 @@ private slots:
         QVERIFY(body.contains("<tavro:getRegisteredProductsForJox><cc>10086</cc><productType>tavro jox"
                               "</productType></tavro:getRegisteredProductsForJox>"));
         // A match in another letter case: nothing written, no vendor request.
-        QCOMPARE(value(QStringLiteral("OrbelUserSN")), QStringLiteral("A1"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), QStringLiteral("A1"));
         QCOMPARE(m_message.requestCount(), m_messageRequests);
     }
 
@@ -261,26 +251,26 @@ private slots:
     {
         QFETCH(QByteArray, reply);
         QFETCH(QString, error);
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("A1"));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("A1"));
         m_product.setSoapReply(reply);
         QString text = QStringLiteral("untouched");
         QVERIFY(!RequestRegisteredProducts(text));
         QCOMPARE(text, error);
-        QCOMPARE(value(QStringLiteral("OrbelUserSN")), QStringLiteral("A1"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), QStringLiteral("A1"));
     }
 
     void productsBindFirstAndStoreVender()
     {
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("OLD"));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("OLD"));
         m_product.setSoapReply(products("<productDTOs xsi:nil=\"true\"/><productDTOs/>" + productEntry("B2")
                                         + productEntry("C3")));
         m_message.setSoapReply(response("getVender", "<return><code>0</code><VenderDTO><venderId>12</venderId>"
                                                      "<venderName>Dealer</venderName></VenderDTO></return>"));
         QString error = QStringLiteral("untouched");
         QVERIFY(RequestRegisteredProducts(error));
-        QCOMPARE(value(QStringLiteral("OrbelUserSN")), QStringLiteral("B2"));
-        QCOMPARE(value(QStringLiteral("OrbelVenderId")), QStringLiteral("12"));
-        QCOMPARE(value(QStringLiteral("OrbelVenderName")), QStringLiteral("Dealer"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), QStringLiteral("B2"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelVenderId")), QStringLiteral("12"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelVenderName")), QStringLiteral("Dealer"));
         const QByteArray body = m_message.requestBody();
         QVERIFY(body.contains("<cc id=\"_1\">10086</cc><sign id=\"_2\">"
                               + md5Hex(QStringLiteral("B2tok")).toLatin1() + "</sign>"));
@@ -289,23 +279,23 @@ private slots:
 
     void productsBindDespiteVenderNetworkError()
     {
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("OLD"));
-        store(QStringLiteral("OrbelSite"), QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("OLD"));
+        StoredSettings::put(QStringLiteral("OrbelSite"), QStringLiteral("127.0.0.1:%1").arg(closedPort()));
         m_product.setSoapReply(products(productEntry("B2") + productEntry("C3")));
         QString error = QStringLiteral("untouched");
         QVERIFY(RequestRegisteredProducts(error));
-        QCOMPARE(value(QStringLiteral("OrbelUserSN")), QStringLiteral("B2"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), QStringLiteral("B2"));
     }
 
     void productsVenderExpired()
     {
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("OLD"));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("OLD"));
         m_product.setSoapReply(products(productEntry("B2")));
         m_message.setSoapReply(expired("getVender", "<return><code>0</code></return>"));
         QString error = QStringLiteral("untouched");
         QVERIFY(!RequestRegisteredProducts(error));
         QCOMPARE(error, t("请求服务出错"));
-        QCOMPARE(value(QStringLiteral("OrbelUserSN")), QStringLiteral("B2"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), QStringLiteral("B2"));
     }
 
     void venderOutcomes_data()
@@ -331,16 +321,16 @@ private slots:
         QFETCH(QString, id);
         m_message.setSoapReply(reply);
         QCOMPARE(RequestVenderInformation(QStringLiteral("S")), ok);
-        QCOMPARE(value(QStringLiteral("OrbelVenderId")), id);
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelVenderId")), id);
     }
 
     void loadPutsCcIntoAccount()
     {
         m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("secret"));
-        store(QStringLiteral("OrbelUserLoginAccount"), QStringLiteral("ann@x"));
-        store(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("S1"));
-        store(QStringLiteral("OrbelUserServerSystemTime"), QStringLiteral("99"));
+        StoredSettings::put(QStringLiteral("OrbelUserLoginAccount"), QStringLiteral("ann@x"));
+        StoredSettings::put(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("S1"));
+        StoredSettings::put(QStringLiteral("OrbelUserServerSystemTime"), QStringLiteral("99"));
         LoginInformation info;
         QCOMPARE(info.loginAccount, QStringLiteral("10086"));
         QCOMPARE(info.userName, QStringLiteral("Ann"));
@@ -362,13 +352,13 @@ private slots:
         info.token = QStringLiteral("T2");
         info.serverSystemTime = Q_INT64_C(5000000000);
         SaveLoginInformation(info);
-        QCOMPARE(value(QStringLiteral("OrbelUserLoginAccount")), QStringLiteral("typed"));
-        QCOMPARE(value(QStringLiteral("OrbelUserName")), QStringLiteral("Bob"));
-        QCOMPARE(value(QStringLiteral("OrbelUserPassword")), QString());
-        QCOMPARE(value(QStringLiteral("OrbelUserSN")), QStringLiteral("S"));
-        QCOMPARE(value(QStringLiteral("OrbelUserCC")), QStringLiteral("20000"));
-        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QStringLiteral("T2"));
-        QCOMPARE(value(QStringLiteral("OrbelUserServerSystemTime")), QStringLiteral("5000000000"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserLoginAccount")), QStringLiteral("typed"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserName")), QStringLiteral("Bob"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserPassword")), QString());
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), QStringLiteral("S"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserCC")), QStringLiteral("20000"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserToken")), QStringLiteral("T2"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserServerSystemTime")), QStringLiteral("5000000000"));
         QString remembered;
         QCOMPARE(m_keyring.read(QLatin1String(CredentialStore::Service), QStringLiteral("Bob"), &remembered),
                  CredentialBackend::Ok);
@@ -395,10 +385,10 @@ private slots:
         LogCapture log;
         SaveLoginInformation(info);
         QCOMPARE(log.messages().filter(t("写入用户登录信息出错")).size(), 1);
-        QCOMPARE(value(QStringLiteral("OrbelUserName")), QStringLiteral("Cy"));
-        QCOMPARE(value(QStringLiteral("OrbelUserCC")), QStringLiteral("3"));
-        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QStringLiteral("T3"));
-        QCOMPARE(value(QStringLiteral("OrbelUserSN")), QString());
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserName")), QStringLiteral("Cy"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserCC")), QStringLiteral("3"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserToken")), QStringLiteral("T3"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), QString());
         QVERIFY(m_sites.sql(QStringLiteral("DROP TRIGGER refuse")));
     }
 
@@ -407,13 +397,13 @@ private slots:
         QRXUserInformation *user = QRXUserInformation::Instance();
         QCOMPARE(QRXUserInformation::Instance(), user);
         QCOMPARE(user->GetCC(), QStringLiteral("10086"));
-        store(QStringLiteral("OrbelUserName"), QStringLiteral("Dee"));
-        store(QStringLiteral("OrbelUserServerSystemTime"), QStringLiteral("42"));
+        StoredSettings::put(QStringLiteral("OrbelUserName"), QStringLiteral("Dee"));
+        StoredSettings::put(QStringLiteral("OrbelUserServerSystemTime"), QStringLiteral("42"));
         QCOMPARE(user->GetUserName(), QStringLiteral("Dee"));
         QCOMPARE(user->GetMyUserName(), QStringLiteral("Dee"));
         QCOMPARE(user->GetServerSystemTime(), Q_INT64_C(42));
         // Another program's login is seen at the next call.
-        store(QStringLiteral("OrbelUserToken"), QStringLiteral("other"));
+        StoredSettings::put(QStringLiteral("OrbelUserToken"), QStringLiteral("other"));
         QCOMPARE(user->GetToken(), QStringLiteral("other"));
     }
 
@@ -435,21 +425,21 @@ private slots:
     void venderInformation()
     {
         QRXUserInformation *user = QRXUserInformation::Instance();
-        store(QStringLiteral("OrbelVenderId"), QString());
+        StoredSettings::put(QStringLiteral("OrbelVenderId"), QString());
         QVERIFY(!user->GetVenderInformation());
         QRXUserInformation::VenderInformation set;
         set.venderText = QStringLiteral("note");
         set.venderId = 3;
         set.venderName = QStringLiteral("Mine");
         user->SetVenderInformation(set);
-        store(QStringLiteral("OrbelVenderId"), QStringLiteral("12"));
-        store(QStringLiteral("OrbelVenderName"), QStringLiteral("Dealer"));
+        StoredSettings::put(QStringLiteral("OrbelVenderId"), QStringLiteral("12"));
+        StoredSettings::put(QStringLiteral("OrbelVenderName"), QStringLiteral("Dealer"));
         QRXUserInformation::VenderInformation *got = user->GetVenderInformation();
         QVERIFY(got);
         QCOMPARE(got->venderId, 12);
         QCOMPARE(got->venderName, QStringLiteral("Dealer"));
         QCOMPARE(got->venderText, QStringLiteral("note"));
-        store(QStringLiteral("OrbelVenderId"), QStringLiteral("x"));
+        StoredSettings::put(QStringLiteral("OrbelVenderId"), QStringLiteral("x"));
         QCOMPARE(user->GetVenderInformation()->venderId, 0);
     }
 

@@ -5,10 +5,11 @@
 // library's requests passed its checks in the library's own wire form.
 
 #include "credentialstore.h"
+#include "guionlykeyring.h"
 #include "logininformation.h"
 #include "qrxnewsemaildetectthread.h"
-#include "qrxsettings.h"
 #include "standinprocess.h"
+#include "storedsettings.h"
 #include "tempinstallroot.h"
 #include "usercenterrequests.h"
 
@@ -19,7 +20,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -27,43 +27,6 @@ namespace {
 QString t(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// Like the real keyring: answers only in the GUI thread.
-class GuiOnlyBackend : public MemoryCredentialBackend
-{
-public:
-    Status read(const QString &service, const QString &account, QString *secret) override
-    {
-        if (QThread::currentThread() != qApp->thread())
-            return Unavailable;
-        return MemoryCredentialBackend::read(service, account, secret);
-    }
-    Status write(const QString &service, const QString &account, const QString &secret) override
-    {
-        if (QThread::currentThread() != qApp->thread())
-            return Unavailable;
-        return MemoryCredentialBackend::write(service, account, secret);
-    }
-    Status remove(const QString &service, const QString &account) override
-    {
-        if (QThread::currentThread() != qApp->thread())
-            return Unavailable;
-        return MemoryCredentialBackend::remove(service, account);
-    }
-};
-
-QString stored(const QString &key)
-{
-    QRXSettings settings;
-    return settings.OpenSettingFile() ? settings.GetCustomValue(key).toString() : QStringLiteral("<closed>");
-}
-
-void store(const QString &key, const QVariant &value)
-{
-    QRXSettings settings;
-    QVERIFY(settings.OpenSettingFile());
-    QVERIFY(settings.SetCustomValue(key, value));
 }
 
 using Report = QPair<int, int>;
@@ -95,7 +58,7 @@ private slots:
         QVERIFY2(m_standin.start(data), qPrintable(m_standin.errorString()));
         CredentialStore::setBackend(&m_keyring);
         m_root.reset(new TempInstallRoot);
-        store(QStringLiteral("OrbelSite"), m_standin.baseUrl());
+        StoredSettings::put(QStringLiteral("OrbelSite"), m_standin.baseUrl());
     }
 
     void cleanupTestCase()
@@ -109,9 +72,9 @@ private slots:
         QVERIFY(m_standin.reset());
         QVERIFY(sql(QStringLiteral("DELETE FROM setting_table")));
         m_keyring.remove(QLatin1String(CredentialStore::Service), QStringLiteral("demo"));
-        store(QStringLiteral("OrbelUserCenterSite"), m_standin.baseUrl());
-        store(QStringLiteral("OrbelProductSite"), m_standin.baseUrl());
-        store(QStringLiteral("OrbelSite"), m_standin.baseUrl() + "/");
+        StoredSettings::put(QStringLiteral("OrbelUserCenterSite"), m_standin.baseUrl());
+        StoredSettings::put(QStringLiteral("OrbelProductSite"), m_standin.baseUrl());
+        StoredSettings::put(QStringLiteral("OrbelSite"), m_standin.baseUrl() + "/");
     }
 
     void loginOutcomes_data()
@@ -205,7 +168,7 @@ private slots:
         if (setup == "expire")
             QVERIFY(m_standin.expireLogin("demo"));
         else if (setup == "stale")
-            store(QStringLiteral("OrbelUserToken"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+            StoredSettings::put(QStringLiteral("OrbelUserToken"), QStringLiteral("0123456789abcdef0123456789abcdef"));
         else if (setup == "fault")
             QVERIFY(m_standin.setFault("getRegisteredProductsForJox", "fault", QString(), -1, "Host not found"));
         else if (setup == "code")
@@ -215,10 +178,10 @@ private slots:
         QString text = QStringLiteral("untouched");
         QCOMPARE(RequestRegisteredProducts(text), ok);
         QCOMPARE(text, error);
-        QCOMPARE(stored(QStringLiteral("OrbelUserSN")), serialAfter);
-        const QString vender = stored(QStringLiteral("OrbelVenderId")).isEmpty()
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), serialAfter);
+        const QString vender = StoredSettings::stored(QStringLiteral("OrbelVenderId")).isEmpty()
             ? QString()
-            : stored(QStringLiteral("OrbelVenderId")) + ' ' + stored(QStringLiteral("OrbelVenderName"));
+            : StoredSettings::stored(QStringLiteral("OrbelVenderId")) + ' ' + StoredSettings::stored(QStringLiteral("OrbelVenderName"));
         QCOMPARE(vender, venderAfter);
         const QJsonObject entry = expectLibraryRequest("getRegisteredProductsForJox");
         QVERIFY(entry.value("body").toString().contains("<productType>tavro jox</productType>"));
@@ -233,7 +196,7 @@ private slots:
         QString text;
         QVERIFY(!RequestRegisteredProducts(text));
         QCOMPARE(text, t("账号跟序列号不匹配"));
-        QCOMPARE(stored(QStringLiteral("OrbelUserSN")), QStringLiteral("986590000101"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), QStringLiteral("986590000101"));
     }
 
     void vendorOutcomes_data()
@@ -262,9 +225,9 @@ private slots:
         else if (!setup.isEmpty())
             QVERIFY(m_standin.setFault("getVender", setup));
         QCOMPARE(RequestVenderInformation(serialNo), ok);
-        const QString vender = stored(QStringLiteral("OrbelVenderId")).isEmpty()
+        const QString vender = StoredSettings::stored(QStringLiteral("OrbelVenderId")).isEmpty()
             ? QString()
-            : stored(QStringLiteral("OrbelVenderId")) + ' ' + stored(QStringLiteral("OrbelVenderName"));
+            : StoredSettings::stored(QStringLiteral("OrbelVenderId")) + ' ' + StoredSettings::stored(QStringLiteral("OrbelVenderName"));
         QCOMPARE(vender, venderAfter);
         expectLibraryRequest("getVender");
     }
@@ -294,10 +257,10 @@ private slots:
             steps << v.toObject().value("op").toString() + ' ' + v.toObject().value("outcome").toString();
         QCOMPARE(steps, QStringList({"queryNewMessageCount expired", "userLogin ok",
                                      "getRegisteredProductsForJox ok", "queryNewMessageCount ok"}));
-        const QString token = stored(QStringLiteral("OrbelUserToken"));
+        const QString token = StoredSettings::stored(QStringLiteral("OrbelUserToken"));
         QVERIFY(!token.isEmpty());
         QVERIFY(token != QLatin1String(DemoToken));
-        QCOMPARE(stored(QStringLiteral("OrbelUserPassword")), QString());
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserPassword")), QString());
     }
 
     void detectorExpiryWithoutStoredPassword()
@@ -333,7 +296,7 @@ private slots:
         QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
         QVERIFY(spy.wait(10000));
         QCOMPARE(report(spy, 0), qMakePair(0, 3));
-        store(QStringLiteral("OrbelSite"), QStringLiteral("127.0.0.1:1"));
+        StoredSettings::put(QStringLiteral("OrbelSite"), QStringLiteral("127.0.0.1:1"));
         QVERIFY(spy.wait(20000));
         QCOMPARE(report(spy, 1), qMakePair(-1, 0));
         QCOMPARE(logEntries("queryNewMessageCount").size(), 1);
@@ -401,7 +364,7 @@ private:
     }
 
     StandinProcess m_standin;
-    GuiOnlyBackend m_keyring;
+    GuiOnlyKeyring m_keyring;
     std::unique_ptr<TempInstallRoot> m_root;
 };
 

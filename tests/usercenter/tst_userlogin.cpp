@@ -5,8 +5,8 @@
 #include "modalboxwatcher.h"
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"
-#include "qrxsettings.h"
 #include "qrxuserlogin.h"
+#include "storedsettings.h"
 #include "usercenterfixture.h"
 #include "usercentersoap.h"
 
@@ -48,16 +48,6 @@ QByteArray venderExpired()
 QString t(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-QString value(const QString &key)
-{
-    return storedValue(key);
-}
-
-void store(const QString &key, const QVariant &v)
-{
-    storeValue(key, v);
 }
 
 template <typename T>
@@ -104,8 +94,8 @@ private slots:
         QFETCH(QString, cc);
         QFETCH(QString, serial);
         QFETCH(bool, visible);
-        store(QStringLiteral("OrbelUserCC"), cc);
-        store(QStringLiteral("OrbelUserSN"), serial);
+        StoredSettings::put(QStringLiteral("OrbelUserCC"), cc);
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), serial);
         QString prompt;
         QRXUserLogin dialog(nullptr, prompt);
         QCOMPARE(!child<QPushButton>(&dialog, "btnRegister")->isHidden(), visible);
@@ -113,8 +103,8 @@ private slots:
 
     void storedLoginFillsTheForm()
     {
-        store(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
-        store(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
+        StoredSettings::put(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
+        StoredSettings::put(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
         m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("pw"));
         QString prompt;
         QRXUserLogin dialog(nullptr, prompt);
@@ -127,8 +117,8 @@ private slots:
 
     void withoutPasswordUnticked()
     {
-        store(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
-        store(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
+        StoredSettings::put(QStringLiteral("OrbelUserCC"), QStringLiteral("10086"));
+        StoredSettings::put(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
         QString prompt;
         QRXUserLogin dialog(nullptr, prompt);
         QVERIFY(!child<QRXCheckBox>(&dialog, "chkRemember")->isChecked());
@@ -184,7 +174,7 @@ private slots:
     {
         m_login.setSoapReply(loginOk());
         m_product.setSoapReply(products("S1"));
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("s1"));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("s1"));
         QString prompt;
         QRXUserLogin dialog(nullptr, prompt);
         child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann@x"));
@@ -192,10 +182,10 @@ private slots:
         child<QRXCheckBox>(&dialog, "chkRemember")->setChecked(true);
         QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(value(QStringLiteral("OrbelUserCC")), QStringLiteral("777"));
-        QCOMPARE(value(QStringLiteral("OrbelUserLoginAccount")), QStringLiteral("ann@x"));
-        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QStringLiteral("T"));
-        QCOMPARE(value(QStringLiteral("OrbelUserPassword")), QString());
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserCC")), QStringLiteral("777"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserLoginAccount")), QStringLiteral("ann@x"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserToken")), QStringLiteral("T"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserPassword")), QString());
         QString remembered;
         QCOMPARE(m_keyring.read(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), &remembered),
                  CredentialBackend::Ok);
@@ -236,7 +226,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
         QCOMPARE(watcher.seen().size(), boxes);
         m_keyring.setAvailable(true);
-        QCOMPARE(value(QStringLiteral("OrbelUserPassword")), QString());
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserPassword")), QString());
     }
 
     void noProductsKeepsTheDialogOpen()
@@ -251,10 +241,10 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(child<QLabel>(&dialog, "lblPrompt")->text(), t("账号跟序列号不匹配"));
-        QCOMPARE(value(QStringLiteral("OrbelUserCC")), QStringLiteral("777"));
-        QCOMPARE(value(QStringLiteral("OrbelUserName")), QStringLiteral("Ann"));
-        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QString());
-        QCOMPARE(value(QStringLiteral("OrbelUserServerSystemTime")), QStringLiteral("0"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserCC")), QStringLiteral("777"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserName")), QStringLiteral("Ann"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserToken")), QString());
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserServerSystemTime")), QStringLiteral("0"));
         // Unticked: no password remembered, so no automatic login either.
         const int before = m_login.requestCount();
         QString error = QStringLiteral("untouched");
@@ -265,7 +255,7 @@ private slots:
 
     void newlyBoundSerialKept()
     {
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("OLD"));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("OLD"));
         m_login.setSoapReply(loginOk());
         m_product.setSoapReply(products("B2,C3"));
         m_message.setSoapReply(venderExpired());
@@ -275,8 +265,8 @@ private slots:
         child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
         QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
         QCOMPARE(child<QLabel>(&dialog, "lblPrompt")->text(), t("请求服务出错"));
-        QCOMPARE(value(QStringLiteral("OrbelUserSN")), QStringLiteral("B2"));
-        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QString());
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserSN")), QStringLiteral("B2"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserToken")), QString());
     }
 
     void returnStartsOneLogin()
@@ -299,16 +289,16 @@ private slots:
 
     void autoLoginWithRememberedPassword()
     {
-        store(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
-        store(QStringLiteral("OrbelUserSN"), QStringLiteral("S1"));
+        StoredSettings::put(QStringLiteral("OrbelUserName"), QStringLiteral("Ann"));
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("S1"));
         m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("pw"));
         m_login.setSoapReply(loginOk());
         m_product.setSoapReply(products("S1"));
         QString error;
         QVERIFY(QRXUserLogin::AutoLogin(error));
         QVERIFY(m_login.requestBody().contains("<loginKey>Ann</loginKey>"));
-        QCOMPARE(value(QStringLiteral("OrbelUserToken")), QStringLiteral("T"));
-        QCOMPARE(value(QStringLiteral("OrbelUserLoginAccount")), QString());
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserToken")), QStringLiteral("T"));
+        QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserLoginAccount")), QString());
     }
 
     void failedSwitchBox()

@@ -1,7 +1,7 @@
 #include "usercenterfixture.h"
 
 #include "credentialstore.h"
-#include "qrxsettings.h"
+#include "storedsettings.h"
 #include "usercentersoap.h"
 
 #include <QSqlDatabase>
@@ -26,9 +26,9 @@ void UserCenterFixture::finish()
 void UserCenterFixture::reset()
 {
     sql(QStringLiteral("DELETE FROM setting_table"));
-    storeValue(QStringLiteral("OrbelUserCenterSite"), QString::fromLatin1(login.url()));
-    storeValue(QStringLiteral("OrbelProductSite"), QString::fromLatin1(product.url()));
-    storeValue(QStringLiteral("OrbelSite"), QString::fromLatin1(message.url()));
+    StoredSettings::put(QStringLiteral("OrbelUserCenterSite"), QString::fromLatin1(login.url()));
+    StoredSettings::put(QStringLiteral("OrbelProductSite"), QString::fromLatin1(product.url()));
+    StoredSettings::put(QStringLiteral("OrbelSite"), QString::fromLatin1(message.url()));
 }
 
 bool UserCenterFixture::sql(const QString &statement)
@@ -57,17 +57,4 @@ QByteArray expiredHeader()
 {
     return "<soap:Header><h:r xmlns:h=\"" + QByteArray(UserCenterSoap::ServiceNamespace)
            + "\"><code>-1</code><message>expired</message></h:r></soap:Header>";
-}
-
-QString storedValue(const QString &key)
-{
-    QRXSettings settings;
-    return settings.OpenSettingFile() ? settings.GetCustomValue(key).toString() : QStringLiteral("<closed>");
-}
-
-void storeValue(const QString &key, const QVariant &value)
-{
-    QRXSettings settings;
-    QVERIFY(settings.OpenSettingFile());
-    QVERIFY(settings.SetCustomValue(key, value));
 }

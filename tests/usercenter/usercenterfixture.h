@@ -40,8 +40,5 @@ QByteArray serviceReply(const QByteArray &operation, const QByteArray &content,
                         const QByteArray &header = QByteArray());
 // The reply header of an expired login (code -1).
 QByteArray expiredHeader();
-// A stored value ("<closed>" when the store does not open) and a write.
-QString storedValue(const QString &key);
-void storeValue(const QString &key, const QVariant &value);
 
 #endif
