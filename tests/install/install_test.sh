@@ -26,6 +26,20 @@ for f in include/RXWidgets/qrxbutton.h include/RXWidgets/qrxsettings.h include/R
     [ -f "$PREFIX/$f" ] || fail "$f not installed"
 done
 [ ! -e "$PREFIX/include/RXWidgets/qrxbutton_p.h" ] || fail "private headers installed"
+
+# The terms page's web engine: a module in the program's library folder,
+# which the installed program finds; the program itself does not link it.
+MODULE=$LIBDIR/TavroDiag/libtavrowebview.so
+[ -f "$MODULE" ] || fail "the web view module is not installed in $LIBDIR/TavroDiag"
+! ldd "$PREFIX/bin/TavroDiag" | grep -q libQt5WebKit || fail "the installed program links QtWebKit"
+# The terms view's test, run from the installed bin/ folder, loads the
+# terms through the installed module.
+cp "$BUILD/bin/tst_termsview" "$PREFIX/bin/" || fail "no tst_termsview in $BUILD/bin"
+mkdir -p "$WORK/testhome"
+(cd "$WORK/testhome" && env HOME="$WORK/testhome" XDG_CONFIG_HOME="$WORK/testhome/config" \
+    XDG_DATA_HOME="$WORK/testhome/data" TAVRO_EXPECTED_MODULE="$MODULE" "$PREFIX/bin/tst_termsview" \
+    > "$WORK/termsview.log" 2>&1) || { cat "$WORK/termsview.log"; fail "the terms view from the installed layout"; }
+rm "$PREFIX/bin/tst_termsview"
 grep -q '^Icon=tavrodiag$' "$PREFIX/share/applications/tavrodiag.desktop" || fail "desktop file names another icon"
 
 # pkg-config answers for the prefix the files were installed to.
