@@ -50,15 +50,15 @@ check_build() { # <layer folder> <folders above it>...
     shift
     targets_of "$@" > "$forbidden.targets"
     find "$layer" -name CMakeLists.txt | sort | while read -r file; do
-        # Comments and quoted texts aside.
-        sed 's/#.*//; s/"[^"]*"//g' "$file" > "$forbidden.cmake"
+        # Comments aside; quoted texts aside for target names.
+        sed 's/#.*//' "$file" > "$forbidden.cmake"
         awk -v targets="$forbidden.targets" -v file="$file" '
             BEGIN { while ((getline n < targets) > 0) t[n] = 1 }
-            { n = split($0, word, /[[:space:]();,<>:$]+/)
+            { gsub(/"[^"]*"/, ""); n = split($0, word, /[[:space:]();,<>:$]+/)
               for (i = 1; i <= n; i++) if (word[i] in t && !(word[i] in seen)) {
                   seen[word[i]] = 1; print file ": names the target " word[i] " of a higher layer" } }' "$forbidden.cmake"
         for above in "$@"; do
-            grep -qE "(SOURCE_DIR\}|\.\.)/$above([/\"[:space:])]|\$)" "$forbidden.cmake" &&
+            grep -qE "(_DIR\}|\.\.)/$above([/\"[:space:])]|\$)" "$forbidden.cmake" &&
                 echo "$file: names the folder $above/ of a higher layer"
         done
     done

@@ -47,6 +47,8 @@ plant "soap header in platform" platform/p.h '#include "s.h"'
 plant "app header in platform" platform/p.cpp '#include "page.h"'
 plant "soap target in widgets' build" widgets/CMakeLists.txt 'target_link_libraries(lib PRIVATE soapthing)'
 plant "soap folder in widgets' build" widgets/CMakeLists.txt 'target_sources(lib PRIVATE ${CMAKE_SOURCE_DIR}/soap/s.cpp)'
+plant "soap's generated folder in widgets' build" widgets/CMakeLists.txt 'target_include_directories(lib PRIVATE ${CMAKE_BINARY_DIR}/soap/generated)'
+plant "quoted soap folder in widgets' build" widgets/CMakeLists.txt 'set(X "${CMAKE_SOURCE_DIR}/soap/env.h")'
 plant "app target in soap's build" soap/CMakeLists.txt 'add_dependencies(soapthing program)'
 tree
 sh "$check" "$tmp/t" "$qtinc" > "$tmp/out" 2>&1 || { echo "a clean tree failed"; cat "$tmp/out"; exit 1; }
