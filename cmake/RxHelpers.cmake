@@ -16,7 +16,8 @@ endfunction()
 # A QtTest executable registered with CTest; widgets render offscreen.
 # INTERNAL: the test reaches the library's internal classes, which only a
 # build with RXWIDGETS_TEST_EXPORTS exports. Without that option it is not
-# built, and CTest lists it as skipped with the reason.
+# built, and CTest lists it as skipped with the reason; under TAVRO_CI, where
+# every test must run, it fails instead.
 function(rx_add_qtest name)
     cmake_parse_arguments(T "INTERNAL" "" "SOURCES;LIBS;ENV" ${ARGN})
     set(unbuilt FALSE)
@@ -36,7 +37,7 @@ function(rx_add_qtest name)
     endif()
     if(unbuilt)
         add_test(NAME ${name} COMMAND sh -c
-            "echo '${name} needs the internal classes of RXWidgets: configure with -DRXWIDGETS_TEST_EXPORTS=ON to build and run it'; exit 77")
+            "echo '${name} needs the internal classes of RXWidgets: configure with -DRXWIDGETS_TEST_EXPORTS=ON to build and run it'; [ -z \"\${TAVRO_CI:-}\" ] || exit 1; exit 77")
         set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
         return()
     endif()
