@@ -21,9 +21,9 @@ public:
     virtual void setScrollPosition(const QPoint& position) = 0;
 };
 
-// The web engine is big (it maps a hundred-odd megabytes and most of the
-// program's libraries) and only the terms page needs it, so it lives in a
-// module of its own that the page loads when it is first shown.
+// The web engine is big (three dozen shared libraries, some 14 MB resident)
+// and only the terms page needs it, so it lives in a module of its own that
+// the page loads when it is first shown.
 class TermsViewModule
 {
 public:
