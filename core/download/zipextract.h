@@ -34,6 +34,7 @@ enum ZipResultCode : quint32 {
     ZipReadError = 0x800,
     ZipRefused = 0x900,          // entry would leave the target, or is a link
     ZipNoSpace = 0xA00,          // the target's file system is full
+    ZipTooManyEntries = 0xB00,   // more entries declared than the archive can hold
     ZipPassword = 0x1000,
     ZipBadArguments = 0x10000,
     ZipNotMemory = 0x20000,

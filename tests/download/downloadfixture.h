@@ -78,13 +78,65 @@ inline QByteArray storedZip(const QList<ZipEntry>& entries)
     return out;
 }
 
+inline QByteArray le64(quint64 v)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian<quint64>(v, b.data());
+    return b;
+}
+
+// One stored entry whose end record declares `declared` entries: through a
+// zip64 end record and its locator, or in the plain end record (below
+// 65535).
+inline QByteArray declaringEntries(quint64 declared, bool zip64 = true)
+{
+    QByteArray zip = storedZip({ { "one.txt", "the only entry" } });
+    const int cdSize = 46 + 7;
+    const int cdOffset = zip.size() - 22 - cdSize;
+    zip.chop(22);
+    if (!zip64) {
+        return zip + le32(0x06054b50) + le16(0) + le16(0) + le16(int(declared)) + le16(int(declared))
+               + le32(quint32(cdSize)) + le32(quint32(cdOffset)) + le16(0);
+    }
+    const quint64 record = quint64(zip.size());
+    zip += le32(0x06064b50) + le64(44) + le16(45) + le16(45) + le32(0) + le32(0) + le64(declared) + le64(declared)
+           + le64(quint64(cdSize)) + le64(quint64(cdOffset));
+    zip += le32(0x07064b50) + le32(0) + le64(record) + le32(1);
+    zip += le32(0x06054b50) + le16(0xffff) + le16(0xffff) + le16(0xffff) + le16(0xffff) + le32(0xffffffff)
+           + le32(0xffffffff) + le16(0);
+    return zip;
+}
+
+// The stand-in's form of a package given as bytes.
+inline QJsonObject rawPackage(const QString& fileName, const QByteArray& bytes)
+{
+    return QJsonObject{ { "fileName", fileName }, { "raw", QString::fromLatin1(bytes.toBase64()) } };
+}
+
+// A zip that fails its installation (its second entry fails its CRC); tag
+// makes each one's bytes its own.
+inline QByteArray failingZip(const QByteArray& tag)
+{
+    return storedZip({ { "Failing/" + tag + ".txt", tag }, { "Failing/bad.dat", QByteArray(300, 'f'), true } });
+}
+
+// A server name of 244 characters.
+inline QString longPackageName()
+{
+    return QString(240, QLatin1Char('L')) + QStringLiteral(".zip");
+}
+
 // Account alice (cc 5001) with the TavroIV device SN-IV1.
 // Diagnostic 101 BMW (vehicle type 1, area 1): version V2.00, id 1100.
 // Public: 201 ToolBox plain (2100), 202 Cipher enciphered (2200), 203 Broken
 // (2300, a zip whose second entry fails its CRC), 204 Runner (2400, a
 // command line), 205 Big (2500, 48 KiB that do not compress), 206 BadDiag
 // as diagnostic 102 (1200: the version layout, second entry broken), 208
-// Tail (2800, a command line whose last bytes happen to be "JOXENC").
+// Tail (2800, a command line whose last bytes happen to be "JOXENC"), 209
+// Huge (2900, one entry, a zip64 end record declaring 0x7FFFFFFE), three
+// packages the server names "keep.zip": 210 KeepA (3100) and 211 KeepB
+// (3200) that fail, 212 KeepGood (3300) that installs; 213 Long (3400, a
+// failing one with a name of 244 characters).
 inline QJsonObject data()
 {
     const QByteArray broken = storedZip({ { "Broken/Configure/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V1.0\r\n" },
@@ -146,6 +198,26 @@ inline QJsonObject data()
     d.insert("versions", dv);
     diag[1] = d;
     software.insert("diagnostic", diag);
+    // The crafted ones.
+    const struct {
+        int softId;
+        const char* name;
+        int versionDetailId;
+        QJsonObject package;
+    } crafted[] = {
+        { 209, "Huge", 2900, rawPackage("huge.zip", declaringEntries(0x7FFFFFFE)) },
+        { 210, "KeepA", 3100, rawPackage("keep.zip", failingZip("A")) },
+        { 211, "KeepB", 3200, rawPackage("keep.zip", failingZip("B")) },
+        { 212, "KeepGood", 3300, rawPackage("keep.zip", storedZip({ { "KeepGood/good.txt", "good" } })) },
+        { 213, "Long", 3400, rawPackage(longPackageName(), failingZip("L")) },
+    };
+    for (const auto& c : crafted) {
+        const QJsonObject version{ { "versionDetailId", c.versionDetailId }, { "versionNo", "V1.0" }, { "lanId", 1001 },
+                                   { "package", c.package } };
+        pub.append(QJsonObject{ { "softId", c.softId }, { "softName", c.name }, { "softPackageID", c.name },
+                                { "versions", QJsonArray{ version } } });
+    }
+    software.insert("public", pub);
     root.insert("software", software);
     return root;
 }
@@ -177,6 +249,11 @@ inline SoftItem runner() { return task(204, "Runner", "Runner", "V1.0", 2400, 3)
 inline SoftItem tailRunner() { return task(208, "Tail", "Tail", "V1.0", 2800, 3); }
 inline SoftItem big() { return task(205, "Big", "Big", "V1.0", 2500, 2); }
 inline SoftItem diagnosticProgram() { return task(207, "Diagnostic", "Diagnostic", "V3.12", 2700, 2); }
+inline SoftItem huge() { return task(209, "Huge", "Huge", "V1.0", 2900, 2); }
+inline SoftItem keepA() { return task(210, "KeepA", "KeepA", "V1.0", 3100, 2); }
+inline SoftItem keepB() { return task(211, "KeepB", "KeepB", "V1.0", 3200, 2); }
+inline SoftItem keepGood() { return task(212, "KeepGood", "KeepGood", "V1.0", 3300, 2); }
+inline SoftItem longNamed() { return task(213, "Long", "Long", "V1.0", 3400, 2); }
 
 // One test's world: install root, USB disk, site, key, device, timing.
 class Environment
