@@ -5,8 +5,11 @@
 #include "safepathname.h"
 #include "setupsoft.h"
 #include "waitsetupsoft.h"
+#include "xmllistfile.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -18,6 +21,25 @@ bool failWith(QString* error, const QString& text)
     if (error)
         *error = text;
     return false;
+}
+
+// The packages of the waiting records the new one replaces (same softId,
+// name, language, version and type), and in *others those the rest name.
+QStringList replacedPackages(const WaitSetupSoft& soft, QStringList* others)
+{
+    QList<WaitSetupSoft> list;
+    QStringList replaced;
+    if (XmlListFile::readList(waitSetupListFormat(), &list, InstallRoot::waitSetupListPath(), XmlListFile::CannotOpen,
+                              false)
+        < 0)
+        return replaced;
+    for (const WaitSetupSoft& r : qAsConst(list)) {
+        const bool same = r.softId == soft.softId && r.lang == soft.lang && r.type == soft.type
+                          && FixedText::text(r.softName) == FixedText::text(soft.softName)
+                          && FixedText::text(r.version) == FixedText::text(soft.version);
+        (same ? replaced : *others) << FixedText::text(r.srcPath);
+    }
+    return replaced;
 }
 
 } // namespace
@@ -72,9 +94,22 @@ bool InstallRecord::record(const SoftItem& task, bool ok, const QString& package
     }
     std::memcpy(soft.diagVehicleType, task.diagVehicleType, sizeof soft.diagVehicleType);
     std::memcpy(soft.softApplicableArea, task.softApplicableArea, sizeof soft.softApplicableArea);
+    QStringList named;
+    const QStringList earlier = replacedPackages(soft, &named);
     if (addWaitSetupSoft(&soft, InstallRoot::waitSetupListPath()) != 0) {
         return failWith(error, QStringLiteral("cannot record the waiting installation in %1")
                                    .arg(InstallRoot::waitSetupListPath()));
+    }
+    // The record replaced an earlier one of the same package, whose copy in
+    // "Update" now waits for nothing.
+    const QString update = QDir::cleanPath(InstallRoot::updateFolder());
+    for (const QString& path : earlier) {
+        const QFileInfo file(path);
+        if (path == packagePath || named.contains(path) || QDir::cleanPath(file.absolutePath()) != update
+            || !file.isFile() || file.isSymLink())
+            continue;
+        if (QFile::remove(path))
+            qInfo().noquote() << "An earlier copy of the waiting package, removed:" << shownText(path);
     }
     return true;
 }

@@ -14,12 +14,15 @@
 #include "tempinstallroot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -302,6 +305,14 @@ public:
         });
     }
 
+    // The USB disk is the folder path (made here), below the fixture's one.
+    void moveUsbTo(const QString& path) const
+    {
+        QDir().mkpath(path);
+        qputenv("TAVRO_REMOVABLE_DRIVES", QFile::encodeName(path));
+        theUDiskSearch.searchUDisks();
+    }
+
     QString root() const { return m_root.path(); }
     QString usb() const { return m_usb.path(); }
     QString update(const QString& name = QString()) const
@@ -322,6 +333,78 @@ private:
     TempInstallRoot m_root;
     QTemporaryDir m_usb;
 };
+
+// A server on 127.0.0.1 that answers every request with the same bytes and
+// closes the connection: for replies the stand-in does not make.
+class CannedServer : public QTcpServer
+{
+public:
+    explicit CannedServer(const QByteArray& reply)
+        : m_reply(reply)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+                    socket->setProperty("head", head);
+                    if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    ++requests;
+                    socket->write(m_reply);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+    // A package reply with this Content-Length field (none when null).
+    static QByteArray packageReply(const QByteArray& fileName, const QByteArray& body, const QByteArray& length,
+                                   const QByteArray& more = QByteArray())
+    {
+        QByteArray head = "HTTP/1.1 200 OK\r\n" + more + "content-disposition: attachment;filename=\"" + fileName
+                          + "\"\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+        if (!length.isNull())
+            head += "Content-Length: " + length + "\r\n";
+        return head + "\r\n" + body;
+    }
+
+    int requests = 0;
+
+private:
+    QByteArray m_reply;
+};
+
+// The "srcPath" of the waiting list's record of softId ("" when none).
+inline QString waitingPackage(const QByteArray& waitList, int softId)
+{
+    const int at = waitList.indexOf("<soft softId=\"" + QByteArray::number(softId) + "\">");
+    if (at < 0)
+        return QString();
+    const int end = waitList.indexOf("</soft>", at);
+    const int from = waitList.indexOf("<srcPath>", at) + 9;
+    const int to = waitList.indexOf("</srcPath>", from);
+    if (from < 9 || to < 0 || to > end)
+        return QString();
+    return QString::fromUtf8(waitList.mid(from, to - from));
+}
+
+// Our temporary files and staging folders anywhere below folder.
+inline QStringList temporariesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        if (name.startsWith(".tavro-") || name.startsWith(".oldweb-"))
+            found << path;
+    }
+    return found;
+}
 
 // The worker's reports as text: "S0", "D0:1:1", "D-1:0:3", "U"; download
 // and install progress as the last values per task.

@@ -23,6 +23,7 @@ private slots:
     void longServerNameIsKeptWhole();
     void recordIsNeverCut_data();
     void recordIsNeverCut();
+    void replacedRecordTakesItsCopy();
     void linkedUpdateFolderIsRefused();
 
 private:
@@ -147,6 +148,37 @@ void TestPackageStore::recordIsNeverCut()
     QVERIFY(!recorded);
     QVERIFY2(why.contains("its " + refusal) && why.contains("the record holds 259"), qPrintable(why));
     QVERIFY(!QFile::exists(InstallRoot::waitSetupListPath()));
+}
+
+void TestPackageStore::replacedRecordTakesItsCopy()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString first = InstallRoot::updateFile("keep.zip");
+    const QString second = InstallRoot::updateFile("keep (2).zip");
+    const QString third = InstallRoot::updateFile("keep (3).zip");
+    for (const QString& p : { first, second, third })
+        QVERIFY(write(p, p.toUtf8()));
+    // KeepA waits with the first copy; KeepB's record names the same file.
+    QVERIFY(InstallRecord::record(keepA(), false, first, "/media/usb"));
+    QVERIFY(InstallRecord::record(keepB(), false, first, "/media/usb"));
+    // KeepA fails again: its new record names the second copy; the first
+    // stays, KeepB still waits with it.
+    QVERIFY(InstallRecord::record(keepA(), false, second, "/media/usb"));
+    QVERIFY(QFile::exists(first));
+    // KeepB fails again: nothing names the first copy any more.
+    QVERIFY(InstallRecord::record(keepB(), false, third, "/media/usb"));
+    QVERIFY(!QFile::exists(first));
+    QVERIFY(QFile::exists(second) && QFile::exists(third));
+    // Another version's record replaces nothing.
+    SoftItem newer = keepA();
+    FixedText::set(newer.upgradeVersion, QStringLiteral("V2.0"));
+    QVERIFY(write(first, "V2.0"));
+    QVERIFY(InstallRecord::record(newer, false, first, "/media/usb"));
+    QVERIFY(QFile::exists(second));
+    const QByteArray list = Environment::read(InstallRoot::waitSetupListPath());
+    QCOMPARE(waitingPackage(list, 211), third);
+    QCOMPARE(list.count("<soft softId=\"210\">"), 2);
 }
 
 void TestPackageStore::linkedUpdateFolderIsRefused()
