@@ -135,11 +135,11 @@ inline QString longPackageName()
 // (2300, a zip whose second entry fails its CRC), 204 Runner (2400, a
 // command line), 205 Big (2500, 48 KiB that do not compress), 206 BadDiag
 // as diagnostic 102 (1200: the version layout, second entry broken), 208
-// Tail (2800, a command line whose last bytes happen to be "JOXENC"), 209
-// Huge (2900, one entry, a zip64 end record declaring 0x7FFFFFFE), three
-// packages the server names "keep.zip": 210 KeepA (3100) and 211 KeepB
-// (3200) that fail, 212 KeepGood (3300) that installs; 213 Long (3400, a
-// failing one with a name of 244 characters).
+// Tail (2800, a command line whose last bytes happen to be "JOXENC"), 221
+// HugeCount (4100, one entry, a zip64 end record declaring 0x7FFFFFFE),
+// three packages the server names "keep.zip": 222 KeepA (4200) and 223
+// KeepB (4300) that fail, 224 KeepGood (4400) that installs; 225 Long
+// (4500, a failing one with a name of 244 characters).
 inline QJsonObject data()
 {
     const QByteArray broken = storedZip({ { "Broken/Configure/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V1.0\r\n" },
@@ -208,11 +208,11 @@ inline QJsonObject data()
         int versionDetailId;
         QJsonObject package;
     } crafted[] = {
-        { 209, "Huge", 2900, rawPackage("huge.zip", declaringEntries(0x7FFFFFFE)) },
-        { 210, "KeepA", 3100, rawPackage("keep.zip", failingZip("A")) },
-        { 211, "KeepB", 3200, rawPackage("keep.zip", failingZip("B")) },
-        { 212, "KeepGood", 3300, rawPackage("keep.zip", storedZip({ { "KeepGood/good.txt", "good" } })) },
-        { 213, "Long", 3400, rawPackage(longPackageName(), failingZip("L")) },
+        { 221, "HugeCount", 4100, rawPackage("huge.zip", declaringEntries(0x7FFFFFFE)) },
+        { 222, "KeepA", 4200, rawPackage("keep.zip", failingZip("A")) },
+        { 223, "KeepB", 4300, rawPackage("keep.zip", failingZip("B")) },
+        { 224, "KeepGood", 4400, rawPackage("keep.zip", storedZip({ { "KeepGood/good.txt", "good" } })) },
+        { 225, "Long", 4500, rawPackage(longPackageName(), failingZip("L")) },
     };
     for (const auto& c : crafted) {
         const QJsonObject version{ { "versionDetailId", c.versionDetailId }, { "versionNo", "V1.0" }, { "lanId", 1001 },
@@ -252,11 +252,11 @@ inline SoftItem runner() { return task(204, "Runner", "Runner", "V1.0", 2400, 3)
 inline SoftItem tailRunner() { return task(208, "Tail", "Tail", "V1.0", 2800, 3); }
 inline SoftItem big() { return task(205, "Big", "Big", "V1.0", 2500, 2); }
 inline SoftItem diagnosticProgram() { return task(207, "Diagnostic", "Diagnostic", "V3.12", 2700, 2); }
-inline SoftItem huge() { return task(209, "Huge", "Huge", "V1.0", 2900, 2); }
-inline SoftItem keepA() { return task(210, "KeepA", "KeepA", "V1.0", 3100, 2); }
-inline SoftItem keepB() { return task(211, "KeepB", "KeepB", "V1.0", 3200, 2); }
-inline SoftItem keepGood() { return task(212, "KeepGood", "KeepGood", "V1.0", 3300, 2); }
-inline SoftItem longNamed() { return task(213, "Long", "Long", "V1.0", 3400, 2); }
+inline SoftItem hugeCount() { return task(221, "HugeCount", "HugeCount", "V1.0", 4100, 2); }
+inline SoftItem keepA() { return task(222, "KeepA", "KeepA", "V1.0", 4200, 2); }
+inline SoftItem keepB() { return task(223, "KeepB", "KeepB", "V1.0", 4300, 2); }
+inline SoftItem keepGood() { return task(224, "KeepGood", "KeepGood", "V1.0", 4400, 2); }
+inline SoftItem longNamed() { return task(225, "Long", "Long", "V1.0", 4500, 2); }
 
 // One test's world: install root, USB disk, site, key, device, timing.
 class Environment

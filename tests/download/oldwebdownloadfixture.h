@@ -107,7 +107,7 @@ inline SoftItem listNamed() { return task("Named", "MKNAMED", "V1.00", 50301, 1)
 inline SoftItem broken() { return task("Bad", "MKBAD", "V3.00", 50401, 1); }
 inline SoftItem helpDocs() { return task("HelpDocs", "HelpDocs", "V1.6", 60101, 2); }
 inline SoftItem runner() { return task("Runner", "Runner", "V1.0", 70101, 3); }
-inline SoftItem huge() { return task("MKHUGE", "MKHUGE", "V1.00", 50501, 1); }
+inline SoftItem hugeCount() { return task("MKHUGE", "MKHUGE", "V1.00", 50501, 1); }
 inline SoftItem keepA() { return task("MKKEEPA", "MKKEEPA", "V1.00", 50601, 1); }
 inline SoftItem keepB() { return task("MKKEEPB", "MKKEEPB", "V1.00", 50701, 1); }
 inline SoftItem keepGood() { return task("MKKEEPGOOD", "MKKEEPGOOD", "V1.00", 50801, 1); }

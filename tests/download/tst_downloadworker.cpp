@@ -676,13 +676,13 @@ void TestDownloadWorker::declaredCountBeyondTheArchiveWaits()
     // One entry and a zip64 end record declaring 0x7FFFFFFE: refused with a
     // clear report; the batch goes on.
     Recorder* r = nullptr;
-    QCOMPARE(runTasks({ huge(), toolBox() }, &r),
+    QCOMPARE(runTasks({ hugeCount(), toolBox() }, &r),
              (QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }));
     QVERIFY2(r->reasons.value(0).contains("declares more entries than its central directory can hold"),
              qPrintable(r->reasons.value(0)));
     // Waiting for the installer, the package kept; no staging folder left.
     const QByteArray wait = Environment::read(m_env->update("WaitSetup.xml"));
-    QCOMPARE(waitingPackage(wait, 209), m_env->update("huge.zip"));
+    QCOMPARE(waitingPackage(wait, 221), m_env->update("huge.zip"));
     QCOMPARE(Environment::read(m_env->update("huge.zip")), declaringEntries(0x7FFFFFFE));
     QCOMPARE(temporariesBelow(m_env->usb()) + temporariesBelow(m_env->update()), QStringList());
     QVERIFY(QFile::exists(m_env->usb() + "/ToolBox/Configure/Download/DOWNLOAD.ini"));
@@ -697,11 +697,11 @@ void TestDownloadWorker::sameServerNameKeepsWhatWaits_data()
     QTest::newRow("a waiting one, then one that installs")
         << QList<SoftItem>{ keepA(), keepGood() } << QByteArray()
         << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }
-        << Waiting{ { 210, "keep.zip" } };
+        << Waiting{ { 222, "keep.zip" } };
     QTest::newRow("two waiting ones")
         << QList<SoftItem>{ keepA(), keepB() } << QByteArray()
         << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:0:2", "D-1:0:3" }
-        << Waiting{ { 210, "keep.zip" }, { 211, "keep (2).zip" } };
+        << Waiting{ { 222, "keep.zip" }, { 223, "keep (2).zip" } };
     QTest::newRow("one kept by an earlier run")
         << QList<SoftItem>{ keepGood() } << QByteArray("kept by an earlier run")
         << QStringList{ "S0", "D0:1:1", "D0:1:2", "D-1:1:3" } << Waiting();
@@ -724,7 +724,7 @@ void TestDownloadWorker::sameServerNameKeepsWhatWaits()
     const QByteArray wait = Environment::read(m_env->update("WaitSetup.xml"));
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
         QCOMPARE(waitingPackage(wait, it.key()), m_env->update(it.value()));
-        QCOMPARE(Environment::read(m_env->update(it.value())), failingZip(it.key() == 210 ? "A" : "B"));
+        QCOMPARE(Environment::read(m_env->update(it.value())), failingZip(it.key() == 222 ? "A" : "B"));
     }
     if (!earlier.isNull())
         QCOMPARE(Environment::read(m_env->update("keep.zip")), earlier);
@@ -737,7 +737,7 @@ void TestDownloadWorker::longServerNameIsRecordedWhole()
     Recorder* r = nullptr;
     QCOMPARE(runTasks({ longNamed() }, &r), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
     // Kept under a name short enough for the record, which names it whole.
-    const QString kept = waitingPackage(Environment::read(m_env->update("WaitSetup.xml")), 213);
+    const QString kept = waitingPackage(Environment::read(m_env->update("WaitSetup.xml")), 225);
     QVERIFY2(kept.startsWith(m_env->update("LLL")) && kept.endsWith("L.zip"), qPrintable(kept));
     QVERIFY(kept.toUtf8().size() <= 259);
     QCOMPARE(Environment::read(kept), failingZip("L"));

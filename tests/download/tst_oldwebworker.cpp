@@ -411,7 +411,7 @@ void TestOldWebWorker::declaredCountBeyondTheArchiveWaits()
 {
     // One entry and a zip64 end record declaring 0x7FFFFFFE: refused with a
     // clear report; the batch goes on.
-    QCOMPARE(runTasks({ huge(), helpDocs() }),
+    QCOMPARE(runTasks({ hugeCount(), helpDocs() }),
              (QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D1:0:3" }));
     QVERIFY2(m_recorder->reasons.value(0).contains("declares more entries than its central directory can hold"),
              qPrintable(m_recorder->reasons.value(0)));

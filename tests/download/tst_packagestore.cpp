@@ -177,8 +177,8 @@ void TestPackageStore::replacedRecordTakesItsCopy()
     QVERIFY(InstallRecord::record(newer, false, first, "/media/usb"));
     QVERIFY(QFile::exists(second));
     const QByteArray list = Environment::read(InstallRoot::waitSetupListPath());
-    QCOMPARE(waitingPackage(list, 211), third);
-    QCOMPARE(list.count("<soft softId=\"210\">"), 2);
+    QCOMPARE(waitingPackage(list, 223), third);
+    QCOMPARE(list.count("<soft softId=\"222\">"), 2);
 }
 
 void TestPackageStore::linkedUpdateFolderIsRefused()
