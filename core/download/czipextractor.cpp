@@ -24,9 +24,10 @@ const int CZipExtractor::BufferSize = 256 * 1024;
 namespace {
 
 const int CreateTries = 6;
+const int CreateRetryMs = 100;
+// The smallest central header and end record an archive can have.
 const quint64 MinCentralHeader = 46;
 const quint64 MinEndRecord = 22;
-const int CreateRetryMs = 100;
 
 QTextCodec* gbkCodec()
 {
