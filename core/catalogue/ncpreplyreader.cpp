@@ -1,6 +1,7 @@
 #include "ncpreplyreader.h"
 
 #include "fixedtext.h"
+#include "softtype.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -116,7 +117,7 @@ bool NcpReplyReader::readSoftList(const QByteArray& reply, QList<WebSoft>* out, 
                     FixedText::set(soft.versionNo, topVersion);
                     soft.type = type;
                     soft.lanId = decimal(lanId);
-                    if (type == 2)
+                    if (type == SoftType::Public)
                         FixedText::set(soft.diagVehicleType, typeId);
                     FixedText::set(soft.softDescription, s.attribute(QStringLiteral("softDesc")));
                     out->append(soft);

@@ -1,6 +1,7 @@
 #include "qthreaddownload.h"
 
 #include "builtins.h"
+#include "downloadreport.h"
 #include "requestsigner.h"
 #include "copydirectory.h"
 #include "cpackageinstaller.h"
@@ -15,6 +16,7 @@
 #include "packagestore.h"
 #include "qrxsettings.h"
 #include "safepathname.h"
+#include "softtype.h"
 #include "staletemporaries.h"
 #include "versionorder.h"
 #include "winpath.h"
@@ -91,11 +93,11 @@ QThreadDownload::QThreadDownload(QObject* parent)
         if (m_stop.loadAcquire())
             return;
         emit downloadFailed(task, why);
-        emit Done(task, false, 1);
+        emit Done(task, false, DownloadReport::DownloadStage);
     });
     connect(m_transfer, &PackageTransfer::refused, this, [this] {
         m_refused = true;
-        emit Done(-2, false, 1);
+        emit Done(DownloadReport::Refused, false, DownloadReport::DownloadStage);
     });
     connect(m_transfer, &PackageTransfer::dataArrived, this, [this] { m_dataSeen = true; });
     connect(m_transfer, &PackageTransfer::progress, this, &QThreadDownload::onProgress);
@@ -185,7 +187,7 @@ QString QThreadDownload::installFolder() const
 QString QThreadDownload::requestPath(const SoftItem& task, const QByteArray& serialNo)
 {
     const QString id = QString::number(task.versionDetailId);
-    if (task.type == 1) {
+    if (task.type == SoftType::Diagnostic) {
         return QStringLiteral("/jox/mobile/softCenter/downloadDiagSoftWs.action?versionDetailId=%1&serialNo=%2")
             .arg(id, QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(serialNo))));
     }
@@ -196,7 +198,7 @@ QString QThreadDownload::requestPath(const SoftItem& task, const QByteArray& ser
 
 QByteArray QThreadDownload::signedText(const SoftItem& task, const QByteArray& serialNo, const QByteArray& token)
 {
-    return (task.type == 1 ? serialNo : QByteArray()) + QByteArray::number(task.versionDetailId) + token;
+    return (task.type == SoftType::Diagnostic ? serialNo : QByteArray()) + QByteArray::number(task.versionDetailId) + token;
 }
 
 bool QThreadDownload::parseDownloadSite(const QString& site, QString* host, int* port, QString* pathPrefix)
@@ -305,7 +307,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     m_taskIndex = i;
     emit Started(i);
     if (!networkUp()) {
-        emit Done(-3, false, 1);
+        emit Done(DownloadReport::NoNetwork, false, DownloadReport::DownloadStage);
         return TaskEnd::Return;
     }
     const SoftItem task = m_tasks.at(i);
@@ -319,7 +321,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     sign.truncate(32);
     if (!signedOk) {
         qWarning() << "Download of task" << i << "not asked for: no MD5 for its sign";
-        emit Done(i, false, 1);
+        emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::Next;
     }
     const QString target = requestPath(task, m_serialNo);
@@ -334,7 +336,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     const QByteArray hostHeader = QStringLiteral("%1:%2").arg(hostText).arg(m_port).toUtf8();
     const QByteArray cc = m_cc;
     // Only zip packages are ever enciphered; a command line runs as it came.
-    const bool decipherable = task.type == 1 || task.type == 2;
+    const bool decipherable = task.type == SoftType::Diagnostic || task.type == SoftType::Public;
 
     m_stage = 0;
     m_pauseInterrupted = false;
@@ -362,10 +364,10 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
             QMetaObject::invokeMethod(this, [=] { abortTransfer(generation, false); }, Qt::QueuedConnection);
             qWarning() << "Download of task" << i << "stalled";
             if (!networkUp()) {
-                emit Done(-3, false, 1);
+                emit Done(DownloadReport::NoNetwork, false, DownloadReport::DownloadStage);
                 return TaskEnd::Return;
             }
-            emit Done(i, false, 1);
+            emit Done(i, false, DownloadReport::DownloadStage);
             break;
         }
     }
@@ -406,9 +408,9 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
             qWarning().noquote() << "Download of task" << i << ":" << why;
             QFile::remove(tempPath);
             emit downloadFailed(i, why);
-            emit Done(i, false, 1);
+            emit Done(i, false, DownloadReport::DownloadStage);
         } else {
-            emit Done(i, true, 1);
+            emit Done(i, true, DownloadReport::DownloadStage);
             install(task, package.deciphered);
         }
     } else {
@@ -420,7 +422,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     if (m_refused)
         return TaskEnd::EndLoop;
     if (i < MaxResults && !result(i) && !networkUp()) {
-        emit Done(-3, false, 1);
+        emit Done(DownloadReport::NoNetwork, false, DownloadReport::DownloadStage);
         return TaskEnd::Return;
     }
     if (m_pauseInterrupted && !result(i))
@@ -447,7 +449,7 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
     }
     if (ok) {
         QFile::remove(m_packagePath);
-        if (task.type == 2)
+        if (task.type == SoftType::Public)
             mirrorDiagnosticFolder(FixedText::text(task.softPackageID));
     }
     QString recordError;
@@ -460,7 +462,7 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
             why += QStringLiteral("; ") + recordError;
         qWarning().noquote() << "Installation of" << shownText(FixedText::text(task.softName)) << "failed:" << why;
         emit installFailed(index, why);
-        if (task.type == 2)
+        if (task.type == SoftType::Public)
             ++m_installFailures;
     }
     if (index >= 0 && index < MaxResults) {
@@ -468,7 +470,7 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
         m_results[index] = ok ? 1 : 0;
     }
     m_stage = 2;
-    emit Done(index, ok, 2);
+    emit Done(index, ok, DownloadReport::InstallStage);
 }
 
 bool QThreadDownload::record(const SoftItem& task, bool ok, QString* error)
@@ -482,7 +484,7 @@ void QThreadDownload::finalReport()
     const int count = qMin(m_tasks.size(), int(MaxResults));
     for (int i = 0; ok && i < count; ++i)
         ok = result(i);
-    emit Done(-1, ok, 3);
+    emit Done(DownloadReport::RunEnded, ok, DownloadReport::RunStage);
 }
 
 // --- GUI thread ----------------------------------------------------------
