@@ -102,6 +102,9 @@ void TestPackageInstall::sanitisedName_data()
     QTest::newRow("installed list") << "Setup.xml" << "";
     QTest::newRow("waiting list, other case") << "../waitsetup.XML" << "";
     QTest::newRow("profile") << "UpdateProfile.xml" << "";
+    QTest::newRow("a list's lock") << "Setup.xml.lock" << "";
+    QTest::newRow("a list's lock, other case") << "WAITSETUP.xml.Lock" << "";
+    QTest::newRow("like a lock") << "Setup.xml.lock.zip" << "Setup.xml.lock.zip";
     QTest::newRow("hidden") << ".tavro-download-abc" << "";
     QTest::newRow("control character") << "a\nb.zip" << "";
     QTest::newRow("Chinese") << "宝马.zip" << "宝马.zip";
