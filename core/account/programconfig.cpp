@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -111,14 +112,29 @@ QString localeOfLanguageId(const QString& id)
     return codes.value(id, QStringLiteral("en"));
 }
 
+bool holdsProgramTranslations(const QString& folder)
+{
+    // The name test a "TavroMekorupdate_*.qm" name filter makes (any case),
+    // without one: a filter is a regular expression, and this runs at every
+    // start, where nothing else needs one.
+    QDirIterator files(folder, QDir::Files);
+    while (files.hasNext()) {
+        files.next();
+        const QString name = files.fileName();
+        if (name.startsWith(QLatin1String("TavroMekorupdate_"), Qt::CaseInsensitive)
+            && name.endsWith(QLatin1String(".qm"), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QString translationFolder()
 {
     const QString local = QStringLiteral("./languages");
-    const QStringList pattern { QStringLiteral("TavroMekorupdate_*.qm") };
-    if (!QDir(local).entryList(pattern, QDir::Files).isEmpty())
+    if (holdsProgramTranslations(local))
         return local;
     const QString data = installedDataFolder();
-    if (!data.isEmpty() && !QDir(data + QStringLiteral("/languages")).entryList(pattern, QDir::Files).isEmpty())
+    if (!data.isEmpty() && holdsProgramTranslations(data + QStringLiteral("/languages")))
         return data + QStringLiteral("/languages");
     return local;
 }

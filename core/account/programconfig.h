@@ -39,6 +39,10 @@ QString configuredLanguageId();
 // translation files; anything unknown is "en".
 QString localeOfLanguageId(const QString& id);
 
+// Whether a folder holds a program translation: a file (or a link to one)
+// named "TavroMekorupdate_*.qm", in any case.
+bool holdsProgramTranslations(const QString& folder);
+
 // The folder of the translation files: "./languages", relative to the
 // working directory; installed, the data folder's "languages" when
 // "./languages" holds none.

@@ -18,6 +18,8 @@ private slots:
     void overrideServesEveryReader();
     void seedsMissingUserFile();
     void addsOnlyMissingKeys();
+    void translationFiles_data();
+    void translationFiles();
 
 private:
     QString write(const QString& name, const QByteArray& body);
@@ -114,6 +116,49 @@ void TestProgramConfig::addsOnlyMissingKeys()
     const QDateTime before = QFileInfo(user).lastModified();
     QVERIFY(mergeProgramConfig(defaults, user));
     QCOMPARE(QFileInfo(user).lastModified(), before);
+}
+
+void TestProgramConfig::translationFiles_data()
+{
+    // Entries of the folder: "name" a file, "name/" a folder, "name>target"
+    // a symbolic link.
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("one translation") << QStringList { "TavroMekorupdate_en.qm" } << true;
+    QTest::newRow("any case") << QStringList { "tavroMEKORUPDATE_zh_TW.QM" } << true;
+    QTest::newRow("empty locale") << QStringList { "TavroMekorupdate_.qm" } << true;
+    QTest::newRow("other files only")
+        << QStringList { "orbel_en.qm", "TavroMekorupdate_en.ts", "TavroMekorupdate_en.qm.bak", "xTavroMekorupdate_en.qm" }
+        << false;
+    QTest::newRow("a folder of that name") << QStringList { "TavroMekorupdate_en.qm/" } << false;
+    QTest::newRow("link to a translation") << QStringList { "real.bin", "TavroMekorupdate_de.qm>real.bin" } << true;
+    QTest::newRow("broken link") << QStringList { "TavroMekorupdate_de.qm>gone.bin" } << false;
+    QTest::newRow("empty folder") << QStringList {} << false;
+}
+
+// The start-up's test for "./languages" (and the installed folder) keeps the
+// rule of a "TavroMekorupdate_*.qm" name filter of files.
+void TestProgramConfig::translationFiles()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(bool, holds);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& entry : entries) {
+        if (entry.endsWith('/')) {
+            QVERIFY(QDir(dir.path()).mkdir(entry.chopped(1)));
+        } else if (entry.contains('>')) {
+            const QStringList parts = entry.split('>');
+            QVERIFY(QFile::link(parts.at(1), dir.filePath(parts.at(0))));
+        } else {
+            QFile file(dir.filePath(entry));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    QCOMPARE(holdsProgramTranslations(dir.path()), holds);
+    const QStringList filtered = QDir(dir.path()).entryList({ "TavroMekorupdate_*.qm" }, QDir::Files);
+    QCOMPARE(!filtered.isEmpty(), holds);
+    QVERIFY(!holdsProgramTranslations(dir.filePath("missing")));
 }
 
 QTEST_GUILESS_MAIN(TestProgramConfig)
