@@ -13,6 +13,7 @@
 #include "qlabelrefresh.h"
 #include "oldwebproducts.h"
 #include "qthreadlogin.h"
+#include "tavroresources.h"
 #include "tavrotr.h"
 
 #include <QMessageBox>
@@ -43,7 +44,7 @@ CLogin::CLogin(QWidget* parent)
     , m_refresh(nullptr)
     , m_loginThread(new QThreadLogin(this))
     , ui(new Ui::Login)
-    , m_background(QStringLiteral(":/mydata/login.bmp"))
+    , m_background(QPixmap::fromImage(embeddedImage(QStringLiteral(":/mydata/login.bmp"), "bmp")))
     , m_serialChosen(false)
     , m_http(nullptr)
 {

@@ -5,7 +5,6 @@
 #include "tavroresources.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -16,7 +15,7 @@ int main(int argc, char* argv[])
     // Sources are UTF-8 and tr() reads UTF-8: no codec is changed here.
     installProgramTranslation(configuredLanguageId());
 
-    app.setWindowIcon(QIcon(QStringLiteral(":/images/tavro.png")));
+    app.setWindowIcon(tavroIcon());
     CUDisk::installChooser();
     theUDiskSearch.searchUDisks();
 

@@ -9,6 +9,7 @@
 #include "csoftlist4oldweb.h"
 #include "cudisk.h"
 #include "cudisksearch.h"
+#include "tavroresources.h"
 #include "tavrotr.h"
 
 #include <QGuiApplication>
@@ -70,7 +71,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
 
     setCentralWidget(m_login);
     setWindowTitle(loginTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/images/tavro.png")));
+    setWindowIcon(tavroIcon());
 }
 
 MainWindow::~MainWindow()

@@ -1,6 +1,7 @@
 #include "tavroresources.h"
 
-#include <QtGlobal>
+#include <QImageReader>
+#include <QPixmap>
 
 static void registerTavro()
 {
@@ -10,4 +11,18 @@ static void registerTavro()
 void initTavroResources()
 {
     registerTavro();
+}
+
+QImage embeddedImage(const QString& path, const QByteArray& format)
+{
+    // Detection asks every plugin before Qt's own readers: at start that
+    // loaded four plugins and QtSvg, only to read a bmp and a png.
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+QIcon tavroIcon()
+{
+    return QIcon(QPixmap::fromImage(embeddedImage(QStringLiteral(":/images/tavro.png"), "png")));
 }
