@@ -53,14 +53,12 @@ CLogin::CLogin(QWidget* parent)
     std::memset(m_cc, 0, sizeof m_cc);
     ui->setupUi(this);
 
-    // The overlay does not own its animation; the page does.
-    auto* movie = new QMovie(QStringLiteral(":/images/loading.gif"), QByteArray(), this);
-    m_refresh = new QLabelRefresh(this, movie, tavroupdate::tr("正在登录，请稍等……"));
-    m_refresh->setStyleSheet(QStringLiteral("background-color: rgb( 127, 127, 127)"));
-    m_refresh->showRefresh(false, -1);
+    // The busy overlay stays hidden until a login request: it is built then
+    // (refreshOverlay), with the caption and place it has from here. Built
+    // here, it cost every start a font look-up and widgets it may never show.
+    m_refreshCaption = tavroupdate::tr("正在登录，请稍等……");
     const QRect g = geometry();
-    m_refresh->move(g.left() + int(g.width() * 0.30), g.top() + int(g.height() * 0.35));
-    m_refresh->hide();
+    m_refreshPos = QPoint(g.left() + int(g.width() * 0.30), g.top() + int(g.height() * 0.35));
 
     ui->qrxlineedit_password->setEchoMode(QLineEdit::Password);
     ui->qrxlineedit_username->setValidator(
@@ -119,6 +117,20 @@ void CLogin::initTexts()
     ui->pushButton_setting->setText(tavroupdate::tr("语言"));
     ui->label_password->setText(tavroupdate::tr("密  码 "));
     ui->label_username->setText(tavroupdate::tr("用户名 "));
+}
+
+QLabelRefresh* CLogin::refreshOverlay()
+{
+    if (!m_refresh) {
+        // The overlay does not own its animation; the page does.
+        auto* movie = new QMovie(QStringLiteral(":/images/loading.gif"), QByteArray(), this);
+        m_refresh = new QLabelRefresh(this, movie, m_refreshCaption);
+        m_refresh->setStyleSheet(QStringLiteral("background-color: rgb( 127, 127, 127)"));
+        m_refresh->showRefresh(false, -1);
+        m_refresh->move(m_refreshPos);
+        m_refresh->hide();
+    }
+    return m_refresh;
 }
 
 int CLogin::showBox(int icon, const QString& text)
@@ -200,7 +212,7 @@ bool CLogin::loginAndSave()
 int CLogin::requestUserLogin(QString userName, QString password, QString site, int port, char* codeOut,
                              char* tokenOut, char* ccOut)
 {
-    m_refresh->showRefresh(true, -1);
+    refreshOverlay()->showRefresh(true, -1);
     m_refresh->repaint(); // the call blocks the event loop; show the overlay first
     const AccountService::Login reply =
         AccountService::userLogin(userName, password, site, port, LoginTimeoutSeconds);
@@ -334,7 +346,7 @@ bool CLogin::loginOldWeb()
     // and the page may be gone when it returns.
     QPointer<CLogin> self(this);
     ui->pushButton_ok->setEnabled(false);
-    m_refresh->showRefresh(true, -1);
+    refreshOverlay()->showRefresh(true, -1);
     const int r = m_http->getSerialNoByNamePw(QLatin1String(SerialReplyFile));
     if (!self)
         return false;

@@ -6,6 +6,7 @@
 #include "ncpreplyreader.h"
 
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -78,9 +79,13 @@ protected:
 
 private:
     int showBox(int icon, const QString& text);
+    // The busy overlay, built on first use.
+    QLabelRefresh* refreshOverlay();
     void tellKeyringUnavailable();
 
-    QLabelRefresh* m_refresh;
+    QLabelRefresh* m_refresh; // null until the first request
+    QString m_refreshCaption;
+    QPoint m_refreshPos;
     char m_code[260];
     char m_token[260];
     char m_cc[260];

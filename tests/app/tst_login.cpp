@@ -6,6 +6,7 @@
 #include "credentialstore.h"
 #include "currentvalues.h"
 #include "md5context.h"
+#include "qlabelrefresh.h"
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"
 #include "qrxsettings.h"
@@ -21,6 +22,8 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMovie>
 #include <QPushButton>
 #include <QValidator>
 #include <QtTest>
@@ -123,6 +126,7 @@ private slots:
     void keyringUnavailableToldOnce();
     void laterVersionButtons();
     void hiddenInstance();
+    void busyOverlayOnFirstRequest();
 
 private:
     CLogin* newPage();
@@ -778,6 +782,36 @@ void TestLogin::hiddenInstance()
     QCOMPARE(QByteArray(token), QByteArray("5f0c3d1e9a7b4c2d8e6f1a3b5c7d9e0f"));
     QCOMPARE(first->requestUserLogin("demo", "nothispw", "http://127.0.0.1", site.port(), code, nullptr, nullptr), 383);
     QCOMPARE(QByteArray(code), QByteArray("383"));
+}
+
+// The busy overlay of the login call: built by the first request, not with
+// the page, and then as the page always had it: hidden at 30 % and 35 % of
+// the form (177, 118), grey, with its caption and a stopped animation.
+void TestLogin::busyOverlayOnFirstRequest()
+{
+    CLogin* page = newPage();
+    QVERIFY(!page->findChild<QLabelRefresh*>());
+
+    char code[260] = {};
+    char token[260] = {};
+    QVERIFY(page->requestUserLogin("demo", "wrongpass", m_standin.baseUrl(), 0, code, token, nullptr) != 0);
+    const QList<QLabelRefresh*> overlays = page->findChildren<QLabelRefresh*>();
+    QCOMPARE(overlays.size(), 1);
+    QLabelRefresh* overlay = overlays.first();
+    QCOMPARE(overlay->parentWidget(), static_cast<QWidget*>(page));
+    QVERIFY(overlay->isHidden());
+    QCOMPARE(overlay->pos(), QPoint(177, 118));
+    QCOMPARE(overlay->styleSheet(), QString("background-color: rgb( 127, 127, 127)"));
+    QCOMPARE(overlay->textLabel()->text(), u("正在登录，请稍等……"));
+    QMovie* movie = overlay->imageLabel()->movie();
+    QVERIFY(movie);
+    QCOMPARE(movie->fileName(), QString(":/images/loading.gif"));
+    QCOMPARE(movie->state(), QMovie::NotRunning);
+
+    // Later requests use the same overlay.
+    QVERIFY(page->requestUserLogin("demo", "demo1234", m_standin.baseUrl(), 0, code, token, nullptr) == 0);
+    QCOMPARE(page->findChildren<QLabelRefresh*>(), overlays);
+    QVERIFY(overlay->isHidden());
 }
 
 QTEST_MAIN(TestLogin)
