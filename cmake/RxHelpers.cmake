@@ -98,3 +98,21 @@ function(rx_soapcpp2)
         COMMENT "soapcpp2: ${S_COMMENT}"
         VERBATIM)
 endfunction()
+
+# rx_packed_relocations(<target>): the dynamic loader's relative relocations
+# of a target that loads at every start of the program, packed (DT_RELR):
+# some 300 kB less resident for the program and its library. LLVM's linker of
+# Debian 12 cannot write them for glibc, so such a target links with GNU ld
+# where that linker and the C library can (binutils 2.38, glibc 2.36 on).
+include(CheckCSourceRuns)
+function(rx_packed_relocations target)
+    if(NOT DEFINED CACHE{RX_PACKED_RELOCATIONS})
+        set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+        set(CMAKE_REQUIRED_QUIET ON)
+        check_c_source_runs("static int v; int* const p = &v; int main(void) { return *p; }"
+            RX_PACKED_RELOCATIONS)
+    endif()
+    if(RX_PACKED_RELOCATIONS)
+        target_link_options(${target} PRIVATE -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+    endif()
+endfunction()
