@@ -5,6 +5,8 @@
 
 #include "tavrosoap.h"
 
+#include "boundedxml.h"
+
 #include <sys/socket.h>
 
 #include "servicenamespace.h"
@@ -316,6 +318,9 @@ void prepare(struct soap *soap)
     if (!soap->recv_maxlength || soap->recv_maxlength > MaxReplyBytes)
         soap->recv_maxlength = MaxReplyBytes;
     soap->maxoccurs = SIZE_MAX;
+    // The nesting bound of every XML reader here, in place of the runtime's
+    // 10 000 levels.
+    soap->maxlevel = BoundedXml::MaxDepth;
     if (soap->fparsehdr == runtimeParseHeader())
         soap->fparsehdr = noteCompressed;
 }
