@@ -11,6 +11,7 @@
 
 #include "servicenamespace.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -406,10 +407,14 @@ int receive(struct soap *soap, xsd__anyType *response, const char *responseTag)
     return SOAP_OK;
 }
 
+std::atomic<CallHook> callHook{nullptr};
+
 int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyType *response,
          const Operation &op)
 {
     prepare(soap);
+    if (const CallHook hook = callHook.load())
+        hook(soap);
     if (send(soap, endpoint, action, op))
         return soap->error;
     if (!response)
@@ -487,6 +492,11 @@ void dropNil(ns1__getCityByPidAndLangResponse *response)
 }
 
 } // namespace
+
+void setCallHook(CallHook hook)
+{
+    callHook.store(hook);
+}
 
 #define TAVRO_SOAP_CALL(op)                                                                              \
     SOAP_FMAC5 int SOAP_FMAC6 soap_call___ns1__##op(struct soap *soap, const char *soap_endpoint,       \
