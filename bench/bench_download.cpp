@@ -17,10 +17,12 @@
 #include "cpackagekey.h"
 #include "cudisksearch.h"
 #include "currentvalues.h"
+#include "downloadreport.h"
 #include "downloadtiming.h"
 #include "fixedtext.h"
 #include "qrxsettings.h"
 #include "qthreaddownload.h"
+#include "softtype.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,7 +89,7 @@ int main(int argc, char** argv)
 
     SoftItem task;
     task.softId = 1;
-    task.type = 2;
+    task.type = SoftType::Public;
     task.lang = 1001;
     task.versionDetailId = option(args, "--id").toInt();
     FixedText::set(task.softName, QStringLiteral("Bench"));
@@ -99,13 +101,13 @@ int main(int argc, char** argv)
     qint64 installedMs = -1;
     bool ok = false;
     auto onDone = [&](int index, bool result, int stage) {
-        if (index == 0 && stage == 1 && result)
+        if (index == 0 && stage == DownloadReport::DownloadStage && result)
             requestMs = clock.elapsed();
-        if (index == 0 && stage == 2) {
+        if (index == 0 && stage == DownloadReport::InstallStage) {
             installedMs = clock.elapsed();
             ok = result;
         }
-        if (index < 0 || stage == 3)
+        if (index < 0 || stage == DownloadReport::RunStage)
             app.quit();
     };
     qint64 idleKb = 0;

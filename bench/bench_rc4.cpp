@@ -1,6 +1,7 @@
 // Throughput of the package cipher: the bare key stream over 1 MiB buffers
-// (comparable with `openssl speed -evp rc4`), and deciphering a package file
-// of the given size (default 200 MB) the way an installation does.
+// per second of CPU time, as `openssl speed -evp rc4` counts it, so a
+// loaded machine slows neither figure; and deciphering a package file of the
+// given size (default 200 MB) the way an installation does, by the clock.
 // Usage: bench_rc4 [package-megabytes]
 
 #include "cpackagecipher.h"
@@ -12,7 +13,17 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <time.h>
 #include <unistd.h>
+
+namespace {
+double threadCpuSeconds()
+{
+    timespec t;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,15 +34,15 @@ int main(int argc, char** argv)
     const QByteArray key(266, 'k');
     CRC4 rc4;
     rc4.setKey(key);
-    QElapsedTimer clock;
-    clock.start();
+    const double cpuStart = threadCpuSeconds();
+    double cpu = 0;
     qint64 bytes = 0;
-    while (clock.elapsed() < 3000) {
+    while (cpu < 3) {
         rc4.process(buffer.data(), buffer.size());
         bytes += buffer.size();
+        cpu = threadCpuSeconds() - cpuStart;
     }
-    const double streamRate = bytes / (clock.nsecsElapsed() / 1e9) / 1e6;
-    printf("rc4 key stream: %.0f MB/s\n", streamRate);
+    printf("rc4 key stream: %.0f MB/s of CPU time\n", bytes / cpu / 1e6);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("package.zip");
@@ -45,7 +56,8 @@ int main(int argc, char** argv)
         f.flush();
         ::fsync(f.handle()); // the package arrives written, not as dirty pages
     }
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     QString error;
     if (CPackageCipher::decryptPackage(path, key, &error) != CPackageCipher::Deciphered) {
         fprintf(stderr, "%s\n", qPrintable(error));

@@ -11,15 +11,35 @@ function(rx_glob_sources out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# rx_add_qtest(<name> SOURCES <files>... [LIBS <targets>...])
+# rx_add_qtest(<name> SOURCES <files>... [LIBS <targets>...] [ENV <var=value>...]
+#              [INTERNAL])
 # A QtTest executable registered with CTest; widgets render offscreen.
+# INTERNAL: the test reaches the library's internal classes, which only a
+# build with RXWIDGETS_TEST_EXPORTS exports. Without that option it is not
+# built, and CTest lists it as skipped with the reason; under TAVRO_CI, where
+# every test must run, it fails instead.
 function(rx_add_qtest name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
+    cmake_parse_arguments(T "INTERNAL" "" "SOURCES;LIBS;ENV" ${ARGN})
+    set(unbuilt FALSE)
+    if(T_INTERNAL AND NOT RXWIDGETS_TEST_EXPORTS)
+        set(unbuilt TRUE)
+    endif()
+    if(unbuilt)
+        # Still a target, so the area's own settings for it hold.
+        add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    else()
+        add_executable(${name} ${T_SOURCES})
+    endif()
     target_link_libraries(${name} PRIVATE Qt5::Test rxtestsupport ${T_LIBS})
     # Qt's headers are parsed once for all tests (see tests/support).
     if(TAVRO_PCH)
         target_precompile_headers(${name} REUSE_FROM rxtestsupport)
+    endif()
+    if(unbuilt)
+        add_test(NAME ${name} COMMAND sh -c
+            "echo '${name} needs the internal classes of RXWidgets: configure with -DRXWIDGETS_TEST_EXPORTS=ON to build and run it'; [ -z \"\${TAVRO_CI:-}\" ] || exit 1; exit 77")
+        set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+        return()
     endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
@@ -61,4 +81,20 @@ function(rx_precompile_qt target)
     if(TAVRO_PCH)
         target_precompile_headers(${target} PRIVATE ${ARGN})
     endif()
+endfunction()
+
+# rx_soapcpp2(HEADER <interface header> OUTPUT <file>... OPTIONS <option>...
+#             [COMMENT <text>])
+# Generates gSOAP code at build time. soapcpp2 prints its banner on every
+# run; the wrapper shows its output only when it fails (warnings always).
+find_program(SOAPCPP2 soapcpp2 REQUIRED)
+set(RX_QUIET_TOOL ${CMAKE_CURRENT_LIST_DIR}/quiet.sh)
+function(rx_soapcpp2)
+    cmake_parse_arguments(S "" "HEADER;COMMENT" "OUTPUT;OPTIONS" ${ARGN})
+    add_custom_command(
+        OUTPUT ${S_OUTPUT}
+        COMMAND sh ${RX_QUIET_TOOL} ${SOAPCPP2} ${S_OPTIONS} ${S_HEADER}
+        DEPENDS ${S_HEADER} ${RX_QUIET_TOOL}
+        COMMENT "soapcpp2: ${S_COMMENT}"
+        VERBATIM)
 endfunction()

@@ -4,8 +4,6 @@
 #include "rxexport.h"
 
 #include <QAtomicInt>
-#include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -32,29 +30,6 @@ public:
     virtual ~ProcessBackend();
     virtual ProcessResult run(const QString& program, const QStringList& arguments,
                               const QString& workingDirectory, int timeoutMs, const QAtomicInt* cancel) = 0;
-};
-
-// For tests: records each call and answers with a set result.
-class RXWIDGETS_EXPORT FakeProcessBackend : public ProcessBackend
-{
-public:
-    struct Call
-    {
-        QString program;
-        QStringList arguments;
-        QString workingDirectory;
-    };
-
-    ProcessResult run(const QString& program, const QStringList& arguments,
-                      const QString& workingDirectory, int timeoutMs, const QAtomicInt* cancel) override;
-
-    void setResult(const ProcessResult& result);
-    QList<Call> calls() const;
-
-private:
-    mutable QMutex m_lock;
-    ProcessResult m_result = { ProcessResult::Finished, 0, QString() };
-    QList<Call> m_calls;
 };
 
 // Runs a program without a window and waits for its end: an argument list,

@@ -3,8 +3,6 @@
 
 #include "rxexport.h"
 
-#include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -16,29 +14,6 @@ public:
     // when it cannot be started.
     virtual bool startDetached(const QString& program, const QStringList& arguments,
                                const QString& workingDirectory, QString* error) = 0;
-};
-
-// For tests: records each start, never starts anything.
-class RXWIDGETS_EXPORT FakeInstallerBackend : public InstallerBackend
-{
-public:
-    struct Start
-    {
-        QString program;
-        QStringList arguments;
-        QString workingDirectory;
-    };
-
-    bool startDetached(const QString& program, const QStringList& arguments,
-                       const QString& workingDirectory, QString* error) override;
-
-    void setResult(bool started);
-    QList<Start> starts() const;
-
-private:
-    mutable QMutex m_lock;
-    bool m_result = true;
-    QList<Start> m_starts;
 };
 
 // Hands unfinished installations to the installer: starts it detached with

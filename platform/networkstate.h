@@ -3,7 +3,6 @@
 
 #include "rxexport.h"
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -16,24 +15,6 @@ public:
     virtual bool isNetworkAlive() = 0;
     // A TCP connection to host:port opens within timeoutMs.
     virtual bool canConnect(const QString& host, quint16 port, int timeoutMs) = 0;
-};
-
-// For tests: fixed answers, and a record of the hosts asked about.
-class RXWIDGETS_EXPORT FakeNetworkBackend : public NetworkBackend
-{
-public:
-    bool isNetworkAlive() override;
-    bool canConnect(const QString& host, quint16 port, int timeoutMs) override;
-
-    void setAlive(bool alive);
-    void setReachable(bool reachable);
-    QStringList checkedAddresses() const; // "host:port", in order
-
-private:
-    mutable QMutex m_lock;
-    bool m_alive = true;
-    bool m_reachable = true;
-    QStringList m_checked;
 };
 
 class RXWIDGETS_EXPORT NetworkState

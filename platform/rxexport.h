@@ -13,8 +13,14 @@
 #  define RXWIDGETS_EXPORT Q_DECL_IMPORT
 #endif
 
-// An internal class the library's own tests reach; exported like the
-// public ones but not part of the public interface.
-#define RXWIDGETS_TEST_EXPORT RXWIDGETS_EXPORT
+// An internal class the library's own tests reach: exported only from a
+// build for the tests (the CMake option RXWIDGETS_TEST_EXPORTS, defined when
+// the library is compiled), hidden in the library that is installed. Its
+// users see no mark, which on ELF imports all the same.
+#if defined(RXWIDGETS_TEST_EXPORTS)
+#  define RXWIDGETS_TEST_EXPORT RXWIDGETS_EXPORT
+#else
+#  define RXWIDGETS_TEST_EXPORT
+#endif
 
 #endif

@@ -9,6 +9,7 @@
 #include "oldwebmerge.h"
 #include "qlabelrefresh.h"
 #include "qthreadrefresh4oldweb.h"
+#include "softtype.h"
 #include "tavrotr.h"
 #include "ui_softlist.h"
 #include "versionpruner.h"
@@ -123,7 +124,7 @@ bool CSoftList4oldweb::loadList(bool diag)
     if (!m_http)
         m_http = CMyQHttp::instance();
     const QString file = QLatin1String(diag ? DiagReplyFile : PublicReplyFile);
-    const int type = diag ? 1 : 2;
+    const int type = diag ? SoftType::Diagnostic : SoftType::Public;
     QList<WebSoft>* list = diag ? &latestDiagList : &publicList;
     const QString code = m_language.listCode;
 

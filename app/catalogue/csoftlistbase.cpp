@@ -13,6 +13,7 @@
 #include "qrxtoolbox.h"
 #include "softlistrefresh.h"
 #include "softlistrows.h"
+#include "softtype.h"
 #include "tavrotr.h"
 #include "ui_softlist.h"
 #include "versionpruner.h"
@@ -54,7 +55,7 @@ QStandardItem* iconItem(const QString& image)
 
 QString typeIcon(const SoftItem& item)
 {
-    return item.type == 1 ? QStringLiteral(":/images/tavro.png") : QStringLiteral(":/images/device.png");
+    return item.type == SoftType::Diagnostic ? QStringLiteral(":/images/tavro.png") : QStringLiteral(":/images/device.png");
 }
 
 QStringList upgradableHeaders(bool filled)

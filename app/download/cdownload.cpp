@@ -2,9 +2,11 @@
 
 #include "ctavrobottombar.h"
 #include "ctavrobutton.h"
+#include "downloadreport.h"
 #include "fixedtext.h"
 #include "installerlauncher.h"
 #include "logonrun.h"
+#include "softtype.h"
 #include "tavrotr.h"
 #include "winpath.h"
 
@@ -139,7 +141,7 @@ void CDownload::startInstallerOrRegister(bool* started)
 void CDownload::downloadDone(int index, bool ok, int stage)
 {
     // 1. Refusals: every third one of the process is shown.
-    if (index == -2 && !ok && stage == 1) {
+    if (index == DownloadReport::Refused && !ok && stage == DownloadReport::DownloadStage) {
         const int seen = g_refusalReports;
         g_refusalReports = seen + 1;
         if (seen < 2)
@@ -152,7 +154,7 @@ void CDownload::downloadDone(int index, bool ok, int stage)
         return;
     }
     // 2. No network.
-    if (index == -3 && !ok && stage == 1) {
+    if (index == DownloadReport::NoNetwork && !ok && stage == DownloadReport::DownloadStage) {
         QMessageBox box(QMessageBox::Critical, tavroupdate::tr("提示"), tavroupdate::tr("网络故障，请检测网络后再试！"),
                         QMessageBox::Ok, this);
         box.exec();
@@ -160,30 +162,30 @@ void CDownload::downloadDone(int index, bool ok, int stage)
         return;
     }
     // 3. Unfinished installations go to the installer.
-    if (index == -1 && !ok && stage == 3 && m_nonDiagFailures > 0) {
+    if (index == DownloadReport::RunEnded && !ok && stage == DownloadReport::RunStage && m_nonDiagFailures > 0) {
         bool started = false;
         startInstallerOrRegister(&started);
         if (started)
             return;
     }
     // 4. / 5. The button after a batch.
-    if (index == -1 && !ok && stage == 3)
+    if (index == DownloadReport::RunEnded && !ok && stage == DownloadReport::RunStage)
         showRetry();
-    if (index == -1 && ok) {
+    if (index == DownloadReport::RunEnded && ok) {
         if (CTavroButton* b = button())
             b->setEnabled(false);
     }
     // 6.
-    if (index >= 0 && index < m_downloadList.size() && !ok && m_downloadList.at(index).type != 1)
+    if (index >= 0 && index < m_downloadList.size() && !ok && m_downloadList.at(index).type != SoftType::Diagnostic)
         ++m_nonDiagFailures;
     // 7. The row.
     if (index >= 0 && index < m_model->rowCount()) {
         QProgressBar* cell = progressCell(index, true, this);
         if (cell) {
             cell->setValue(100);
-            if (stage == 1 && ok) {
+            if (stage == DownloadReport::DownloadStage && ok) {
                 cell->setFormat(tavroupdate::tr("下载成功"));
-            } else if (stage == 1) {
+            } else if (stage == DownloadReport::DownloadStage) {
                 setCellLook(cell, Yellow);
                 cell->setFormat(tavroupdate::tr("下载失败"));
             } else if (ok) {
@@ -196,7 +198,7 @@ void CDownload::downloadDone(int index, bool ok, int stage)
         }
     }
     // 8. The entries not in this batch.
-    if (index == -1 && ok) {
+    if (index == DownloadReport::RunEnded && ok) {
         const int remaining = remainingCount();
         if (remaining > 0) {
             QMessageBox ask(QMessageBox::Information, tavroupdate::tr("提示"),
@@ -224,11 +226,11 @@ void CDownload::downloadDone(int index, bool ok, int stage)
         }
     }
     // 9. The end of the batch.
-    if (index == -1 && !ok && stage == 3) {
+    if (index == DownloadReport::RunEnded && !ok && stage == DownloadReport::RunStage) {
         QMessageBox box(QMessageBox::Critical, tavroupdate::tr("提示"), tavroupdate::tr("下载安装失败！"),
                         QMessageBox::Ok, this);
         box.exec();
-    } else if (index == -1 && ok && stage == 3) {
+    } else if (index == DownloadReport::RunEnded && ok && stage == DownloadReport::RunStage) {
         QMessageBox box(QMessageBox::Information, tavroupdate::tr("提示"), tavroupdate::tr("下载安装完毕！"),
                         QMessageBox::Ok, this);
         box.exec();

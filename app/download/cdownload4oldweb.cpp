@@ -4,6 +4,7 @@
 #include "ctavrobottombar.h"
 #include "ctavrobutton.h"
 #include "currentvalues.h"
+#include "downloadreport.h"
 #include "tavrotr.h"
 
 #include <QCoreApplication>
@@ -85,21 +86,21 @@ void CDownload4oldweb::downloadDone(int index, bool ok, int stage)
     if (!cell)
         return;
     if (ok) {
-        if (stage == 1) {
+        if (stage == DownloadReport::DownloadStage) {
             cell->setFormat(tavroupdate::tr("下载成功"));
-        } else if (stage == 2) {
+        } else if (stage == DownloadReport::InstallStage) {
             cell->setFormat(tavroupdate::tr("安装成功"));
-        } else if (stage == 3) {
+        } else if (stage == DownloadReport::RunStage) {
             if (CTavroButton* b = button())
                 b->setEnabled(false);
         }
         return;
     }
     showRetry();
-    if (stage == 1) {
+    if (stage == DownloadReport::DownloadStage) {
         cell->setFormat(tavroupdate::tr("下载失败"));
         showMessage(true, tavroupdate::tr("网络故障，请检测网络后再登录！"));
-    } else if (stage == 2) {
+    } else if (stage == DownloadReport::InstallStage) {
         setCellLook(cell, Yellow);
         cell->setFormat(tavroupdate::tr("重启安装"));
     }

@@ -5,6 +5,7 @@
 #include "fixedtext.h"
 #include "qrxglobalconfig.h"
 #include "qrxprogressbar.h"
+#include "softtype.h"
 #include "tavrotr.h"
 
 #include "ui_cdownload.h"
@@ -132,7 +133,7 @@ void CDownloadBase::rebuildTable(const QList<SoftItem>& list)
         QList<QStandardItem*> row;
         auto* number = new QStandardItem(QString::number(j + 1));
         number->setFont(font);
-        auto* icon = new QStandardItem(QIcon(task.type == 1 ? QStringLiteral(":/images/tavro.png")
+        auto* icon = new QStandardItem(QIcon(task.type == SoftType::Diagnostic ? QStringLiteral(":/images/tavro.png")
                                                              : QStringLiteral(":/images/device.png")),
                                        QString());
         auto* name = new QStandardItem(FixedText::text(task.softName));

@@ -2,6 +2,7 @@
 
 #include "boundedxml.h"
 #include "fixedtext.h"
+#include "softtype.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -117,7 +118,7 @@ bool NcpReplyReader::readSoftList(const QByteArray& reply, QList<WebSoft>* out, 
                     FixedText::set(soft.versionNo, topVersion);
                     soft.type = type;
                     soft.lanId = decimal(lanId);
-                    if (type == 2)
+                    if (type == SoftType::Public)
                         FixedText::set(soft.diagVehicleType, typeId);
                     FixedText::set(soft.softDescription, s.attribute(QStringLiteral("softDesc")));
                     out->append(soft);

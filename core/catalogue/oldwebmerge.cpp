@@ -3,6 +3,7 @@
 #include "devicefolders.h"
 #include "fixedtext.h"
 #include "softlistmerge.h"
+#include "softtype.h"
 #include "versionorder.h"
 
 #include <algorithm>
@@ -56,9 +57,9 @@ bool OldWebMerge::isUpToDate(const SoftItem& item)
 QString OldWebMerge::installedVersionOf(const SoftItem& item) const
 {
     const QString code = FixedText::text(item.softPackageID);
-    if (item.type == 1)
+    if (item.type == SoftType::Diagnostic)
         return m_folders.installedDiagVersion(code);
-    if (item.type == 2)
+    if (item.type == SoftType::Public)
         return m_folders.installedVersion(code);
     return QString();
 }
@@ -94,7 +95,7 @@ int OldWebMerge::merge(const QString& profilePath)
     const int profileRead = base.merge(profilePath);
 
     for (SoftItem& item : base.upgradableList)
-        if (item.type == 1)
+        if (item.type == SoftType::Diagnostic)
             restoreTopVersion(latestDiagList, &item, item.topVersion, sizeof item.topVersion);
     for (SoftItem& item : base.diagList)
         restoreTopVersion(latestDiagList, &item, item.topVersion, sizeof item.topVersion);

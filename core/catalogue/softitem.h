@@ -21,7 +21,7 @@ struct SoftItem
     qint32 versionDetailId;    // key of the download request; 0 in the updated list
     char installedVersion[260];// found on the device storage; empty when none
     char topVersion[260];      // newest version offered
-    qint32 type;               // 1 diagnostic, 2 public, 3 command-line package
+    qint32 type;               // SoftType: 1 diagnostic, 2 public, 3 command-line package
     qint32 lang;               // service language id
     char diagVehicleType[260];
     char softApplicableArea[260];

@@ -3,6 +3,7 @@
 #include "fixedtext.h"
 #include "folderlookup.h"
 #include "parallelindexes.h"
+#include "softtype.h"
 #include "versionorder.h"
 
 #include <QHash>
@@ -54,11 +55,11 @@ QByteArray rowText(const char (&buffer)[N])
 
 QString SoftListMerge::installedVersionOf(const SoftItem& item) const
 {
-    if (item.type == 1)
+    if (item.type == SoftType::Diagnostic)
         return m_folders.installedDiagVersion(DeviceFolders::leadingNumber(rowText(item.diagVehicleType)),
                                               DeviceFolders::leadingNumber(rowText(item.softApplicableArea)),
                                               QString::fromUtf8(rowText(item.softPackageID)), item.lang);
-    if (item.type == 2)
+    if (item.type == SoftType::Public)
         return m_folders.installedVersion(QString::fromUtf8(rowText(item.softPackageID)));
     return QString();
 }
@@ -84,7 +85,7 @@ public:
         // for all their packages.
         m_folderOf.resize(m_offers.size());
         for (int i = 0; i < m_offers.size(); ++i) {
-            if (m_offers.at(i)->type != 1)
+            if (m_offers.at(i)->type != SoftType::Diagnostic)
                 continue;
             const VehicleFolder key = vehicleFolderOf(*m_offers.at(i));
             m_folderOf[i] = key;
@@ -125,11 +126,11 @@ private:
         const WebSoft& soft = *m_offers.at(i);
         const QString id = QString::fromUtf8(rowText(soft.softPackageID));
         QString installed;
-        if (soft.type == 1) {
+        if (soft.type == SoftType::Diagnostic) {
             const VehicleFolder& key = m_folderOf.at(i);
             installed = folders.installedDiagVersionIn(m_bases.value(key), key.first, key.second, id, soft.lanId,
                                                        &m_lookup);
-        } else if (soft.type == 2) {
+        } else if (soft.type == SoftType::Public) {
             installed = folders.installedVersion(id, &m_lookup);
         }
         m_results[i] = installed.toUtf8();
@@ -268,7 +269,7 @@ int SoftListMerge::merge(const QString& profilePath)
 
     profileList.clear();
     const int profileRead = profile.readInto(&profileList);
-    RecordListOrder::removeIf(&profileList, [](const ProfileSoft& p) { return p.type != 1; });
+    RecordListOrder::removeIf(&profileList, [](const ProfileSoft& p) { return p.type != SoftType::Diagnostic; });
 
     // An offer replaces the first profile entry of its softId and type;
     // entries keep their keys when replaced, so the index stays true.

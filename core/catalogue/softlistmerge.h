@@ -5,6 +5,7 @@
 #include "profilesoft.h"
 #include "recordlistorder.h"
 #include "softitem.h"
+#include "softtype.h"
 #include "websoft.h"
 
 #include <QList>
@@ -47,7 +48,7 @@ public:
     template <class Record>
     static void moveType2First(QList<Record>* list)
     {
-        RecordListOrder::stablePartition(list, [](const Record& r) { return r.type == 2; });
+        RecordListOrder::stablePartition(list, [](const Record& r) { return r.type == SoftType::Public; });
     }
 
     // The installed version of one updated-list entry, by its type.

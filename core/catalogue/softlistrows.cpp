@@ -1,6 +1,7 @@
 #include "softlistrows.h"
 
 #include "fixedtext.h"
+#include "softtype.h"
 #include "versionorder.h"
 
 #include <cstring>
@@ -9,9 +10,9 @@ QList<SoftItem> SoftListRows::filterUpdated(const QList<SoftItem>& updated, Upda
 {
     QList<SoftItem> rows;
     for (const SoftItem& item : updated) {
-        if (filter == PublicUpdated && item.type == 1)
+        if (filter == PublicUpdated && item.type == SoftType::Diagnostic)
             continue;
-        if (filter == DiagUpdated && item.type != 1)
+        if (filter == DiagUpdated && item.type != SoftType::Diagnostic)
             continue;
         rows.append(item);
     }
@@ -20,7 +21,7 @@ QList<SoftItem> SoftListRows::filterUpdated(const QList<SoftItem>& updated, Upda
 
 bool SoftListRows::initialTickUpgradable(const SoftItem& item, const QList<ProfileSoft>& profile)
 {
-    if (item.type == 2)
+    if (item.type == SoftType::Public)
         return true;
     const QByteArray name = FixedText::bytes(item.softName, sizeof item.softName);
     for (const ProfileSoft& p : profile) {

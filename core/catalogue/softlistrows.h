@@ -3,6 +3,7 @@
 
 #include "profilesoft.h"
 #include "softitem.h"
+#include "softtype.h"
 
 #include <QList>
 #include <QVector>
@@ -28,7 +29,7 @@ public:
     static bool initialTickDiag(const SoftItem& item);
 
     // The header toggle of the upgradable table leaves public rows alone.
-    static bool toggleTouches(const SoftItem& item) { return item.type != 2; }
+    static bool toggleTouches(const SoftItem& item) { return item.type != SoftType::Public; }
 
     // Width of one column: W x units / 1024 + 1.
     static int columnWidth(int tableWidth, int units) { return tableWidth * units / 1024 + 1; }

@@ -3,6 +3,7 @@
 #include "requestsigner.h"
 #include "fixedtext.h"
 #include "soapcall.h"
+#include "softtype.h"
 #include "tavrosoap.h"
 
 #include <atomic>
@@ -160,7 +161,7 @@ SoftQuery::Result SoftQuery::latestPublic()
             const QByteArray packageId = r.softPackageID ? QByteArray(r.softPackageID) : QByteArray();
             if (packageId.contains("Tool") || packageId.contains("Update"))
                 return;
-            result.items.append(fromRecord(r, 2, false));
+            result.items.append(fromRecord(r, SoftType::Public, false));
         });
     }
     return result;
@@ -204,7 +205,7 @@ SoftQuery::Result SoftQuery::mobileApp(const QString& entryName)
         w.versionDetailId = *v.versionDetailId;
         setText(w.versionNo, v.versionNo);
         setText(w.softDescription, v.softDescription);
-        w.type = 2;
+        w.type = SoftType::Public;
         w.lanId = 0;
         result.items.append(w);
     }
@@ -235,7 +236,7 @@ SoftQuery::Result SoftQuery::latestDiag()
     readResult(response.return_, error, &result);
     if (result.succeeded())
         forEachRecord(response.return_,
-                      [&](const tavrows::ns1__TavroJoxSoft& r) { result.items.append(fromRecord(r, 1, true)); });
+                      [&](const tavrows::ns1__TavroJoxSoft& r) { result.items.append(fromRecord(r, SoftType::Diagnostic, true)); });
     return result;
 }
 

@@ -19,7 +19,7 @@ struct WebSoft
     qint32 versionDetailId;
     char version[260];         // the old web service's upgrade version; empty on the web-service path
     char versionNo[260];       // newest version offered
-    qint32 type;               // 1 diagnostic, 2 public
+    qint32 type;               // SoftType: 1 diagnostic, 2 public
     qint32 lanId;              // service language id
     char diagVehicleType[260];
     char softApplicableArea[260];

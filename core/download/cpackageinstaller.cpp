@@ -5,6 +5,7 @@
 #include "fixedtext.h"
 #include "hiddenprocess.h"
 #include "oldwebfolders.h"
+#include "softtype.h"
 #include "winpath.h"
 #include "safepathwalker.h"
 #include "staletemporaries.h"
@@ -63,11 +64,11 @@ bool CPackageInstaller::install(const SoftItem& task, const QString& packagePath
 {
     m_error.clear();
     switch (task.type) {
-    case 1:
+    case SoftType::Diagnostic:
         return installDiagnostic(task, packagePath, device, progress);
-    case 2:
+    case SoftType::Public:
         return installPublic(task, packagePath, device, progress);
-    case 3:
+    case SoftType::CommandLine:
         return runCommandLine(packagePath);
     default:
         return fail(QStringLiteral("unknown software type %1").arg(task.type));

@@ -4,11 +4,13 @@
 #include "cpackagecipher.h"
 #include "cpackageinstaller.h"
 #include "cudisksearch.h"
+#include "downloadreport.h"
 #include "downloadtiming.h"
 #include "fixedtext.h"
 #include "installrecord.h"
 #include "installroot.h"
 #include "oldwebfolders.h"
+#include "softtype.h"
 #include "staletemporaries.h"
 
 #include <QDebug>
@@ -138,9 +140,9 @@ QString CThreadDownload4oldweb::installFolder() const
 int CThreadDownload4oldweb::softwareType(int taskType)
 {
     switch (taskType) {
-    case 2:
+    case SoftType::Public:
         return 1;
-    case 1:
+    case SoftType::Diagnostic:
         return 2;
     default:
         return 0;
@@ -250,24 +252,24 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const Sof
         return TaskEnd::Return;
     if (stalled) {
         qWarning() << "Old-web download of task" << i << "stalled";
-        emit Done(i, false, 1);
+        emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::Next;
     }
     if (m_transferError) {
         qWarning() << "Old-web download of task" << i << "failed";
-        emit Done(i, false, 1);
+        emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::Next;
     }
     // A reply without a file name or without a body ends the batch.
     const QString name = m_client->fileName();
     if (name.isEmpty()) {
         qWarning() << "Old-web download of task" << i << "named no usable file; the batch ends";
-        emit Done(i, false, 1);
+        emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::EndLoop;
     }
     if (m_client->downloadSize() == 0) {
         qWarning() << "Old-web download of task" << i << "is empty; the batch ends";
-        emit Done(i, false, 1);
+        emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::EndLoop;
     }
     const bool deciphered = m_client->downloadDeciphered();
@@ -293,10 +295,10 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const Sof
         qWarning().noquote() << "Cannot store the package as" << m_packagePath << ":" << strerror(errno);
         if (!temp.isEmpty())
             QFile::remove(temp);
-        emit Done(i, false, 1);
+        emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::Next;
     }
-    emit Done(i, true, 1);
+    emit Done(i, true, DownloadReport::DownloadStage);
     m_readyForNext = false;
     install(task, deciphered);
     return m_stop.loadAcquire() ? TaskEnd::Return : TaskEnd::Next;
@@ -332,7 +334,7 @@ bool CThreadDownload4oldweb::install(const SoftItem& task, bool deciphered)
     if (parent())
         InstallRecord::record(task, ok, m_packagePath, installFolder());
     setResult(index, ok);
-    emit Done(index, ok, 2);
+    emit Done(index, ok, DownloadReport::InstallStage);
     m_readyForNext = true;
     return ok;
 }
@@ -340,10 +342,10 @@ bool CThreadDownload4oldweb::install(const SoftItem& task, bool deciphered)
 bool CThreadDownload4oldweb::runAction(const SoftItem& task, bool deciphered, QString* why)
 {
     switch (m_taskType) {
-    case 1:
-    case 2:
+    case SoftType::Diagnostic:
+    case SoftType::Public:
         return installPackage(task, deciphered, why);
-    case 3:
+    case SoftType::CommandLine:
         // Nothing runs: the package is only fetched.
         return true;
     default:
@@ -371,7 +373,7 @@ bool CThreadDownload4oldweb::installPackage(const SoftItem& task, bool deciphere
     const CPackageInstaller::Progress progress = [this, index](int done, int total) {
         emit InstallProgress(index, done, total);
     };
-    const bool ok = m_taskType == 1
+    const bool ok = m_taskType == SoftType::Diagnostic
         ? installer.installOldWebDiagnostic(task, m_packagePath, OldWebFolders(drive, m_vehicleFolder, QString()),
                                             progress)
         : installer.installOntoDrive(m_packagePath, drive, progress);
@@ -399,5 +401,5 @@ void CThreadDownload4oldweb::finalReport()
             ok = ok && r != 0;
         last = m_taskIndex;
     }
-    emit Done(last, ok, 3);
+    emit Done(last, ok, DownloadReport::RunStage);
 }

@@ -21,13 +21,14 @@ class CMyQHttp;
 // package in "Update", installs it (CPackageInstaller's old-web targets)
 // and records the result in "Setup.xml" or "WaitSetup.xml".
 //
-// Reports: Started(i) for every task, also one skipped or waiting for the
-// pause to end; DownloadProgress(i, done, total) with total 0 when the
-// size is not known; Done(i, ok, 1) per download and Done(i, ok, 2) per
-// installation; at the end Done(last task index, ok, 3), ok when every
-// task of the list succeeded. A reply without a file name or without a
-// body ends the batch; a failed transfer (error, no data for a stall step)
-// fails its task only. A run ended by setStop() sends no final report.
+// Reports (their values named in DownloadReport): Started(i) for every
+// task, also one skipped or waiting for the pause to end;
+// DownloadProgress(i, done, total) with total 0 when the size is not known;
+// Done(i, ok, 1) per download and Done(i, ok, 2) per installation; at the
+// end Done(last task index, ok, 3), ok when every task of the list
+// succeeded. A reply without a file name or without a body ends the batch;
+// a failed transfer (error, no data for a stall step) fails its task only.
+// A run ended by setStop() sends no final report.
 //
 // The dialog hands over the tasks and the account values while the
 // thread does not run; the results of a task list are kept across runs, so

@@ -1,6 +1,7 @@
 #include "qthreaddownload.h"
 
 #include "builtins.h"
+#include "downloadreport.h"
 #include "requestsigner.h"
 #include "copydirectory.h"
 #include "cpackageinstaller.h"
@@ -13,6 +14,7 @@
 #include "installroot.h"
 #include "networkstate.h"
 #include "qrxsettings.h"
+#include "softtype.h"
 #include "staletemporaries.h"
 #include "versionorder.h"
 #include "winpath.h"
@@ -89,11 +91,11 @@ QThreadDownload::QThreadDownload(QObject* parent)
         if (m_stop.loadAcquire())
             return;
         emit downloadFailed(task, why);
-        emit Done(task, false, 1);
+        emit Done(task, false, DownloadReport::DownloadStage);
     });
     connect(m_transfer, &PackageTransfer::refused, this, [this] {
         m_refused = true;
-        emit Done(-2, false, 1);
+        emit Done(DownloadReport::Refused, false, DownloadReport::DownloadStage);
     });
     connect(m_transfer, &PackageTransfer::dataArrived, this, [this] { m_dataSeen = true; });
     connect(m_transfer, &PackageTransfer::progress, this, &QThreadDownload::onProgress);
@@ -183,7 +185,7 @@ QString QThreadDownload::installFolder() const
 QString QThreadDownload::requestPath(const SoftItem& task, const QByteArray& serialNo)
 {
     const QString id = QString::number(task.versionDetailId);
-    if (task.type == 1) {
+    if (task.type == SoftType::Diagnostic) {
         return QStringLiteral("/jox/mobile/softCenter/downloadDiagSoftWs.action?versionDetailId=%1&serialNo=%2")
             .arg(id, QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(serialNo))));
     }
@@ -194,7 +196,7 @@ QString QThreadDownload::requestPath(const SoftItem& task, const QByteArray& ser
 
 QByteArray QThreadDownload::signedText(const SoftItem& task, const QByteArray& serialNo, const QByteArray& token)
 {
-    return (task.type == 1 ? serialNo : QByteArray()) + QByteArray::number(task.versionDetailId) + token;
+    return (task.type == SoftType::Diagnostic ? serialNo : QByteArray()) + QByteArray::number(task.versionDetailId) + token;
 }
 
 bool QThreadDownload::parseDownloadSite(const QString& site, QString* host, int* port, QString* pathPrefix)
@@ -303,7 +305,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     m_taskIndex = i;
     emit Started(i);
     if (!networkUp()) {
-        emit Done(-3, false, 1);
+        emit Done(DownloadReport::NoNetwork, false, DownloadReport::DownloadStage);
         return TaskEnd::Return;
     }
     const SoftItem task = m_tasks.at(i);
@@ -317,7 +319,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     sign.truncate(32);
     if (!signedOk) {
         qWarning() << "Download of task" << i << "not asked for: no MD5 for its sign";
-        emit Done(i, false, 1);
+        emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::Next;
     }
     const QString target = requestPath(task, m_serialNo);
@@ -332,7 +334,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     const QByteArray hostHeader = QStringLiteral("%1:%2").arg(hostText).arg(m_port).toUtf8();
     const QByteArray cc = m_cc;
     // Only zip packages are ever enciphered; a command line runs as it came.
-    const bool decipherable = task.type == 1 || task.type == 2;
+    const bool decipherable = task.type == SoftType::Diagnostic || task.type == SoftType::Public;
 
     m_stage = 0;
     m_pauseInterrupted = false;
@@ -360,10 +362,10 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
             QMetaObject::invokeMethod(this, [=] { abortTransfer(generation, false); }, Qt::QueuedConnection);
             qWarning() << "Download of task" << i << "stalled";
             if (!networkUp()) {
-                emit Done(-3, false, 1);
+                emit Done(DownloadReport::NoNetwork, false, DownloadReport::DownloadStage);
                 return TaskEnd::Return;
             }
-            emit Done(i, false, 1);
+            emit Done(i, false, DownloadReport::DownloadStage);
             break;
         }
     }
@@ -400,9 +402,9 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
         if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(m_packagePath).constData()) != 0) {
             qWarning().noquote() << "Cannot store the package as" << m_packagePath << ":" << strerror(errno);
             QFile::remove(tempPath);
-            emit Done(i, false, 1);
+            emit Done(i, false, DownloadReport::DownloadStage);
         } else {
-            emit Done(i, true, 1);
+            emit Done(i, true, DownloadReport::DownloadStage);
             install(task, package.deciphered);
         }
     } else {
@@ -414,7 +416,7 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     if (m_refused)
         return TaskEnd::EndLoop;
     if (i < MaxResults && !result(i) && !networkUp()) {
-        emit Done(-3, false, 1);
+        emit Done(DownloadReport::NoNetwork, false, DownloadReport::DownloadStage);
         return TaskEnd::Return;
     }
     if (m_pauseInterrupted && !result(i))
@@ -441,12 +443,12 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
     }
     if (ok) {
         QFile::remove(m_packagePath);
-        if (task.type == 2)
+        if (task.type == SoftType::Public)
             mirrorDiagnosticFolder(FixedText::text(task.softPackageID));
     } else {
         qWarning().noquote() << "Installation of" << FixedText::text(task.softName) << "failed:" << installer.errorText();
         emit installFailed(index, installer.errorText());
-        if (task.type == 2)
+        if (task.type == SoftType::Public)
             ++m_installFailures;
     }
     record(task, ok);
@@ -455,7 +457,7 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
         m_results[index] = ok ? 1 : 0;
     }
     m_stage = 2;
-    emit Done(index, ok, 2);
+    emit Done(index, ok, DownloadReport::InstallStage);
 }
 
 void QThreadDownload::record(const SoftItem& task, bool ok)
@@ -469,7 +471,7 @@ void QThreadDownload::finalReport()
     const int count = qMin(m_tasks.size(), int(MaxResults));
     for (int i = 0; ok && i < count; ++i)
         ok = result(i);
-    emit Done(-1, ok, 3);
+    emit Done(DownloadReport::RunEnded, ok, DownloadReport::RunStage);
 }
 
 // --- GUI thread ----------------------------------------------------------

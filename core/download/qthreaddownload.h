@@ -28,12 +28,13 @@
 // only after the disk checks. The worker is never terminated: setStop()
 // ends it within a step, and its owner waits for it.
 //
-// Reports: Started(i); DownloadProgress(i, done, total) with total 0 when
-// the size is not known; Done(i, ok, 1) per download, Done(i, ok, 2) per
-// installation; Done(-2, false, 1) when the service refused the request,
-// Done(-3, false, 1) when the network is down (the run ends without a
-// final report); Done(-1, ok, 3) at the end of a run. A run ended by
-// setStop() sends no final report.
+// Reports (their values named in DownloadReport): Started(i);
+// DownloadProgress(i, done, total) with total 0 when the size is not known;
+// Done(i, ok, 1) per download, Done(i, ok, 2) per installation;
+// Done(-2, false, 1) when the service refused the request, Done(-3, false,
+// 1) when the network is down (the run ends without a final report);
+// Done(-1, ok, 3) at the end of a run. A run ended by setStop() sends no
+// final report.
 class QThreadDownload : public QThread
 {
     Q_OBJECT

@@ -1226,10 +1226,10 @@ void TestRegister::saveFailures()
 
 void TestRegister::grabPages()
 {
-    // Pictures of the pages for a look by eye (not compared).
-    const QString dir = qEnvironmentVariable("TAVRO_GRAB_DIR");
-    if (dir.isEmpty())
-        QSKIP("set TAVRO_GRAB_DIR to write the pictures");
+    // Pictures of the pages for a look by eye (not compared), kept in
+    // TAVRO_GRAB_DIR when it is set; every page must render and save.
+    QTemporaryDir scratch;
+    const QString dir = qEnvironmentVariable("TAVRO_GRAB_DIR", scratch.path());
     setLanguage("1002");
     CRegister* w = newWizard();
     w->show();

@@ -7,6 +7,7 @@
 #include "profilesoft.h"
 #include "setupsoft.h"
 #include "tempinstallroot.h"
+#include "usernamespace.h"
 #include "waitsetupsoft.h"
 #include "xmllistfile.h"
 
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <cstring>
 #include <vector>
-#include <unistd.h>
 
 class TestXmlLists : public QObject
 {
@@ -46,6 +46,7 @@ private slots:
     void setupDamagedFileKeptAside_data();
     void setupDamagedFileKeptAside();
     void setupAddFailures();
+    void setupAddRefusedKeepsContent();
     void addWritesEmptyElementsInFullForm();
     void referencedNoncharacterStaysReadable_data();
     void referencedNoncharacterStaysReadable();
@@ -793,18 +794,21 @@ void TestXmlLists::setupAddFailures()
     QCOMPARE(addSetupSoft(nullptr, InstallRoot::setupListPath()), -1);
     QCOMPARE(addSetupSoft(&s, QString()), -1);
     QCOMPARE(addSetupSoft(&s, m_root->path() + "/NoFolder/Setup.xml"), -1);
+}
 
-    // A file that cannot be written keeps its content.
+void TestXmlLists::setupAddRefusedKeepsContent()
+{
+    // A list whose folder refuses the write keeps its content.
+    TAVRO_RUN_UNPRIVILEGED();
+    SetupSoft s = setup(1, "A", 1, 1, "V1");
     QCOMPARE(addSetupSoft(&s, InstallRoot::setupListPath()), 0);
     const QByteArray before = read(InstallRoot::setupListPath());
-    QFile::setPermissions(InstallRoot::updateFolder(), QFile::ReadOwner | QFile::ExeOwner);
+    QVERIFY(QFile::setPermissions(InstallRoot::updateFolder(), QFile::ReadOwner | QFile::ExeOwner));
     SetupSoft t = setup(2, "B", 1, 1, "V1");
     const int result = addSetupSoft(&t, InstallRoot::setupListPath());
     QFile::setPermissions(InstallRoot::updateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (::geteuid() != 0)
-        QCOMPARE(result, -1);
-    if (result == -1)
-        QCOMPARE(read(InstallRoot::setupListPath()), before);
+    QCOMPARE(result, -1);
+    QCOMPARE(read(InstallRoot::setupListPath()), before);
 }
 
 void TestXmlLists::addWritesEmptyElementsInFullForm()

@@ -4,6 +4,7 @@
 #include "ctavrobutton.h"
 #include "installerlauncher.h"
 #include "logonrun.h"
+#include "fakeinstallerbackend.h"
 #include "modalboxwatcher.h"
 #include "tavroresources.h"
 

@@ -18,6 +18,7 @@
 #include "qrxsettings.h"
 #include "tavroresources.h"
 
+#include "fakeinstallerbackend.h"
 #include "standinprocess.h"
 #include "tempinstallroot.h"
 

@@ -6,6 +6,9 @@
 #include "md5context.h"
 #include "cpackagecipher.h"
 
+#include "fakenetworkbackend.h"
+#include "fakeprocessbackend.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>

@@ -1,12 +1,14 @@
 // Full-disk drills: the "Update" folder or the USB disk on a small tmpfs.
-// Mounting needs a mount namespace: the test runs itself again under
-// `unshare -rm` (user and mount namespace), and that inner run mounts the
-// tmpfs and drives the download worker against the stand-in. Where user
-// namespaces are not allowed the drills are skipped, saying so.
+// Mounting needs a mount namespace: the test runs itself again as root of a
+// user namespace with a mount namespace of its own (usernamespace.h), and
+// that inner run mounts the tmpfs and drives the download worker against
+// the stand-in. Where user namespaces are refused the drills are skipped,
+// saying so.
 #include "downloadfixture.h"
 
 #include "cpackageinstaller.h"
 #include "installroot.h"
+#include "usernamespace.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -18,8 +20,6 @@
 using namespace DownloadFixture;
 
 namespace {
-
-const char InnerVariable[] = "TAVRO_FULLDISK_INNER";
 
 // 20 MiB that do not compress, stored.
 SoftItem huge() { return task(209, "Huge", "Huge", "V1.0", 2900, 2); }
@@ -231,55 +231,41 @@ private slots:
     void unpackOntoFullDrive();
 
 private:
-    bool runInside(const QString& function, QString* output);
+    void runInside(const QString& function);
 
-    QString m_skipReason;
+    QString m_refused;
 };
 
 void TestFullDisk::initTestCase()
 {
-    QString output;
-    if (!run("unshare", { "-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /tmp" }, &output))
-        m_skipReason = QStringLiteral("user and mount namespaces are not allowed here (unshare -rm: %1)").arg(output);
+    m_refused = UserNamespace::refusal(UserNamespace::Role::MountingRoot);
 }
 
-bool TestFullDisk::runInside(const QString& function, QString* output)
+void TestFullDisk::runInside(const QString& function)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(InnerVariable, "1");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start("unshare", { "-rm", QCoreApplication::applicationFilePath(), function });
-    const bool finished = p.waitForFinished(180000);
-    *output = QString::fromLocal8Bit(p.readAll());
-    // It must have run, not skipped.
-    return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-           && output->contains(QStringLiteral("PASS   : FullDiskInner::%1").arg(function))
-           && output->contains(QLatin1String(" 0 failed, 0 skipped"));
+    if (!m_refused.isEmpty())
+        TAVRO_SKIP_NAMESPACE_REFUSED(m_refused);
+    QString output;
+    QVERIFY2(UserNamespace::runTestFunction(UserNamespace::Role::MountingRoot, function, &output),
+             qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("PASS   : FullDiskInner::")), qPrintable(output));
 }
 
 void TestFullDisk::downloadIntoFullUpdateFolder()
 {
-    if (!m_skipReason.isEmpty())
-        QSKIP(qPrintable(m_skipReason));
-    QString output;
-    QVERIFY2(runInside("downloadIntoFullUpdateFolder", &output), qPrintable(output));
+    runInside("downloadIntoFullUpdateFolder");
 }
 
 void TestFullDisk::unpackOntoFullDrive()
 {
-    if (!m_skipReason.isEmpty())
-        QSKIP(qPrintable(m_skipReason));
-    QString output;
-    QVERIFY2(runInside("unpackOntoFullDrive", &output), qPrintable(output));
+    runInside("unpackOntoFullDrive");
 }
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
-    if (qEnvironmentVariableIsSet(InnerVariable)) {
+    if (qEnvironmentVariableIsSet(UserNamespace::InnerVariable)) {
         FullDiskInner inner;
         return QTest::qExec(&inner, argc, argv);
     }

@@ -1,6 +1,7 @@
 #include "packagesink.h"
 
 #include "crc4.h"
+#include "machineskip.h"
 
 #include <QtTest>
 
@@ -100,7 +101,7 @@ void TestPackageSink::fullDiskIsNamed()
     // Every write to /dev/full fails as on a full disk.
     QFile full("/dev/full");
     if (!full.open(QIODevice::ReadWrite))
-        QSKIP("no /dev/full here");
+        TAVRO_MACHINE_SKIP("no /dev/full here");
     PackageSink sink(&full, QByteArray());
     QByteArray data(256 * 1024, 'x');
     QVERIFY(!sink.write(data.data(), data.size()));

@@ -1,3 +1,4 @@
+#include "machineskip.h"
 #include "safepathwalker.h"
 #include "zipextract.h"
 
@@ -710,7 +711,7 @@ void TestZipExtract::fullTargetIsNamed()
     // Every write to /dev/full fails as on a full disk.
     const int out = ::open("/dev/full", O_WRONLY);
     if (out < 0)
-        QSKIP("no /dev/full here");
+        TAVRO_MACHINE_SKIP("no /dev/full here");
     const QString zip = build({ Entry("a.bin", randomBytes(300000, 7)) });
     ZipHandle* h = zipOpenArchiveFromFile(zip, nullptr);
     QVERIFY(h);

@@ -1,10 +1,12 @@
 #!/bin/sh
 # install_test.sh <cmake> <build dir> <consumer source> <Qt5_DIR> <c++ compiler>
 # Installs the build into a temporary prefix and uses what was installed:
-# the library through find_package from a small program of its own, the
-# program as a user would start it (its own folder not written to).
+# every installed header on its own, the library through find_package and
+# through pkg-config from small programs of their own, the program as a user
+# would start it (its own folder not written to).
 set -eu
 CMAKE=$1 BUILD=$2 CONSUMER=$3 QT5_DIR=$4 CXX=$5
+HERE=$(cd "$(dirname "$0")" && pwd)
 
 WORK=$(mktemp -d)
 trap 'chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
@@ -25,15 +27,32 @@ for f in include/RXWidgets/qrxbutton.h include/RXWidgets/qrxsettings.h include/R
          share/icons/hicolor/32x32/apps/tavrodiag.png share/icons/hicolor/256x256/apps/tavrodiag.png; do
     [ -f "$PREFIX/$f" ] || fail "$f not installed"
 done
-[ ! -e "$PREFIX/include/RXWidgets/qrxbutton_p.h" ] || fail "private headers installed"
+# Only the public headers: no private parts, template cores, window
+# internals, configuration singleton or user-centre messages.
+for f in qrxbutton_p.h rxbuttoncore.h rxbottombarcore.h rxmodulewindow.h rxtabbuttons.h rxoverlay.h \
+         rxsettingframe.h rxtableviews.h usercentersoap.h usercenterrequests.h logininformation.h qrxconfig.h \
+         qrxfunctionprocess.h qrxsystemshutdown.h qrxippartlineedit.h envH.h soapenvheader.h hiddenprocess.h; do
+    [ ! -e "$PREFIX/include/RXWidgets/$f" ] || fail "the internal header $f is installed"
+done
+# The library's translations, where the installed library looks for them.
+[ -f "$PREFIX/share/RXWidgets/langs/orbel_en.qm" ] || fail "the library's translations are not installed"
+sh "$HERE/check_headers.sh" "$PREFIX" "$CXX" || fail "installed headers"
 grep -q '^Icon=tavrodiag$' "$PREFIX/share/applications/tavrodiag.desktop" || fail "desktop file names another icon"
 
 # pkg-config answers for the prefix the files were installed to.
 if command -v pkg-config > /dev/null; then
     INCDIR=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --variable=includedir RXWidgets) || fail "pkg-config RXWidgets"
     PCLIBDIR=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --variable=libdir RXWidgets)
-    [ "$(realpath "$INCDIR")" = "$(realpath "$PREFIX/include/RXWidgets")" ] || fail "pkg-config include folder: $INCDIR"
+    [ "$(realpath "$INCDIR")" = "$(realpath "$PREFIX/include")" ] || fail "pkg-config include folder: $INCDIR"
     [ "$(realpath "$PCLIBDIR")" = "$(realpath "$LIBDIR")" ] || fail "pkg-config library folder: $PCLIBDIR"
+    # Both include forms, <RXWidgets/qrxbutton.h> and <qrxbutton.h>.
+    CFLAGS=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --cflags RXWidgets)
+    LIBS=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --libs RXWidgets)
+    # shellcheck disable=SC2086
+    "$CXX" -std=c++17 -fPIC $CFLAGS -o "$WORK/pkgconsumer" "$CONSUMER/pkgconfig.cpp" $LIBS -Wl,-rpath,"$LIBDIR" \
+        > "$WORK/pkgconsumer.log" 2>&1 || { cat "$WORK/pkgconsumer.log"; fail "building with pkg-config's flags"; }
+    QT_QPA_PLATFORM=offscreen "$WORK/pkgconsumer" || fail "the program built with pkg-config's flags"
+    ldd "$WORK/pkgconsumer" | grep -q "$LIBDIR/libRXWidgets.so.1" || fail "the pkg-config program did not load the installed library"
 fi
 
 # A program of its own against the installed library, found by find_package.
@@ -44,6 +63,9 @@ fi
     || { cat "$WORK/consumer.log"; fail "building against the installed package"; }
 grep -q "$PREFIX/include/RXWidgets" "$WORK/consumer/CMakeFiles/rxconsumer.dir/flags.make" \
     || fail "the program did not use the installed headers"
+# With the program's folder free of langs/, the English texts came from the
+# installed translations.
+[ ! -e "$WORK/consumer/langs" ] || fail "the program's folder has langs/"
 ldd "$WORK/consumer/rxconsumer" | grep -q "$LIBDIR/libRXWidgets.so.1" || fail "the program did not load the installed library"
 mkdir -p "$WORK/consumer-root"
 ORBEL_ROOT="$WORK/consumer-root" "$WORK/consumer/rxconsumer" || fail "the program against the installed library"

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Layers point one way: platform <- RXWidgets <- soap <- core <- app.
-# Fails when a file under core/ or soap/ includes a Qt Widgets or WebKit
-# header, a form header, or a header of a higher layer.
+# Layers point one way: platform <- RXWidgets (widgets/) <- soap <- core <- app.
+# Fails when a file of a layer includes a header of a higher layer, when a
+# layer's CMakeLists.txt names a target or a folder of a higher layer (code
+# built from it, generated headers taken from it), or when a file under core/
+# or soap/ includes a Qt Widgets or WebKit header or a form header.
 # Usage: check_layers.sh <source root> <Qt include dir>
 set -u
 root=$1
@@ -17,24 +19,64 @@ for m in QtWebKitWidgets QtWebKit; do
     [ -d "$qtinc/$m" ] && ls "$qtinc/$m" >> "$forbidden"
 done
 
-check() { # <layer folder> <folders above it>...
+check() { # [--windows] <layer folder> <folders above it>...
+    windows=0
+    if [ "$1" = --windows ]; then
+        windows=1
+        shift
+    fi
     layer=$1
     shift
     find "$@" -name '*.h' -printf '%f\n' 2>/dev/null | sort -u > "$forbidden.above"
     find "$layer" \( -name '*.h' -o -name '*.cpp' \) -print0 |
         xargs -0 -r grep -H '^[[:space:]]*#[[:space:]]*include' |
         sed -n 's/^\([^:]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1 \2/p' |
-        awk -v widgets="$forbidden" -v above="$forbidden.above" '
+        awk -v windows="$windows" -v widgets="$forbidden" -v above="$forbidden.above" '
             BEGIN { while ((getline n < widgets) > 0) w[n] = 1; while ((getline n < above) > 0) a[n] = 1 }
             { file = $1; inc = $2; base = inc; sub(/.*\//, "", base) }
-            inc ~ /^(QtWidgets|QtWebKitWidgets|QtWebKit)\// || base ~ /^ui_/ { print file ": includes " inc; next }
-            base in w { print file ": includes the widget header " inc; next }
+            windows && (inc ~ /^(QtWidgets|QtWebKitWidgets|QtWebKit)\// || base ~ /^ui_/) { print file ": includes " inc; next }
+            windows && base in w { print file ": includes the widget header " inc; next }
             base in a { print file ": includes " inc " of a higher layer" }'
     rm -f "$forbidden.above"
 }
-out=$( { check core app; check soap core app; } )
+# The targets a layer's build defines.
+targets_of() { # <folder>...
+    find "$@" -name CMakeLists.txt -print0 2>/dev/null | xargs -0 -r sed -n \
+        's/^[[:space:]]*add_\(library\|executable\|custom_target\)([[:space:]]*\([A-Za-z0-9_.+-]*\).*/\2/p' | sort -u
+}
+
+check_build() { # <layer folder> <folders above it>...
+    layer=$1
+    shift
+    targets_of "$@" > "$forbidden.targets"
+    find "$layer" -name CMakeLists.txt | sort | while read -r file; do
+        # Comments aside; quoted texts aside for target names.
+        sed 's/#.*//' "$file" > "$forbidden.cmake"
+        awk -v targets="$forbidden.targets" -v file="$file" '
+            BEGIN { while ((getline n < targets) > 0) t[n] = 1 }
+            { gsub(/"[^"]*"/, ""); n = split($0, word, /[[:space:]();,<>:$]+/)
+              for (i = 1; i <= n; i++) if (word[i] in t && !(word[i] in seen)) {
+                  seen[word[i]] = 1; print file ": names the target " word[i] " of a higher layer" } }' "$forbidden.cmake"
+        for above in "$@"; do
+            grep -qE "(_DIR\}|\.\.)/$above([/\"[:space:])]|\$)" "$forbidden.cmake" &&
+                echo "$file: names the folder $above/ of a higher layer"
+        done
+    done
+    rm -f "$forbidden.targets" "$forbidden.cmake"
+}
+
+out=$( {
+    check_build platform widgets soap core app
+    check_build widgets soap core app
+    check_build soap core app
+    check_build core app
+    check platform widgets soap core app
+    check widgets soap core app
+    check --windows soap core app
+    check --windows core app
+} )
 if [ -n "$out" ]; then
     printf '%s\n' "$out"
     exit 1
 fi
-echo "layers: core/ and soap/ include nothing of the windows or of a higher layer"
+echo "layers: no layer includes a header or names a target or folder of a higher one; core/ and soap/ include nothing of the windows"

@@ -1,18 +1,33 @@
 #!/bin/sh
-# The layer check fails on each kind of fault planted in a small tree.
+# The layer check fails on each kind of fault planted in a small tree, and
+# passes the same tree without one.
 # Usage: layers_selftest.sh <check_layers.sh> <source root> <Qt include dir>
 set -u
 check=$1
 qtinc=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-plant() { # <name> <file> <line>
+# A clean tree: each layer includes and links only what lies below it.
+tree() {
     rm -rf "$tmp/t"
-    mkdir -p "$tmp/t/core/a" "$tmp/t/soap" "$tmp/t/app"
-    echo '#include <QString>' > "$tmp/t/core/a/ok.cpp"
-    echo '#include "ok.h"' > "$tmp/t/app/page.cpp"
+    mkdir -p "$tmp/t/platform" "$tmp/t/widgets/config" "$tmp/t/soap" "$tmp/t/core/a" "$tmp/t/app"
+    : > "$tmp/t/platform/p.h"
+    echo '#include <QString>' > "$tmp/t/platform/p.cpp"
+    : > "$tmp/t/widgets/config/w.h"
+    printf '#include "p.h"\n#include <QWidget>\n' > "$tmp/t/widgets/w.cpp"
+    printf '# built from platform, used by soapthing\nadd_library(lib SHARED w.cpp ${CMAKE_SOURCE_DIR}/platform/p.cpp)\n' \
+        > "$tmp/t/widgets/CMakeLists.txt"
+    : > "$tmp/t/soap/s.h"
+    printf '#include "w.h"\n#include "p.h"\n' > "$tmp/t/soap/s.cpp"
+    printf 'add_library(soapthing STATIC s.cpp)\ntarget_link_libraries(soapthing PUBLIC lib)\n' > "$tmp/t/soap/CMakeLists.txt"
+    printf '#include <QString>\n#include "s.h"\n' > "$tmp/t/core/a/ok.cpp"
     : > "$tmp/t/core/a/ok.h"
+    printf '#include "ok.h"\n#include "w.h"\n' > "$tmp/t/app/page.cpp"
     : > "$tmp/t/app/page.h"
+    printf 'add_executable(program page.cpp)\ntarget_link_libraries(program PRIVATE soapthing lib)\n' > "$tmp/t/app/CMakeLists.txt"
+}
+plant() { # <name> <file> <line>
+    tree
     echo "$3" >> "$tmp/t/$2"
     if sh "$check" "$tmp/t" "$qtinc" > "$tmp/out" 2>&1; then
         echo "not caught: $1"; cat "$tmp/out"; exit 1
@@ -22,9 +37,19 @@ plant "widget header in core" core/a/ok.cpp '#include <QMessageBox>'
 plant "QtWidgets/ form" core/a/ok.h '#include <QtWidgets/QLabel>'
 plant "form header" core/a/ok.cpp '#include "ui_page.h"'
 plant "app header in core" core/a/ok.cpp '#include "page.h"'
-plant "core header in soap" soap/x.cpp '#include "ok.h"'
-plant "WebKit in soap" soap/x.cpp '#  include <QWebView>'
-rm -rf "$tmp/t"; mkdir -p "$tmp/t/core" "$tmp/t/soap" "$tmp/t/app"
-echo '#include <QString>' > "$tmp/t/core/fine.cpp"
-sh "$check" "$tmp/t" "$qtinc" >/dev/null || { echo "a clean tree failed"; exit 1; }
+plant "core header in soap" soap/s.cpp '#include "ok.h"'
+plant "WebKit in soap" soap/s.cpp '#  include <QWebView>'
+plant "soap header in widgets" widgets/w.cpp '#include "s.h"'
+plant "core header in widgets" widgets/config/w.h '#include "ok.h"'
+plant "app header in widgets" widgets/w.cpp '#include <page.h>'
+plant "widgets header in platform" platform/p.cpp '#include "w.h"'
+plant "soap header in platform" platform/p.h '#include "s.h"'
+plant "app header in platform" platform/p.cpp '#include "page.h"'
+plant "soap target in widgets' build" widgets/CMakeLists.txt 'target_link_libraries(lib PRIVATE soapthing)'
+plant "soap folder in widgets' build" widgets/CMakeLists.txt 'target_sources(lib PRIVATE ${CMAKE_SOURCE_DIR}/soap/s.cpp)'
+plant "soap's generated folder in widgets' build" widgets/CMakeLists.txt 'target_include_directories(lib PRIVATE ${CMAKE_BINARY_DIR}/soap/generated)'
+plant "quoted soap folder in widgets' build" widgets/CMakeLists.txt 'set(X "${CMAKE_SOURCE_DIR}/soap/env.h")'
+plant "app target in soap's build" soap/CMakeLists.txt 'add_dependencies(soapthing program)'
+tree
+sh "$check" "$tmp/t" "$qtinc" > "$tmp/out" 2>&1 || { echo "a clean tree failed"; cat "$tmp/out"; exit 1; }
 echo "the layer check catches every planted fault"

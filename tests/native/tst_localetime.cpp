@@ -1,4 +1,5 @@
 #include "localetimetext.h"
+#include "machineskip.h"
 #include "systemlanguage.h"
 #include "winlocaleinfo.h"
 
@@ -234,7 +235,7 @@ void TestLocaleTime::formatInCLocale()
 void TestLocaleTime::missingLocaleFallsBackToC()
 {
     if (installed("de_DE.UTF-8") || installed("de_DE.utf8"))
-        QSKIP("de_DE is installed here");
+        TAVRO_MACHINE_SKIP("de_DE is installed here");
     QVERIFY(LocaleTimeText::effectiveLocaleName("German_Germany").startsWith("C"));
     QCOMPARE(LocaleTimeText::format(Thursday, "%A %#x", "German_Germany"), QString("Thursday Thursday, March 14, 2024"));
 }
@@ -242,7 +243,7 @@ void TestLocaleTime::missingLocaleFallsBackToC()
 void TestLocaleTime::installedLocaleIsUsed()
 {
     if (!installed("en_US.UTF-8"))
-        QSKIP("en_US.UTF-8 is not installed here");
+        TAVRO_MACHINE_SKIP("en_US.UTF-8 is not installed here");
     QCOMPARE(LocaleTimeText::effectiveLocaleName("English_United States"), QString("en_US.UTF-8"));
     QCOMPARE(LocaleTimeText::format(Thursday, "%#x %p", "English_United States"), QString("Thursday, March 14, 2024 AM"));
 }

@@ -1,5 +1,7 @@
 #include "pressbay.h"
 
+#include "machineskip.h"
+
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinterInfo>
@@ -92,7 +94,7 @@ void TestPressbay::unwritablePdfFolder()
 void TestPressbay::noPrinter()
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
-        QSKIP("this machine has a default printer");
+        TAVRO_MACHINE_SKIP("this machine has a default printer");
     Pressbay library;
     QCOMPARE(library.GetPrintState(), int(Pressbay::NoPrinter));
     QCOMPARE(library.InitPrint(), int(Pressbay::NoPrinter));

@@ -1,5 +1,7 @@
 #include "networkstate.h"
 
+#include "fakenetworkbackend.h"
+
 #include <QtTest>
 
 #include <QTcpServer>

@@ -3,6 +3,8 @@
 #include "logonrun.h"
 #include "rootkeeper.h"
 
+#include "fakeinstallerbackend.h"
+#include "fakeprocessbackend.h"
 #include "tempinstallroot.h"
 
 #include <QtTest>

@@ -3,14 +3,13 @@
 
 #include "logcapture.h"
 #include "tempinstallroot.h"
+#include "usernamespace.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -391,8 +390,7 @@ void TestQRXSettings::missingInstallRoot()
 
 void TestQRXSettings::unwritableInstallRoot()
 {
-    if (::geteuid() == 0)
-        QSKIP("permissions do not bind root");
+    TAVRO_RUN_UNPRIVILEGED();
     TempInstallRoot root;
     QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
     LogCapture log;

@@ -1,7 +1,7 @@
 #include "gallerywindow.h"
 #include "samples.h"
 
-#include "qrxconfig.h"
+#include "qrxdialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -29,8 +29,9 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    // The library's look lives in its application style sheet.
-    app.setStyleSheet(QRXConfig::Instance()->GetStyleSheet());
+    // The library's look lives in the style sheet its dialogs carry; here it
+    // dresses every sample.
+    app.setStyleSheet(QRXDialog(nullptr).styleSheet());
     GalleryWindow window;
     window.show();
     if (!parser.isSet(grab))

@@ -16,7 +16,7 @@ class QTranslator;
 // (embedded, or from the configuration path on disk) and the style sheet
 // built from ":/css/rxwidgets.css". One lazily created object per process,
 // deleted when the library unloads. Exported for the tests only.
-class RXWIDGETS_EXPORT QRXConfig : public QObject
+class RXWIDGETS_TEST_EXPORT QRXConfig : public QObject
 {
     Q_OBJECT
 public:
@@ -136,10 +136,10 @@ private:
 // Library-wide paths. The root path locates the log file, translations and
 // module programs; the configuration path, when set, the "rxsetting.xml" on
 // disk. Both are set together by QRXGlobalConfig::SetSystemRootPath.
-RXWIDGETS_EXPORT void SetGlobalRootPath(const QString& path);
-RXWIDGETS_EXPORT void SetGlobalConfigPath(const QString& path);
+RXWIDGETS_TEST_EXPORT void SetGlobalRootPath(const QString& path);
+RXWIDGETS_TEST_EXPORT void SetGlobalConfigPath(const QString& path);
 // The root path, or the application's directory while none is set.
-RXWIDGETS_EXPORT QString GlobalRootPath();
-RXWIDGETS_EXPORT QString GlobalConfigPath();
+RXWIDGETS_TEST_EXPORT QString GlobalRootPath();
+RXWIDGETS_TEST_EXPORT QString GlobalConfigPath();
 
 #endif

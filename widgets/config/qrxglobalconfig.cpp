@@ -12,11 +12,20 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTextCodec>
 #include <QTextStream>
 #include <QTranslator>
+
+#include <dlfcn.h>
+
+// Installed, the translations lie at this path from the library's folder.
+#ifndef RX_LANGS_FROM_LIBRARY
+#define RX_LANGS_FROM_LIBRARY "../share/RXWidgets/langs"
+#endif
 
 namespace {
 
@@ -53,6 +62,28 @@ bool currentLanguage(LanguageStruct* entry)
         }
     }
     return false;
+}
+
+// The installed library's translations (<prefix>/share/RXWidgets/langs),
+// found from the library's own file, so an install moved with --prefix
+// finds them too; empty in the build tree.
+QString installedLangsFolder()
+{
+    static const char inLibrary = 0;
+    Dl_info info;
+    if (!dladdr(&inLibrary, &info) || !info.dli_fname)
+        return QString();
+    const QString folder = QDir::cleanPath(QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath()
+                                           + QLatin1Char('/') + QLatin1String(RX_LANGS_FROM_LIBRARY));
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+// The library's translation of a locale from its installed folder.
+bool loadInstalledTranslation(QTranslator* translator, const QString& locale)
+{
+    const QString folder = installedLangsFolder();
+    return !folder.isEmpty() && isPlainLocaleCode(locale)
+           && translator->load(QStringLiteral("orbel_") + locale + QStringLiteral(".qm"), folder);
 }
 
 // Installs a translator that loaded a file and lists it for removal.
@@ -279,12 +310,14 @@ void QRXGlobalConfig::LoadLanguage(QApplication&)
             delete translator;
     }
 
-    // Library.
+    // Library: from <root>\langs, else from where the library is installed.
     {
         QTranslator* translator = new QTranslator;
-        bool loaded = loadFile(translator, LocaleFilePath(QStringLiteral("orbel")));
+        bool loaded = loadFile(translator, LocaleFilePath(QStringLiteral("orbel")))
+                      || loadInstalledTranslation(translator, GetLocale());
         if (!loaded && !isChineseSimplified())
-            loaded = loadFile(translator, CombinePath(GetRootPath(), QStringLiteral("\\langs\\orbel_en.qm")));
+            loaded = loadFile(translator, CombinePath(GetRootPath(), QStringLiteral("\\langs\\orbel_en.qm")))
+                     || loadInstalledTranslation(translator, QStringLiteral("en"));
         if (loaded)
             installLoaded(translator);
         else

@@ -3,7 +3,7 @@
 // (see widgets/CMakeLists.txt). Generated without -t: request elements carry
 // no xsi:type. The call stub, the namespace table and the prefix-free child
 // match are written by hand (usercentersoap.cpp); the SOAP header is the
-// process's one record (soap/soapenvheader.cpp).
+// process's one record (soapenv/soapenvheader.cpp).
 //
 // The URI below only names the schema for the generator; the namespace on
 // the wire is the service namespace of the library's table.
