@@ -16,7 +16,6 @@
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QUrl>
-#include <QWebFrame>
 
 #include <cstring>
 
@@ -94,7 +93,8 @@ CRegister::CRegister(QWidget* parent)
     connect(ui->pushButton_save, &QAbstractButton::clicked, this, &CRegister::onSave_CustomInfo);
     connect(ui->pushButton_pre3, &QAbstractButton::clicked, this, &CRegister::onSave_CustomInfo_back);
 
-    // A missing file leaves the view empty.
+    // A missing file leaves the view empty. The view loads it when the page
+    // is first shown.
     ui->webView->setUrl(QUrl::fromLocalFile(termsFile()));
     ui->stackedWidget->setCurrentIndex(0);
     setUpControls();
@@ -221,14 +221,12 @@ void CRegister::onSave_CustomInfo_back()
 
 void CRegister::onPrevious()
 {
-    QWebFrame* frame = ui->webView->page()->mainFrame();
-    frame->setScrollPosition(frame->scrollPosition() - QPoint(0, 500));
+    ui->webView->setScrollPosition(ui->webView->scrollPosition() - QPoint(0, 500));
 }
 
 void CRegister::onNext()
 {
-    QWebFrame* frame = ui->webView->page()->mainFrame();
-    frame->setScrollPosition(frame->scrollPosition() + QPoint(0, 500));
+    ui->webView->setScrollPosition(ui->webView->scrollPosition() + QPoint(0, 500));
 }
 
 void CRegister::PageChanged(int index)

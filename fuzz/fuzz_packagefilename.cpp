@@ -12,8 +12,10 @@ void checkSafe(const QString& name)
     FUZZ_CHECK(!name.contains(QLatin1Char('/')));
     FUZZ_CHECK(!name.contains(QLatin1Char('\\')));
     FUZZ_CHECK(!name.startsWith(QLatin1Char('.'))); // also "." and ".."
-    for (const char* list : { "Setup.xml", "WaitSetup.xml", "UpdateProfile.xml" })
+    for (const char* list : { "Setup.xml", "WaitSetup.xml", "UpdateProfile.xml" }) {
         FUZZ_CHECK(name.compare(QLatin1String(list), Qt::CaseInsensitive) != 0);
+        FUZZ_CHECK(name.compare(QLatin1String(list) + QLatin1String(".lock"), Qt::CaseInsensitive) != 0);
+    }
     for (const QChar c : name)
         FUZZ_CHECK(c.unicode() >= 0x20);
 }

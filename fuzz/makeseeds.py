@@ -124,6 +124,42 @@ bad[bad.find(b'checksum')] ^= 0xFF
 put('fuzz_zipextract', 'badcrc.zip', bytes(bad))
 put('fuzz_zipextract', 'empty.zip', archive([]))
 
+# Archives whose end record declares more entries than they hold: one stored
+# entry, then a zip64 end record and its locator (or the plain end record)
+# with the count.
+def declaring(count, zip64=True):
+    z = archive([('one.txt', 'the only entry')], zipfile.ZIP_STORED)
+    end = z.rfind(b'PK\x05\x06')
+    cd_size, cd_offset = struct.unpack('<II', z[end + 12:end + 20])
+    z = z[:end]
+    if not zip64:
+        return z + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count, count, cd_size, cd_offset, 0)
+    record = len(z)
+    z += struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, count, count, cd_size, cd_offset)
+    z += struct.pack('<IIQI', 0x07064b50, 0, record, 1)
+    return z + struct.pack('<IHHHHIIH', 0x06054b50, 0xffff, 0xffff, 0xffff, 0xffff, 0xffffffff, 0xffffffff, 0)
+huge = [('count-7ffffffe.zip', declaring(0x7FFFFFFE)), ('count-30m.zip', declaring(30000000)),
+        ('count-65535.zip', declaring(65535, False)), ('count-2.zip', declaring(2, False))]
+for name, data in huge:
+    put('fuzz_zipextract', name, data)
+
+# The file-based installation: the archives above, a name with a NUL and
+# one with a line break, and two central entries sharing one entry's data.
+for name in ('plain.zip', 'stored.zip', 'climb.zip', 'badcrc.zip', 'empty.zip'):
+    with open(os.path.join(out, 'fuzz_zipextract', name), 'rb') as f:
+        put('fuzz_packageinstall', name, f.read())
+for name, data in huge:
+    put('fuzz_packageinstall', name, data)
+put('fuzz_packageinstall', 'names.zip', archive([('..\x00/trav6.txt', 'nul'), ('forged\nline.txt', 'lf'),
+                                                 ('dir/ok.txt', 'ok')], zipfile.ZIP_STORED))
+shared = archive([('s0.bin', bytes(4096))])
+end = shared.rfind(b'PK\x05\x06')
+cd = shared.rfind(b'PK\x01\x02')
+entry = shared[cd:end]
+second = entry[:46] + b's1.bin' + entry[46 + 6:]
+put('fuzz_packageinstall', 'shared.zip', shared[:end] + second
+    + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, 2 * len(entry), cd, 0))
+
 # XML lists: the three roots with a record, and broken forms.
 soft = ('<soft softId="7"><softName>BMW</softName><softPackageID>BMW</softPackageID>'
         '<version>V10.10</version><type>1</type><lang>1001</lang></soft>')

@@ -9,6 +9,11 @@
 QImage RxTiledBarBackground(const QWidget* bar)
 {
     QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    // An empty bar (a module window's title bar stays 0 by 0 until the
+    // program places it) has nothing to paint, and a painter cannot open on
+    // an empty image.
+    if (image.isNull())
+        return image;
     image.fill(0);
     QPainter painter(&image);
     painter.setPen(bar->palette().color(bar->foregroundRole()));

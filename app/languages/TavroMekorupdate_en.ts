@@ -670,5 +670,9 @@
         <source>不能升级该用户名下的产品，该产品序列号为：</source>
         <translation>The product of this user cannot be upgraded. Its serial number is: </translation>
     </message>
+    <message>
+        <source>服务条款无法显示：网页组件未能加载。</source>
+        <translation>The terms cannot be shown: the web view module could not be loaded.</translation>
+    </message>
 </context>
 </TS>

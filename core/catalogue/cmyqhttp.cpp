@@ -99,7 +99,11 @@ QString CMyQHttp::replyFilePath(const QString& file)
 {
     if (QDir::isAbsolutePath(file))
         return file;
-    InstallRoot::ensureUpdateFolder();
+    QString why;
+    if (!InstallRoot::ensureUpdateFolder(&why)) {
+        qWarning().noquote() << "CMyQHttp:" << why;
+        return QString();
+    }
     return InstallRoot::updateFile(file);
 }
 
@@ -267,11 +271,17 @@ int CMyQHttp::downloadSoft(int index, int softwareId, int softwareType)
     m_sink.reset();
     delete m_download;
     m_download = nullptr;
-    if (InstallRoot::ensureUpdateFolder()) {
+    m_downloadInUse.release();
+    QString why;
+    if (!InstallRoot::ensureUpdateFolder(&why)) {
+        qWarning().noquote() << "CMyQHttp:" << why;
+    } else {
         m_download = new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.oldweb-XXXXXX.part"), this);
         if (!m_download->open()) {
             delete m_download;
             m_download = nullptr;
+        } else {
+            m_downloadInUse = TemporaryLock(m_download->fileName());
         }
     }
     if (!m_download) {
@@ -292,7 +302,7 @@ int CMyQHttp::downloadSoft(int index, int softwareId, int softwareType)
     return 0;
 }
 
-QString CMyQHttp::takeDownload()
+QString CMyQHttp::takeDownload(TemporaryLock* inUse)
 {
     if (!m_download || m_reply)
         return QString();
@@ -302,6 +312,9 @@ QString CMyQHttp::takeDownload()
     m_download->close();
     delete m_download;
     m_download = nullptr;
+    if (inUse)
+        *inUse = std::move(m_downloadInUse);
+    m_downloadInUse.release();
     return path;
 }
 
@@ -348,10 +361,14 @@ void CMyQHttp::replyFinished()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     bool error = reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || m_downloadFailed;
     if (m_downloadIndex != -1 && !error) {
-        // With a length given, all of it must be there.
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() != m_downloadSize) {
-            qWarning() << "CMyQHttp: the package was cut short:" << m_downloadSize << "of" << length.toLongLong();
+        // With a length given, all of it must be there; a length that
+        // cannot be read says nothing of what arrived.
+        qint64 length = -1;
+        if (!PackageTransfer::declaredLength(reply, &length)) {
+            qWarning() << "CMyQHttp: the package has no readable length:" << reply->rawHeader("Content-Length");
+            error = true;
+        } else if (length >= 0 && length != m_downloadSize) {
+            qWarning() << "CMyQHttp: the package was cut short:" << m_downloadSize << "of" << length;
             error = true;
         } else if (m_sink && !m_sink->finish()) {
             qWarning().noquote() << "CMyQHttp: the download could not be written:" << m_sink->errorString();

@@ -1,6 +1,8 @@
 #ifndef CMYQHTTP_H
 #define CMYQHTTP_H
 
+#include "temporarylock.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -61,12 +63,14 @@ public:
     // The last download was an enciphered package, stored deciphered.
     bool downloadDeciphered() const { return m_downloadDeciphered; }
     // Hands the last download's temporary file to the caller (who removes
-    // or renames it); empty when there is none.
-    QString takeDownload();
+    // or renames it); empty when there is none. inUse, when given, takes
+    // over the file's lock (else it goes with the hand-over).
+    QString takeDownload(TemporaryLock* inUse = nullptr);
     // Bytes read from the network at a time while downloading.
     static const int DownloadBufferSize = 1 << 20;
 
-    // A reply file's path: a bare name lies in the owner-only "Update" folder.
+    // A reply file's path: a bare name lies in the owner-only "Update" folder
+    // (empty when that folder cannot be made or is a symbolic link).
     static QString replyFilePath(const QString& file);
 
     // 0: the reply is stored whole in the file; 1301: user name or password
@@ -130,6 +134,7 @@ private:
     QNetworkAccessManager* m_manager;
     QPointer<QNetworkReply> m_reply;
     QTemporaryFile* m_download;
+    TemporaryLock m_downloadInUse;
     std::unique_ptr<PackageSink> m_sink;
     std::unique_ptr<char[]> m_buffer;
     qint64 m_downloadSize;

@@ -45,19 +45,36 @@ QString InstallRoot::waitSetupListPath()
     return updateFile(QStringLiteral("WaitSetup.xml"));
 }
 
-bool InstallRoot::ensureUpdateFolder()
+bool InstallRoot::ensureUpdateFolder(QString* error)
 {
+    const QString folder = updateFolder();
+    auto failWith = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     // A root named by $ORBEL_ROOT that is not there yet is made owner-only,
     // like the default one: it will hold settings.dat and the packages.
     const QString rootFolder = WinPath::toNative(root());
     if (!QFileInfo(rootFolder).isDir()) {
         const QString parent = QFileInfo(rootFolder).absolutePath();
         if (!QDir().mkpath(parent) || (::mkdir(QFile::encodeName(rootFolder).constData(), 0700) != 0 && errno != EEXIST))
-            return false;
+            return failWith(QStringLiteral("cannot create %1").arg(rootFolder));
     }
-    const QString folder = updateFolder();
-    if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                             | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) {
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return failWith(QStringLiteral("cannot create %1").arg(folder));
+        if (::lstat(native.constData(), &st) != 0)
+            return failWith(QStringLiteral("cannot create %1").arg(folder));
+    }
+    // Like a link on the way to a device folder: where it points is not ours.
+    if (S_ISLNK(st.st_mode))
+        return failWith(QStringLiteral("refused to use %1: it is a symbolic link").arg(folder));
+    if (!S_ISDIR(st.st_mode))
+        return failWith(QStringLiteral("cannot create %1: a file stands there").arg(folder));
+    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return failWith(QStringLiteral("cannot make %1 owner-only").arg(folder));
+    return true;
 }

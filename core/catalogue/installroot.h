@@ -25,8 +25,10 @@ public:
     static QString waitSetupListPath();// Update/WaitSetup.xml
 
     // Creates the Update folder (and missing parents) owner-only; an existing
-    // one loses group and other access. False when it cannot be made.
-    static bool ensureUpdateFolder();
+    // one loses group and other access. False when it cannot be made, or
+    // when it is a symbolic link (nothing is written where one points), with
+    // the reason in *error.
+    static bool ensureUpdateFolder(QString* error = nullptr);
 };
 
 #endif

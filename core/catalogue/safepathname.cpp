@@ -11,3 +11,21 @@ bool isSafePathName(const QString& name)
     }
     return true;
 }
+
+QString shownText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        // Every control character lies below U+00A0: two digits hold it.
+        if (c.category() == QChar::Other_Control) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += QLatin1String("\\x");
+            out += QLatin1Char(digits[(c.unicode() >> 4) & 0xf]);
+            out += QLatin1Char(digits[c.unicode() & 0xf]);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -9,4 +9,9 @@
 // control character.
 bool isSafePathName(const QString& name);
 
+// A text as messages and the log show it: control characters (a NUL, a line
+// break, an escape sequence) become "\xHH", so a name from outside cannot
+// cut a message short or forge a line of the log.
+QString shownText(const QString& text);
+
 #endif

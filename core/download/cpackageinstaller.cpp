@@ -5,10 +5,12 @@
 #include "fixedtext.h"
 #include "hiddenprocess.h"
 #include "oldwebfolders.h"
+#include "safepathname.h"
 #include "softtype.h"
 #include "winpath.h"
 #include "safepathwalker.h"
 #include "staletemporaries.h"
+#include "temporarylock.h"
 #include "zipextract.h"
 
 #include <QDir>
@@ -53,9 +55,11 @@ CPackageInstaller::CPackageInstaller(const QAtomicInt* cancel)
 {
 }
 
+// Names in the reports come from the archive and the server: their control
+// characters are shown escaped, here and in the static steps' reports.
 bool CPackageInstaller::fail(const QString& text)
 {
-    m_error = text;
+    m_error = shownText(text);
     return false;
 }
 
@@ -125,7 +129,8 @@ bool CPackageInstaller::makeOnDrive(const QString& drive, const QString& folder)
 // package leaves the earlier version as it was.
 bool CPackageInstaller::unpackStaged(const QString& packagePath, const QString& folder, const Progress& progress)
 {
-    // A killed installation's staging folder and half files go first.
+    // A killed installation's staging folder and half files go first; one
+    // in use by another installation keeps its lock.
     StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
     errno = 0;
     QTemporaryDir staging(folder + QStringLiteral("/.tavro-install-XXXXXX"));
@@ -135,6 +140,7 @@ bool CPackageInstaller::unpackStaged(const QString& packagePath, const QString& 
             return fail(QStringLiteral("cannot create a folder in %1: no space left there").arg(folder));
         return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, staging.errorString()));
     }
+    const TemporaryLock inUse(staging.path());
     QString why;
     if (!unpackInto(packagePath, staging.path(), folder, progress, m_cancel, &why))
         return fail(why);
@@ -290,7 +296,10 @@ bool namesMeet(const QVector<ZipEntryInfo>& infos)
 bool CPackageInstaller::unpack(const QString& archive, const QString& folder, const Progress& progress,
                                const QAtomicInt* cancel, QString* error)
 {
-    return unpackInto(archive, folder, folder, progress, cancel, error);
+    const bool ok = unpackInto(archive, folder, folder, progress, cancel, error);
+    if (!ok && error)
+        *error = shownText(*error);
+    return ok;
 }
 
 bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder, const QString& shownFolder,
@@ -310,14 +319,17 @@ bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder
     ZipEntryInfo info;
     if (rc == ZipOk)
         rc = zipItemInfo(zip, -1, &info);
-    const int count = info.index;
     // Every entry is described before anything is written: the sizes they
-    // declare must fit, and no two may share their data.
+    // declare must fit, and no two may share their data. The list grows by
+    // the entries read, never by the count the archive declares.
     QVector<ZipEntryInfo> infos;
-    if (rc == ZipOk)
-        infos.resize(count);
-    for (int i = 0; i < count && rc == ZipOk; ++i)
-        rc = zipItemInfo(zip, i, &infos[i]);
+    for (int i = 0; rc == ZipOk && i < info.index; ++i) {
+        ZipEntryInfo entry;
+        rc = zipItemInfo(zip, i, &entry);
+        if (rc == ZipOk)
+            infos.append(entry);
+    }
+    const int count = infos.size();
     if (rc != ZipOk) {
         zipCloseArchive(zip);
         return failWith(QStringLiteral("cannot read the package %1: %2").arg(archive, zipResultText(rc)));
@@ -622,6 +634,6 @@ bool CPackageInstaller::moveInto(const QString& source, const QString& target, Q
     QString why;
     const bool moved = checkMove(source, target, &why) && moveTree(source, target, &why);
     if (!moved && error)
-        *error = why;
+        *error = shownText(why);
     return moved;
 }

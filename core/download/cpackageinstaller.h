@@ -30,6 +30,10 @@ class OldWebFolders;
 // following a symbolic link. Before anything is unpacked, the archive's
 // entries must not share their data and the sizes they declare must fit
 // the drive's free room; an entry is never written past what it declared.
+// An archive declaring more entries than it can hold is refused by the
+// zip layer, and the list of entries grows only by those read. A staging
+// folder is locked while in use (TemporaryLock), so the sweep before each
+// installation takes every one a killed installation left, at once.
 // - 3, a command-line package: run without a window; it must start and end
 //   with exit code 0.
 // The old web service's packages have their own targets: a diagnostic one

@@ -10,13 +10,17 @@
 #include "installrecord.h"
 #include "installroot.h"
 #include "oldwebfolders.h"
+#include "packagestore.h"
+#include "safepathname.h"
 #include "softtype.h"
 #include "staletemporaries.h"
+#include "temporarylock.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cerrno>
@@ -273,7 +277,8 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const Sof
         return TaskEnd::EndLoop;
     }
     const bool deciphered = m_client->downloadDeciphered();
-    const QString temp = m_client->takeDownload();
+    TemporaryLock inUse;
+    const QString temp = m_client->takeDownload(&inUse);
     m_client->closeConnection();
 
     // The device storage must still be there, with room, before the
@@ -289,10 +294,14 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const Sof
         emit uDiskFreeSapce();
         return TaskEnd::EndLoop;
     }
-    m_packagePath = name;
-    if (temp.isEmpty()
-        || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_packagePath).constData()) != 0) {
-        qWarning().noquote() << "Cannot store the package as" << m_packagePath << ":" << strerror(errno);
+    // Whatever waits in "Update" under that name stays: the package takes
+    // a free one.
+    QString why = QStringLiteral("no package file");
+    m_packagePath = temp.isEmpty()
+        ? QString()
+        : PackageStore::keep(temp, InstallRoot::updateFolder(), QFileInfo(name).fileName(), &why);
+    if (m_packagePath.isEmpty()) {
+        qWarning().noquote() << "Old-web download of task" << i << ":" << why;
         if (!temp.isEmpty())
             QFile::remove(temp);
         emit Done(i, false, DownloadReport::DownloadStage);
@@ -325,14 +334,18 @@ bool CThreadDownload4oldweb::install(const SoftItem& task, bool deciphered)
     }
     QString why;
     const bool ok = runAction(task, deciphered, &why);
-    if (ok) {
+    if (ok)
         QFile::remove(m_packagePath);
-    } else {
-        qWarning().noquote() << "Installation of" << FixedText::text(task.softName) << "failed:" << why;
+    QString recordError;
+    const bool recorded = !parent() || InstallRecord::record(task, ok, m_packagePath, installFolder(), &recordError);
+    if (!ok) {
+        // The row says why, and also when the package could not be left
+        // for the installer.
+        if (!recorded)
+            why += QStringLiteral("; ") + recordError;
+        qWarning().noquote() << "Installation of" << shownText(FixedText::text(task.softName)) << "failed:" << why;
         emit installFailed(index, why);
     }
-    if (parent())
-        InstallRecord::record(task, ok, m_packagePath, installFolder());
     setResult(index, ok);
     emit Done(index, ok, DownloadReport::InstallStage);
     m_readyForNext = true;

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@ namespace {
 
 const int CreateTries = 6;
 const int CreateRetryMs = 100;
+// The smallest central header and end record an archive can have.
+const quint64 MinCentralHeader = 46;
+const quint64 MinEndRecord = 22;
 
 QTextCodec* gbkCodec()
 {
@@ -218,6 +222,17 @@ quint32 CZipExtractor::open(const void* source, qint64 length, int kind, const c
         if (unzGoToFirstFile(zip) != UNZ_OK || unzGetFilePos64(zip, &first) != UNZ_OK) {
             close();
             return ZipCorrupt;
+        }
+        // Every central header takes 46 bytes at least, and the directory
+        // lies between the first one and the end record (22 bytes at least):
+        // a count that does not fit there is refused before anything is
+        // sized by it.
+        const quint64 start = quint64(first.pos_in_zip_directory);
+        const quint64 size = quint64(m_source->size());
+        const quint64 room = size > start + MinEndRecord ? size - start - MinEndRecord : 0;
+        if (quint64(m_count) > room / MinCentralHeader) {
+            close();
+            return ZipTooManyEntries;
         }
         m_positions.append(qMakePair(quint64(first.pos_in_zip_directory), quint64(first.num_of_file)));
         m_current = 0;
@@ -519,6 +534,10 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
     }
     if (fd < 0)
         return createFailure(createError);
+    // In use until it has its name: a sweep of stale temporaries leaves it.
+    // The lock stays with a second descriptor after the first is closed.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
     quint32 rc = copyEntry(entry, fd);
     if (rc == ZipOk) {
@@ -532,6 +551,8 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
         rc = ZipNoFile;
     if (rc != ZipOk)
         ::unlink(temp.constData());
+    if (lock >= 0)
+        ::close(lock);
     return rc;
 }
 

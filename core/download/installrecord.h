@@ -7,10 +7,16 @@
 
 // What both download workers write after an installation: a success goes to
 // "Setup.xml", a failure to "WaitSetup.xml" with the package and the folder
-// it was to go to, for the installer. A failed write is logged only.
+// it was to go to, for the installer; the copy of the same package that a
+// replaced waiting record named goes, unless another record names it.
+// A path that does not fit its field of the record is never cut: the
+// record is not written, and that is an error as much as a list that
+// cannot be written (or an "Update" folder that is a symbolic link). False
+// then, with the reason in *error; it is logged too.
 namespace InstallRecord {
 
-void record(const SoftItem& task, bool ok, const QString& packagePath, const QString& installFolder);
+bool record(const SoftItem& task, bool ok, const QString& packagePath, const QString& installFolder,
+            QString* error = nullptr);
 
 } // namespace InstallRecord
 

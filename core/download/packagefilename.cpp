@@ -39,8 +39,11 @@ QString PackageFileName::sanitise(const QString& name)
         return QString();
     static const QStringList lists = { QStringLiteral("Setup.xml"), QStringLiteral("WaitSetup.xml"),
                                        QStringLiteral("UpdateProfile.xml") };
+    // Nor a list's lock file: the list's next write would take it for its
+    // lock and remove it.
     for (const QString& list : lists) {
-        if (n.compare(list, Qt::CaseInsensitive) == 0)
+        if (n.compare(list, Qt::CaseInsensitive) == 0
+            || n.compare(list + QStringLiteral(".lock"), Qt::CaseInsensitive) == 0)
             return QString();
     }
     return n;

@@ -18,7 +18,8 @@ public:
     // stays). Empty, i.e. refused, when nothing usable is left: no name,
     // ".", "..", control characters, a hidden name (the download's own
     // temporary files start with "."), or one of the lists kept in that
-    // folder ("Setup.xml", "WaitSetup.xml", "UpdateProfile.xml").
+    // folder ("Setup.xml", "WaitSetup.xml", "UpdateProfile.xml") or their
+    // lock files ("Setup.xml.lock").
     static QString sanitise(const QString& name);
 };
 

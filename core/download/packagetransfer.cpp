@@ -4,6 +4,7 @@
 #include "packagesink.h"
 #include "installroot.h"
 #include "packagefilename.h"
+#include "safepathname.h"
 
 #include <QDebug>
 #include <QFile>
@@ -86,8 +87,10 @@ bool PackageTransfer::takePackage(quint64 generation, Package* package)
     return true;
 }
 
-void PackageTransfer::fail(const QString& why, bool report)
+void PackageTransfer::fail(const QString& text, bool report)
 {
+    // A name the server gave may be part of the text.
+    const QString why = shownText(text);
     qWarning().noquote() << "Download of task" << m_request.task << "failed:" << why;
     m_settled = true;
     dropTemp();
@@ -113,6 +116,7 @@ void PackageTransfer::dropTemp()
         m_temp.reset();
         QFile::remove(path);
     }
+    m_tempInUse.release();
 }
 
 void PackageTransfer::dropPackage()
@@ -154,9 +158,10 @@ void PackageTransfer::onMetaData(QNetworkReply* reply)
         return;
     }
     if (name != given)
-        qWarning().noquote() << "The package name" << given << "is stored as" << name;
-    if (!InstallRoot::ensureUpdateFolder()) {
-        fail(QStringLiteral("cannot create %1").arg(InstallRoot::updateFolder()), true);
+        qWarning().noquote() << "The package name" << shownText(given) << "is stored as" << name;
+    QString why;
+    if (!InstallRoot::ensureUpdateFolder(&why)) {
+        fail(why, true);
         return;
     }
     std::unique_ptr<QTemporaryFile> temp(
@@ -168,6 +173,7 @@ void PackageTransfer::onMetaData(QNetworkReply* reply)
         return;
     }
     m_temp = std::move(temp);
+    m_tempInUse = TemporaryLock(m_temp->fileName());
     m_fileName = name;
 
     // Only zip packages come enciphered; a command line runs as it came.
@@ -236,12 +242,19 @@ void PackageTransfer::onFinished(QNetworkReply* reply)
         fail(QStringLiteral("no package"), true);
         return;
     }
-    // Read to its end; with a length given, all of it must be there.
+    // Read to its end; with a length given, all of it must be there. A
+    // length that cannot be read says nothing of what arrived.
     const qint64 received = m_sink->received();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    qint64 length = -1;
+    if (!declaredLength(reply, &length)) {
+        fail(QStringLiteral("the download service declared no readable length (\"%1\")")
+                 .arg(QString::fromLatin1(reply->rawHeader("Content-Length"))),
+             true);
+        return;
+    }
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (length.isValid() && (encoding.isEmpty() || encoding == "identity") && length.toLongLong() != received) {
-        fail(QStringLiteral("the package was cut short: %1 of %2 bytes").arg(received).arg(length.toLongLong()), true);
+    if (length >= 0 && (encoding.isEmpty() || encoding == "identity") && length != received) {
+        fail(QStringLiteral("the package was cut short: %1 of %2 bytes").arg(received).arg(length), true);
         return;
     }
     if (received == 0) {
@@ -263,6 +276,7 @@ void PackageTransfer::onFinished(QNetworkReply* reply)
         m_package.tempPath = path;
         m_package.fileName = m_fileName;
         m_package.deciphered = deciphered;
+        m_package.inUse = std::make_shared<TemporaryLock>(std::move(m_tempInUse));
     }
     m_settled = true;
     m_reply = nullptr;
@@ -270,6 +284,27 @@ void PackageTransfer::onFinished(QNetworkReply* reply)
     reply->deleteLater();
     emit completed(m_request.generation);
     emit settled(m_request.generation);
+}
+
+bool PackageTransfer::declaredLength(const QNetworkReply* reply, qint64* length)
+{
+    *length = -1;
+    if (!reply->hasRawHeader("Content-Length"))
+        return true;
+    // Repeated fields come joined with commas.
+    for (const QByteArray& part : reply->rawHeader("Content-Length").split(',')) {
+        const QByteArray digits = part.trimmed();
+        bool ok = !digits.isEmpty();
+        for (char c : digits)
+            ok = ok && c >= '0' && c <= '9';
+        const qint64 value = ok ? digits.toLongLong(&ok) : -1;
+        if (!ok || (*length >= 0 && value != *length)) {
+            *length = -1;
+            return false;
+        }
+        *length = value;
+    }
+    return true;
 }
 
 void PackageTransfer::progressInts(qint64 received, qint64 total, int* done, int* all)

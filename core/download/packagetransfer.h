@@ -1,6 +1,8 @@
 #ifndef PACKAGETRANSFER_H
 #define PACKAGETRANSFER_H
 
+#include "temporarylock.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -44,6 +46,8 @@ public:
         QString tempPath;        // the body, under a temporary name in "Update"
         QString fileName;        // the name the service gave, made safe
         bool deciphered = false; // deciphered as it arrived, trailer removed
+        // Held until the package has its name, so no sweep takes it.
+        std::shared_ptr<TemporaryLock> inUse;
     };
 
     explicit PackageTransfer(QObject* parent = nullptr);
@@ -59,6 +63,12 @@ public:
 
     // Any thread: the package of a completed request, once.
     bool takePackage(quint64 generation, Package* package);
+
+    // The body length the reply's head declares: false when the length it
+    // declares cannot be read (not a decimal number this client can hold,
+    // or copies that differ), which fails a download; *length is -1 when
+    // it declares none.
+    static bool declaredLength(const QNetworkReply* reply, qint64* length);
 
     // Progress as the workers report it, in int: a total above INT_MAX is
     // scaled down with the count; an unknown one (negative) is 0.
@@ -88,6 +98,7 @@ private:
     bool m_headerHandled = false;
     bool m_settled = true;
     std::unique_ptr<QFile> m_temp;
+    TemporaryLock m_tempInUse;
     std::unique_ptr<PackageSink> m_sink;
     QString m_fileName;
     std::unique_ptr<char[]> m_buffer;

@@ -13,7 +13,9 @@
 #include "installrecord.h"
 #include "installroot.h"
 #include "networkstate.h"
+#include "packagestore.h"
 #include "qrxsettings.h"
+#include "safepathname.h"
 #include "softtype.h"
 #include "staletemporaries.h"
 #include "versionorder.h"
@@ -398,10 +400,14 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     }
 
     if (received && m_transferComplete && !m_paused) {
-        m_packagePath = InstallRoot::updateFile(package.fileName);
-        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(m_packagePath).constData()) != 0) {
-            qWarning().noquote() << "Cannot store the package as" << m_packagePath << ":" << strerror(errno);
+        // Whatever waits in "Update" under that name stays: the package
+        // takes a free one.
+        QString why;
+        m_packagePath = PackageStore::keep(tempPath, InstallRoot::updateFolder(), package.fileName, &why);
+        if (m_packagePath.isEmpty()) {
+            qWarning().noquote() << "Download of task" << i << ":" << why;
             QFile::remove(tempPath);
+            emit downloadFailed(i, why);
             emit Done(i, false, DownloadReport::DownloadStage);
         } else {
             emit Done(i, true, DownloadReport::DownloadStage);
@@ -445,13 +451,20 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
         QFile::remove(m_packagePath);
         if (task.type == SoftType::Public)
             mirrorDiagnosticFolder(FixedText::text(task.softPackageID));
-    } else {
-        qWarning().noquote() << "Installation of" << FixedText::text(task.softName) << "failed:" << installer.errorText();
-        emit installFailed(index, installer.errorText());
+    }
+    QString recordError;
+    const bool recorded = record(task, ok, &recordError);
+    if (!ok) {
+        // The row says why, and also when the package could not be left
+        // for the installer.
+        QString why = installer.errorText();
+        if (!recorded)
+            why += QStringLiteral("; ") + recordError;
+        qWarning().noquote() << "Installation of" << shownText(FixedText::text(task.softName)) << "failed:" << why;
+        emit installFailed(index, why);
         if (task.type == SoftType::Public)
             ++m_installFailures;
     }
-    record(task, ok);
     if (index >= 0 && index < MaxResults) {
         QMutexLocker lock(&m_lock);
         m_results[index] = ok ? 1 : 0;
@@ -460,9 +473,9 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
     emit Done(index, ok, DownloadReport::InstallStage);
 }
 
-void QThreadDownload::record(const SoftItem& task, bool ok)
+bool QThreadDownload::record(const SoftItem& task, bool ok, QString* error)
 {
-    InstallRecord::record(task, ok, m_packagePath, installFolder());
+    return InstallRecord::record(task, ok, m_packagePath, installFolder(), error);
 }
 
 void QThreadDownload::finalReport()

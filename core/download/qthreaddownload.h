@@ -89,7 +89,7 @@ private:
     bool networkUp();
     bool sleepWhileRunning(int ms);
     void install(const SoftItem& task, bool deciphered);
-    void record(const SoftItem& task, bool ok);
+    bool record(const SoftItem& task, bool ok, QString* error);
     void finalReport();
 
     // GUI thread.

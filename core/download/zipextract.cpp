@@ -51,6 +51,7 @@ const Message Messages[] = {
     { 0x800, "Error reading file" },
     { 0x900, "Entry refused: it would leave the target folder or is a link" },
     { 0xA00, "No space left on the target drive" },
+    { 0xB00, "Zipfile declares more entries than its central directory can hold" },
     { 0x1000, "Correct password required" },
     { 0x10000, "Caller: faulty arguments" },
     { 0x20000, "Caller: can only get memory of a memory zipfile" },

@@ -20,7 +20,9 @@
 // the resolved path is checked, links on the way are refused) and symbolic
 // link entries are refused; an entry is written to a temporary file that
 // replaces the target only after its size and CRC-32 have been verified.
-// An entry that inflates to more than it declared is stopped there.
+// An entry that inflates to more than it declared is stopped there. An
+// archive whose end record declares more entries than its central
+// directory can hold (46 bytes each at least) is refused when it is opened.
 
 enum ZipResultCode : quint32 {
     ZipOk = 0x0,
@@ -34,6 +36,7 @@ enum ZipResultCode : quint32 {
     ZipReadError = 0x800,
     ZipRefused = 0x900,          // entry would leave the target, or is a link
     ZipNoSpace = 0xA00,          // the target's file system is full
+    ZipTooManyEntries = 0xB00,   // more entries declared than the archive can hold
     ZipPassword = 0x1000,
     ZipBadArguments = 0x10000,
     ZipNotMemory = 0x20000,

@@ -16,6 +16,7 @@
 #include "qrxlineedit.h"
 #include "qrxsettings.h"
 #include "tavroresources.h"
+#include "termsview.h"
 
 #include "modalboxwatcher.h"
 #include "standinprocess.h"
@@ -33,7 +34,6 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QWebView>
 #include <QtTest>
 
 using StoredSettings::put;
@@ -428,8 +428,8 @@ void TestRegister::wizardForm()
     QCOMPARE(stack->widget(2)->objectName(), QString("page_customer_information"));
     QCOMPARE(stack->widget(2)->whatsThis(), u("客户信息"));
 
-    QCOMPARE(child<QWebView>(w, "webView")->geometry(), QRect(0, 0, 800, 561));
-    QVERIFY(!child<QWebView>(w, "webView")->acceptDrops());
+    QCOMPARE(child<TermsView>(w, "webView")->geometry(), QRect(0, 0, 800, 561));
+    QVERIFY(!child<TermsView>(w, "webView")->acceptDrops());
     const QList<QPair<const char*, QRect>> geometries = {
         { "pushButton_agree", QRect(294, 571, 105, 23) },      { "pushButton_disagree", QRect(420, 571, 110, 23) },
         { "label_confirm_check", QRect(510, 210, 31, 31) },    { "label_officephone_check", QRect(510, 310, 38, 38) },
@@ -509,7 +509,7 @@ void TestRegister::termsFile()
     QCOMPARE(CRegister::termsFile(), expected);
     QVERIFY2(QFile::exists(expected), qPrintable(expected)); // written by us, put there by the build
     CRegister* w = newWizard();
-    QCOMPARE(child<QWebView>(w, "webView")->url(), QUrl::fromLocalFile(expected));
+    QCOMPARE(child<TermsView>(w, "webView")->url(), QUrl::fromLocalFile(expected));
 }
 
 void TestRegister::titlesByPage()
@@ -1234,7 +1234,7 @@ void TestRegister::grabPages()
     CRegister* w = newWizard();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTRY_VERIFY(!child<QWebView>(w, "webView")->title().isEmpty());
+    QTRY_VERIFY(!child<TermsView>(w, "webView")->title().isEmpty());
     QVERIFY(w->grab().save(dir + "/register_terms.png"));
     w->onAgree();
     child<QRXLineEdit>(w, "qrxlineedit_account")->setText("U0071");

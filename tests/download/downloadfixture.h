@@ -14,12 +14,15 @@
 #include "tempinstallroot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -78,13 +81,65 @@ inline QByteArray storedZip(const QList<ZipEntry>& entries)
     return out;
 }
 
+inline QByteArray le64(quint64 v)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian<quint64>(v, b.data());
+    return b;
+}
+
+// One stored entry whose end record declares `declared` entries: through a
+// zip64 end record and its locator, or in the plain end record (below
+// 65535).
+inline QByteArray declaringEntries(quint64 declared, bool zip64 = true)
+{
+    QByteArray zip = storedZip({ { "one.txt", "the only entry" } });
+    const int cdSize = 46 + 7;
+    const int cdOffset = zip.size() - 22 - cdSize;
+    zip.chop(22);
+    if (!zip64) {
+        return zip + le32(0x06054b50) + le16(0) + le16(0) + le16(int(declared)) + le16(int(declared))
+               + le32(quint32(cdSize)) + le32(quint32(cdOffset)) + le16(0);
+    }
+    const quint64 record = quint64(zip.size());
+    zip += le32(0x06064b50) + le64(44) + le16(45) + le16(45) + le32(0) + le32(0) + le64(declared) + le64(declared)
+           + le64(quint64(cdSize)) + le64(quint64(cdOffset));
+    zip += le32(0x07064b50) + le32(0) + le64(record) + le32(1);
+    zip += le32(0x06054b50) + le16(0xffff) + le16(0xffff) + le16(0xffff) + le16(0xffff) + le32(0xffffffff)
+           + le32(0xffffffff) + le16(0);
+    return zip;
+}
+
+// The stand-in's form of a package given as bytes.
+inline QJsonObject rawPackage(const QString& fileName, const QByteArray& bytes)
+{
+    return QJsonObject{ { "fileName", fileName }, { "raw", QString::fromLatin1(bytes.toBase64()) } };
+}
+
+// A zip that fails its installation (its second entry fails its CRC); tag
+// makes each one's bytes its own.
+inline QByteArray failingZip(const QByteArray& tag)
+{
+    return storedZip({ { "Failing/" + tag + ".txt", tag }, { "Failing/bad.dat", QByteArray(300, 'f'), true } });
+}
+
+// A server name of 244 characters.
+inline QString longPackageName()
+{
+    return QString(240, QLatin1Char('L')) + QStringLiteral(".zip");
+}
+
 // Account alice (cc 5001) with the TavroIV device SN-IV1.
 // Diagnostic 101 BMW (vehicle type 1, area 1): version V2.00, id 1100.
 // Public: 201 ToolBox plain (2100), 202 Cipher enciphered (2200), 203 Broken
 // (2300, a zip whose second entry fails its CRC), 204 Runner (2400, a
 // command line), 205 Big (2500, 48 KiB that do not compress), 206 BadDiag
 // as diagnostic 102 (1200: the version layout, second entry broken), 208
-// Tail (2800, a command line whose last bytes happen to be "JOXENC").
+// Tail (2800, a command line whose last bytes happen to be "JOXENC"), 221
+// HugeCount (4100, one entry, a zip64 end record declaring 0x7FFFFFFE),
+// three packages the server names "keep.zip": 222 KeepA (4200) and 223
+// KeepB (4300) that fail, 224 KeepGood (4400) that installs; 225 Long
+// (4500, a failing one with a name of 244 characters).
 inline QJsonObject data()
 {
     const QByteArray broken = storedZip({ { "Broken/Configure/Download/DOWNLOAD.ini", "[Info]\r\nVersion=V1.0\r\n" },
@@ -146,6 +201,26 @@ inline QJsonObject data()
     d.insert("versions", dv);
     diag[1] = d;
     software.insert("diagnostic", diag);
+    // The crafted ones.
+    const struct {
+        int softId;
+        const char* name;
+        int versionDetailId;
+        QJsonObject package;
+    } crafted[] = {
+        { 221, "HugeCount", 4100, rawPackage("huge.zip", declaringEntries(0x7FFFFFFE)) },
+        { 222, "KeepA", 4200, rawPackage("keep.zip", failingZip("A")) },
+        { 223, "KeepB", 4300, rawPackage("keep.zip", failingZip("B")) },
+        { 224, "KeepGood", 4400, rawPackage("keep.zip", storedZip({ { "KeepGood/good.txt", "good" } })) },
+        { 225, "Long", 4500, rawPackage(longPackageName(), failingZip("L")) },
+    };
+    for (const auto& c : crafted) {
+        const QJsonObject version{ { "versionDetailId", c.versionDetailId }, { "versionNo", "V1.0" }, { "lanId", 1001 },
+                                   { "package", c.package } };
+        pub.append(QJsonObject{ { "softId", c.softId }, { "softName", c.name }, { "softPackageID", c.name },
+                                { "versions", QJsonArray{ version } } });
+    }
+    software.insert("public", pub);
     root.insert("software", software);
     return root;
 }
@@ -177,6 +252,11 @@ inline SoftItem runner() { return task(204, "Runner", "Runner", "V1.0", 2400, 3)
 inline SoftItem tailRunner() { return task(208, "Tail", "Tail", "V1.0", 2800, 3); }
 inline SoftItem big() { return task(205, "Big", "Big", "V1.0", 2500, 2); }
 inline SoftItem diagnosticProgram() { return task(207, "Diagnostic", "Diagnostic", "V3.12", 2700, 2); }
+inline SoftItem hugeCount() { return task(221, "HugeCount", "HugeCount", "V1.0", 4100, 2); }
+inline SoftItem keepA() { return task(222, "KeepA", "KeepA", "V1.0", 4200, 2); }
+inline SoftItem keepB() { return task(223, "KeepB", "KeepB", "V1.0", 4300, 2); }
+inline SoftItem keepGood() { return task(224, "KeepGood", "KeepGood", "V1.0", 4400, 2); }
+inline SoftItem longNamed() { return task(225, "Long", "Long", "V1.0", 4500, 2); }
 
 // One test's world: install root, USB disk, site, key, device, timing.
 class Environment
@@ -225,6 +305,14 @@ public:
         });
     }
 
+    // The USB disk is the folder path (made here), below the fixture's one.
+    void moveUsbTo(const QString& path) const
+    {
+        QDir().mkpath(path);
+        qputenv("TAVRO_REMOVABLE_DRIVES", QFile::encodeName(path));
+        theUDiskSearch.searchUDisks();
+    }
+
     QString root() const { return m_root.path(); }
     QString usb() const { return m_usb.path(); }
     QString update(const QString& name = QString()) const
@@ -245,6 +333,78 @@ private:
     TempInstallRoot m_root;
     QTemporaryDir m_usb;
 };
+
+// A server on 127.0.0.1 that answers every request with the same bytes and
+// closes the connection: for replies the stand-in does not make.
+class CannedServer : public QTcpServer
+{
+public:
+    explicit CannedServer(const QByteArray& reply)
+        : m_reply(reply)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+                    socket->setProperty("head", head);
+                    if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    ++requests;
+                    socket->write(m_reply);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+    // A package reply with this Content-Length field (none when null).
+    static QByteArray packageReply(const QByteArray& fileName, const QByteArray& body, const QByteArray& length,
+                                   const QByteArray& more = QByteArray())
+    {
+        QByteArray head = "HTTP/1.1 200 OK\r\n" + more + "content-disposition: attachment;filename=\"" + fileName
+                          + "\"\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+        if (!length.isNull())
+            head += "Content-Length: " + length + "\r\n";
+        return head + "\r\n" + body;
+    }
+
+    int requests = 0;
+
+private:
+    QByteArray m_reply;
+};
+
+// The "srcPath" of the waiting list's record of softId ("" when none).
+inline QString waitingPackage(const QByteArray& waitList, int softId)
+{
+    const int at = waitList.indexOf("<soft softId=\"" + QByteArray::number(softId) + "\">");
+    if (at < 0)
+        return QString();
+    const int end = waitList.indexOf("</soft>", at);
+    const int from = waitList.indexOf("<srcPath>", at) + 9;
+    const int to = waitList.indexOf("</srcPath>", from);
+    if (from < 9 || to < 0 || to > end)
+        return QString();
+    return QString::fromUtf8(waitList.mid(from, to - from));
+}
+
+// Our temporary files and staging folders anywhere below folder.
+inline QStringList temporariesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        if (name.startsWith(".tavro-") || name.startsWith(".oldweb-"))
+            found << path;
+    }
+    return found;
+}
 
 // The worker's reports as text: "S0", "D0:1:1", "D-1:0:3", "U"; download
 // and install progress as the last values per task.

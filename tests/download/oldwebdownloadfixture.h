@@ -18,7 +18,10 @@ const QString VehicleFolder = QStringLiteral("HUX\\VEHICLES\\");
 // (50101), MKENC 2.00 enciphered (50201), MKNAMED 1.00 whose file name is
 // a list's (50301), MKBAD 3.00 a zip whose second entry fails its CRC
 // (50401); public HelpDocs 1.6 (60101) and Runner 1.0 (70101, a shell
-// script).
+// script). Crafted diagnostic ones: MKHUGE (50501, one entry, a zip64 end
+// record declaring 0x7FFFFFFE), three the server names "keep.zip": MKKEEPA
+// (50601) and MKKEEPB (50701) that fail, MKKEEPGOOD (50801) that installs;
+// MKLONG (50901, a failing one with a name of 244 characters).
 inline QJsonObject data()
 {
     using DownloadFixture::storedZip;
@@ -58,6 +61,26 @@ inline QJsonObject data()
     versions[0] = v0;
     bad.insert("versions", versions);
     diag[3] = bad;
+    using DownloadFixture::failingZip;
+    using DownloadFixture::rawPackage;
+    const struct {
+        const char* code;
+        int id;
+        QJsonObject package;
+    } crafted[] = {
+        { "MKHUGE", 50501, rawPackage("huge.zip", DownloadFixture::declaringEntries(0x7FFFFFFE)) },
+        { "MKKEEPA", 50601, rawPackage("keep.zip", failingZip("A")) },
+        { "MKKEEPB", 50701, rawPackage("keep.zip", failingZip("B")) },
+        { "MKKEEPGOOD", 50801, rawPackage("keep.zip", DownloadFixture::storedZip({ { "V1.00/INI_EN", "[Info]" } })) },
+        { "MKLONG", 50901, rawPackage(DownloadFixture::longPackageName(), failingZip("L")) },
+    };
+    int autoTypeId = 310;
+    for (const auto& c : crafted) {
+        const QJsonObject version{ { "version", "1.00" }, { "softDesc", c.code },
+                                   { "packages", QJsonObject{ { "2", c.id } } }, { "package", c.package } };
+        diag.append(QJsonObject{ { "name", c.code }, { "autoTypeId", autoTypeId++ }, { "topVersion", "1.00" },
+                                 { "code", c.code }, { "versions", QJsonArray{ version } } });
+    }
     software.insert("diagnostic", diag);
     oldWeb.insert("software", software);
     root.insert("oldWeb", oldWeb);
@@ -84,6 +107,11 @@ inline SoftItem listNamed() { return task("Named", "MKNAMED", "V1.00", 50301, 1)
 inline SoftItem broken() { return task("Bad", "MKBAD", "V3.00", 50401, 1); }
 inline SoftItem helpDocs() { return task("HelpDocs", "HelpDocs", "V1.6", 60101, 2); }
 inline SoftItem runner() { return task("Runner", "Runner", "V1.0", 70101, 3); }
+inline SoftItem hugeCount() { return task("MKHUGE", "MKHUGE", "V1.00", 50501, 1); }
+inline SoftItem keepA() { return task("MKKEEPA", "MKKEEPA", "V1.00", 50601, 1); }
+inline SoftItem keepB() { return task("MKKEEPB", "MKKEEPB", "V1.00", 50701, 1); }
+inline SoftItem keepGood() { return task("MKKEEPGOOD", "MKKEEPGOOD", "V1.00", 50801, 1); }
+inline SoftItem longNamed() { return task("MKLONG", "MKLONG", "V1.00", 50901, 1); }
 
 // The program configuration (old-web host) beside the download fixture's
 // world (install root, USB disk, package key, timing).

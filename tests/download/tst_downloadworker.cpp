@@ -2,6 +2,7 @@
 
 #include "hiddenprocess.h"
 #include "installroot.h"
+#include "logcapture.h"
 #include "networkstate.h"
 #include "md5context.h"
 #include "cpackagecipher.h"
@@ -14,6 +15,8 @@
 #include <QtTest>
 
 using namespace DownloadFixture;
+
+using Waiting = QMap<int, QString>;
 
 class TestDownloadWorker : public QObject
 {
@@ -55,6 +58,16 @@ private slots:
     void missingKeyFailsTheInstallation();
     void diagnosticFolderMirror_data();
     void diagnosticFolderMirror();
+
+    void declaredCountBeyondTheArchiveWaits();
+    void sameServerNameKeepsWhatWaits_data();
+    void sameServerNameKeepsWhatWaits();
+    void longServerNameIsRecordedWhole();
+    void pathTooLongForTheRecordIsShown();
+    void unreadableLengthFailsTheDownload_data();
+    void unreadableLengthFailsTheDownload();
+    void linkedUpdateFolderIsRefused();
+    void controlCharactersInTheServerNameAreEscaped();
 
 private:
     // Runs the tasks to the worker's end (or timeoutMs) and returns the reports.
@@ -405,9 +418,12 @@ void TestDownloadWorker::installFailures()
 
 void TestDownloadWorker::waitSetupListByteExact()
 {
-    // Two failures of the same version leave one record; another version is added beside it.
+    // Two failures of the same version leave one record, naming the second
+    // copy (the first waited under that name); the first copy goes with its
+    // record. Another version is added beside it.
     runTasks({ broken(), broken() });
-    const QString package = m_env->update("broken.zip");
+    const QString package = m_env->update("broken (2).zip");
+    QCOMPARE(m_env->updateEntries(), (QStringList{ "WaitSetup.xml", "broken (2).zip" }));
     const QByteArray record = "  <soft softId=\"203\">\n"
                               "    <softName>Broken</softName>\n"
                               "    <softPackageID>Broken</softPackageID>\n"
@@ -656,6 +672,161 @@ void TestDownloadWorker::diagnosticFolderMirror()
     if (!dVersion.isEmpty())
         QVERIFY(Environment::read(d + "/Configure/Download/DOWNLOAD.ini").contains("V3.12"));
     QVERIFY(!QFile::exists(m_env->root() + "/D") || !dVersion.isEmpty());
+}
+
+void TestDownloadWorker::declaredCountBeyondTheArchiveWaits()
+{
+    // One entry and a zip64 end record declaring 0x7FFFFFFE: refused with a
+    // clear report; the batch goes on.
+    Recorder* r = nullptr;
+    QCOMPARE(runTasks({ hugeCount(), toolBox() }, &r),
+             (QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }));
+    QVERIFY2(r->reasons.value(0).contains("declares more entries than its central directory can hold"),
+             qPrintable(r->reasons.value(0)));
+    // Waiting for the installer, the package kept; no staging folder left.
+    const QByteArray wait = Environment::read(m_env->update("WaitSetup.xml"));
+    QCOMPARE(waitingPackage(wait, 221), m_env->update("huge.zip"));
+    QCOMPARE(Environment::read(m_env->update("huge.zip")), declaringEntries(0x7FFFFFFE));
+    QCOMPARE(temporariesBelow(m_env->usb()) + temporariesBelow(m_env->update()), QStringList());
+    QVERIFY(QFile::exists(m_env->usb() + "/ToolBox/Configure/Download/DOWNLOAD.ini"));
+}
+
+void TestDownloadWorker::sameServerNameKeepsWhatWaits_data()
+{
+    QTest::addColumn<QList<SoftItem>>("tasks");
+    QTest::addColumn<QByteArray>("earlier"); // in Update as "keep.zip" before the run; null: nothing
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<Waiting>("waiting"); // softId: its package in Update
+    QTest::newRow("a waiting one, then one that installs")
+        << QList<SoftItem>{ keepA(), keepGood() } << QByteArray()
+        << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }
+        << Waiting{ { 222, "keep.zip" } };
+    QTest::newRow("two waiting ones")
+        << QList<SoftItem>{ keepA(), keepB() } << QByteArray()
+        << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:0:2", "D-1:0:3" }
+        << Waiting{ { 222, "keep.zip" }, { 223, "keep (2).zip" } };
+    QTest::newRow("one kept by an earlier run")
+        << QList<SoftItem>{ keepGood() } << QByteArray("kept by an earlier run")
+        << QStringList{ "S0", "D0:1:1", "D0:1:2", "D-1:1:3" } << Waiting();
+}
+
+void TestDownloadWorker::sameServerNameKeepsWhatWaits()
+{
+    QFETCH(QList<SoftItem>, tasks);
+    QFETCH(QByteArray, earlier);
+    QFETCH(QStringList, events);
+    QFETCH(Waiting, waiting);
+    if (!earlier.isNull()) {
+        QVERIFY(InstallRoot::ensureUpdateFolder());
+        QFile f(m_env->update("keep.zip"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    QCOMPARE(runTasks(tasks), events);
+    // Every waiting record names its own package, there as it came.
+    const QByteArray wait = Environment::read(m_env->update("WaitSetup.xml"));
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+        QCOMPARE(waitingPackage(wait, it.key()), m_env->update(it.value()));
+        QCOMPARE(Environment::read(m_env->update(it.value())), failingZip(it.key() == 222 ? "A" : "B"));
+    }
+    if (!earlier.isNull())
+        QCOMPARE(Environment::read(m_env->update("keep.zip")), earlier);
+    if (tasks.last().softId == keepGood().softId)
+        QVERIFY(QFile::exists(m_env->usb() + "/KeepGood/good.txt"));
+}
+
+void TestDownloadWorker::longServerNameIsRecordedWhole()
+{
+    Recorder* r = nullptr;
+    QCOMPARE(runTasks({ longNamed() }, &r), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
+    // Kept under a name short enough for the record, which names it whole.
+    const QString kept = waitingPackage(Environment::read(m_env->update("WaitSetup.xml")), 225);
+    QVERIFY2(kept.startsWith(m_env->update("LLL")) && kept.endsWith("L.zip"), qPrintable(kept));
+    QVERIFY(kept.toUtf8().size() <= 259);
+    QCOMPARE(Environment::read(kept), failingZip("L"));
+    QVERIFY2(!r->reasons.value(0).contains("not recorded"), qPrintable(r->reasons.value(0)));
+}
+
+void TestDownloadWorker::pathTooLongForTheRecordIsShown()
+{
+    // A USB disk this deep gives an install folder the record cannot hold.
+    const QString deep = m_env->usb() + '/' + QString(250, 'd');
+    m_env->moveUsbTo(deep);
+    Recorder* r = nullptr;
+    LogCapture log(QtWarningMsg);
+    QCOMPARE(runTasks({ broken() }, &r), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
+    // The row and the log say so; no record with a cut path is written, and
+    // the package stays.
+    const QString why = r->reasons.value(0);
+    QVERIFY2(why.contains("is not recorded") && why.contains("install folder") && why.contains(deep), qPrintable(why));
+    QVERIFY(log.contains("is not recorded"));
+    QVERIFY(!Environment::read(m_env->update("WaitSetup.xml")).contains("<soft softId=\"203\">"));
+    QVERIFY(QFile::exists(m_env->update("broken.zip")));
+}
+
+void TestDownloadWorker::unreadableLengthFailsTheDownload_data()
+{
+    QTest::addColumn<QByteArray>("length");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("more than the client holds") << QByteArray("99999999999999999999") << false;
+    QTest::newRow("negative") << QByteArray("-1") << false;
+    QTest::newRow("hexadecimal") << QByteArray("0x10") << false;
+    QTest::newRow("not a number") << QByteArray("many") << false;
+    QTest::newRow("the true length") << QByteArray() << true;
+}
+
+void TestDownloadWorker::unreadableLengthFailsTheDownload()
+{
+    QFETCH(QByteArray, length);
+    QFETCH(bool, ok);
+    const QByteArray body = storedZip({ { "Raw/raw.txt", "raw" } });
+    CannedServer server(CannedServer::packageReply("raw.zip", body, length.isNull() ? QByteArray::number(body.size()) : length,
+                                                   "code: 0\r\n"));
+    QVERIFY(server.isListening());
+    {
+        QRXSettings store;
+        store.OpenSettingFile();
+        store.SetCustomValue(QStringLiteral("OrbelDownloadSite"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    }
+    Recorder* r = nullptr;
+    if (ok) {
+        QCOMPARE(runTasks({ toolBox() }, &r), (QStringList{ "S0", "D0:1:1", "D0:1:2", "D-1:1:3" }));
+        QVERIFY(QFile::exists(m_env->usb() + "/Raw/raw.txt"));
+        return;
+    }
+    QCOMPARE(runTasks({ toolBox() }, &r), (QStringList{ "S0", "D0:0:1", "D-1:0:3" }));
+    QCOMPARE(server.requests, 1);
+    QVERIFY2(r->downloadReasons.value(0).contains("no readable length"), qPrintable(r->downloadReasons.value(0)));
+    // Nothing kept, nothing installed.
+    QCOMPARE(m_env->updateEntries(), QStringList());
+    QVERIFY(!QFile::exists(m_env->usb() + "/Raw"));
+}
+
+void TestDownloadWorker::linkedUpdateFolderIsRefused()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), m_env->update()));
+    Recorder* r = nullptr;
+    QCOMPARE(runTasks({ toolBox() }, &r), (QStringList{ "S0", "D0:0:1", "D-1:0:3" }));
+    QVERIFY2(r->downloadReasons.value(0).contains("symbolic link"), qPrintable(r->downloadReasons.value(0)));
+    // Nothing written where it points, nothing installed.
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFile::exists(m_env->usb() + "/ToolBox"));
+    QVERIFY(QFileInfo(m_env->update()).isSymLink());
+}
+
+void TestDownloadWorker::controlCharactersInTheServerNameAreEscaped()
+{
+    QVERIFY(m_standin.setFault("download", "hostile", QStringLiteral("a\x01\x1b[2Jb.zip")));
+    Recorder* r = nullptr;
+    LogCapture log(QtDebugMsg);
+    QCOMPARE(runTasks({ toolBox() }, &r), (QStringList{ "S0", "D0:0:1", "D-1:0:3" }));
+    const QString why = r->downloadReasons.value(0);
+    QVERIFY2(why.contains("a\\x01\\x1B[2Jb.zip"), qPrintable(why));
+    for (const QString& line : log.messages() + QStringList{ why }) {
+        for (const QChar c : line)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(line));
+    }
 }
 
 QTEST_MAIN(TestDownloadWorker)

@@ -4,6 +4,7 @@
 #include "oldwebdownloadfixture.h"
 
 #include "installroot.h"
+#include "logcapture.h"
 #include "oldwebfolders.h"
 #include "setupsoft.h"
 #include "waitsetupsoft.h"
@@ -12,6 +13,12 @@
 #include <QtTest>
 
 using namespace OldWebDownloadFixture;
+using DownloadFixture::CannedServer;
+using DownloadFixture::failingZip;
+using DownloadFixture::temporariesBelow;
+using DownloadFixture::waitingPackage;
+
+using Waiting = QMap<int, QString>;
 
 class TestOldWebWorker : public QObject
 {
@@ -29,7 +36,7 @@ private slots:
     void failedTransfers_data();
     void failedTransfers();
     void hostileNameStaysInUpdate();
-    void packageFileCannotBeCreated();
+    void folderWherePackageGoesStays();
     void failedInstallationIsWaiting();
     void pauseBeforeTask();
     void stopWhilePaused();
@@ -40,6 +47,15 @@ private slots:
     void retryRepeatsOnlyFailedTasks();
     void newTaskListIsDueAgain();
     void noSerialNoReportsNothing();
+
+    void declaredCountBeyondTheArchiveWaits();
+    void sameServerNameKeepsWhatWaits_data();
+    void sameServerNameKeepsWhatWaits();
+    void longServerNameIsRecordedWhole();
+    void pathTooLongForTheRecordIsShown();
+    void unreadableLengthFailsTheDownload_data();
+    void unreadableLengthFailsTheDownload();
+    void linkedUpdateFolderIsRefused();
 
 private:
     QStringList runTasks(const QList<SoftItem>& tasks, bool setTasks = true, int timeoutMs = 20000);
@@ -244,13 +260,15 @@ void TestOldWebWorker::hostileNameStaysInUpdate()
     QVERIFY(QFile::exists(m_env->usb() + "/HelpDocs/Configure/Download/DOWNLOAD.ini"));
 }
 
-void TestOldWebWorker::packageFileCannotBeCreated()
+void TestOldWebWorker::folderWherePackageGoesStays()
 {
-    // A folder stands where the package would go.
-    QVERIFY(QDir().mkpath(m_env->update("MKBMW_10.20.zip")));
+    // A folder stands where the package would go: it stays as it is, and
+    // the package takes a free name beside it.
+    QVERIFY(QDir().mkpath(m_env->update("MKBMW_10.20.zip/inside")));
     QCOMPARE(runTasks({ bmw(), helpDocs() }),
-             (QStringList{ "S0", "D0:0:1", "S1", "D1:1:1", "D1:1:2", "D1:0:3" }));
-    QVERIFY(!m_worker->result(0));
+             (QStringList{ "S0", "D0:1:1", "D0:1:2", "S1", "D1:1:1", "D1:1:2", "D1:1:3" }));
+    QVERIFY(m_worker->result(0));
+    QVERIFY(QFileInfo(m_env->update("MKBMW_10.20.zip/inside")).isDir());
     // Nothing half-made stays beside it.
     QCOMPARE(m_env->updateEntries(), QStringList{ "Setup.xml" });
 }
@@ -387,6 +405,138 @@ void TestOldWebWorker::noSerialNoReportsNothing()
     QCoreApplication::processEvents();
     QCOMPARE(m_recorder->events, QStringList());
     QCOMPARE(downloads().size(), 0);
+}
+
+void TestOldWebWorker::declaredCountBeyondTheArchiveWaits()
+{
+    // One entry and a zip64 end record declaring 0x7FFFFFFE: refused with a
+    // clear report; the batch goes on.
+    QCOMPARE(runTasks({ hugeCount(), helpDocs() }),
+             (QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D1:0:3" }));
+    QVERIFY2(m_recorder->reasons.value(0).contains("declares more entries than its central directory can hold"),
+             qPrintable(m_recorder->reasons.value(0)));
+    // Waiting for the installer, the package kept; no staging folder left.
+    const QByteArray wait = Environment::read(InstallRoot::waitSetupListPath());
+    QCOMPARE(waitingPackage(wait, 505), m_env->update("huge.zip"));
+    QCOMPARE(Environment::read(m_env->update("huge.zip")), DownloadFixture::declaringEntries(0x7FFFFFFE));
+    QCOMPARE(temporariesBelow(m_env->usb()) + temporariesBelow(m_env->update()), QStringList());
+    QVERIFY(QFile::exists(m_env->usb() + "/HelpDocs/Configure/Download/DOWNLOAD.ini"));
+}
+
+void TestOldWebWorker::sameServerNameKeepsWhatWaits_data()
+{
+    QTest::addColumn<QList<SoftItem>>("tasks");
+    QTest::addColumn<QByteArray>("earlier"); // in Update as "keep.zip" before the run; null: nothing
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<Waiting>("waiting"); // softId: its package in Update
+    QTest::newRow("a waiting one, then one that installs")
+        << QList<SoftItem>{ keepA(), keepGood() } << QByteArray()
+        << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D1:0:3" } << Waiting{ { 506, "keep.zip" } };
+    QTest::newRow("two waiting ones")
+        << QList<SoftItem>{ keepA(), keepB() } << QByteArray()
+        << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:0:2", "D1:0:3" }
+        << Waiting{ { 506, "keep.zip" }, { 507, "keep (2).zip" } };
+    QTest::newRow("one kept by an earlier run")
+        << QList<SoftItem>{ keepGood() } << QByteArray("kept by an earlier run")
+        << QStringList{ "S0", "D0:1:1", "D0:1:2", "D0:1:3" } << Waiting();
+}
+
+void TestOldWebWorker::sameServerNameKeepsWhatWaits()
+{
+    QFETCH(QList<SoftItem>, tasks);
+    QFETCH(QByteArray, earlier);
+    QFETCH(QStringList, events);
+    QFETCH(Waiting, waiting);
+    if (!earlier.isNull()) {
+        QVERIFY(InstallRoot::ensureUpdateFolder());
+        QFile f(m_env->update("keep.zip"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    QCOMPARE(runTasks(tasks), events);
+    // Every waiting record names its own package, there as it came.
+    const QByteArray wait = Environment::read(InstallRoot::waitSetupListPath());
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+        QCOMPARE(waitingPackage(wait, it.key()), m_env->update(it.value()));
+        QCOMPARE(Environment::read(m_env->update(it.value())), failingZip(it.key() == 506 ? "A" : "B"));
+    }
+    if (!earlier.isNull())
+        QCOMPARE(Environment::read(m_env->update("keep.zip")), earlier);
+    if (tasks.last().softId == keepGood().softId)
+        QVERIFY(QFile::exists(m_env->usb() + "/HUX/VEHICLES/MKKEEPGOOD/V1.00/INI_EN"));
+}
+
+void TestOldWebWorker::longServerNameIsRecordedWhole()
+{
+    QCOMPARE(runTasks({ longNamed() }), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D0:0:3" }));
+    // Kept under a name short enough for the record, which names it whole.
+    const QString kept = waitingPackage(Environment::read(InstallRoot::waitSetupListPath()), 509);
+    QVERIFY2(kept.startsWith(m_env->update("LLL")) && kept.endsWith("L.zip"), qPrintable(kept));
+    QVERIFY(kept.toUtf8().size() <= 259);
+    QCOMPARE(Environment::read(kept), failingZip("L"));
+    QVERIFY2(!m_recorder->reasons.value(0).contains("not recorded"), qPrintable(m_recorder->reasons.value(0)));
+}
+
+void TestOldWebWorker::pathTooLongForTheRecordIsShown()
+{
+    // A USB disk this deep gives an install folder the record cannot hold.
+    const QString deep = m_env->usb() + '/' + QString(250, 'd');
+    m_env->moveUsbTo(deep);
+    LogCapture log(QtWarningMsg);
+    QCOMPARE(runTasks({ broken() }), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D0:0:3" }));
+    // The row and the log say so; no record with a cut path is written, and
+    // the package stays.
+    const QString why = m_recorder->reasons.value(0);
+    QVERIFY2(why.contains("is not recorded") && why.contains("install folder") && why.contains(deep), qPrintable(why));
+    QVERIFY(log.contains("is not recorded"));
+    QVERIFY(!Environment::read(InstallRoot::waitSetupListPath()).contains("<soft softId=\"504\">"));
+    QVERIFY(QFile::exists(m_env->update("bad.zip")));
+}
+
+void TestOldWebWorker::unreadableLengthFailsTheDownload_data()
+{
+    QTest::addColumn<QByteArray>("length");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("more than the client holds") << QByteArray("99999999999999999999") << false;
+    QTest::newRow("negative") << QByteArray("-1") << false;
+    QTest::newRow("hexadecimal") << QByteArray("0x10") << false;
+    QTest::newRow("not a number") << QByteArray("many") << false;
+    QTest::newRow("the true length") << QByteArray() << true;
+}
+
+void TestOldWebWorker::unreadableLengthFailsTheDownload()
+{
+    QFETCH(QByteArray, length);
+    QFETCH(bool, ok);
+    const QByteArray body = DownloadFixture::storedZip({ { "V10.20/INI_EN", "[Info]" } });
+    CannedServer server(CannedServer::packageReply("raw.zip", body, length.isNull() ? QByteArray::number(body.size()) : length));
+    QVERIFY(server.isListening());
+    {
+        QSettings config(qEnvironmentVariable("TAVRO_CONFIG_FILE"), QSettings::IniFormat);
+        config.setValue(QStringLiteral("/website/services"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    }
+    const QString installed = m_env->usb() + "/HUX/VEHICLES/MKBMW/V10.20/INI_EN";
+    if (ok) {
+        QCOMPARE(runTasks({ bmw() }), (QStringList{ "S0", "D0:1:1", "D0:1:2", "D0:1:3" }));
+        QVERIFY(QFile::exists(installed));
+        return;
+    }
+    QCOMPARE(runTasks({ bmw() }), (QStringList{ "S0", "D0:0:1", "D0:0:3" }));
+    QCOMPARE(server.requests, 1);
+    // Nothing kept, nothing installed.
+    QCOMPARE(m_env->updateEntries(), QStringList());
+    QVERIFY(!QFile::exists(installed));
+}
+
+void TestOldWebWorker::linkedUpdateFolderIsRefused()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), m_env->update()));
+    QCOMPARE(runTasks({ helpDocs() }), (QStringList{ "S0", "D0:0:1", "D0:0:3" }));
+    // Nothing written where it points, nothing installed.
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFile::exists(m_env->usb() + "/HelpDocs"));
+    QVERIFY(QFileInfo(m_env->update()).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestOldWebWorker)

@@ -3,8 +3,10 @@
 #include "fixedtext.h"
 #include "downloadfixture.h"
 #include "packagefilename.h"
+#include "staletemporaries.h"
 
 #include <QDirIterator>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,6 +40,11 @@ private slots:
     void archiveLargerThanTheRoomIsRefused();
     void entriesSharingDataAreRefused();
     void entryLongerThanDeclaredIsStopped();
+    void declaredCountBeyondTheArchiveIsRefused_data();
+    void declaredCountBeyondTheArchiveIsRefused();
+    void namesInReportsShowControlsEscaped_data();
+    void namesInReportsShowControlsEscaped();
+    void killedInstallationGoesAtTheNext();
 
 private:
     static void write(const QString& path, const QByteArray& bytes);
@@ -95,6 +102,9 @@ void TestPackageInstall::sanitisedName_data()
     QTest::newRow("installed list") << "Setup.xml" << "";
     QTest::newRow("waiting list, other case") << "../waitsetup.XML" << "";
     QTest::newRow("profile") << "UpdateProfile.xml" << "";
+    QTest::newRow("a list's lock") << "Setup.xml.lock" << "";
+    QTest::newRow("a list's lock, other case") << "WAITSETUP.xml.Lock" << "";
+    QTest::newRow("like a lock") << "Setup.xml.lock.zip" << "Setup.xml.lock.zip";
     QTest::newRow("hidden") << ".tavro-download-abc" << "";
     QTest::newRow("control character") << "a\nb.zip" << "";
     QTest::newRow("Chinese") << "宝马.zip" << "宝马.zip";
@@ -561,6 +571,141 @@ void TestPackageInstall::entryLongerThanDeclaredIsStopped()
                                        nullptr, &why));
     QVERIFY2(why.contains("entry 1"), qPrintable(why));
     QCOMPARE(files(dir.filePath("out")), QStringList{ "ok.txt" });
+}
+
+namespace {
+
+// What an installation onto a drive leaves: every path below it.
+QStringList tree(const QString& drive)
+{
+    QStringList out;
+    QDirIterator it(drive, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(drive.size() + 1);
+    out.sort();
+    return out;
+}
+
+QStringList stagingFolders(const QString& drive)
+{
+    return QDir(drive).entryList({ ".tavro-install-*" }, QDir::Dirs | QDir::Hidden, QDir::Name);
+}
+
+bool hasControl(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestPackageInstall::declaredCountBeyondTheArchiveIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::newRow("zip64: 0x7FFFFFFE entries") << DownloadFixture::declaringEntries(0x7FFFFFFE);
+    QTest::newRow("zip64: 30 000 000 entries") << DownloadFixture::declaringEntries(30000000);
+    QTest::newRow("65535 entries") << DownloadFixture::declaringEntries(65535, false);
+}
+
+void TestPackageInstall::declaredCountBeyondTheArchiveIsRefused()
+{
+    QFETCH(QByteArray, archive);
+    QTemporaryDir dir;
+    write(dir.filePath("huge.zip"), archive);
+    const QString drive = dir.filePath("drive");
+    QVERIFY(QDir().mkpath(drive));
+    CPackageInstaller installer;
+    installer.setPackageDeciphered(true);
+    int reports = 0;
+    QVERIFY(!installer.installOntoDrive(dir.filePath("huge.zip"), drive, [&](int, int) { ++reports; }));
+    // Said plainly, before anything was unpacked; no staging folder stays.
+    QVERIFY2(installer.errorText().contains(dir.filePath("huge.zip"))
+                 && installer.errorText().contains("declares more entries than its central directory can hold"),
+             qPrintable(installer.errorText()));
+    QCOMPARE(reports, 0);
+    QCOMPARE(tree(drive), QStringList());
+    QVERIFY(QFile::exists(dir.filePath("huge.zip")));
+}
+
+void TestPackageInstall::namesInReportsShowControlsEscaped_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("folderInTheWay"); // a folder of the entry's name on the drive
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("NUL, refused") << QByteArray("..\0/trav6.txt", 13) << false << "(..\\x00/trav6.txt)";
+    QTest::newRow("escape sequence") << QByteArray("x\x1b[2Jname") << true << "/x\\x1B[2Jname is a folder";
+    QTest::newRow("line break") << QByteArray("forged\nline") << true << "/forged\\x0Aline is a folder";
+}
+
+void TestPackageInstall::namesInReportsShowControlsEscaped()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, folderInTheWay);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    write(dir.filePath("names.zip"), DownloadFixture::storedZip({ { entry, "data" } }));
+    const QString drive = dir.filePath("drive");
+    QVERIFY(QDir().mkpath(drive));
+    if (folderInTheWay)
+        QVERIFY(QDir().mkpath(drive + '/' + QString::fromUtf8(entry)));
+    CPackageInstaller installer;
+    installer.setPackageDeciphered(true);
+    QVERIFY(!installer.installOntoDrive(dir.filePath("names.zip"), drive, CPackageInstaller::Progress()));
+    const QString why = installer.errorText();
+    QVERIFY2(!hasControl(why) && why.contains(shown), qPrintable(why));
+    // The zip layer's own report through the static step says the same.
+    QString unpacked;
+    if (!CPackageInstaller::unpack(dir.filePath("names.zip"), dir.filePath("out"), CPackageInstaller::Progress(),
+                                   nullptr, &unpacked))
+        QVERIFY2(!hasControl(unpacked) && unpacked.contains(shown), qPrintable(unpacked));
+}
+
+void TestPackageInstall::killedInstallationGoesAtTheNext()
+{
+    QTemporaryDir dir;
+    const QString drive = dir.filePath("drive");
+    QVERIFY(QDir().mkpath(drive));
+    write(dir.filePath("first.zip"), DownloadFixture::storedZip({ { "First/a.txt", "a" }, { "First/b.txt", "b" } }));
+    write(dir.filePath("second.zip"), DownloadFixture::storedZip({ { "Second/c.txt", "c" } }));
+
+    // Another program installs the first package and stands still at its
+    // first entry.
+    QProcess holder;
+    holder.start(QStringLiteral(INSTALL_HOLDER), { dir.filePath("first.zip"), drive });
+    QVERIFY2(holder.waitForStarted(), qPrintable(holder.errorString()));
+    auto stop = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("unpacking"));
+    const QStringList staging = stagingFolders(drive);
+    QCOMPARE(staging.size(), 1);
+
+    // Its staging folder is in use: a sweep, and a whole installation into
+    // the same folder meanwhile, leave it.
+    QCOMPARE(StaleTemporaries::sweep(drive, StaleTemporaries::installPatterns()), QStringList());
+    CPackageInstaller meanwhile;
+    meanwhile.setPackageDeciphered(true);
+    QVERIFY2(meanwhile.installOntoDrive(dir.filePath("second.zip"), drive, CPackageInstaller::Progress()),
+             qPrintable(meanwhile.errorText()));
+    QCOMPARE(stagingFolders(drive), staging);
+
+    // Killed there, it leaves the folder; the next installation takes it
+    // away at once.
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(stagingFolders(drive), staging);
+    CPackageInstaller next;
+    next.setPackageDeciphered(true);
+    QVERIFY2(next.installOntoDrive(dir.filePath("first.zip"), drive, CPackageInstaller::Progress()),
+             qPrintable(next.errorText()));
+    QCOMPARE(tree(drive), (QStringList{ "First", "First/a.txt", "First/b.txt", "Second", "Second/c.txt" }));
 }
 
 #include "tst_packageinstall.moc"

@@ -1,6 +1,8 @@
-// What a killed run leaves behind is removed before the next one; what a run
-// going on now writes, and anything not ours, stays.
+// What a killed run leaves behind is removed before the next one, however
+// young; what a run going on now holds (its lock), and anything not ours,
+// stays.
 #include "staletemporaries.h"
+#include "temporarylock.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,17 +35,18 @@ class TestStaleTemporaries : public QObject
 {
     Q_OBJECT
 private slots:
-    void sweepsOnlyOursAndOld();
+    void sweepsOnlyOurs();
+    void entriesInUseStay_data();
+    void entriesInUseStay();
 };
 
-void TestStaleTemporaries::sweepsOnlyOursAndOld()
+void TestStaleTemporaries::sweepsOnlyOurs()
 {
     QTemporaryDir dir;
     const QString f = dir.path();
     QVERIFY(QDir().mkpath(f + "/.tavro-install-old/Vehicles"));
     QVERIFY(make(f + "/.tavro-install-old/Vehicles/INI_EN"));
     QVERIFY(make(f + "/.tavro-unzip-old"));
-    QVERIFY(make(f + "/.tavro-unzip-live"));
     QVERIFY(make(f + "/.tavro-download-old"));
     QVERIFY(make(f + "/INI_EN"));
     // A link of our name pointing elsewhere goes as a link; its target stays.
@@ -55,16 +58,59 @@ void TestStaleTemporaries::sweepsOnlyOursAndOld()
                              "/.tavro-install-link" })
         QVERIFY(age(f + old, 2 * 3600));
     QVERIFY(age(elsewhere.path(), 2 * 3600));
+    // Nobody holds these, however young.
+    QVERIFY(QDir().mkpath(f + "/.tavro-install-young/Vehicles"));
+    QVERIFY(make(f + "/.tavro-unzip-young"));
 
     const QStringList removed = StaleTemporaries::sweep(f, StaleTemporaries::installPatterns());
-    QCOMPARE(removed.size(), 3);
+    QCOMPARE(removed.size(), 5);
     QCOMPARE(QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList({ ".tavro-download-old", ".tavro-unzip-live", "INI_EN" }));
+             QStringList({ ".tavro-download-old", "INI_EN" }));
     QVERIFY(QFile::exists(elsewhere.filePath("keep")));
 
     QCOMPARE(StaleTemporaries::sweep(f, StaleTemporaries::updateFolderPatterns()),
              QStringList{ f + "/.tavro-download-old" });
     QVERIFY(StaleTemporaries::sweep(QString(), StaleTemporaries::updateFolderPatterns()).isEmpty());
+}
+
+void TestStaleTemporaries::entriesInUseStay_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("staging folder") << ".tavro-install-live" << true;
+    QTest::newRow("half file") << ".tavro-unzip-live" << false;
+    QTest::newRow("download") << ".tavro-download-live" << false;
+    QTest::newRow("old-web download") << ".oldweb-live.part" << false;
+}
+
+void TestStaleTemporaries::entriesInUseStay()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(folder ? QDir().mkpath(path + "/sub") : make(path));
+    // However old it looks, its lock says it is in use.
+    QVERIFY(age(path, 2 * 3600));
+    const QStringList patterns = StaleTemporaries::installPatterns() + StaleTemporaries::updateFolderPatterns();
+    {
+        TemporaryLock inUse(path);
+        QVERIFY(inUse.isHeld());
+        // A second lock on it is refused, also within one process.
+        QCOMPARE(TemporaryLock::tryLock(path), -1);
+        QCOMPARE(StaleTemporaries::sweep(dir.path(), patterns), QStringList());
+        QVERIFY(QFileInfo::exists(path));
+        // Closing another descriptor of the file keeps the lock.
+        QFile other(path);
+        if (!folder) {
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            other.close();
+            QCOMPARE(StaleTemporaries::sweep(dir.path(), patterns), QStringList());
+        }
+    }
+    // Let go, it is stale.
+    QCOMPARE(StaleTemporaries::sweep(dir.path(), patterns), QStringList{ path });
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestStaleTemporaries)

@@ -1,3 +1,4 @@
+#include "downloadfixture.h"
 #include "machineskip.h"
 #include "safepathwalker.h"
 #include "zipextract.h"
@@ -56,6 +57,8 @@ private slots:
     void openFailures_data();
     void openFailures();
     void emptyArchive();
+    void declaredCountBeyondTheDirectory_data();
+    void declaredCountBeyondTheDirectory();
 
     void readOnlyAttribute_data();
     void readOnlyAttribute();
@@ -540,6 +543,49 @@ void TestZipExtract::emptyArchive()
     QCOMPARE(zipFindItem(h, "x", false, &index, &info), quint32(ZipNotFound));
     QCOMPARE(index, -1);
     zipCloseArchive(h);
+}
+
+void TestZipExtract::declaredCountBeyondTheDirectory_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<quint32>("result");
+    using DownloadFixture::declaringEntries;
+    QTest::newRow("zip64: 0x7FFFFFFE entries") << declaringEntries(0x7FFFFFFE) << quint32(ZipTooManyEntries);
+    QTest::newRow("zip64: 30 000 000 entries") << declaringEntries(30000000) << quint32(ZipTooManyEntries);
+    QTest::newRow("65535 entries") << declaringEntries(65535, false) << quint32(ZipTooManyEntries);
+    QTest::newRow("one more than the directory holds") << declaringEntries(2, false) << quint32(ZipTooManyEntries);
+    QTest::newRow("zip64: past what the layer counts") << declaringEntries(quint64(1) << 40) << quint32(ZipCorrupt);
+    QTest::newRow("the one it holds") << declaringEntries(1, false) << quint32(ZipOk);
+    QTest::newRow("zip64: the one it holds") << declaringEntries(1) << quint32(ZipOk);
+}
+
+void TestZipExtract::declaredCountBeyondTheDirectory()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(quint32, result);
+    const QString path = m_dir.filePath("declared.zip");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(archive), qint64(archive.size()));
+    f.close();
+    for (bool fromFile : { true, false }) {
+        zipLastResult = ZipNotInitialised;
+        ZipHandle* h = fromFile ? zipOpenArchiveFromFile(path, nullptr)
+                                : zipOpenArchiveFromMemory(archive.constData(), archive.size(), nullptr);
+        QCOMPARE(zipLastResult.load(), result);
+        if (result != ZipOk) {
+            QVERIFY(!h);
+            continue;
+        }
+        QVERIFY(h);
+        ZipEntryInfo info;
+        QCOMPARE(zipItemInfo(h, -1, &info), quint32(ZipOk));
+        QCOMPARE(info.index, 1);
+        QCOMPARE(extractAll(path, target()), quint32(ZipOk));
+        QCOMPARE(readAll(target() + "/one.txt"), QByteArray("the only entry"));
+        zipCloseArchive(h);
+    }
+    QVERIFY(zipResultText(ZipTooManyEntries).contains("more entries"));
 }
 
 void TestZipExtract::readOnlyAttribute_data()

@@ -1,5 +1,6 @@
-// Runs the old web service's fuzz targets (and the download file names' and
-// the power-scheme store's) over their corpus and deterministic mutations of it (a fuzzing engine runs them
+// Runs the old web service's fuzz targets (and the download file names',
+// the power-scheme store's and the file-based installation's) over their
+// corpus and deterministic mutations of it (a fuzzing engine runs them
 // longer); an invariant that does not hold aborts the test.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@ extern "C" int fuzzNcpSoftList(const uint8_t* data, size_t size);
 extern "C" int fuzzNcpSerialList(const uint8_t* data, size_t size);
 extern "C" int fuzzContentDisposition(const uint8_t* data, size_t size);
 extern "C" int fuzzPowerSchemes(const uint8_t* data, size_t size);
+extern "C" int fuzzPackageInstall(const uint8_t* data, size_t size);
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +88,13 @@ private slots:
         const QList<QByteArray> inputs = seeds("fuzz_powerschemes");
         QVERIFY(inputs.size() >= 10);
         run(fuzzPowerSchemes, inputs, 40);
+    }
+    void packageInstall()
+    {
+        // Fewer mutations: every input is a whole installation onto a drive.
+        const QList<QByteArray> inputs = seeds("fuzz_packageinstall");
+        QVERIFY(inputs.size() >= 10);
+        run(fuzzPackageInstall, inputs, 60);
     }
 };
 

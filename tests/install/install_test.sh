@@ -39,6 +39,20 @@ done
 sh "$HERE/check_headers.sh" "$PREFIX" "$CXX" || fail "installed headers"
 grep -q '^Icon=tavrodiag$' "$PREFIX/share/applications/tavrodiag.desktop" || fail "desktop file names another icon"
 
+# The terms page's web engine: a module in the program's library folder,
+# which the installed program finds; the program itself does not link it.
+MODULE=$LIBDIR/TavroDiag/libtavrowebview.so
+[ -f "$MODULE" ] || fail "the web view module is not installed in $LIBDIR/TavroDiag"
+! ldd "$PREFIX/bin/TavroDiag" | grep -q libQt5WebKit || fail "the installed program links QtWebKit"
+# The terms view's test, run from the installed bin/ folder, loads the
+# terms through the installed module.
+cp "$BUILD/bin/tst_termsview" "$PREFIX/bin/" || fail "no tst_termsview in $BUILD/bin"
+mkdir -p "$WORK/testhome"
+(cd "$WORK/testhome" && env HOME="$WORK/testhome" XDG_CONFIG_HOME="$WORK/testhome/config" \
+    XDG_DATA_HOME="$WORK/testhome/data" TAVRO_EXPECTED_MODULE="$MODULE" "$PREFIX/bin/tst_termsview" \
+    > "$WORK/termsview.log" 2>&1) || { cat "$WORK/termsview.log"; fail "the terms view from the installed layout"; }
+rm "$PREFIX/bin/tst_termsview"
+
 # pkg-config answers for the prefix the files were installed to.
 if command -v pkg-config > /dev/null; then
     INCDIR=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --variable=includedir RXWidgets) || fail "pkg-config RXWidgets"

@@ -1,5 +1,7 @@
 #include "nativefakes.h"
 
+#include "logcapture.h"
+
 #include "modalboxwatcher.h"
 #include "pressbay.h"
 #include "qrxbottombar.h"
@@ -34,6 +36,7 @@ private slots:
     void cleanupTestCase();
 
     void construction();
+    void shownWithHiddenTitleBar();
     void cleanWindow();
     void derivedToolBar();
     void languageChange();
@@ -255,6 +258,21 @@ void TestModuleWindow::construction()
 
     // The window paints its dark colour.
     QCOMPARE(window.grab(QRect(500, 300, 1, 1)).toImage().pixelColor(0, 0), QColor(22, 34, 48));
+}
+
+void TestModuleWindow::shownWithHiddenTitleBar()
+{
+    // The title bar keeps its 0 by 0 size until a program places it; the
+    // window shows without a painter complaining about the empty bar.
+    LogCapture log(QtWarningMsg);
+    {
+        QRXWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.grab();
+        QCOMPARE(window.GetTitleBar()->size(), QSize(0, 0));
+    }
+    QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join(QLatin1Char('\n'))));
 }
 
 void TestModuleWindow::cleanWindow()

@@ -52,10 +52,14 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QStringListModel>
+#include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -74,6 +78,23 @@ QRXButton* textButton(const QString& text)
     b->SetButtonType(QRXButton::OnlyText);
     b->SetText(text);
     return b;
+}
+
+// A centred text inside a panel, where a program would put its controls.
+template <typename W>
+W* withText(W* panel, const QString& text, const QRect& area)
+{
+    QLabel* label = new QLabel(text, panel);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(area);
+    return panel;
+}
+
+template <typename E>
+E* typed(E* edit, const QString& text)
+{
+    edit->GetLineEdit()->setText(text);
+    return edit;
 }
 
 QRXButton* operationButton(const QString& key)
@@ -107,18 +128,27 @@ QRXToolBar* toolBar()
     return bar;
 }
 
-// A module window as a program opens it, with a title.
+// A module window as a program opens it: its title bar (hidden until the
+// program places it) above the tool bar, and some content.
 QRXWindow* moduleWindow()
 {
     QRXWindow* window = new QRXWindow;
     window->InitialTitleBar(QRXGlobalConfig::GetModuleTitleIcon(QStringLiteral("diagnostic")), QStringLiteral("诊断"));
+    const int titleHeight = QRXGlobalConfig::TitleBarSize().height();
+    window->GetTitleBar()->setGeometry(0, 0, window->width(), titleHeight);
+    window->GetTitleBar()->show();
+    window->GetToolBar()->move(0, titleHeight);
+    QLabel* content = new QLabel(QStringLiteral("模块内容"), window);
+    content->setAlignment(Qt::AlignCenter);
+    const int top = titleHeight + window->GetToolBar()->height();
+    content->setGeometry(0, top, window->width(), window->GetBottomBar()->y() - top);
     return window;
 }
 
 QRXToolBox* toolBox()
 {
     QRXToolBox* box = new QRXToolBox;
-    for (const char* key : { "operation_help", "operation_return", "operation_file", "operation_switch" })
+    for (const char* key : { "operation_help", "operation_return", "operation_file", "operation_print" })
         box->AddWidget(operationButton(QLatin1String(key)));
     return box;
 }
@@ -172,16 +202,22 @@ QRXMenu* menu()
 
 QWidget* messageBox()
 {
-    // The box builds its frame when it is shown as a window: show it, keep
-    // a picture of it, and put the picture in the gallery.
-    QRXMessageBox box(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("下载安装完毕！"),
-                      QMessageBox::Ok);
-    box.show();
+    // The box builds its frame when it is shown: show it inside a backdrop
+    // that never reaches the screen (the box sizes itself, which a window of
+    // its own would pass on to the platform), keep a picture of it, and put
+    // the picture in the gallery.
+    QWidget backdrop;
+    backdrop.setAttribute(Qt::WA_DontShowOnScreen);
+    QRXMessageBox* box = new QRXMessageBox(QMessageBox::Information, QStringLiteral("提示"),
+                                           QStringLiteral("下载安装完毕！"), QMessageBox::Ok, &backdrop);
+    box->setWindowFlags(Qt::Widget);
+    backdrop.show();
+    box->show();
     QCoreApplication::processEvents();
     QLabel* picture = new QLabel;
-    // Only the framed part; the box's window also holds a dimmed backdrop.
-    QWidget* frame = box.findChild<QWidget*>(QStringLiteral("qt_msgbox_groupbox"));
-    picture->setPixmap(frame ? frame->grab() : box.grab().scaledToWidth(480, Qt::SmoothTransformation));
+    // Only the framed part; the box also holds a dimmed backdrop.
+    QWidget* frame = box->findChild<QWidget*>(QStringLiteral("qt_msgbox_groupbox"));
+    picture->setPixmap(frame ? frame->grab() : box->grab().scaledToWidth(480, Qt::SmoothTransformation));
     picture->resize(picture->sizeHint());
     return picture;
 }
@@ -236,12 +272,15 @@ QRXBrowserTabBarWidget* browserTabBarWidget()
     return w;
 }
 
+// Pages of a tab widget; a browser's pages are light, so their text is dark.
 template <typename Tabs>
-Tabs* withPages(Tabs* tabs, int width, int height)
+Tabs* withPages(Tabs* tabs, int width, int height, bool lightPages = false)
 {
     for (const char* title : { "首页", "软件升级", "设置" }) {
         QLabel* page = new QLabel(QString::fromUtf8(title));
         page->setAlignment(Qt::AlignCenter);
+        if (lightPages)
+            page->setStyleSheet(QStringLiteral("color:#1e2b39;"));
         tabs->addTab(page, QString::fromUtf8(title));
     }
     tabs->resize(width, height);
@@ -298,13 +337,86 @@ D* asWidget(D* dialog, int width, int height)
     return dialog;
 }
 
-QRXTableMenu* tableMenu()
+QWidget* tableMenu()
 {
-    QRXTableMenu* menu = new QRXTableMenu;
-    for (const char* text : { "复制", "粘贴", "删除", "重命名", "属性", "刷新", "打开", "关闭", "帮助" })
-        menu->addAction(new QAction(QString::fromUtf8(text), menu));
-    menu->resize(menu->sizeHint());
-    return menu;
+    // A pop-up draws its grid when it pops up: here it pops up inside a
+    // plain widget instead of over the desktop. Nine actions fill the bottom
+    // row and start the one above it.
+    QWidget* holder = new QWidget;
+    QRXTableMenu* menu = new QRXTableMenu(holder);
+    menu->setWindowFlags(Qt::Widget);
+    const std::pair<const char*, const char*> actions[] = {
+        { "operation_print", "打印" },   { "operation_export", "导出" },   { "operation_import", "导入" },
+        { "operation_search", "搜索" },  { "operation_refresh", "刷新" },  { "operation_rename", "重命名" },
+        { "operation_settings", "设置" }, { "operation_store", "保存" },    { "operation_help", "帮助" },
+    };
+    for (const auto& action : actions)
+        menu->addAction(new QAction(QRXGlobalConfig::GetOperationIcon(QLatin1String(action.first), QRXButton::Normal),
+                                    QString::fromUtf8(action.second), menu));
+    menu->Popup(QPoint(0, 0), nullptr);
+    holder->resize(menu->sizeHint());
+    return holder;
+}
+
+QRXSettingLeft* settingLeft()
+{
+    // The left column of a settings page holds the page's own entries below
+    // its title strip.
+    QRXSettingLeft* column = sized(new QRXSettingLeft, 240, 240);
+    const int top = column->GetTitleHeight();
+    QLabel* title = new QLabel(QStringLiteral("系统设置"), column);
+    title->setGeometry(0, 0, column->width(), top);
+    title->setAlignment(Qt::AlignCenter);
+    QRXListView* entries = new QRXListView(column);
+    entries->setModel(new QStringListModel(
+        { QStringLiteral("显示"), QStringLiteral("声音"), QStringLiteral("时间"), QStringLiteral("网络连接") }, entries));
+    entries->setGeometry(1, top, column->width() - 2, column->height() - top - 1);
+    return column;
+}
+
+QRXDialog* dialog()
+{
+    QRXDialog* d = asWidget(new QRXDialog(nullptr), 420, 240);
+    if (auto* content = qobject_cast<QVBoxLayout*>(d->GetContentWidgetBox()->layout())) {
+        QLabel* text = new QLabel(QStringLiteral("检测到新版本，是否立即升级？"));
+        text->setAlignment(Qt::AlignCenter);
+        content->addWidget(text);
+    }
+    if (auto* bottom = qobject_cast<QHBoxLayout*>(d->GetBottomWidgetBox()->layout())) {
+        bottom->addStretch();
+        bottom->addWidget(textButton(QStringLiteral("确定")));
+        bottom->addWidget(textButton(QStringLiteral("取消")));
+        bottom->addStretch();
+    }
+    return d;
+}
+
+QRXDaysTable* daysTable()
+{
+    // The calendar's own size for its grid.
+    QRXDaysTable* table = sized(new QRXDaysTable, 299, 158);
+    table->DisplayDate(QDate(2026, 12, 14));
+    return table;
+}
+
+QWidget* tokens()
+{
+    // A week of day cells as the grid gives them their dates; the grid's day
+    // is the chosen one.
+    QWidget* week = new QWidget;
+    QHBoxLayout* row = new QHBoxLayout(week);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const QDate monday(2026, 12, 14);
+    for (int i = 0; i < 7; ++i) {
+        QRXToken* token = new QRXToken;
+        token->setAlignment(Qt::AlignCenter);
+        token->setFixedSize(42, 24);
+        token->SetDate(monday.addDays(i), 12, 16);
+        row->addWidget(token);
+    }
+    week->resize(week->sizeHint());
+    return week;
 }
 
 QRXSettingMenu* settingMenu()
@@ -324,6 +436,18 @@ QRXSettingMenu* settingMenu()
     menu->InitSystemCategoryMap(categories, 1);
     menu->resize(240, 320);
     return menu;
+}
+
+QRXCommonBar* commonBar()
+{
+    // Module windows put their own controls on the strip.
+    QRXCommonBar* bar = new QRXCommonBar;
+    QRXSearchEdit* search = typed(sized(new QRXSearchEdit(bar), 220, 30), QStringLiteral("搜索软件"));
+    search->move(12, (bar->height() - search->height()) / 2);
+    QRXButton* all = textButton(QStringLiteral("全部"));
+    all->setParent(bar);
+    all->move(search->geometry().right() + 16, (bar->height() - all->height()) / 2);
+    return bar;
 }
 
 QRXCalendar* calendar()
@@ -351,10 +475,10 @@ QList<GallerySample> gallerySamples()
         { "QRXListView", [] { return listView(); } },
         { "QRXTreeView", [] { return treeView(); } },
         { "QRXMenu", [] { return menu(); } },
-        { "QRXExLineEdit", [] { return sized(new QRXExLineEdit, 220, 30); } },
-        { "QRXSearchEdit", [] { return sized(new QRXSearchEdit, 220, 30); } },
+        { "QRXExLineEdit", [] { return typed(sized(new QRXExLineEdit, 220, 30), QStringLiteral("TavroIV")); } },
+        { "QRXSearchEdit", [] { return typed(sized(new QRXSearchEdit, 220, 30), QStringLiteral("诊断软件")); } },
         { "QRXBrowserEdit", [] { auto* e = sized(new QRXBrowserEdit(nullptr), 320, 30); e->SetUrl(QStringLiteral("http://example.com/")); return e; } },
-        { "QRXBrowserSearch", [] { return sized(new QRXBrowserSearch(nullptr), 220, 30); } },
+        { "QRXBrowserSearch", [] { return typed(sized(new QRXBrowserSearch(nullptr), 220, 30), QStringLiteral("Tavro")); } },
         { "QRXPager", [] { return pager(); } },
         { "QRXCombBox", [] { return combBox(); } },
         { "QRXIpAddrEdit", [] { return ipEdit(); } },
@@ -368,22 +492,22 @@ QList<GallerySample> gallerySamples()
         { "QRXTitleBar", [] { return titleBar(); } },
         { "QRXToolBar", [] { return toolBar(); }, true },
         { "QRXWindow", [] { return moduleWindow(); }, true },
-        { "QRXCleanWindow", [] { return sized(new QRXCleanWindow, 320, 120); } },
-        { "QRXCommonBar", [] { return new QRXCommonBar; }, true },
+        { "QRXCleanWindow", [] { return withText(sized(new QRXCleanWindow, 320, 120), QStringLiteral("窗口内容"), QRect(0, 0, 320, 120)); } },
+        { "QRXCommonBar", [] { return commonBar(); }, true },
         { "QRXBrowserTabBar", [] { return withTabs(new QRXBrowserTabBar); }, true },
         { "QRXBrowserTabBarWidget", [] { return browserTabBarWidget(); }, true },
-        { "QRXBrowserTabWidget", [] { return withPages(new QRXBrowserTabWidget, 1000, 140); }, true },
+        { "QRXBrowserTabWidget", [] { return withPages(new QRXBrowserTabWidget, 1000, 140, true); }, true },
         { "QRXSubfieldWidget", [] { return subfield(); }, true },
         { "QRXTableView", [] { return tableView(new QRXTableView); }, true },
         { "QRXTableViewForSetting", [] { return tableView(new QRXTableViewForSetting); }, true },
         { "QRXTableMenu", [] { return tableMenu(); }, true },
         { "QRXCalendar", [] { return calendar(); }, true },
-        { "QRXDaysTable", [] { return sized(new QRXDaysTable, 320, 200); } },
-        { "QRXToken", [] { auto* t = new QRXToken; t->setText(QStringLiteral("12")); return t; } },
-        { "QRXSettingLeft", [] { return sized(new QRXSettingLeft, 240, 200); } },
+        { "QRXDaysTable", [] { return daysTable(); } },
+        { "QRXToken", [] { return tokens(); } },
+        { "QRXSettingLeft", [] { return settingLeft(); } },
         { "QRXSettingMenu", [] { return settingMenu(); } },
-        { "QRXSettingContent", [] { auto* c = sized(new QRXSettingContent, 420, 200); c->SetTitle(QStringLiteral("显示设置")); return c; } },
-        { "QRXDialog", [] { return asWidget(new QRXDialog(nullptr), 420, 240); } },
+        { "QRXSettingContent", [] { auto* c = sized(new QRXSettingContent, 420, 200); c->SetTitle(QStringLiteral("显示设置")); return withText(c, QStringLiteral("亮度、分辨率"), QRect(1, c->GetTitleHeight(), 418, 200 - c->GetTitleHeight() - 1)); } },
+        { "QRXDialog", [] { return dialog(); } },
         { "QRXWaitDialog", [] { auto* w = asWidget(new QRXWaitDialog(nullptr, nullptr, QStringLiteral("正在刷新，请稍等……")), 320, 120); w->ShowRefresh(true, -1); return w; } },
         { "QRXUserLogin", [] { QString prompt = QStringLiteral("请登录"); return asWidget(new QRXUserLogin(nullptr, prompt), 600, 270); } },
     };

@@ -3,8 +3,11 @@
 //
 //   usercenterdemo [interval-ms]      (default 3000; close with Ctrl+C)
 //
-// The sites come from settings.dat under $ORBEL_ROOT, as for every module
-// of the suite; scripts/run points them at its stand-in.
+// It starts as a module of the suite does: the sites and the library's
+// language come from settings.dat under $ORBEL_ROOT; scripts/run points the
+// sites at its stand-in.
+
+#include "demoreport.h"
 
 #include "qrxnewsemaildetectthread.h"
 #include "qrxuserinformation.h"
@@ -16,6 +19,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    StartAsModule(app);
     const QStringList args = app.arguments();
     const unsigned long interval = args.size() > 1 ? args.at(1).toULong() : 3000;
     QTextStream out(stdout);
@@ -29,10 +33,9 @@ int main(int argc, char* argv[])
     QRXUserInformation* user = QRXUserInformation::Instance();
     out << "logged in as " << user->GetUserName() << " (CC " << user->GetCC() << ")" << Qt::endl;
 
+    DetectorReport report(out);
     QRXNewsEmailDetectThread detector(interval);
-    QObject::connect(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState, &app,
-                     [&out](int state, int count) {
-                         out << "report: state " << state << ", new messages " << count << Qt::endl;
-                     });
+    QObject::connect(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState, &report,
+                     &DetectorReport::Report);
     return app.exec();
 }

@@ -1,0 +1,8 @@
+#include "webviewmodule.h"
+
+#include "webtermspage.h"
+
+TermsPage* WebViewModule::createPage(QWidget* parent)
+{
+    return new WebTermsPage(parent);
+}

@@ -1,0 +1,202 @@
+// Where a finished download waits in "Update": it never takes the place of
+// what lies there, its path fits the waiting list's record, a record is
+// never written with a cut path, and nothing goes through an "Update" that
+// is a symbolic link.
+#include "cmyqhttp.h"
+#include "downloadfixture.h"
+#include "installrecord.h"
+#include "installroot.h"
+#include "packagestore.h"
+
+#include <QtTest>
+
+using namespace DownloadFixture;
+
+class TestPackageStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void takenNamesStay_data();
+    void takenNamesStay();
+    void namesFitTheRecord_data();
+    void namesFitTheRecord();
+    void longServerNameIsKeptWhole();
+    void recordIsNeverCut_data();
+    void recordIsNeverCut();
+    void replacedRecordTakesItsCopy();
+    void linkedUpdateFolderIsRefused();
+
+private:
+    static bool write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+};
+
+void TestPackageStore::takenNamesStay_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("taken"); // files there already ("/" at the end: a folder, "@": a dangling link)
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("free") << "keep.zip" << QStringList() << "keep.zip";
+    QTest::newRow("taken") << "keep.zip" << QStringList{ "keep.zip" } << "keep (2).zip";
+    QTest::newRow("taken twice") << "keep.zip" << QStringList{ "keep.zip", "keep (2).zip" } << "keep (3).zip";
+    QTest::newRow("no extension") << "runner" << QStringList{ "runner" } << "runner (2)";
+    QTest::newRow("two dots") << "pkg.tar.gz" << QStringList{ "pkg.tar.gz" } << "pkg.tar (2).gz";
+    QTest::newRow("a folder") << "keep.zip" << QStringList{ "keep.zip/" } << "keep (2).zip";
+    QTest::newRow("a dangling link") << "keep.zip" << QStringList{ "keep.zip@" } << "keep (2).zip";
+}
+
+void TestPackageStore::takenNamesStay()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    for (const QString& t : taken) {
+        if (t.endsWith('/'))
+            QVERIFY(QDir().mkpath(folder + '/' + t));
+        else if (t.endsWith('@'))
+            QVERIFY(QFile::link(folder + "/nowhere", folder + '/' + t.chopped(1)));
+        else
+            QVERIFY(write(folder + '/' + t, "earlier " + t.toUtf8()));
+    }
+    const QString temp = folder + "/.tavro-download-abc";
+    QVERIFY(write(temp, "new"));
+    QString why;
+    const QString path = PackageStore::keep(temp, folder, name, &why);
+    QVERIFY2(!path.isEmpty(), qPrintable(why));
+    QCOMPARE(path, folder + '/' + stored);
+    QCOMPARE(Environment::read(path), QByteArray("new"));
+    QVERIFY(!QFile::exists(temp));
+    // What was there stays as it was.
+    for (const QString& t : taken) {
+        if (t.endsWith('/'))
+            QVERIFY(QFileInfo(folder + '/' + t).isDir());
+        else if (t.endsWith('@'))
+            QVERIFY(QFileInfo(folder + '/' + t.chopped(1)).isSymLink() && !QFile::exists(folder + "/nowhere"));
+        else
+            QCOMPARE(Environment::read(folder + '/' + t), "earlier " + t.toUtf8());
+    }
+}
+
+void TestPackageStore::namesFitTheRecord_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("maxBytes"); // for the whole path "/u/<name>"
+    QTest::addColumn<QString>("candidate");
+    QTest::newRow("fits") << "abcdefghij.zip" << 1 << 17 << "abcdefghij.zip";
+    QTest::newRow("shortened") << "abcdefghij.zip" << 1 << 12 << "abcde.zip";
+    QTest::newRow("numbered and shortened") << "abcdefghij.zip" << 2 << 12 << "a (2).zip";
+    QTest::newRow("whole characters") << "宝马宝马.zip" << 1 << 14 << "宝马.zip";
+    QTest::newRow("whole surrogate pairs") << "😀😀😀.zip" << 1 << 18 << "😀😀.zip";
+    QTest::newRow("cannot fit: kept") << "abcdefghij.zip" << 1 << 7 << "abcdefghij.zip";
+    QTest::newRow("extension too long: kept") << "a.abcdefghij" << 1 << 12 << "a.abcdefghij";
+}
+
+void TestPackageStore::namesFitTheRecord()
+{
+    QFETCH(QString, name);
+    QFETCH(int, n);
+    QFETCH(int, maxBytes);
+    QTEST(PackageStore::candidate("/u", name, n, maxBytes), "candidate");
+}
+
+void TestPackageStore::longServerNameIsKeptWhole()
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(".tavro-download-abc");
+    QVERIFY(write(temp, "long"));
+    QString why;
+    const QString path = PackageStore::keep(temp, dir.path(), longPackageName(), &why);
+    QVERIFY2(!path.isEmpty(), qPrintable(why));
+    QCOMPARE(path.toUtf8().size(), PackageStore::maxPathBytes());
+    QVERIFY(path.endsWith("LLL.zip"));
+    QCOMPARE(Environment::read(path), QByteArray("long"));
+}
+
+void TestPackageStore::recordIsNeverCut_data()
+{
+    QTest::addColumn<int>("packageNameLength");
+    QTest::addColumn<int>("folderNameLength");
+    QTest::addColumn<QString>("refusal"); // empty: recorded
+    QTest::newRow("both fit") << 20 << 20 << "";
+    QTest::newRow("package path too long") << 300 << 20 << "package";
+    QTest::newRow("install folder too long") << 20 << 300 << "install folder";
+}
+
+void TestPackageStore::recordIsNeverCut()
+{
+    QFETCH(int, packageNameLength);
+    QFETCH(int, folderNameLength);
+    QFETCH(QString, refusal);
+    TempInstallRoot root;
+    const QString package = InstallRoot::updateFile(QString(packageNameLength, 'p'));
+    const QString folder = "/media/usb/" + QString(folderNameLength, 'f');
+    QString why;
+    const bool recorded = InstallRecord::record(broken(), false, package, folder, &why);
+    const QByteArray list = Environment::read(InstallRoot::waitSetupListPath());
+    if (refusal.isEmpty()) {
+        QVERIFY2(recorded, qPrintable(why));
+        QVERIFY(list.contains("<srcPath>" + package.toUtf8() + "</srcPath>"));
+        QVERIFY(list.contains("<installPath>" + folder.toUtf8() + "</installPath>"));
+        return;
+    }
+    QVERIFY(!recorded);
+    QVERIFY2(why.contains("its " + refusal) && why.contains("the record holds 259"), qPrintable(why));
+    QVERIFY(!QFile::exists(InstallRoot::waitSetupListPath()));
+}
+
+void TestPackageStore::replacedRecordTakesItsCopy()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString first = InstallRoot::updateFile("keep.zip");
+    const QString second = InstallRoot::updateFile("keep (2).zip");
+    const QString third = InstallRoot::updateFile("keep (3).zip");
+    for (const QString& p : { first, second, third })
+        QVERIFY(write(p, p.toUtf8()));
+    // KeepA waits with the first copy; KeepB's record names the same file.
+    QVERIFY(InstallRecord::record(keepA(), false, first, "/media/usb"));
+    QVERIFY(InstallRecord::record(keepB(), false, first, "/media/usb"));
+    // KeepA fails again: its new record names the second copy; the first
+    // stays, KeepB still waits with it.
+    QVERIFY(InstallRecord::record(keepA(), false, second, "/media/usb"));
+    QVERIFY(QFile::exists(first));
+    // KeepB fails again: nothing names the first copy any more.
+    QVERIFY(InstallRecord::record(keepB(), false, third, "/media/usb"));
+    QVERIFY(!QFile::exists(first));
+    QVERIFY(QFile::exists(second) && QFile::exists(third));
+    // Another version's record replaces nothing.
+    SoftItem newer = keepA();
+    FixedText::set(newer.upgradeVersion, QStringLiteral("V2.0"));
+    QVERIFY(write(first, "V2.0"));
+    QVERIFY(InstallRecord::record(newer, false, first, "/media/usb"));
+    QVERIFY(QFile::exists(second));
+    const QByteArray list = Environment::read(InstallRoot::waitSetupListPath());
+    QCOMPARE(waitingPackage(list, 223), third);
+    QCOMPARE(list.count("<soft softId=\"222\">"), 2);
+}
+
+void TestPackageStore::linkedUpdateFolderIsRefused()
+{
+    TempInstallRoot root;
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), InstallRoot::updateFolder()));
+    QString why;
+    QVERIFY(!InstallRoot::ensureUpdateFolder(&why));
+    QVERIFY2(why.contains("symbolic link"), qPrintable(why));
+    QVERIFY(!InstallRecord::record(toolBox(), true, QString(), elsewhere.path(), &why));
+    QVERIFY2(why.contains("symbolic link"), qPrintable(why));
+    QVERIFY(!InstallRecord::record(broken(), false, InstallRoot::updateFile("broken.zip"), elsewhere.path(), &why));
+    QVERIFY(CMyQHttp::replyFilePath("serials.xml").isEmpty());
+    // Where it points stays as it was.
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(QFileInfo(InstallRoot::updateFolder()).isSymLink());
+}
+
+QTEST_GUILESS_MAIN(TestPackageStore)
+#include "tst_packagestore.moc"
