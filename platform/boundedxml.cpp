@@ -12,6 +12,12 @@ QString tooDeepMessage()
     return QCoreApplication::translate("BoundedXml", "the document nests deeper than %1 levels").arg(MaxDepth);
 }
 
+QString tooManyDeclarationsMessage()
+{
+    return QCoreApplication::translate("BoundedXml", "the document declares more than %1 entities, attributes or notations")
+        .arg(MaxDeclarations);
+}
+
 namespace {
 
 QT_WARNING_PUSH
@@ -65,6 +71,86 @@ private:
     bool m_tooDeep = false;
 };
 
+// Counts the declarations of the document's DTD, which reach the document
+// through two handlers; past the bound the parse ends as an error.
+class DeclarationCount
+{
+public:
+    bool take()
+    {
+        if (++m_count > MaxDeclarations)
+            m_tooMany = true;
+        return !m_tooMany;
+    }
+    bool tooMany() const { return m_tooMany; }
+
+private:
+    int m_count = 0;
+    bool m_tooMany = false;
+};
+
+class DeclGuard : public QXmlDeclHandler
+{
+public:
+    DeclGuard(QXmlDeclHandler* inner, DeclarationCount* count)
+        : m_inner(inner)
+        , m_count(count)
+    {
+    }
+    void setInner(QXmlDeclHandler* inner) { m_inner = inner; }
+
+    bool attributeDecl(const QString& eName, const QString& aName, const QString& type, const QString& valueDefault,
+                       const QString& value) override
+    {
+        return m_count->take() && (!m_inner || m_inner->attributeDecl(eName, aName, type, valueDefault, value));
+    }
+    bool internalEntityDecl(const QString& name, const QString& value) override
+    {
+        return m_count->take() && (!m_inner || m_inner->internalEntityDecl(name, value));
+    }
+    bool externalEntityDecl(const QString& name, const QString& publicId, const QString& systemId) override
+    {
+        return m_count->take() && (!m_inner || m_inner->externalEntityDecl(name, publicId, systemId));
+    }
+    QString errorString() const override
+    {
+        return m_count->tooMany() || !m_inner ? tooManyDeclarationsMessage() : m_inner->errorString();
+    }
+
+private:
+    QXmlDeclHandler* m_inner;
+    DeclarationCount* m_count;
+};
+
+class DTDGuard : public QXmlDTDHandler
+{
+public:
+    DTDGuard(QXmlDTDHandler* inner, DeclarationCount* count)
+        : m_inner(inner)
+        , m_count(count)
+    {
+    }
+    void setInner(QXmlDTDHandler* inner) { m_inner = inner; }
+
+    bool notationDecl(const QString& name, const QString& publicId, const QString& systemId) override
+    {
+        return m_count->take() && (!m_inner || m_inner->notationDecl(name, publicId, systemId));
+    }
+    bool unparsedEntityDecl(const QString& name, const QString& publicId, const QString& systemId,
+                            const QString& notationName) override
+    {
+        return m_count->take() && (!m_inner || m_inner->unparsedEntityDecl(name, publicId, systemId, notationName));
+    }
+    QString errorString() const override
+    {
+        return m_count->tooMany() || !m_inner ? tooManyDeclarationsMessage() : m_inner->errorString();
+    }
+
+private:
+    QXmlDTDHandler* m_inner;
+    DeclarationCount* m_count;
+};
+
 // The reader QDomDocument would make for itself, with the document's
 // content handler behind a DepthGuard. The document sets its handlers on
 // the reader it is given, so the guard goes in there.
@@ -79,8 +165,13 @@ public:
         m_reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
         m_reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"),
                             false);
+        m_reader.setDeclHandler(&m_declGuard);
+        m_reader.setDTDHandler(&m_dtdGuard);
     }
-    ~GuardedReader() override { delete m_guard; }
+    ~GuardedReader() override
+    {
+        delete m_guard;
+    }
 
     bool feature(const QString& name, bool* ok = nullptr) const override { return m_reader.feature(name, ok); }
     void setFeature(const QString& name, bool value) override { m_reader.setFeature(name, value); }
@@ -90,8 +181,12 @@ public:
     bool hasProperty(const QString& name) const override { return m_reader.hasProperty(name); }
     void setEntityResolver(QXmlEntityResolver* handler) override { m_reader.setEntityResolver(handler); }
     QXmlEntityResolver* entityResolver() const override { return m_reader.entityResolver(); }
-    void setDTDHandler(QXmlDTDHandler* handler) override { m_reader.setDTDHandler(handler); }
-    QXmlDTDHandler* DTDHandler() const override { return m_reader.DTDHandler(); }
+    void setDTDHandler(QXmlDTDHandler* handler) override
+    {
+        m_dtdGuard.setInner(handler);
+        m_dtdHandler = handler;
+    }
+    QXmlDTDHandler* DTDHandler() const override { return m_dtdHandler; }
     void setContentHandler(QXmlContentHandler* handler) override
     {
         delete m_guard;
@@ -104,8 +199,12 @@ public:
     QXmlErrorHandler* errorHandler() const override { return m_reader.errorHandler(); }
     void setLexicalHandler(QXmlLexicalHandler* handler) override { m_reader.setLexicalHandler(handler); }
     QXmlLexicalHandler* lexicalHandler() const override { return m_reader.lexicalHandler(); }
-    void setDeclHandler(QXmlDeclHandler* handler) override { m_reader.setDeclHandler(handler); }
-    QXmlDeclHandler* declHandler() const override { return m_reader.declHandler(); }
+    void setDeclHandler(QXmlDeclHandler* handler) override
+    {
+        m_declGuard.setInner(handler);
+        m_declHandler = handler;
+    }
+    QXmlDeclHandler* declHandler() const override { return m_declHandler; }
     bool parse(const QXmlInputSource& input) override { return parse(&input); }
     bool parse(const QXmlInputSource* input) override { return m_reader.parse(input); }
 
@@ -113,6 +212,12 @@ private:
     QXmlSimpleReader m_reader;
     QXmlContentHandler* m_handler = nullptr;
     DepthGuard* m_guard = nullptr;
+    DeclarationCount m_declarations;
+    // Declarations are counted whether or not a handler takes them.
+    QXmlDeclHandler* m_declHandler = nullptr;
+    DeclGuard m_declGuard { nullptr, &m_declarations };
+    QXmlDTDHandler* m_dtdHandler = nullptr;
+    DTDGuard m_dtdGuard { nullptr, &m_declarations };
 };
 
 bool parse(QDomDocument* doc, QXmlInputSource* source, QString* error, int* line, int* column)

@@ -21,12 +21,21 @@ namespace BoundedXml {
 
 constexpr int MaxDepth = 256;
 
+// Nor does one carry a DTD of its own, while Qt's reader takes time that
+// grows with the square of the declarations in one (4 000 short entity
+// declarations, 75 KB, take about a second): a document declaring more than
+// MaxDeclarations entities, attributes or notations is refused.
+constexpr int MaxDeclarations = 256;
+
 // What a refused document reports.
 RXWIDGETS_EXPORT QString tooDeepMessage();
+RXWIDGETS_EXPORT QString tooManyDeclarationsMessage();
 
 // QDomDocument::setContent(device, false, ...) in one pass that stops at
-// the first element deeper than MaxDepth: the same documents are read, to
-// the same tree, and one nesting deeper is refused with tooDeepMessage().
+// the first element deeper than MaxDepth or the first declaration past
+// MaxDeclarations: the same documents are read, to the same tree, and one
+// nesting deeper is refused with tooDeepMessage(), one declaring more with
+// tooManyDeclarationsMessage().
 // The document is changed only when the text is read.
 RXWIDGETS_EXPORT bool setContent(QDomDocument* doc, QIODevice* device, QString* error = nullptr,
                                  int* line = nullptr, int* column = nullptr);

@@ -21,6 +21,21 @@ QByteArray nested(int levels, const QByteArray& prolog = QByteArray())
     return out;
 }
 
+// A DTD of count declarations made by one(i).
+template <typename Make>
+QByteArray declaring(int count, Make one)
+{
+    QByteArray out = "<!DOCTYPE r [";
+    for (int i = 0; i < count; ++i)
+        out += one(QByteArray::number(i));
+    return out + "]><r/>";
+}
+
+QByteArray entity(const QByteArray& i)
+{
+    return "<!ENTITY e" + i + " \"x\">";
+}
+
 } // namespace
 
 class TestBoundedXml : public QObject
@@ -31,6 +46,8 @@ private slots:
     void sameAsDocumentReader();
     void deeperRefused_data();
     void deeperRefused();
+    void tooManyDeclarationsRefused_data();
+    void tooManyDeclarationsRefused();
 };
 
 void TestBoundedXml::sameAsDocumentReader_data()
@@ -51,6 +68,7 @@ void TestBoundedXml::sameAsDocumentReader_data()
     QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf<r>bom</r>");
     QTest::newRow("white space only") << QByteArray("<r>\n  \n</r>");
     QTest::newRow("at the bound") << nested(BoundedXml::MaxDepth);
+    QTest::newRow("declarations at the bound") << declaring(BoundedXml::MaxDeclarations, entity);
     QTest::newRow("cut") << QByteArray("<r>");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("two roots") << QByteArray("<r/><s/>");
@@ -118,6 +136,48 @@ void TestBoundedXml::deeperRefused()
         QCOMPARE(line, 1);
         QCOMPARE(at, column);
     }
+    QCOMPARE(doc.documentElement().tagName(), QStringLiteral("kept"));
+}
+
+void TestBoundedXml::tooManyDeclarationsRefused_data()
+{
+    // Qt's reader takes time that grows with the square of these (a few
+    // thousand take seconds), so past the bound the parse stops at once.
+    QTest::addColumn<QByteArray>("text");
+    const int over = BoundedXml::MaxDeclarations + 1;
+    QTest::newRow("entities") << declaring(over, entity);
+    QTest::newRow("40 000 entities") << declaring(40000, entity);
+    QTest::newRow("entities made of entities") << declaring(over, [](const QByteArray& i) {
+        return "<!ENTITY e" + i + " \"" + (i == "0" ? QByteArray("x") : "&e" + QByteArray::number(i.toInt() - 1) + ";")
+               + "\">";
+    });
+    QTest::newRow("external entities")
+        << declaring(over, [](const QByteArray& i) { return "<!ENTITY x" + i + " SYSTEM \"x" + i + ".xml\">"; });
+    QTest::newRow("attributes") << declaring(over, [](const QByteArray& i) {
+        return "<!ATTLIST r a" + i + " CDATA #IMPLIED>";
+    });
+    QTest::newRow("notations")
+        << declaring(over, [](const QByteArray& i) { return "<!NOTATION n" + i + " SYSTEM \"n\">"; });
+    QTest::newRow("of every kind") << declaring(over, [](const QByteArray& i) {
+        switch (i.toInt() % 3) {
+        case 0:
+            return entity(i);
+        case 1:
+            return "<!ATTLIST r a" + i + " CDATA #IMPLIED>";
+        default:
+            return "<!NOTATION n" + i + " SYSTEM \"n\">";
+        }
+    });
+}
+
+void TestBoundedXml::tooManyDeclarationsRefused()
+{
+    QFETCH(QByteArray, text);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QByteArray("<kept/>")));
+    QString error;
+    QVERIFY(!BoundedXml::setContent(&doc, text, &error));
+    QCOMPARE(error, BoundedXml::tooManyDeclarationsMessage());
     QCOMPARE(doc.documentElement().tagName(), QStringLiteral("kept"));
 }
 
