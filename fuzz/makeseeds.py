@@ -193,6 +193,14 @@ deep_pair('fuzz_ncpsoftlist', lambda inner: ncp(b'<auto name="A" autoTypeId="1">
 deep_pair('fuzz_xmllists', lambda inner: ('<?xml version="1.0"?><setup>%s' % soft).encode() + inner + b'</setup>', '.xml')
 deep_pair('fuzz_configdocument', lambda inner: doc.replace(b'</rxWidgetsConfig>', inner + b'</rxWidgetsConfig>')[:65536],
           '.xml')
+# A DTD just past the readers' bound of 256 declarations, before the root.
+def declaring(text):
+    at = text.index(b'?>') + 2 if text.startswith(b'<?xml') else 0
+    dtd = b'<!DOCTYPE r [' + b''.join(b'<!ENTITY e%d "x">' % i for i in range(257)) + b']>'
+    return text[:at] + dtd + text[at:]
+put('fuzz_ncpseriallist', 'declarations-257.xml', declaring(ncp(b'')))
+put('fuzz_xmllists', 'declarations-257.xml',
+    declaring(('<?xml version="1.0"?><setup>%s</setup>' % soft).encode()))
 def soap_seed(i, envelope):
     return bytes([i]) + (b'HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: %d\r\n\r\n'
                          % len(envelope)) + envelope
