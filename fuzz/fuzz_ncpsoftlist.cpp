@@ -1,6 +1,8 @@
 // The old web service's software-list replies: every text of every record
 // is terminated UTF-8, of the type and language asked for; ".exe" codes
-// give no record; every software read has a history list.
+// give no record; every software read has a history list. A reply nesting
+// deeper than the bound gives nothing.
+#include "boundedxml.h"
 #include "fixedtext.h"
 #include "fuzzsupport.h"
 #include "ncpreplyreader.h"
@@ -27,10 +29,13 @@ void checkText(const char (&buffer)[N])
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray reply = Fuzz::bytes(data, size);
+    const bool tooDeep = Fuzz::nestsDeeper(reply, BoundedXml::MaxDepth);
     for (int type : { 1, 2 }) {
         QList<WebSoft> out;
         HistoryMap history;
-        NcpReplyReader::readSoftList(reply, &out, &history, type, QStringLiteral("2"));
+        const bool ok = NcpReplyReader::readSoftList(reply, &out, &history, type, QStringLiteral("2"));
+        if (tooDeep)
+            FUZZ_CHECK(!ok && out.isEmpty() && history.isEmpty());
         for (const WebSoft& s : out) {
             checkText(s.softName);
             checkText(s.softPackageID);

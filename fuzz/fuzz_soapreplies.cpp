@@ -1,44 +1,28 @@
 // TavroDiag's SOAP replies as they come off the socket (HTTP head and
-// envelope), fed to the call stubs through the runtime's receive callback,
-// one response kind chosen by the first byte. Every call ends with a result;
-// a successful one holds no nil entry in its repeated elements.
-#include "fuzzsupport.h"
+// envelope), fed to the calls through the stubs' call hook, one response
+// kind chosen by the first byte. Every call ends with a result; a successful
+// list holds no nil entry. The login, mobile-application, sign-up, binding,
+// profile and location calls are held against an independent read of the
+// same reply by the bare stub: their outcome takes exactly the reply's
+// values, and a failed reply gives none.
+#include "accountservice.h"
+#include "fixedtext.h"
+#include "signupservice.h"
 #include "soapcall.h"
+#include "softquery.h"
 #include "tavrosoap.h"
+#include "usercenterfeed.h"
 
 #include <cstring>
 
 using namespace tavrows;
+using UserCenterFuzz::feed;
 
 namespace {
 
-struct Feed
-{
-    const char* data;
-    size_t left;
-};
-thread_local Feed feed;
-
-SOAP_SOCKET fakeOpen(struct soap*, const char*, const char*, int)
-{
-    return 3; // never read or written: the callbacks below stand in
-}
-int fakeClose(struct soap*, SOAP_SOCKET)
-{
-    return SOAP_OK;
-}
-int fakeSend(struct soap*, const char*, size_t)
-{
-    return SOAP_OK;
-}
-size_t fakeRecv(struct soap*, char* buffer, size_t length)
-{
-    const size_t n = std::min(length, feed.left);
-    std::memcpy(buffer, feed.data, n);
-    feed.data += n;
-    feed.left -= n;
-    return n;
-}
+const QString Site = QStringLiteral("http://127.0.0.1");
+const QByteArray CC = "100200300";
+const QByteArray Token = "5f0c3d1e9a7b4c2d8e6f1a3b5c7d9e0f";
 
 template <class T>
 void noNil(T** items, int count)
@@ -49,120 +33,265 @@ void noNil(T** items, int count)
         FUZZ_CHECK(items[i] != nullptr);
 }
 
+QByteArray text(const char* t)
+{
+    return t ? QByteArray(t) : QByteArray();
+}
+
+// A record's fixed text holds the reply's text, cut only where it does not fit.
+template <std::size_t N>
+void holds(const char (&field)[N], const char* reply)
+{
+    const QByteArray kept = FixedText::bytes(field, N);
+    const QByteArray whole = text(reply);
+    FUZZ_CHECK(whole.startsWith(kept));
+    if (std::strlen(whole.constData()) < N)
+        FUZZ_CHECK(kept == QByteArray(whole.constData()));
+}
+
+// The stub's own read of the reply, on a context that outlives the
+// comparison; the feed is then rewound for the call under test.
+struct Own
+{
+    SoapCall call{ 5 };
+    template <class Request, class Response>
+    int read(int (*stub)(struct soap*, const char*, const char*, Request*, Response*), Response* response)
+    {
+        Request request;
+        const int error = stub(call.context(), call.endpoint("http://127.0.0.1:9/s"), nullptr, &request, response);
+        UserCenterFuzz::rewindTo(0);
+        return error;
+    }
+};
+
+template <class Result>
+void sameReply(const SignUpService::Reply& out, int error, const Result* r)
+{
+    FUZZ_CHECK(out.error == error);
+    FUZZ_CHECK(out.hasResult == (error == 0 && r));
+    FUZZ_CHECK(out.code == (out.hasResult ? text(r->code) : QByteArray()));
+    FUZZ_CHECK(out.message == (out.hasResult ? text(r->message) : QByteArray()));
+}
+
+template <class Entry>
+void samePlaces(const SignUpService::Places& out, Entry* const* list, int size, char* Entry::*code,
+                char* Entry::*name)
+{
+    FUZZ_CHECK(out.items.size() == (out.hasResult ? size : 0));
+    for (int i = 0; i < out.items.size(); ++i) {
+        holds(out.items.at(i).code, list[i]->*code);
+        holds(out.items.at(i).name, list[i]->*name);
+    }
+}
+
+template <class T, class S>
+bool sameNumber(const std::optional<T>& kept, const S* reply)
+{
+    return reply ? kept && *kept == T(*reply) : !kept;
+}
+
+bool sameText(const std::optional<QByteArray>& kept, const char* reply)
+{
+    return reply ? kept && *kept == QByteArray(reply) : !kept;
+}
+
+void signIn()
+{
+    Own own;
+    ns1__userLoginResponse rs;
+    const int error = own.read(soap_call___ns1__userLogin, &rs);
+    const ns1__LoginResult* r = error == 0 ? rs.return_ : nullptr;
+    const AccountService::Login out = AccountService::userLogin(QStringLiteral("demo"), QStringLiteral("pw"), Site,
+                                                                80, 5);
+    const bool signedIn = r && r->code && !std::strcmp(r->code, "0") && r->cc && *r->cc && r->token && *r->token;
+    FUZZ_CHECK((out.result == 0) == signedIn);
+    FUZZ_CHECK(out.hasCode == (r && r->code));
+    FUZZ_CHECK(out.code == (out.hasCode ? QByteArray(r->code) : QByteArray()));
+    if (error != 0)
+        FUZZ_CHECK(out.result == error);
+    if (signedIn)
+        FUZZ_CHECK(out.cc == QByteArray(r->cc) && out.token == QByteArray(r->token));
+    else
+        FUZZ_CHECK(out.cc.isEmpty() && out.token.isEmpty());
+}
+
+void mobileApp()
+{
+    Own own;
+    ns1__getMobileAppSoftMaxVersionResponse rs;
+    const int error = own.read(soap_call___ns1__getMobileAppSoftMaxVersion, &rs);
+    const ns1__SoftMaxVersionResult* r = error == 0 ? rs.return_ : nullptr;
+    SoftQuery query(CC, Token, "986590000101", Site, 80, 1002);
+    const SoftQuery::Result out = query.mobileApp(QStringLiteral("Mobile"));
+    FUZZ_CHECK(out.error == error);
+    FUZZ_CHECK(out.hasReturn == (r != nullptr));
+    FUZZ_CHECK(out.code == (r ? text(r->code) : QByteArray()));
+    FUZZ_CHECK(out.message == (r ? text(r->message) : QByteArray()));
+    FUZZ_CHECK(out.hasList == (r && r->SoftMaxVersion));
+    const bool entry = out.succeeded() && r->SoftMaxVersion && r->SoftMaxVersion->versionDetailId;
+    FUZZ_CHECK(out.items.size() == (entry ? 1 : 0));
+    if (entry) {
+        const WebSoft& w = out.items.first();
+        FUZZ_CHECK(w.versionDetailId == *r->SoftMaxVersion->versionDetailId);
+        FUZZ_CHECK(FixedText::text(w.softName) == QLatin1String("Mobile"));
+        holds(w.versionNo, r->SoftMaxVersion->versionNo);
+        holds(w.softDescription, r->SoftMaxVersion->softDescription);
+        FUZZ_CHECK(w.type == 2);
+    }
+}
+
+void signUp()
+{
+    Own own;
+    ns1__registePermitResponse rs;
+    const int error = own.read(soap_call___ns1__registePermit, &rs);
+    const SignUpService::Permit out = SignUpService::registePermit(Site, 80, "demo", "pw", "a@b.example", "", "", 5);
+    sameReply(out, error, rs.return_);
+    FUZZ_CHECK(out.cc == (out.hasResult ? text(rs.return_->cc) : QByteArray()));
+}
+
+void binding()
+{
+    Own own;
+    ns1__sendBindingEailResponse rs;
+    const int error = own.read(soap_call___ns1__sendBindingEail, &rs);
+    sameReply(SignUpService::sendBindingEail(Site, 80, CC, Token, "pw", "a@b.example", 5), error, rs.return_);
+}
+
+void profile()
+{
+    Own own;
+    ns1__getUserFullResponse rs;
+    const int error = own.read(soap_call___ns1__getUserFull, &rs);
+    const SignUpService::Profile out = SignUpService::getUserFull(Site, 80, CC, Token, 5);
+    sameReply(out, error, rs.return_);
+    const UserProfile& p = out.profile;
+    if (!out.hasResult) {
+        // Nothing of a failed reply: every field absent.
+        FUZZ_CHECK(p.signText().isEmpty() && !p.sex && !p.userId && !p.userTypeId && !p.birthdays);
+        return;
+    }
+    const ns1__GetUserFullResult* r = rs.return_;
+    FUZZ_CHECK(sameText(p.address, r->address) && sameText(p.city, r->city));
+    FUZZ_CHECK(sameText(p.companyName, r->companyName) && sameText(p.continent, r->continent));
+    FUZZ_CHECK(sameText(p.country, r->country) && sameText(p.email, r->email));
+    FUZZ_CHECK(sameText(p.familyPhone, r->familyPhone) && sameText(p.firstName, r->firstName));
+    FUZZ_CHECK(sameText(p.lastName, r->lastName) && sameText(p.latitude, r->latitude));
+    FUZZ_CHECK(sameText(p.longitude, r->longitude) && sameText(p.markAddress, r->markAddress));
+    FUZZ_CHECK(sameText(p.mobile, r->mobile) && sameText(p.nickName, r->nickName));
+    FUZZ_CHECK(sameText(p.officePhone, r->officePhone) && sameText(p.province, r->province));
+    FUZZ_CHECK(sameText(p.userName, r->userName) && sameText(p.zipCode, r->zipCode));
+    FUZZ_CHECK(sameNumber(p.birthdays, r->birthday) && sameNumber(p.sex, r->sex));
+    FUZZ_CHECK(sameNumber(p.userId, r->userId) && sameNumber(p.userTypeId, r->userTypeId));
+}
+
+void profileUpdate()
+{
+    Own own;
+    ns1__updateUserFullResponse rs;
+    const int error = own.read(soap_call___ns1__updateUserFull, &rs);
+    UserProfile p;
+    p.userName = QByteArray("demo");
+    p.sex = 1;
+    sameReply(SignUpService::updateUserFull(Site, 80, CC, Token, p, 5), error, rs.return_);
+}
+
+void places(int kind)
+{
+    Own own;
+    if (kind == 10) {
+        ns1__getAllNationByLangResponse rs;
+        const int error = own.read(soap_call___ns1__getAllNationByLang, &rs);
+        const SignUpService::Places out =
+            SignUpService::locationList(SignUpService::Nations, "", "en", Site, 80, CC, Token, 5);
+        sameReply(out, error, rs.return_);
+        if (out.hasResult)
+            samePlaces(out, rs.return_->nationList, rs.return_->__sizenationList, &ns1__nationDTO::ncode,
+                       &ns1__nationDTO::nname);
+        FUZZ_CHECK(out.hasResult || out.items.isEmpty());
+    } else if (kind == 11) {
+        ns1__getProvinceByNidAndLangResponse rs;
+        const int error = own.read(soap_call___ns1__getProvinceByNidAndLang, &rs);
+        const SignUpService::Places out =
+            SignUpService::locationList(SignUpService::Provinces, "86", "en", Site, 80, CC, Token, 5);
+        sameReply(out, error, rs.return_);
+        if (out.hasResult)
+            samePlaces(out, rs.return_->provinceList, rs.return_->__sizeprovinceList, &ns1__provinceDTO::pcode,
+                       &ns1__provinceDTO::pname);
+        FUZZ_CHECK(out.hasResult || out.items.isEmpty());
+    } else {
+        ns1__getCityByPidAndLangResponse rs;
+        const int error = own.read(soap_call___ns1__getCityByPidAndLang, &rs);
+        const SignUpService::Places out =
+            SignUpService::locationList(SignUpService::Cities, "44", "en", Site, 80, CC, Token, 5);
+        sameReply(out, error, rs.return_);
+        if (out.hasResult)
+            samePlaces(out, rs.return_->cityList, rs.return_->__sizecityList, &ns1__cityDTO::ccode,
+                       &ns1__cityDTO::cname);
+        FUZZ_CHECK(out.hasResult || out.items.isEmpty());
+    }
+}
+
+// The list replies: read by the stub, no nil entry in a successful one.
+void lists(int kind)
+{
+    SoapCall c(5, CC, QByteArray("0123456789abcdef0123456789abcdef"));
+    const char* url = c.endpoint("http://127.0.0.1:9/s");
+    if (kind == 1) {
+        ns1__getRegisteredProductsForJox rq;
+        ns1__getRegisteredProductsForJoxResponse rs;
+        if (soap_call___ns1__getRegisteredProductsForJox(c.context(), url, nullptr, &rq, &rs) == 0 && rs.return_)
+            noNil(rs.return_->productDTOs, rs.return_->__sizeproductDTOs);
+        return;
+    }
+    ns1__TavroJoxSoftListResult* result = nullptr;
+    int error = 0;
+    ns1__queryLatestDiagSofts rq1;
+    ns1__queryLatestDiagSoftsResponse rs1;
+    ns1__queryLatestPublicSofts rq2;
+    ns1__queryLatestPublicSoftsResponse rs2;
+    ns1__queryHistoryDiagSofts rq3;
+    ns1__queryHistoryDiagSoftsResponse rs3;
+    if (kind == 2) {
+        error = soap_call___ns1__queryLatestDiagSofts(c.context(), url, nullptr, &rq1, &rs1);
+        result = rs1.return_;
+    } else if (kind == 3) {
+        error = soap_call___ns1__queryLatestPublicSofts(c.context(), url, nullptr, &rq2, &rs2);
+        result = rs2.return_;
+    } else {
+        error = soap_call___ns1__queryHistoryDiagSofts(c.context(), url, nullptr, &rq3, &rs3);
+        result = rs3.return_;
+    }
+    if (error == 0 && result && result->tavroJoxSoftList)
+        noNil(result->tavroJoxSoftList->tavroJoxSoft, result->tavroJoxSoftList->__sizetavroJoxSoft);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    static const bool ready = [] {
+        Fuzz::app();
+        tavrows::setCallHook(UserCenterFuzz::hook);
+        return true;
+    }();
+    (void)ready;
     const int kind = data[0] % 13;
-    feed = { reinterpret_cast<const char*>(data) + 1, size - 1 };
+    // One reply, read twice where a call is held against the stub's read.
+    UserCenterFuzz::setReplies(Fuzz::bytes(data + 1, size - 1).replace("#NEXT#", "#next#"));
 
-    SoapCall c(5, QByteArray("100200300"), QByteArray("0123456789abcdef0123456789abcdef"));
-    struct soap* soap = c.context();
-    soap->fopen = fakeOpen;
-    soap->fclosesocket = fakeClose;
-    soap->fsend = fakeSend;
-    soap->frecv = fakeRecv;
-
-    int error = 0;
     switch (kind) {
-    case 0: {
-        ns1__userLogin rq;
-        ns1__userLoginResponse rs;
-        error = soap_call___ns1__userLogin(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq, &rs);
-        break;
+    case 0: signIn(); break;
+    case 1: case 2: case 3: case 4: lists(kind); break;
+    case 5: mobileApp(); break;
+    case 6: signUp(); break;
+    case 7: binding(); break;
+    case 8: profile(); break;
+    case 9: profileUpdate(); break;
+    default: places(kind); break;
     }
-    case 1: {
-        ns1__getRegisteredProductsForJox rq;
-        ns1__getRegisteredProductsForJoxResponse rs;
-        error = soap_call___ns1__getRegisteredProductsForJox(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq,
-                                                             &rs);
-        if (error == 0 && rs.return_)
-            noNil(rs.return_->productDTOs, rs.return_->__sizeproductDTOs);
-        break;
-    }
-    case 2:
-    case 3:
-    case 4: {
-        ns1__TavroJoxSoftListResult* result = nullptr;
-        ns1__queryLatestDiagSofts rq1;
-        ns1__queryLatestDiagSoftsResponse rs1;
-        ns1__queryLatestPublicSofts rq2;
-        ns1__queryLatestPublicSoftsResponse rs2;
-        ns1__queryHistoryDiagSofts rq3;
-        ns1__queryHistoryDiagSoftsResponse rs3;
-        if (kind == 2) {
-            error = soap_call___ns1__queryLatestDiagSofts(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq1, &rs1);
-            result = rs1.return_;
-        } else if (kind == 3) {
-            error =
-                soap_call___ns1__queryLatestPublicSofts(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq2, &rs2);
-            result = rs2.return_;
-        } else {
-            error =
-                soap_call___ns1__queryHistoryDiagSofts(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq3, &rs3);
-            result = rs3.return_;
-        }
-        if (error == 0 && result && result->tavroJoxSoftList)
-            noNil(result->tavroJoxSoftList->tavroJoxSoft, result->tavroJoxSoftList->__sizetavroJoxSoft);
-        break;
-    }
-    case 5: {
-        ns1__getMobileAppSoftMaxVersion rq;
-        ns1__getMobileAppSoftMaxVersionResponse rs;
-        error = soap_call___ns1__getMobileAppSoftMaxVersion(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq,
-                                                            &rs);
-        break;
-    }
-    case 6: {
-        ns1__registePermit rq;
-        ns1__registePermitResponse rs;
-        error = soap_call___ns1__registePermit(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq, &rs);
-        break;
-    }
-    case 7: {
-        ns1__sendBindingEail rq;
-        ns1__sendBindingEailResponse rs;
-        error = soap_call___ns1__sendBindingEail(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq, &rs);
-        break;
-    }
-    case 8: {
-        ns1__getUserFull rq;
-        ns1__getUserFullResponse rs;
-        error = soap_call___ns1__getUserFull(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq, &rs);
-        break;
-    }
-    case 9: {
-        ns1__updateUserFull rq;
-        ns1__updateUserFullResponse rs;
-        error = soap_call___ns1__updateUserFull(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq, &rs);
-        break;
-    }
-    case 10: {
-        ns1__getAllNationByLang rq;
-        ns1__getAllNationByLangResponse rs;
-        error = soap_call___ns1__getAllNationByLang(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq, &rs);
-        if (error == 0 && rs.return_)
-            noNil(rs.return_->nationList, rs.return_->__sizenationList);
-        break;
-    }
-    case 11: {
-        ns1__getProvinceByNidAndLang rq;
-        ns1__getProvinceByNidAndLangResponse rs;
-        error = soap_call___ns1__getProvinceByNidAndLang(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq, &rs);
-        if (error == 0 && rs.return_)
-            noNil(rs.return_->provinceList, rs.return_->__sizeprovinceList);
-        break;
-    }
-    default: {
-        ns1__getCityByPidAndLang rq;
-        ns1__getCityByPidAndLangResponse rs;
-        error = soap_call___ns1__getCityByPidAndLang(soap, c.endpoint("http://127.0.0.1:9/s"), nullptr, &rq, &rs);
-        if (error == 0 && rs.return_)
-            noNil(rs.return_->cityList, rs.return_->__sizecityList);
-        break;
-    }
-    }
+    FUZZ_CHECK(feed.calls == (kind >= 1 && kind <= 4 ? 1 : 2));
     return 0;
 }

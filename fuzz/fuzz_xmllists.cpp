@@ -1,6 +1,8 @@
 // The three XML list files as they may lie on disk: a list that reads adds a
 // record and reads back with it; a list that does not read is set aside,
-// never overwritten, and the add starts a new one.
+// never overwritten, and the add starts a new one. A list nesting deeper
+// than the bound does not read.
+#include "boundedxml.h"
 #include "fuzzsupport.h"
 #include "profilesoft.h"
 #include "setupsoft.h"
@@ -26,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::app();
     QTemporaryDir dir;
     const QByteArray content = Fuzz::bytes(data, size);
+    const bool tooDeep = Fuzz::nestsDeeper(content, BoundedXml::MaxDepth);
 
     // Profile: read, write back, read again: as many records, and from then
     // on the same bytes of every record (the first write drops what XML
@@ -35,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(Fuzz::writeFile(path, content));
         QList<ProfileSoft> first;
         const int n = readUpdateProfileList(&first, path);
+        FUZZ_CHECK(!tooDeep || n < 0);
         if (n >= 0) {
             FUZZ_CHECK(n == first.size());
             FUZZ_CHECK(writeUpdateProfileList(&first, path) == 0);
@@ -55,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(Fuzz::writeFile(path, content));
         QList<SetupSoft> before;
         const int n = readSetupList(&before, path);
+        FUZZ_CHECK(!tooDeep || n < 0);
         SetupSoft record;
         fill(&record);
         std::strcpy(record.installVersion, "V1.00");

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,22 @@ inline QStringList treeOf(const QString& root)
                 out << e.fileName() + QLatin1Char('/') + sub;
     }
     return out;
+}
+
+// Whether an XML text nests deeper than levels elements, as a reader other
+// than the program's (Qt's stream reader) sees it before any error.
+inline bool nestsDeeper(const QByteArray& xml, int levels)
+{
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > levels)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
 }
 
 } // namespace Fuzz

@@ -177,6 +177,46 @@ with open(os.path.join(root, 'widgets', 'resources', 'rxsetting.xml'), 'rb') as 
 put('fuzz_configdocument', 'rxsetting.xml', doc)
 put('fuzz_configdocument', 'cut.xml', doc[:len(doc) // 2])
 
+# Deep nesting for every reader of XML: just past the readers' bound of 256
+# levels, and 20 000 levels left open (as much as a run's input length
+# holds), inside the element where each reader looks.
+def deep(levels, name=b'a', closed=True):
+    return (b'<' + name + b'>') * levels + ((b'</' + name + b'>') * levels if closed else b'')
+def deep_pair(target, make, ext='', open_too=True):
+    put(target, 'deep-257' + ext, make(deep(257)))
+    if open_too:
+        put(target, 'deep-open' + ext, make(deep(20000, closed=False)))
+ncp = lambda inner: b'<?xml version="1.0" encoding="UTF-8"?><NCP><productSerialNo>1</productSerialNo>' + inner + b'</NCP>'
+deep_pair('fuzz_ncpseriallist', ncp, '.xml')
+deep_pair('fuzz_ncpsoftlist', lambda inner: ncp(b'<auto name="A" autoTypeId="1"><autoVersion topVersion="V1" code="A"/>'
+                                                 b'<auto-version version="1">' + inner + b'</auto-version></auto>'), '.xml')
+deep_pair('fuzz_xmllists', lambda inner: ('<?xml version="1.0"?><setup>%s' % soft).encode() + inner + b'</setup>', '.xml')
+deep_pair('fuzz_configdocument', lambda inner: doc.replace(b'</rxWidgetsConfig>', inner + b'</rxWidgetsConfig>')[:65536],
+          '.xml')
+# A DTD just past the readers' bound of 256 declarations, before the root.
+def declaring(text):
+    at = text.index(b'?>') + 2 if text.startswith(b'<?xml') else 0
+    dtd = b'<!DOCTYPE r [' + b''.join(b'<!ENTITY e%d "x">' % i for i in range(257)) + b']>'
+    return text[:at] + dtd + text[at:]
+put('fuzz_ncpseriallist', 'declarations-257.xml', declaring(ncp(b'')))
+put('fuzz_xmllists', 'declarations-257.xml',
+    declaring(('<?xml version="1.0"?><setup>%s</setup>' % soft).encode()))
+def soap_seed(i, envelope):
+    return bytes([i]) + (b'HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: %d\r\n\r\n'
+                         % len(envelope)) + envelope
+for i, k in enumerate(kinds):
+    with open(os.path.join(root, 'tests', 'soap', 'replies', k + '.xml'), 'rb') as f:
+        body = f.read()
+    at = body.find(b'</return>')
+    if at < 0:
+        continue
+    deep_pair('fuzz_soapreplies', lambda inner: soap_seed(i, body[:at] + inner + body[at:]), '-' + k,
+              k in ('userLogin', 'getMobileAppSoftMaxVersion', 'getUserFull', 'getAllNationByLang'))
+deep_pair('fuzz_userlogin', lambda inner: uc_reply(b'userLogin', login_ok.replace(b'</return>', inner + b'</return>')))
+deep_pair('fuzz_userproducts', lambda inner: products(dto(b'986590000101', inner)))
+deep_pair('fuzz_usermailbox', lambda inner: b'\x01' + uc_reply(b'queryNewMessageCount',
+                                                                 count3.replace(b'</return>', inner + b'</return>')))
+
 # Content-disposition values.
 for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; filename=../../etc/passwd',
                        'filename="C:\\Orbel\\Setup.exe"', 'attachment; filename=".hidden"',

@@ -5,10 +5,13 @@
 
 #include "tavrosoap.h"
 
+#include "boundedxml.h"
+
 #include <sys/socket.h>
 
 #include "servicenamespace.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -316,6 +319,9 @@ void prepare(struct soap *soap)
     if (!soap->recv_maxlength || soap->recv_maxlength > MaxReplyBytes)
         soap->recv_maxlength = MaxReplyBytes;
     soap->maxoccurs = SIZE_MAX;
+    // The nesting bound of every XML reader here, in place of the runtime's
+    // 10 000 levels.
+    soap->maxlevel = BoundedXml::MaxDepth;
     if (soap->fparsehdr == runtimeParseHeader())
         soap->fparsehdr = noteCompressed;
 }
@@ -401,10 +407,14 @@ int receive(struct soap *soap, xsd__anyType *response, const char *responseTag)
     return SOAP_OK;
 }
 
+std::atomic<CallHook> callHook{nullptr};
+
 int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyType *response,
          const Operation &op)
 {
     prepare(soap);
+    if (const CallHook hook = callHook.load())
+        hook(soap);
     if (send(soap, endpoint, action, op))
         return soap->error;
     if (!response)
@@ -482,6 +492,11 @@ void dropNil(ns1__getCityByPidAndLangResponse *response)
 }
 
 } // namespace
+
+void setCallHook(CallHook hook)
+{
+    callHook.store(hook);
+}
 
 #define TAVRO_SOAP_CALL(op)                                                                              \
     SOAP_FMAC5 int SOAP_FMAC6 soap_call___ns1__##op(struct soap *soap, const char *soap_endpoint,       \

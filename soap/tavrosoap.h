@@ -14,6 +14,13 @@ namespace tavrows {
 // TavroDiag's namespace table; every call stub sets it on its context.
 extern const struct Namespace tavrodiag_namespaces[];
 
+// Seam for the fuzz targets: when set, every call stub hands its context to
+// the hook once it is set up and before it connects, so that the hook can
+// put its own transport callbacks in place of the socket. Null (the
+// default): none.
+using CallHook = void (*)(struct soap *soap);
+void setCallHook(CallHook hook);
+
 } // namespace tavrows
 
 #endif

@@ -1,5 +1,6 @@
 #include "ncpreplyreader.h"
 
+#include "boundedxml.h"
 #include "fixedtext.h"
 #include "softtype.h"
 
@@ -37,7 +38,7 @@ bool NcpReplyReader::readRoot(const QByteArray& reply, QDomElement* root)
     QDomDocument doc;
     QString message;
     // The parser follows the reply's own encoding declaration (GB2312 too).
-    if (!doc.setContent(reply, false, &message)) {
+    if (!BoundedXml::setContent(&doc, reply, &message)) {
         std::printf("error is %s\n", qPrintable(message));
         std::fflush(stdout);
         return false;

@@ -1,5 +1,6 @@
 #include "xmllistfile.h"
 
+#include "boundedxml.h"
 #include "fixedtext.h"
 #include "winpath.h"
 
@@ -200,7 +201,7 @@ int XmlListFile::load(const XmlListFormat& format, const QString& path, QDomDocu
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return CannotOpen;
     QDomDocument parsed;
-    if (!parsed.setContent(&file, false))
+    if (!BoundedXml::setContent(&parsed, &file))
         return NotWellFormed;
     if (parsed.documentElement().tagName() != QLatin1String(format.rootName))
         return NotWellFormed;
@@ -231,7 +232,10 @@ public:
 
     bool startElement(const QString&, const QString&, const QString& qName, const QXmlAttributes& atts) override
     {
-        ++m_depth;
+        // Refused as the document reader refuses it (BoundedXml), before the
+        // parser goes further down.
+        if (++m_depth > BoundedXml::MaxDepth)
+            return false;
         if (m_depth == 1) {
             m_rootMatches = qName == QLatin1String(m_format.rootName);
             // A list of another root is refused whatever follows.

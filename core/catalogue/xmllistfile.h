@@ -53,8 +53,8 @@ class XmlListFile
 public:
     enum LoadResult { Loaded = 0, NotWellFormed = -1, CannotOpen = -2 };
 
-    // Parses the file; Loaded only when it is well-formed and its root element
-    // is the format's root.
+    // Parses the file; Loaded only when it is well-formed, nests no deeper
+    // than BoundedXml::MaxDepth and its root element is the format's root.
     static int load(const XmlListFormat& format, const QString& path, QDomDocument* doc);
 
     // Reads every "soft" of the file into a zero-filled record of

@@ -1,5 +1,6 @@
 // The old web service's NCP replies: software lists with history versions in
 // one language, and the serial numbers of an account.
+#include "boundedxml.h"
 #include "fixedtext.h"
 #include "ncpreplyreader.h"
 
@@ -53,6 +54,20 @@ QString histories(const HistoryMap& map)
     return out.join(';');
 }
 
+// A serial number, then elements nested below the root until the document
+// is levels deep (the root counts).
+QByteArray nestedReply(int levels, const QByteArray& declaration = "<?xml version=\"1.0\"?>")
+{
+    const int inner = levels - 1;
+    QByteArray out = declaration + "<NCP><productSerialNo>1</productSerialNo>";
+    out.reserve(out.size() + inner * 7 + 6);
+    for (int i = 0; i < inner; ++i)
+        out += "<a>";
+    for (int i = 0; i < inner; ++i)
+        out += "</a>";
+    return out + "</NCP>";
+}
+
 } // namespace
 
 class TestNcpReplies : public QObject
@@ -68,6 +83,8 @@ private slots:
     void fromFile();
     void serialList_data();
     void serialList();
+    void nesting_data();
+    void nesting();
 };
 
 void TestNcpReplies::softList_data()
@@ -253,6 +270,34 @@ void TestNcpReplies::serialList()
     QFETCH(QStringList, serials);
     QCOMPARE(NcpReplyReader::readSerialList(reply, &out), ok);
     QCOMPARE(out, serials);
+}
+
+// A reply nesting deeper than any real one is refused as unreadable, before
+// the parser's recursion runs out of stack (200 000 levels crashed it).
+void TestNcpReplies::nesting_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("at the bound") << nestedReply(BoundedXml::MaxDepth) << true;
+    QTest::newRow("one level more") << nestedReply(BoundedXml::MaxDepth + 1) << false;
+    QTest::newRow("200 000 levels") << nestedReply(200000) << false;
+    // A declaration other parsers stop at is no way around the bound.
+    QTest::newRow("200 000 levels, XML 1.1") << nestedReply(200000, "<?xml version=\"1.1\"?>") << false;
+    QTest::newRow("200 000 levels, GB2312") << nestedReply(200000, "<?xml version=\"1.0\" encoding=\"GB2312\"?>")
+                                            << false;
+}
+
+void TestNcpReplies::nesting()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, ok);
+    QStringList serials{ "stale" };
+    QCOMPARE(NcpReplyReader::readSerialList(reply, &serials), ok);
+    QCOMPARE(serials, ok ? QStringList{ "1" } : QStringList());
+    QList<WebSoft> soft{ WebSoft() };
+    HistoryMap history;
+    QCOMPARE(NcpReplyReader::readSoftList(reply, &soft, &history, 1, "2"), ok);
+    QVERIFY(soft.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestNcpReplies)

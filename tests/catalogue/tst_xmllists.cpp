@@ -1,6 +1,7 @@
 // The three XML list files: byte-exact documents, reader result codes, the
 // add-or-replace procedure, atomic owner-only writing, and unreadable files
 // kept aside.
+#include "boundedxml.h"
 #include "fixedtext.h"
 #include "installroot.h"
 #include "profilesoft.h"
@@ -52,6 +53,8 @@ private slots:
     void concurrentAddsLoseNothing();
     void emptyLockLeftByKilledWriterDoesNotBlock();
     void recordReaderAgreesWithDocument();
+    void deepListKeptAside_data();
+    void deepListKeptAside();
 
     void waitSetupByteExact();
     void waitSetupKeys();
@@ -607,6 +610,92 @@ void TestXmlLists::recordReaderAgreesWithDocument()
     }
     QCOMPARE(mism, 0L);
     QVERIFY(withRecords > 100);
+}
+
+void TestXmlLists::deepListKeptAside_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("refused");
+    for (const char* name : { "UpdateProfile.xml", "Setup.xml", "WaitSetup.xml" }) {
+        const QByteArray n(name);
+        QTest::newRow(n + ", at the bound") << QString(name) << BoundedXml::MaxDepth << false;
+        QTest::newRow(n + ", one level more") << QString(name) << BoundedXml::MaxDepth + 1 << true;
+        QTest::newRow(n + ", 100 000 levels") << QString(name) << 100000 << true;
+    }
+}
+
+// A list nesting deeper than any real one is unreadable to every reader
+// (the document, the record reader, the read ahead): refused before the
+// parser's recursion runs out of stack (100 000 levels crashed the add and
+// left "<list>.lock" behind). A write keeps it aside as any unreadable list.
+void TestXmlLists::deepListKeptAside()
+{
+    QFETCH(QString, name);
+    QFETCH(int, levels);
+    QFETCH(bool, refused);
+    const QString path = file(name);
+    const QByteArray root = name == "UpdateProfile.xml" ? "profile" : name == "Setup.xml" ? "setup" : "waitsetup";
+    QByteArray content = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + root
+        + "><soft softId=\"4\"><softName>Old</softName><type>1</type><lang>1001</lang></soft>";
+    for (int i = 1; i < levels; ++i)
+        content += "<n>";
+    for (int i = 1; i < levels; ++i)
+        content += "</n>";
+    content += "</" + root + ">\n";
+    write(path, content);
+
+    const int readable = refused ? -1 : 1;
+    int ahead = 0;
+    if (name == "UpdateProfile.xml") {
+        QList<ProfileSoft> list;
+        QCOMPARE(readUpdateProfileList(&list, path), readable);
+        QList<ProfileSoft> taken;
+        ahead = UpdateProfileReadAhead(path).readInto(&taken);
+        QCOMPARE(taken.size(), refused ? 0 : 1);
+    } else if (name == "Setup.xml") {
+        QList<SetupSoft> list;
+        QCOMPARE(readSetupList(&list, path), readable);
+        XmlListReadAhead reader(setupListFormat(), path, sizeof(SetupSoft));
+        QList<SetupSoft> taken;
+        ahead = XmlListFile::takeList(&reader, &taken, XmlListFile::CannotOpen, false);
+    } else {
+        QList<WaitSetupSoft> list;
+        QCOMPARE(XmlListFile::readList(waitSetupListFormat(), &list, path, XmlListFile::CannotOpen, false), readable);
+        XmlListReadAhead reader(waitSetupListFormat(), path, sizeof(WaitSetupSoft));
+        QList<WaitSetupSoft> taken;
+        ahead = XmlListFile::takeList(&reader, &taken, XmlListFile::CannotOpen, false);
+    }
+    QCOMPARE(ahead, readable);
+    QCOMPARE(read(path), content);
+
+    // The write: the record added to a readable list, else to a new one
+    // with the deep one kept aside unchanged.
+    int records = 0;
+    if (name == "UpdateProfile.xml") {
+        const QList<ProfileSoft> list{ benz() };
+        QCOMPARE(writeUpdateProfileList(&list, path), 0);
+        QList<ProfileSoft> back;
+        records = readUpdateProfileList(&back, path);
+        QCOMPARE(records, 1); // a whole new list in either case
+    } else if (name == "Setup.xml") {
+        const SetupSoft s = setup(12, "Audi", 1, 1001, "V3.10");
+        QCOMPARE(addSetupSoft(&s, path), 0);
+        QList<SetupSoft> back;
+        records = readSetupList(&back, path);
+        QCOMPARE(records, refused ? 1 : 2);
+    } else {
+        const WaitSetupSoft w = waiting(12, "Audi", 1001, "V3.10", "/tmp/a.zip");
+        QCOMPARE(addWaitSetupSoft(&w, path), 0);
+        QList<WaitSetupSoft> back;
+        records = XmlListFile::readList(waitSetupListFormat(), &back, path, XmlListFile::CannotOpen, false);
+        QCOMPARE(records, refused ? 1 : 2);
+    }
+    const QStringList aside = asideFiles(name);
+    QCOMPARE(aside.size(), refused ? 1 : 0);
+    if (refused)
+        QCOMPARE(read(file(aside.first())), content);
+    QVERIFY(!QFile::exists(path + ".lock"));
 }
 
 void TestXmlLists::setupAddOrReplace()

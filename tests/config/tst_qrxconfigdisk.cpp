@@ -1,3 +1,4 @@
+#include "boundedxml.h"
 #include "qrxbottombar.h"
 #include "qrxbutton.h"
 #include "qrxconfig.h"
@@ -351,6 +352,19 @@ void TestQRXConfigDisk::brokenDocument_data()
                                      << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: ");
     QTest::newRow("empty file") << QByteArray(" ") << QString::fromUtf8("QRXConfig:分析配置文件出错 行: ");
     QTest::newRow("missing file") << QByteArray() << QString::fromUtf8("QRXConfig:读取配置文件出错 ");
+    // Deeper than any real document: refused before the parser's recursion
+    // runs out of stack (200 000 levels crashed the program).
+    for (const int levels : { BoundedXml::MaxDepth + 1, 200000 }) {
+        QByteArray deep = "<r>";
+        for (int i = 1; i < levels; ++i)
+            deep += "<a>";
+        for (int i = 1; i < levels; ++i)
+            deep += "</a>";
+        QTest::newRow(qPrintable(QString::number(levels) + " levels"))
+            << deep + "</r>"
+            << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: %1 %2")
+                   .arg(QString::number(3 * BoundedXml::MaxDepth + 3), BoundedXml::tooDeepMessage());
+    }
 }
 
 void TestQRXConfigDisk::brokenDocument()

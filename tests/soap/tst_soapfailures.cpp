@@ -27,6 +27,18 @@ QByteArray goodLogin()
     return replyEnvelope(responseElement("userLogin", "<return><code>0</code><token>tok</token></return>"));
 }
 
+// levels elements nested in one another, named name.
+QByteArray nested(const QByteArray &name, int levels)
+{
+    QByteArray out;
+    out.reserve(levels * (2 * name.size() + 5));
+    for (int i = 0; i < levels; ++i)
+        out += '<' + name + '>';
+    for (int i = 0; i < levels; ++i)
+        out += "</" + name + '>';
+    return out;
+}
+
 QByteArray fault(const QByteArray &code)
 {
     return replyEnvelope("<soap:Fault><faultcode>" + code + "</faultcode><faultstring>refused</faultstring>"
@@ -193,6 +205,17 @@ void TestSoapFailures::badReplies_data()
         << http(200, replyEnvelope(responseElement(
                          "userLogin", "<return><serverSystemTime>soon</serverSystemTime></return>")))
         << int(SOAP_TYPE);
+    // The runtime passes over elements no member takes without recursing,
+    // and the message classes do not nest in themselves: however deep a
+    // reply, its reading keeps to the stack.
+    QTest::newRow("200 000 levels in the result")
+        << http(200, replyEnvelope(responseElement("userLogin", "<return><code>0</code>" + nested("a", 200000)
+                                                                    + "</return>")))
+        << 0;
+    QTest::newRow("200 000 levels in the body") << http(200, replyEnvelope(nested("a", 200000)))
+                                                << int(SOAP_TAG_MISMATCH);
+    QTest::newRow("200 000 levels of results")
+        << http(200, replyEnvelope(responseElement("userLogin", nested("return", 200000)))) << 0;
     QTest::newRow("dangling reference")
         << http(200, replyEnvelope(responseElement("userLogin", "<return href=\"#nowhere\"/>"))) << int(SOAP_MISSING_ID);
 }

@@ -21,7 +21,6 @@ int severity(QtMsgType t)
 } // namespace
 
 LogCapture::LogCapture(QtMsgType minimum)
-    : m_minimum(minimum)
 {
     QMutexLocker lock(&g_lock);
     g_messages.clear();

@@ -17,7 +17,6 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg);
     QtMessageHandler m_previous;
-    QtMsgType m_minimum;
 };
 
 #endif

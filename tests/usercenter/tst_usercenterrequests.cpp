@@ -180,6 +180,12 @@ private slots:
         QTest::newRow("expired header ignored")
             << expired("userLogin", "<return><code>0</code><cc>1</cc><token>T</token></return>") << true
                                                 << "untouched";
+        // The runtime passes over what no member takes without recursing:
+        // however deep, such content costs no stack.
+        const QByteArray deep = QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000);
+        QTest::newRow("200 000 levels in the result")
+            << response("userLogin", "<return><code>0</code>" + deep + "<cc>1</cc><token>T</token></return>") << true
+            << "untouched";
     }
 
     void loginOutcomes()

@@ -1,5 +1,6 @@
 #include "qrxconfig.h"
 
+#include "boundedxml.h"
 #include "qrxglobalconfig.h"
 #include "qrxsettings.h"
 #include "winpath.h"
@@ -289,7 +290,7 @@ bool QRXConfig::ReadDocument(const QString& path)
     QString error;
     int line = 0;
     int column = 0;
-    if (!parsed.setContent(&file, false, &error, &line, &column)) {
+    if (!BoundedXml::setContent(&parsed, &file, &error, &line, &column)) {
         report(QStringLiteral("%1:分析配置文件出错 行: %2 列: %3 %4")
                    .arg(className, QString::number(line), QString::number(column), error));
         file.close();

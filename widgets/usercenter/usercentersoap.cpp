@@ -4,6 +4,8 @@
 
 #include "usercentersoap.h"
 
+#include "boundedxml.h"
+
 #include <sys/socket.h>
 
 #include <atomic>
@@ -96,6 +98,9 @@ int call(struct soap *soap, const char *endpoint, const char *action, bool wants
     // A peer that closes early gives an error, not a SIGPIPE.
     soap->socket_flags |= MSG_NOSIGNAL;
     soap_set_namespaces(soap, namespaces);
+    // The nesting bound of every XML reader here, in place of the runtime's
+    // 10 000 levels.
+    soap->maxlevel = BoundedXml::MaxDepth;
     if (const CallHook hook = callHook.load())
         hook(soap);
     if (send(soap, endpoint, action, op))
