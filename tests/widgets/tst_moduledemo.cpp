@@ -12,6 +12,7 @@ class TestModuleDemo : public QObject
     Q_OBJECT
 private slots:
     void printsAndShowsItsWindow();
+    void helpWithoutADisplay();
 };
 
 void TestModuleDemo::printsAndShowsItsWindow()
@@ -49,6 +50,23 @@ void TestModuleDemo::printsAndShowsItsWindow()
     QCOMPARE(window.pixelColor(1000, 600), QColor(22, 34, 48));
     const QImage bottom(QStringLiteral(":/images/bottombar.png"));
     QCOMPARE(window.pixelColor(500, 744 - 20), bottom.pixelColor(0, 55 - 20));
+}
+
+void TestModuleDemo::helpWithoutADisplay()
+{
+    // An X display that is not there: the options are printed all the same.
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    demo.setProcessEnvironment(env);
+    demo.start(QStringLiteral(MODULEDEMO_BIN), { QStringLiteral("--help") });
+    QVERIFY(demo.waitForFinished(30000));
+    QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(demo.exitCode(), 0);
+    const QString out = QString::fromUtf8(demo.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("--print")) && out.contains(QStringLiteral("--pdf <file>")), qPrintable(out));
 }
 
 QTEST_MAIN(TestModuleDemo)

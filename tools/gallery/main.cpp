@@ -1,6 +1,7 @@
 #include "gallerywindow.h"
 #include "samples.h"
 
+#include "displaylessoptions.h"
 #include "qrxdialog.h"
 
 #include <QApplication>
@@ -10,29 +11,9 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <cstring>
-
-namespace {
-
-// --help and --list print and quit: they run without opening the
-// display, so they also work where there is none.
-bool needsDisplay(int argc, char* argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        for (const char* quiet : { "-h", "-?", "--help", "--help-all", "--list" }) {
-            if (std::strcmp(argv[i], quiet) == 0)
-                return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
-    QScopedPointer<QCoreApplication> app(needsDisplay(argc, argv) ? new QApplication(argc, argv)
-                                                                  : new QCoreApplication(argc, argv));
+    QScopedPointer<QCoreApplication> app(exampleApplication(argc, argv, { "--list" }));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows every exported RXWidgets widget."));
     parser.addHelpOption();

@@ -2,6 +2,7 @@
 // tool bar and bottom bar, whose printer button prints one page. Printing
 // always goes to a PDF file here, never to a real printer.
 
+#include "displaylessoptions.h"
 #include "pressbay.h"
 #include "qrxbottombar.h"
 #include "qrxbutton.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QScopedPointer>
 #include <QTextStream>
 #include <QTimer>
 
@@ -79,7 +81,9 @@ private:
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // --help prints and quits without a display; every other run has the
+    // widget application.
+    QScopedPointer<QCoreApplication> core(exampleApplication(argc, argv));
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption pdfOption(QStringLiteral("pdf"), QStringLiteral("PDF file the page is printed to."),
@@ -89,7 +93,11 @@ int main(int argc, char* argv[])
                                   QStringLiteral("file"));
     QCommandLineOption quitOption(QStringLiteral("quit"), QStringLiteral("Quit when done (after printing)."));
     parser.addOptions({ pdfOption, printOption, grabOption, quitOption });
-    parser.process(app);
+    parser.process(*core);
+    auto* widgets = qobject_cast<QApplication*>(core.data());
+    if (!widgets)
+        return 2;
+    QApplication& app = *widgets;
 
     const QString pdf = QFileInfo(parser.value(pdfOption)).absoluteFilePath();
     Pressbay::SetPdfOutput(pdf);
