@@ -54,9 +54,12 @@ DISPLAY=:$(head -n 1 "$WORK/display")
 export DISPLAY
 unset WAYLAND_DISPLAY TAVRO_CONFIG_FILE TAVRO_GRAB_WINDOW
 export QT_QPA_PLATFORM=xcb
-# TavroDiag's install root: settings.dat and the Update folder. The first
-# (untimed) run creates it; the timed runs start as a user's next start does.
+# TavroDiag's install root: settings.dat and the Update folder. An explicit
+# root must exist (the program never makes one); the first, untimed run
+# creates settings.dat in it, so the timed runs start as a user's next start
+# does, with the store read rather than missing.
 export ORBEL_ROOT="$WORK/root"
+mkdir -p "$ORBEL_ROOT"
 
 # run <label> <program>: one start, timed from just before exec; appends
 # "<label> <ms> <rss kB> <shared objects>" to $WORK/results.
@@ -85,6 +88,7 @@ os.execve(sys.argv[3], sys.argv[3:], dict(os.environ, LD_PRELOAD=sys.argv[2]))
 # Warm the file cache and create the install root; not counted.
 run warm "$MINIMAL"
 run warm "$PROGRAM"
+[ -f "$ORBEL_ROOT/settings.dat" ] || { echo "the warm run made no settings.dat in $ORBEL_ROOT"; cat "$WORK/log"; exit 1; }
 : >"$WORK/results"
 
 i=1
