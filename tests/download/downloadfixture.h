@@ -24,6 +24,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -328,6 +329,13 @@ public:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // A file of that name in Update before the run, as an earlier run left it.
+    bool plantInUpdate(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(update());
+        QFile f(update(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
 
 private:
     TempInstallRoot m_root;
@@ -389,6 +397,42 @@ inline QString waitingPackage(const QByteArray& waitList, int softId)
     if (from < 9 || to < 0 || to > end)
         return QString();
     return QString::fromUtf8(waitList.mid(from, to - from));
+}
+
+// softId -> the name in Update its waiting record names.
+using Waiting = QMap<int, QString>;
+
+// Every waiting record names its own package, still there as it came:
+// failingZip("A") for firstId, failingZip("B") for any other.
+inline void checkWaitingPackages(const Environment& env, const QByteArray& waitList, const Waiting& waiting, int firstId)
+{
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+        QCOMPARE(waitingPackage(waitList, it.key()), env.update(it.value()));
+        QCOMPARE(Environment::read(env.update(it.value())), failingZip(it.key() == firstId ? "A" : "B"));
+    }
+}
+
+// The package of a too long server name waits under a shorter name that its
+// record holds whole; the row's reason says nothing of a missing record.
+inline void checkKeptWhole(const Environment& env, const QByteArray& waitList, int softId, const QString& reason)
+{
+    const QString kept = waitingPackage(waitList, softId);
+    QVERIFY2(kept.startsWith(env.update("LLL")) && kept.endsWith("L.zip"), qPrintable(kept));
+    QVERIFY(kept.toUtf8().size() <= 259);
+    QCOMPARE(Environment::read(kept), failingZip("L"));
+    QVERIFY2(!reason.contains("not recorded"), qPrintable(reason));
+}
+
+// Content-Length values neither worker can read, and the true length.
+inline void unreadableLengthRows()
+{
+    QTest::addColumn<QByteArray>("length"); // null: the body's true length
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("more than the client holds") << QByteArray("99999999999999999999") << false;
+    QTest::newRow("negative") << QByteArray("-1") << false;
+    QTest::newRow("hexadecimal") << QByteArray("0x10") << false;
+    QTest::newRow("not a number") << QByteArray("many") << false;
+    QTest::newRow("the true length") << QByteArray() << true;
 }
 
 // Our temporary files and staging folders anywhere below folder.

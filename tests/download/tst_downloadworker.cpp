@@ -16,8 +16,6 @@
 
 using namespace DownloadFixture;
 
-using Waiting = QMap<int, QString>;
-
 class TestDownloadWorker : public QObject
 {
     Q_OBJECT
@@ -716,19 +714,12 @@ void TestDownloadWorker::sameServerNameKeepsWhatWaits()
     QFETCH(QByteArray, earlier);
     QFETCH(QStringList, events);
     QFETCH(Waiting, waiting);
-    if (!earlier.isNull()) {
-        QVERIFY(InstallRoot::ensureUpdateFolder());
-        QFile f(m_env->update("keep.zip"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(earlier);
-    }
+    if (!earlier.isNull())
+        QVERIFY(m_env->plantInUpdate("keep.zip", earlier));
     QCOMPARE(runTasks(tasks), events);
-    // Every waiting record names its own package, there as it came.
-    const QByteArray wait = Environment::read(m_env->update("WaitSetup.xml"));
-    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
-        QCOMPARE(waitingPackage(wait, it.key()), m_env->update(it.value()));
-        QCOMPARE(Environment::read(m_env->update(it.value())), failingZip(it.key() == 222 ? "A" : "B"));
-    }
+    checkWaitingPackages(*m_env, Environment::read(m_env->update("WaitSetup.xml")), waiting, 222);
+    if (QTest::currentTestFailed())
+        return;
     if (!earlier.isNull())
         QCOMPARE(Environment::read(m_env->update("keep.zip")), earlier);
     if (tasks.last().softId == keepGood().softId)
@@ -739,12 +730,7 @@ void TestDownloadWorker::longServerNameIsRecordedWhole()
 {
     Recorder* r = nullptr;
     QCOMPARE(runTasks({ longNamed() }, &r), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
-    // Kept under a name short enough for the record, which names it whole.
-    const QString kept = waitingPackage(Environment::read(m_env->update("WaitSetup.xml")), 225);
-    QVERIFY2(kept.startsWith(m_env->update("LLL")) && kept.endsWith("L.zip"), qPrintable(kept));
-    QVERIFY(kept.toUtf8().size() <= 259);
-    QCOMPARE(Environment::read(kept), failingZip("L"));
-    QVERIFY2(!r->reasons.value(0).contains("not recorded"), qPrintable(r->reasons.value(0)));
+    checkKeptWhole(*m_env, Environment::read(m_env->update("WaitSetup.xml")), 225, r->reasons.value(0));
 }
 
 void TestDownloadWorker::pathTooLongForTheRecordIsShown()
@@ -766,13 +752,7 @@ void TestDownloadWorker::pathTooLongForTheRecordIsShown()
 
 void TestDownloadWorker::unreadableLengthFailsTheDownload_data()
 {
-    QTest::addColumn<QByteArray>("length");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("more than the client holds") << QByteArray("99999999999999999999") << false;
-    QTest::newRow("negative") << QByteArray("-1") << false;
-    QTest::newRow("hexadecimal") << QByteArray("0x10") << false;
-    QTest::newRow("not a number") << QByteArray("many") << false;
-    QTest::newRow("the true length") << QByteArray() << true;
+    unreadableLengthRows();
 }
 
 void TestDownloadWorker::unreadableLengthFailsTheDownload()

@@ -14,11 +14,13 @@
 
 using namespace OldWebDownloadFixture;
 using DownloadFixture::CannedServer;
+using DownloadFixture::checkKeptWhole;
+using DownloadFixture::checkWaitingPackages;
 using DownloadFixture::failingZip;
 using DownloadFixture::temporariesBelow;
+using DownloadFixture::unreadableLengthRows;
+using DownloadFixture::Waiting;
 using DownloadFixture::waitingPackage;
-
-using Waiting = QMap<int, QString>;
 
 class TestOldWebWorker : public QObject
 {
@@ -447,19 +449,12 @@ void TestOldWebWorker::sameServerNameKeepsWhatWaits()
     QFETCH(QByteArray, earlier);
     QFETCH(QStringList, events);
     QFETCH(Waiting, waiting);
-    if (!earlier.isNull()) {
-        QVERIFY(InstallRoot::ensureUpdateFolder());
-        QFile f(m_env->update("keep.zip"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(earlier);
-    }
+    if (!earlier.isNull())
+        QVERIFY(m_env->plantInUpdate("keep.zip", earlier));
     QCOMPARE(runTasks(tasks), events);
-    // Every waiting record names its own package, there as it came.
-    const QByteArray wait = Environment::read(InstallRoot::waitSetupListPath());
-    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
-        QCOMPARE(waitingPackage(wait, it.key()), m_env->update(it.value()));
-        QCOMPARE(Environment::read(m_env->update(it.value())), failingZip(it.key() == 506 ? "A" : "B"));
-    }
+    checkWaitingPackages(*m_env, Environment::read(InstallRoot::waitSetupListPath()), waiting, 506);
+    if (QTest::currentTestFailed())
+        return;
     if (!earlier.isNull())
         QCOMPARE(Environment::read(m_env->update("keep.zip")), earlier);
     if (tasks.last().softId == keepGood().softId)
@@ -469,12 +464,7 @@ void TestOldWebWorker::sameServerNameKeepsWhatWaits()
 void TestOldWebWorker::longServerNameIsRecordedWhole()
 {
     QCOMPARE(runTasks({ longNamed() }), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D0:0:3" }));
-    // Kept under a name short enough for the record, which names it whole.
-    const QString kept = waitingPackage(Environment::read(InstallRoot::waitSetupListPath()), 509);
-    QVERIFY2(kept.startsWith(m_env->update("LLL")) && kept.endsWith("L.zip"), qPrintable(kept));
-    QVERIFY(kept.toUtf8().size() <= 259);
-    QCOMPARE(Environment::read(kept), failingZip("L"));
-    QVERIFY2(!m_recorder->reasons.value(0).contains("not recorded"), qPrintable(m_recorder->reasons.value(0)));
+    checkKeptWhole(*m_env, Environment::read(InstallRoot::waitSetupListPath()), 509, m_recorder->reasons.value(0));
 }
 
 void TestOldWebWorker::pathTooLongForTheRecordIsShown()
@@ -495,13 +485,7 @@ void TestOldWebWorker::pathTooLongForTheRecordIsShown()
 
 void TestOldWebWorker::unreadableLengthFailsTheDownload_data()
 {
-    QTest::addColumn<QByteArray>("length");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("more than the client holds") << QByteArray("99999999999999999999") << false;
-    QTest::newRow("negative") << QByteArray("-1") << false;
-    QTest::newRow("hexadecimal") << QByteArray("0x10") << false;
-    QTest::newRow("not a number") << QByteArray("many") << false;
-    QTest::newRow("the true length") << QByteArray() << true;
+    unreadableLengthRows();
 }
 
 void TestOldWebWorker::unreadableLengthFailsTheDownload()
