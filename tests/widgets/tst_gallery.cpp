@@ -1,5 +1,6 @@
 #include "samples.h"
 
+#include "nodisplay.h"
 #include "qrxdaystable.h"
 #include "qrxdialog.h"
 #include "qrxsettingleft.h"
@@ -129,13 +130,8 @@ void TestGallery::printsWithoutADisplay()
 {
     QFETCH(QString, option);
     QFETCH(QString, expected);
-    // An X display that is not there.
     QProcess gallery;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    gallery.setProcessEnvironment(env);
+    gallery.setProcessEnvironment(withoutADisplay());
     gallery.start(QStringLiteral(GALLERY_BIN), { option });
     QVERIFY(gallery.waitForFinished(30000));
     QCOMPARE(gallery.exitStatus(), QProcess::NormalExit);

@@ -1,3 +1,4 @@
+#include "nodisplay.h"
 #include "qrxglobalconfig.h"
 
 #include <QImage>
@@ -54,13 +55,9 @@ void TestModuleDemo::printsAndShowsItsWindow()
 
 void TestModuleDemo::helpWithoutADisplay()
 {
-    // An X display that is not there: the options are printed all the same.
+    // The options are printed all the same.
     QProcess demo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    demo.setProcessEnvironment(env);
+    demo.setProcessEnvironment(withoutADisplay());
     demo.start(QStringLiteral(MODULEDEMO_BIN), { QStringLiteral("--help") });
     QVERIFY(demo.waitForFinished(30000));
     QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
