@@ -30,7 +30,7 @@ if [ -n "$need" ]; then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
 fi
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/configure "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j3 --target standin bench_download bench_rc4 >/dev/null
 BIN=$(pwd)/$BUILD_DIR/bin
 

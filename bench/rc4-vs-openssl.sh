@@ -2,9 +2,16 @@
 # Compares the package cipher's key stream with `openssl speed -evp rc4`,
 # both in bytes per second of CPU time (openssl's default measure): time spent
 # waiting for a loaded machine counts on neither side.
-# Run from the source tree after `cmake --build build --target bench_rc4`.
+# Usage: bench/rc4-vs-openssl.sh [MB]   (default 200; builds what it runs)
 set -eu
+cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
+command -v openssl >/dev/null 2>&1 || {
+    echo "installing: openssl"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq openssl >/dev/null
+}
+scripts/configure "$BUILD_DIR" >/dev/null
+cmake --build "$BUILD_DIR" -j3 --target bench_rc4 >/dev/null
 ours=$("$BUILD_DIR/bin/bench_rc4" "${1:-200}")
 echo "$ours"
 rate=$(echo "$ours" | sed -n 's/^rc4 key stream: \([0-9]*\) MB\/s of CPU time$/\1/p')

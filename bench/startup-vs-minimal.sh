@@ -26,7 +26,7 @@ if [ -n "$need" ]; then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
 fi
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/configure "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j3 --target TavroDiag bench_minimal_window bench_startup_probe >/dev/null
 BIN=$(pwd)/$BUILD_DIR/bin
 PROGRAM=$(realpath "${PROGRAM:-$BIN/TavroDiag}")
