@@ -1,7 +1,8 @@
 // The three XML list files as they may lie on disk: a list that reads adds a
 // record and reads back with it; a list that does not read is set aside,
 // never overwritten, and the add starts a new one. A list nesting deeper
-// than the bound does not read.
+// than the bound does not read, and the record reader agrees with the
+// document reader.
 #include "boundedxml.h"
 #include "fuzzsupport.h"
 #include "profilesoft.h"
@@ -60,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QList<SetupSoft> before;
         const int n = readSetupList(&before, path);
         FUZZ_CHECK(!tooDeep || n < 0);
+        // The records come from a parser of their own; it reads and refuses
+        // the same lists as the document reader the add uses.
+        QDomDocument doc;
+        FUZZ_CHECK((n >= 0) == (XmlListFile::load(setupListFormat(), path, &doc) == XmlListFile::Loaded));
         SetupSoft record;
         fill(&record);
         std::strcpy(record.installVersion, "V1.00");

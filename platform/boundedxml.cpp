@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QXmlDefaultHandler>
 #include <QXmlSimpleReader>
 
 namespace BoundedXml {
@@ -220,7 +221,7 @@ private:
     DTDGuard m_dtdGuard { nullptr, &m_declarations };
 };
 
-bool parse(QDomDocument* doc, QXmlInputSource* source, QString* error, int* line, int* column)
+bool parseDocument(QDomDocument* doc, QXmlInputSource* source, QString* error, int* line, int* column)
 {
     GuardedReader reader;
     QDomDocument parsed;
@@ -238,7 +239,7 @@ bool setContent(QDomDocument* doc, QIODevice* device, QString* error, int* line,
     // The source reads the device as QDomDocument's own does (encoding from
     // the declaration, else UTF-8 or UTF-16).
     QXmlInputSource source(device);
-    return parse(doc, &source, error, line, column);
+    return parseDocument(doc, &source, error, line, column);
 }
 
 bool setContent(QDomDocument* doc, const QByteArray& text, QString* error, int* line, int* column)
@@ -247,6 +248,19 @@ bool setContent(QDomDocument* doc, const QByteArray& text, QString* error, int* 
     buffer.setData(text);
     buffer.open(QIODevice::ReadOnly);
     return setContent(doc, &buffer, error, line, column);
+}
+
+bool parse(QXmlInputSource* source, QXmlDefaultHandler* handler, bool reportWhitespaceOnly)
+{
+    GuardedReader reader;
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"),
+                      reportWhitespaceOnly);
+    reader.setContentHandler(handler);
+    reader.setErrorHandler(handler);
+    reader.setLexicalHandler(handler);
+    reader.setDeclHandler(handler);
+    reader.setDTDHandler(handler);
+    return reader.parse(source);
 }
 
 QT_WARNING_POP

@@ -8,6 +8,8 @@
 class QByteArray;
 class QDomDocument;
 class QIODevice;
+class QXmlDefaultHandler;
+class QXmlInputSource;
 
 // Every XML reader of outside or on-disk input refuses a document nesting
 // deeper than MaxDepth elements. Qt's SAX reader, which QDomDocument parses
@@ -41,6 +43,13 @@ RXWIDGETS_EXPORT bool setContent(QDomDocument* doc, QIODevice* device, QString* 
                                  int* line = nullptr, int* column = nullptr);
 RXWIDGETS_EXPORT bool setContent(QDomDocument* doc, const QByteArray& text, QString* error = nullptr,
                                  int* line = nullptr, int* column = nullptr);
+
+// A SAX parse of source with the same reader, settings and bounds, handler
+// taking every event (content, errors, lexical, declarations, DTD): for a
+// reader that takes what it needs straight from the parser, which must read
+// and refuse the same documents. reportWhitespaceOnly hands text of white
+// space only to the handler too (the document leaves it out).
+RXWIDGETS_EXPORT bool parse(QXmlInputSource* source, QXmlDefaultHandler* handler, bool reportWhitespaceOnly);
 
 } // namespace BoundedXml
 

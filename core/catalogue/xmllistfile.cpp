@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QXmlDefaultHandler>
-#include <QXmlSimpleReader>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -232,10 +231,7 @@ public:
 
     bool startElement(const QString&, const QString&, const QString& qName, const QXmlAttributes& atts) override
     {
-        // Refused as the document reader refuses it (BoundedXml), before the
-        // parser goes further down.
-        if (++m_depth > BoundedXml::MaxDepth)
-            return false;
+        ++m_depth;
         if (m_depth == 1) {
             m_rootMatches = qName == QLatin1String(m_format.rootName);
             // A list of another root is refused whatever follows.
@@ -336,20 +332,11 @@ int XmlListFile::readRecords(const XmlListFormat& format, const QString& path, s
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return CannotOpen;
     QXmlInputSource source(&file);
-    QXmlSimpleReader reader;
-    // The document reader's settings: no namespace processing, prefixes
-    // kept. Text of white space only is not kept either, but the handler
-    // leaves it out: the reader's own test copies every piece of text.
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
-    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
+    // The document reader's parser, settings and bounds. Text of white space
+    // only is not kept either, but the handler leaves it out: the reader's
+    // own test copies every piece of text.
     RecordHandler handler(format, recordSize, take);
-    reader.setContentHandler(&handler);
-    reader.setErrorHandler(&handler);
-    reader.setLexicalHandler(&handler);
-    reader.setDeclHandler(&handler);
-    reader.setDTDHandler(&handler);
-    if (!reader.parse(&source) || !handler.rootMatches())
+    if (!BoundedXml::parse(&source, &handler, true) || !handler.rootMatches())
         return NotWellFormed;
     return Loaded;
 }

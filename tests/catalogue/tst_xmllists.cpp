@@ -616,12 +616,15 @@ void TestXmlLists::deepListKeptAside_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("levels");
+    QTest::addColumn<int>("declarations"); // entities the list's DTD declares
     QTest::addColumn<bool>("refused");
     for (const char* name : { "UpdateProfile.xml", "Setup.xml", "WaitSetup.xml" }) {
         const QByteArray n(name);
-        QTest::newRow(n + ", at the bound") << QString(name) << BoundedXml::MaxDepth << false;
-        QTest::newRow(n + ", one level more") << QString(name) << BoundedXml::MaxDepth + 1 << true;
-        QTest::newRow(n + ", 100 000 levels") << QString(name) << 100000 << true;
+        QTest::newRow(n + ", at the bound") << QString(name) << BoundedXml::MaxDepth << 0 << false;
+        QTest::newRow(n + ", one level more") << QString(name) << BoundedXml::MaxDepth + 1 << 0 << true;
+        QTest::newRow(n + ", 100 000 levels") << QString(name) << 100000 << 0 << true;
+        QTest::newRow(n + ", declarations at the bound") << QString(name) << 2 << BoundedXml::MaxDeclarations << false;
+        QTest::newRow(n + ", one declaration more") << QString(name) << 2 << BoundedXml::MaxDeclarations + 1 << true;
     }
 }
 
@@ -633,11 +636,18 @@ void TestXmlLists::deepListKeptAside()
 {
     QFETCH(QString, name);
     QFETCH(int, levels);
+    QFETCH(int, declarations);
     QFETCH(bool, refused);
     const QString path = file(name);
     const QByteArray root = name == "UpdateProfile.xml" ? "profile" : name == "Setup.xml" ? "setup" : "waitsetup";
-    QByteArray content = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + root
-        + "><soft softId=\"4\"><softName>Old</softName><type>1</type><lang>1001</lang></soft>";
+    QByteArray content = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    if (declarations > 0) {
+        content += "<!DOCTYPE " + root + " [";
+        for (int i = 0; i < declarations; ++i)
+            content += "<!ENTITY e" + QByteArray::number(i) + " \"x\">";
+        content += "]>";
+    }
+    content += "<" + root + "><soft softId=\"4\"><softName>Old</softName><type>1</type><lang>1001</lang></soft>";
     for (int i = 1; i < levels; ++i)
         content += "<n>";
     for (int i = 1; i < levels; ++i)
