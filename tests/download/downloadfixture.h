@@ -188,7 +188,7 @@ inline QJsonObject data()
     QJsonObject b = pub[2].toObject();
     QJsonArray bv = b.value("versions").toArray();
     QJsonObject bv0 = bv[0].toObject();
-    bv0.insert("package", QJsonObject{ { "fileName", "broken.zip" }, { "raw", QString::fromLatin1(broken.toBase64()) } });
+    bv0.insert("package", rawPackage("broken.zip", broken));
     bv[0] = bv0;
     b.insert("versions", bv);
     pub[2] = b;
@@ -197,7 +197,7 @@ inline QJsonObject data()
     QJsonObject d = diag[1].toObject();
     QJsonArray dv = d.value("versions").toArray();
     QJsonObject dv0 = dv[0].toObject();
-    dv0.insert("package", QJsonObject{ { "fileName", "bad.zip" }, { "raw", QString::fromLatin1(badDiag.toBase64()) } });
+    dv0.insert("package", rawPackage("bad.zip", badDiag));
     dv[0] = dv0;
     d.insert("versions", dv);
     diag[1] = d;

@@ -57,12 +57,12 @@ inline QJsonObject data()
     QJsonObject bad = diag[3].toObject();
     QJsonArray versions = bad.value("versions").toArray();
     QJsonObject v0 = versions[0].toObject();
-    v0.insert("package", QJsonObject{ { "fileName", "bad.zip" }, { "raw", QString::fromLatin1(broken.toBase64()) } });
+    using DownloadFixture::failingZip;
+    using DownloadFixture::rawPackage;
+    v0.insert("package", rawPackage("bad.zip", broken));
     versions[0] = v0;
     bad.insert("versions", versions);
     diag[3] = bad;
-    using DownloadFixture::failingZip;
-    using DownloadFixture::rawPackage;
     const struct {
         const char* code;
         int id;

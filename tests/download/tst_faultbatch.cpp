@@ -67,11 +67,9 @@ QJsonObject batchData()
     QJsonArray pub = software.value("public").toArray();
     for (int k = 1; k <= PubCount; ++k)
         pub.append(publicSoft(300 + k, QStringLiteral("Pub%1").arg(k), 3000 + k, QStringLiteral("V%1.0").arg(k)));
-    pub.append(publicSoft(401, "Garbage", 4001, "V1.0",
-                          { { "fileName", "garbage.zip" }, { "raw", QString::fromLatin1(junk(3000, 1).toBase64()) } }));
+    pub.append(publicSoft(401, "Garbage", 4001, "V1.0", DownloadFixture::rawPackage("garbage.zip", junk(3000, 1))));
     pub.append(publicSoft(402, "BadCipher", 4002, "V1.0",
-                          { { "fileName", "badcipher.zip" },
-                            { "raw", QString::fromLatin1((junk(3000, 2) + "JOXENC").toBase64()) } }));
+                          DownloadFixture::rawPackage("badcipher.zip", junk(3000, 2) + "JOXENC")));
     software.insert("public", pub);
     root.insert("software", software);
     return root;
