@@ -124,6 +124,17 @@ inline QByteArray failingZip(const QByteArray& tag)
     return storedZip({ { "Failing/" + tag + ".txt", tag }, { "Failing/bad.dat", QByteArray(300, 'f'), true } });
 }
 
+// Whether a report or log line carries a control character (a terminal
+// escape, a forged line break) instead of its escaped form.
+inline bool hasControl(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
 // A server name of 244 characters.
 inline QString longPackageName()
 {

@@ -803,10 +803,8 @@ void TestDownloadWorker::controlCharactersInTheServerNameAreEscaped()
     QCOMPARE(runTasks({ toolBox() }, &r), (QStringList{ "S0", "D0:0:1", "D-1:0:3" }));
     const QString why = r->downloadReasons.value(0);
     QVERIFY2(why.contains("a\\x01\\x1B[2Jb.zip"), qPrintable(why));
-    for (const QString& line : log.messages() + QStringList{ why }) {
-        for (const QChar c : line)
-            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(line));
-    }
+    for (const QString& line : log.messages() + QStringList{ why })
+        QVERIFY2(!hasControl(line), qPrintable(line));
 }
 
 QTEST_MAIN(TestDownloadWorker)
