@@ -592,15 +592,6 @@ QStringList stagingFolders(const QString& drive)
     return QDir(drive).entryList({ ".tavro-install-*" }, QDir::Dirs | QDir::Hidden, QDir::Name);
 }
 
-bool hasControl(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 void TestPackageInstall::declaredCountBeyondTheArchiveIsRefused_data()
@@ -636,9 +627,13 @@ void TestPackageInstall::namesInReportsShowControlsEscaped_data()
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<bool>("folderInTheWay"); // a folder of the entry's name on the drive
     QTest::addColumn<QString>("shown");
-    QTest::newRow("NUL, refused") << QByteArray("..\0/trav6.txt", 13) << false << "(..\\x00/trav6.txt)";
-    QTest::newRow("escape sequence") << QByteArray("x\x1b[2Jname") << true << "/x\\x1B[2Jname is a folder";
-    QTest::newRow("line break") << QByteArray("forged\nline") << true << "/forged\\x0Aline is a folder";
+    // Whether the zip layer alone refuses the entry too (the folder in the
+    // way is on the drive only, so it unpacks the others).
+    QTest::addColumn<bool>("unpackRefused");
+    QTest::newRow("NUL, refused") << QByteArray("..\0/trav6.txt", 13) << false << "(..\\x00/trav6.txt)" << true;
+    QTest::newRow("escape sequence") << QByteArray("x\x1b[2Jname") << true << "/x\\x1B[2Jname is a folder"
+                                     << false;
+    QTest::newRow("line break") << QByteArray("forged\nline") << true << "/forged\\x0Aline is a folder" << false;
 }
 
 void TestPackageInstall::namesInReportsShowControlsEscaped()
@@ -646,6 +641,7 @@ void TestPackageInstall::namesInReportsShowControlsEscaped()
     QFETCH(QByteArray, entry);
     QFETCH(bool, folderInTheWay);
     QFETCH(QString, shown);
+    QFETCH(bool, unpackRefused);
     QTemporaryDir dir;
     write(dir.filePath("names.zip"), DownloadFixture::storedZip({ { entry, "data" } }));
     const QString drive = dir.filePath("drive");
@@ -656,12 +652,17 @@ void TestPackageInstall::namesInReportsShowControlsEscaped()
     installer.setPackageDeciphered(true);
     QVERIFY(!installer.installOntoDrive(dir.filePath("names.zip"), drive, CPackageInstaller::Progress()));
     const QString why = installer.errorText();
-    QVERIFY2(!hasControl(why) && why.contains(shown), qPrintable(why));
-    // The zip layer's own report through the static step says the same.
+    QVERIFY2(!DownloadFixture::hasControl(why) && why.contains(shown), qPrintable(why));
+    // Where the zip layer refuses the entry, its own report through the
+    // static step says the same; where it does not, the name is kept as it is.
     QString unpacked;
-    if (!CPackageInstaller::unpack(dir.filePath("names.zip"), dir.filePath("out"), CPackageInstaller::Progress(),
-                                   nullptr, &unpacked))
-        QVERIFY2(!hasControl(unpacked) && unpacked.contains(shown), qPrintable(unpacked));
+    const bool unpackedAll = CPackageInstaller::unpack(dir.filePath("names.zip"), dir.filePath("out"),
+                                                       CPackageInstaller::Progress(), nullptr, &unpacked);
+    QCOMPARE(!unpackedAll, unpackRefused);
+    if (unpackRefused)
+        QVERIFY2(!DownloadFixture::hasControl(unpacked) && unpacked.contains(shown), qPrintable(unpacked));
+    else
+        QCOMPARE(files(dir.filePath("out")), QStringList{ QString::fromUtf8(entry) });
 }
 
 void TestPackageInstall::killedInstallationGoesAtTheNext()
