@@ -5,6 +5,7 @@
 
 #include "logcapture.h"
 #include "tempinstallroot.h"
+#include "translators.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,21 +70,11 @@ QStringList installedFiles()
     return names;
 }
 
-void unloadAll()
-{
-    QList<QTranslator*>& list = QRXConfig::Instance()->GetTranslatorList();
-    for (QTranslator* t : list) {
-        QCoreApplication::removeTranslator(t);
-        delete t;
-    }
-    list.clear();
-}
-
 } // namespace
 
 void TestLanguages::cleanup()
 {
-    unloadAll();
+    unloadTranslators();
     SystemLanguage::setOverride(0);
     SetGlobalRootPath(QString());
     QRXGlobalConfig::RetranslateOperationTextMap();

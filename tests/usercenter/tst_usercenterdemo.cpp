@@ -8,19 +8,18 @@
 #include "credentialstore.h"
 #include "guionlykeyring.h"
 #include "logininformation.h"
-#include "qrxconfig.h"
 #include "qrxnewsemaildetectthread.h"
 #include "qrxuserlogin.h"
 #include "standinprocess.h"
 #include "storedsettings.h"
 #include "systemlanguage.h"
 #include "tempinstallroot.h"
+#include "translators.h"
 #include "usercenterrequests.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTextStream>
-#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -43,7 +42,6 @@ private slots:
 
 private:
     void signIn(bool remember);
-    static void removeTranslators();
 
     StandinProcess m_standin;
     GuiOnlyKeyring m_keyring;
@@ -73,19 +71,9 @@ void TestUserCenterDemo::init()
 
 void TestUserCenterDemo::cleanup()
 {
-    removeTranslators();
+    unloadTranslators();
     SystemLanguage::setOverride(0);
     m_root.reset();
-}
-
-void TestUserCenterDemo::removeTranslators()
-{
-    QList<QTranslator*>& list = QRXConfig::Instance()->GetTranslatorList();
-    for (QTranslator* translator : qAsConst(list)) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-    }
-    list.clear();
 }
 
 void TestUserCenterDemo::startsInTheLibraryLanguage_data()
