@@ -7,6 +7,7 @@
 #include "tavroresources.h"
 
 #include "machineskip.h"
+#include "mappedfiles.h"
 #include "tempinstallroot.h"
 
 #include <QBuffer>
@@ -20,24 +21,6 @@
 #include <QtTest>
 
 namespace {
-
-// The image-format plugins mapped into this process.
-QStringList mappedImagePlugins()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return { QStringLiteral("(/proc/self/maps unreadable)") };
-    QStringList found;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const int slash = line.indexOf('/');
-        if (slash >= 0 && line.contains("/imageformats/")) {
-            const QString file = QString::fromLocal8Bit(line.mid(slash));
-            if (!found.contains(file))
-                found << file;
-        }
-    }
-    return found;
-}
 
 // A bitmap as Qt writes one: 24 bits a pixel, rows bottom-up, padded to
 // four bytes; every pixel different.
@@ -122,7 +105,8 @@ void TestFirstWindow::showsWithoutImagePlugins()
     const QDir plugins(QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"));
     if (plugins.entryList({ QStringLiteral("*.so") }, QDir::Files).isEmpty())
         TAVRO_MACHINE_SKIP(QStringLiteral("no image-format plugins in ") + plugins.path());
-    QVERIFY2(mappedImagePlugins().isEmpty(), qPrintable(mappedImagePlugins().join(' ')));
+    const auto mappedPlugins = [] { return mappedFiles(QStringLiteral("/imageformats/")); };
+    QVERIFY2(mappedPlugins().isEmpty(), qPrintable(mappedPlugins().join(' ')));
 
     QApplication::setWindowIcon(tavroIcon());
     MainWindow window;
@@ -132,7 +116,7 @@ void TestFirstWindow::showsWithoutImagePlugins()
     QCOMPARE(shown.size(), QSize(591, 339));
     QVERIFY(!window.windowIcon().isNull());
 
-    QVERIFY2(mappedImagePlugins().isEmpty(), qPrintable(mappedImagePlugins().join(' ')));
+    QVERIFY2(mappedPlugins().isEmpty(), qPrintable(mappedPlugins().join(' ')));
 }
 
 void TestFirstWindow::embeddedImagesAsDetected_data()

@@ -12,6 +12,7 @@
 #include "tavroresources.h"
 #include "termsview.h"
 
+#include "mappedfiles.h"
 #include "tempinstallroot.h"
 
 #include <QLabel>
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QtTest>
@@ -27,26 +27,6 @@
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-// Files mapped into this process whose path contains `part`.
-QStringList mapped(const QString& part)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return { QStringLiteral("(cannot read /proc/self/maps)") };
-    QSet<QString> files;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const int slash = line.indexOf('/');
-        if (slash > 0) {
-            const QString file = QString::fromLocal8Bit(line.mid(slash));
-            if (file.contains(part))
-                files.insert(file);
-        }
-    }
-    QStringList list = files.values();
-    list.sort();
-    return list;
-}
 
 QString moduleName()
 {
@@ -120,21 +100,21 @@ void TestTermsView::webEngineOnlyWithTheTerms()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY2(mapped("libQt5WebKit").isEmpty(), qPrintable(mapped("libQt5WebKit").join('\n')));
-    QVERIFY(mapped(moduleName()).isEmpty());
+    QVERIFY2(mappedFiles("libQt5WebKit").isEmpty(), qPrintable(mappedFiles("libQt5WebKit").join('\n')));
+    QVERIFY(mappedFiles(moduleName()).isEmpty());
 
     // Built, but its terms not shown yet: still nothing.
     CRegister wizard(&window);
-    QVERIFY(mapped("libQt5WebKit").isEmpty());
+    QVERIFY(mappedFiles("libQt5WebKit").isEmpty());
 
     // The same look at the maps finds the engine once the terms are shown.
     wizard.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wizard));
     QVERIFY(termsView(&wizard)->webView());
-    QVERIFY(!mapped("libQt5WebKitWidgets.so").isEmpty());
-    QCOMPARE(mapped(moduleName()).size(), 1);
+    QVERIFY(!mappedFiles("libQt5WebKitWidgets.so").isEmpty());
+    QCOMPARE(mappedFiles(moduleName()).size(), 1);
     const QString expected = qEnvironmentVariable("TAVRO_EXPECTED_MODULE", TermsView::moduleFiles().constFirst());
-    QCOMPARE(mapped(moduleName()).constFirst(), QFileInfo(expected).canonicalFilePath());
+    QCOMPARE(mappedFiles(moduleName()).constFirst(), QFileInfo(expected).canonicalFilePath());
 }
 
 void TestTermsView::programLinksNoWebEngine()
@@ -255,7 +235,7 @@ void TestTermsView::moduleUnusable()
     QFETCH(QByteArray, content);
     QString path = m_dir.filePath(file);
     if (file == "RXWidgets")
-        path = mapped("/libRXWidgets.so").value(0);
+        path = mappedFiles("/libRXWidgets.so").value(0);
     else if (file == "gif")
         path = QLibraryInfo::location(QLibraryInfo::PluginsPath) + "/imageformats/libqgif.so";
     else if (!content.isEmpty()) {
