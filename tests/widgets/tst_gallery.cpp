@@ -244,6 +244,9 @@ void TestGallery::samplesShowTheirWidgetAtWork()
             chosen += tokens.at(i)->IsSelected();
         }
         QCOMPARE(chosen, 1);
+    } else {
+        // A row without its own checks would pass having checked nothing.
+        QFAIL(qPrintable(QStringLiteral("no checks for the %1 sample").arg(className)));
     }
 }
 
