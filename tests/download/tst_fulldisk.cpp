@@ -248,7 +248,6 @@ void TestFullDisk::runInside(const QString& function)
     QString output;
     QVERIFY2(UserNamespace::runTestFunction(UserNamespace::Role::MountingRoot, function, &output),
              qPrintable(output));
-    QVERIFY2(output.contains(QLatin1String("PASS   : FullDiskInner::")), qPrintable(output));
 }
 
 void TestFullDisk::downloadIntoFullUpdateFolder()

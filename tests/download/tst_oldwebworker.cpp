@@ -16,7 +16,6 @@ using namespace OldWebDownloadFixture;
 using DownloadFixture::CannedServer;
 using DownloadFixture::checkKeptWhole;
 using DownloadFixture::checkWaitingPackages;
-using DownloadFixture::failingZip;
 using DownloadFixture::temporariesBelow;
 using DownloadFixture::unreadableLengthRows;
 using DownloadFixture::Waiting;

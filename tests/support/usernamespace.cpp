@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -57,11 +58,10 @@ QString refusal(Role role)
     return why;
 }
 
-bool runTestFunction(Role role, const QString& function, QString* output, const QProcessEnvironment& extra)
+bool runTestFunction(Role role, const QString& function, QString* output)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(InnerVariable), QStringLiteral("1"));
-    env.insert(extra);
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,7 +1,6 @@
 #ifndef USERNAMESPACE_H
 #define USERNAMESPACE_H
 
-#include <QProcessEnvironment>
 #include <QString>
 #include <QtTest>
 
@@ -21,11 +20,10 @@ extern const char InnerVariable[];
 QString refusal(Role role);
 
 // Runs this program again in a new namespace for the role, with the one
-// test function ("function" or "function:tag") and the extra environment.
-// True when that run passed the function and failed and skipped nothing;
-// output gets what it printed.
-bool runTestFunction(Role role, const QString& function, QString* output,
-                     const QProcessEnvironment& extra = QProcessEnvironment());
+// test function ("function" or "function:tag") and InnerVariable set. True
+// when that run passed the function and failed and skipped nothing; output
+// gets what it printed.
+bool runTestFunction(Role role, const QString& function, QString* output);
 
 enum class Outcome { RunHere, Passed, Failed, Refused };
 
