@@ -6,19 +6,21 @@
 set -u
 PREFIX=$1 CXX=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
-PC=$(dirname "$(find "$PREFIX" -name RXWidgets.pc | head -n 1)")
-[ -d "$PC" ] || fail "RXWidgets.pc not installed"
+PCFILE=$(find "$PREFIX" -name RXWidgets.pc 2>/dev/null | head -n 1)
+[ -n "$PCFILE" ] || fail "RXWidgets.pc not installed"
+PC=$(dirname "$PCFILE")
 CFLAGS=$(PKG_CONFIG_PATH="$PC" pkg-config --cflags RXWidgets) || fail "pkg-config --cflags RXWidgets"
 HEADERS=$(cd "$PREFIX/include/RXWidgets" && ls)
 [ -n "$HEADERS" ] || fail "no headers installed"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export CXX CFLAGS WORK
-# shellcheck disable=SC2086
+# Each name reaches the inner shell as its argument, never as script text.
+# shellcheck disable=SC2086,SC2016
 printf '%s\n' $HEADERS | xargs -P "$(nproc)" -I{} sh -c '
-    printf "#include <RXWidgets/%s>\n" "{}" |
-        $CXX -std=c++17 -fPIC -fsyntax-only -x c++ $CFLAGS - > "$WORK/{}.log" 2>&1 ||
-        { echo "FAIL: {} does not compile on its own:"; cat "$WORK/{}.log"; }' > "$WORK/all.log"
+    printf "#include <RXWidgets/%s>\n" "$1" |
+        $CXX -std=c++17 -fPIC -fsyntax-only -x c++ $CFLAGS - > "$WORK/$1.log" 2>&1 ||
+        { echo "FAIL: $1 does not compile on its own:"; cat "$WORK/$1.log"; }' sh {} > "$WORK/all.log"
 if [ -s "$WORK/all.log" ]; then
     cat "$WORK/all.log" >&2
     exit 1

@@ -12,12 +12,16 @@ WORK=$(mktemp -d)
 trap 'chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 PREFIX=$WORK/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The headers' check and the pkg-config consumer below both need it
+# (scripts/install-deps installs it).
+command -v pkg-config > /dev/null || fail "pkg-config is not installed"
 
 "$CMAKE" --install "$BUILD" --prefix "$PREFIX" > "$WORK/install.log" || { cat "$WORK/install.log"; fail "cmake --install"; }
 
 # Where a Linux library and program put their files.
-LIBDIR=$(dirname "$(find "$PREFIX" -name 'libRXWidgets.so.1' | head -n 1)")
-[ -n "$LIBDIR" ] && [ -d "$LIBDIR" ] || fail "libRXWidgets.so.1 not installed"
+LIB=$(find "$PREFIX" -name 'libRXWidgets.so.1' | head -n 1)
+[ -n "$LIB" ] || fail "libRXWidgets.so.1 not installed"
+LIBDIR=$(dirname "$LIB")
 [ -L "$LIBDIR/libRXWidgets.so" ] || fail "no development link libRXWidgets.so"
 objdump -p "$LIBDIR/libRXWidgets.so.1" | grep -q 'SONAME *libRXWidgets.so.1' || fail "SONAME is not libRXWidgets.so.1"
 for f in include/RXWidgets/qrxbutton.h include/RXWidgets/qrxsettings.h include/RXWidgets/rxglobal.h \
@@ -54,20 +58,19 @@ mkdir -p "$WORK/testhome"
 rm "$PREFIX/bin/tst_termsview"
 
 # pkg-config answers for the prefix the files were installed to.
-if command -v pkg-config > /dev/null; then
-    INCDIR=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --variable=includedir RXWidgets) || fail "pkg-config RXWidgets"
-    PCLIBDIR=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --variable=libdir RXWidgets)
-    [ "$(realpath "$INCDIR")" = "$(realpath "$PREFIX/include")" ] || fail "pkg-config include folder: $INCDIR"
-    [ "$(realpath "$PCLIBDIR")" = "$(realpath "$LIBDIR")" ] || fail "pkg-config library folder: $PCLIBDIR"
-    # Both include forms, <RXWidgets/qrxbutton.h> and <qrxbutton.h>.
-    CFLAGS=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --cflags RXWidgets)
-    LIBS=$(PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config --libs RXWidgets)
-    # shellcheck disable=SC2086
-    "$CXX" -std=c++17 -fPIC $CFLAGS -o "$WORK/pkgconsumer" "$CONSUMER/pkgconfig.cpp" $LIBS -Wl,-rpath,"$LIBDIR" \
-        > "$WORK/pkgconsumer.log" 2>&1 || { cat "$WORK/pkgconsumer.log"; fail "building with pkg-config's flags"; }
-    QT_QPA_PLATFORM=offscreen "$WORK/pkgconsumer" || fail "the program built with pkg-config's flags"
-    ldd "$WORK/pkgconsumer" | grep -q "$LIBDIR/libRXWidgets.so.1" || fail "the pkg-config program did not load the installed library"
-fi
+rxpkg() { PKG_CONFIG_PATH="$LIBDIR/pkgconfig" pkg-config "$@" RXWidgets || fail "pkg-config $* RXWidgets"; }
+INCDIR=$(rxpkg --variable=includedir)
+PCLIBDIR=$(rxpkg --variable=libdir)
+[ "$(realpath "$INCDIR")" = "$(realpath "$PREFIX/include")" ] || fail "pkg-config include folder: $INCDIR"
+[ "$(realpath "$PCLIBDIR")" = "$(realpath "$LIBDIR")" ] || fail "pkg-config library folder: $PCLIBDIR"
+# Both include forms, <RXWidgets/qrxbutton.h> and <qrxbutton.h>.
+CFLAGS=$(rxpkg --cflags)
+LIBS=$(rxpkg --libs)
+# shellcheck disable=SC2086
+"$CXX" -std=c++17 -fPIC $CFLAGS -o "$WORK/pkgconsumer" "$CONSUMER/pkgconfig.cpp" $LIBS -Wl,-rpath,"$LIBDIR" \
+    > "$WORK/pkgconsumer.log" 2>&1 || { cat "$WORK/pkgconsumer.log"; fail "building with pkg-config's flags"; }
+QT_QPA_PLATFORM=offscreen "$WORK/pkgconsumer" || fail "the program built with pkg-config's flags"
+ldd "$WORK/pkgconsumer" | grep -q "$LIBDIR/libRXWidgets.so.1" || fail "the pkg-config program did not load the installed library"
 
 # A program of its own against the installed library, found by find_package.
 "$CMAKE" -S "$CONSUMER" -B "$WORK/consumer" -DCMAKE_PREFIX_PATH="$PREFIX" -DQt5_DIR="$QT5_DIR" \

@@ -13,7 +13,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 BUILD=$WORK/build
 PREFIX=$WORK/prefix
 mkdir -p "$WORK/pkgconfig"
-ln -sf "$(pkg-config --variable=pcfiledir gsoap++)/gsoap++.pc" "$WORK/pkgconfig/gsoap++.pc"
+GSOAP_PC=$(pkg-config --variable=pcfiledir gsoap++) || fail "pkg-config finds no gsoap++"
+[ -f "$GSOAP_PC/gsoap++.pc" ] || fail "no gsoap++.pc in $GSOAP_PC"
+ln -sf "$GSOAP_PC/gsoap++.pc" "$WORK/pkgconfig/gsoap++.pc"
 GENERATOR=
 if [ ! -f "$BUILD/CMakeCache.txt" ] && command -v ninja > /dev/null 2>&1; then
     GENERATOR=-GNinja
