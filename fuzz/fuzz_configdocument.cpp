@@ -121,6 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(Fuzz::writeFile(dir.filePath(QStringLiteral("rxsetting.xml")), content));
     QRXConfig* config = QRXConfig::Instance();
 
+    // The embedded document's look, read once on a fresh configuration.
+    static const QString embeddedLook = [config] {
+        SetGlobalConfigPath(QString());
+        config->LoadConfigFile();
+        FUZZ_CHECK(config->IsLoaded());
+        return look(config);
+    }();
+
     fellBack = false;
     SetGlobalConfigPath(dir.path() + QLatin1Char('/'));
     config->LoadConfigFile();
@@ -129,16 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sheetFollowsRecords(config);
     if (Fuzz::nestsDeeper(content, BoundedXml::MaxDepth))
         FUZZ_CHECK(fellBack);
-
-    if (fellBack) {
-        // Read again from the embedded document alone: nothing changes,
-        // so nothing of the refused one stayed.
-        SetGlobalConfigPath(QString());
-        config->LoadConfigFile();
-        FUZZ_CHECK(config->IsLoaded());
-        FUZZ_CHECK(look(config) == loaded);
-        FUZZ_CHECK(config->GetMiscConfig(QStringLiteral("shutdownForExitprogram")) == QLatin1String("0"));
-    }
+    // A refused document leaves exactly the embedded look: nothing of it, nor
+    // of a document read in an earlier run, stays.
+    if (fellBack)
+        FUZZ_CHECK(loaded == embeddedLook);
     QColor colour;
     QRXConfig::ParseColor(QString::fromUtf8(content.left(64)), colour);
     return 0;

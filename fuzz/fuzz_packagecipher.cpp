@@ -19,9 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray key = QByteArrayLiteral("\x13\x57\x9b\xdf\x24\x68");
     QString error;
     const CPackageCipher::Outcome outcome = CPackageCipher::decryptPackage(path, key, &error);
-    QFile file(path);
-    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
-    const QByteArray after = file.readAll();
+    const QByteArray after = Fuzz::readFile(path);
     if (!trailer) {
         FUZZ_CHECK(outcome == CPackageCipher::NotEnciphered);
         FUZZ_CHECK(after == content);

@@ -74,14 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         FUZZ_CHECK(!name.startsWith(QLatin1String(".tavro-")));
     }
-    QFile keep(outside + QStringLiteral("/keep.txt"));
-    FUZZ_CHECK(keep.open(QIODevice::ReadOnly) && keep.readAll() == "keep");
-    QFile stored(package);
-    FUZZ_CHECK(stored.open(QIODevice::ReadOnly) && stored.readAll() == archive);
+    FUZZ_CHECK(Fuzz::readFile(outside + QStringLiteral("/keep.txt")) == "keep");
+    FUZZ_CHECK(Fuzz::readFile(package) == archive);
     if (!ok) {
         FUZZ_CHECK(Fuzz::treeOf(drive) == before);
-        QFile kept(drive + QStringLiteral("/Earlier/kept.txt"));
-        FUZZ_CHECK(kept.open(QIODevice::ReadOnly) && kept.readAll() == "earlier");
+        FUZZ_CHECK(Fuzz::readFile(drive + QStringLiteral("/Earlier/kept.txt")) == "earlier");
     }
     return 0;
 }

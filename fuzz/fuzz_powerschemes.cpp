@@ -25,15 +25,9 @@ const QUuid Standby(QStringLiteral("{29F6C1DB-86DA-48C5-9FDB-F2B67B1F44DA}"));
 
 QString key(const QUuid& id) { return id.toString(QUuid::WithBraces).toUpper(); }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 QJsonObject storedObject(const QString& path)
 {
-    return QJsonDocument::fromJson(readFile(path)).object();
+    return QJsonDocument::fromJson(Fuzz::readFile(path)).object();
 }
 
 // A stored time as the reader may answer it: a whole number of 32 bits.
@@ -165,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         P::XpPolicy zero;
         FUZZ_CHECK(!xp.setActivePwrScheme(0, nullptr, &zero) && xp.lastError() == P::ErrorStoreCorrupt);
         FUZZ_CHECK(!xp.writePwrScheme(&index, QStringLiteral("x"), QString(), zero));
-        FUZZ_CHECK(readFile(file) == input);
+        FUZZ_CHECK(Fuzz::readFile(file) == input);
         return 0;
     }
 
@@ -193,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     checkXp(xp, file);
     // A readable store stays readable.
-    const QJsonDocument after = QJsonDocument::fromJson(readFile(file), &error);
+    const QJsonDocument after = QJsonDocument::fromJson(Fuzz::readFile(file), &error);
     FUZZ_CHECK(error.error == QJsonParseError::NoError && after.isObject());
     return 0;
 }

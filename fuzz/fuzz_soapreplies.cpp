@@ -13,8 +13,6 @@
 #include "tavrosoap.h"
 #include "usercenterfeed.h"
 
-#include <cstring>
-
 using namespace tavrows;
 using UserCenterFuzz::feed;
 
@@ -38,27 +36,42 @@ QByteArray text(const char* t)
     return t ? QByteArray(t) : QByteArray();
 }
 
-// A record's fixed text holds the reply's text, cut only where it does not fit.
+bool continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// A record's fixed text holds the reply's text (which ends at its first NUL)
+// whole when it fits; otherwise the longest start of it that fits in N-1
+// bytes and splits no UTF-8 character: the cut falls at the very start or
+// before a byte that begins a character, and every later cut that would fit
+// falls inside one.
 template <std::size_t N>
 void holds(const char (&field)[N], const char* reply)
 {
     const QByteArray kept = FixedText::bytes(field, N);
     const QByteArray whole = text(reply);
-    FUZZ_CHECK(whole.startsWith(kept));
-    if (std::strlen(whole.constData()) < N)
-        FUZZ_CHECK(kept == QByteArray(whole.constData()));
+    if (whole.size() < int(N)) {
+        FUZZ_CHECK(kept == whole);
+        return;
+    }
+    FUZZ_CHECK(kept.size() < int(N) && whole.startsWith(kept));
+    FUZZ_CHECK(kept.isEmpty() || !continuation(whole.at(kept.size())));
+    for (int longer = kept.size() + 1; longer < int(N); ++longer)
+        FUZZ_CHECK(continuation(whole.at(longer)));
 }
 
-// The stub's own read of the reply, on a context that outlives the
-// comparison; the feed is then rewound for the call under test.
+// The stub's own read of the reply, on a context set up here rather than by
+// the call set-up the services share, that outlives the comparison; the feed
+// is then rewound for the call under test.
 struct Own
 {
-    SoapCall call{ 5 };
+    UserCenterFuzz::Context context;
     template <class Request, class Response>
     int read(int (*stub)(struct soap*, const char*, const char*, Request*, Response*), Response* response)
     {
         Request request;
-        const int error = stub(call.context(), call.endpoint("http://127.0.0.1:9/s"), nullptr, &request, response);
+        const int error = stub(context.get(), "http://127.0.0.1:9/s", nullptr, &request, response);
         UserCenterFuzz::rewindTo(0);
         return error;
     }
@@ -73,6 +86,7 @@ void sameReply(const SignUpService::Reply& out, int error, const Result* r)
     FUZZ_CHECK(out.message == (out.hasResult ? text(r->message) : QByteArray()));
 }
 
+// A reply's places, item by item; none from a failed reply.
 template <class Entry>
 void samePlaces(const SignUpService::Places& out, Entry* const* list, int size, char* Entry::*code,
                 char* Entry::*name)
@@ -103,7 +117,7 @@ void signIn()
     const ns1__LoginResult* r = error == 0 ? rs.return_ : nullptr;
     const AccountService::Login out = AccountService::userLogin(QStringLiteral("demo"), QStringLiteral("pw"), Site,
                                                                 80, 5);
-    const bool signedIn = r && r->code && !std::strcmp(r->code, "0") && r->cc && *r->cc && r->token && *r->token;
+    const bool signedIn = UserCenterFuzz::signInAccepted(error, r);
     FUZZ_CHECK((out.result == 0) == signedIn);
     FUZZ_CHECK(out.hasCode == (r && r->code));
     FUZZ_CHECK(out.code == (out.hasCode ? QByteArray(r->code) : QByteArray()));
@@ -205,30 +219,27 @@ void places(int kind)
         const SignUpService::Places out =
             SignUpService::locationList(SignUpService::Nations, "", "en", Site, 80, CC, Token, 5);
         sameReply(out, error, rs.return_);
-        if (out.hasResult)
-            samePlaces(out, rs.return_->nationList, rs.return_->__sizenationList, &ns1__nationDTO::ncode,
-                       &ns1__nationDTO::nname);
-        FUZZ_CHECK(out.hasResult || out.items.isEmpty());
+        const auto* r = rs.return_;
+        samePlaces(out, r ? r->nationList : nullptr, r ? r->__sizenationList : 0, &ns1__nationDTO::ncode,
+                   &ns1__nationDTO::nname);
     } else if (kind == 11) {
         ns1__getProvinceByNidAndLangResponse rs;
         const int error = own.read(soap_call___ns1__getProvinceByNidAndLang, &rs);
         const SignUpService::Places out =
             SignUpService::locationList(SignUpService::Provinces, "86", "en", Site, 80, CC, Token, 5);
         sameReply(out, error, rs.return_);
-        if (out.hasResult)
-            samePlaces(out, rs.return_->provinceList, rs.return_->__sizeprovinceList, &ns1__provinceDTO::pcode,
-                       &ns1__provinceDTO::pname);
-        FUZZ_CHECK(out.hasResult || out.items.isEmpty());
+        const auto* r = rs.return_;
+        samePlaces(out, r ? r->provinceList : nullptr, r ? r->__sizeprovinceList : 0, &ns1__provinceDTO::pcode,
+                   &ns1__provinceDTO::pname);
     } else {
         ns1__getCityByPidAndLangResponse rs;
         const int error = own.read(soap_call___ns1__getCityByPidAndLang, &rs);
         const SignUpService::Places out =
             SignUpService::locationList(SignUpService::Cities, "44", "en", Site, 80, CC, Token, 5);
         sameReply(out, error, rs.return_);
-        if (out.hasResult)
-            samePlaces(out, rs.return_->cityList, rs.return_->__sizecityList, &ns1__cityDTO::ccode,
-                       &ns1__cityDTO::cname);
-        FUZZ_CHECK(out.hasResult || out.items.isEmpty());
+        const auto* r = rs.return_;
+        samePlaces(out, r ? r->cityList : nullptr, r ? r->__sizecityList : 0, &ns1__cityDTO::ccode,
+                   &ns1__cityDTO::cname);
     }
 }
 

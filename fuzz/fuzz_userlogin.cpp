@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     login::tavro__userLoginResponse rs;
     const int error = login::soap_call___tavro__userLogin(own.get(), "http://127.0.0.1:9/s", nullptr, &rq, &rs);
     const login::tavro__LoginResult* r = rs.return_;
-    const bool accepted = error == 0 && r && r->code && qstrcmp(r->code, "0") == 0 && r->cc && *r->cc && r->token
-        && *r->token;
+    const bool accepted = signInAccepted(error, r);
 
     rewindTo(0);
     LoginInformation info; // the store is empty: every field empty

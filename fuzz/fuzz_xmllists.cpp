@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (!content.trimmed().isEmpty()) { // a blank file holds nothing to keep
             const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("Setup.xml.unreadable-*") });
             FUZZ_CHECK(aside.size() == 1);
-            QFile kept(dir.filePath(aside.first()));
-            FUZZ_CHECK(kept.open(QIODevice::ReadOnly) && kept.readAll() == content);
+            FUZZ_CHECK(Fuzz::readFile(dir.filePath(aside.first())) == content);
         }
     }
 
@@ -92,10 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WaitSetupSoft record;
         fill(&record);
         FUZZ_CHECK(addWaitSetupSoft(&record, path) == 0);
-        QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::ReadOnly));
         QDomDocument doc;
-        FUZZ_CHECK(doc.setContent(&file));
+        FUZZ_CHECK(doc.setContent(Fuzz::readFile(path)));
         FUZZ_CHECK(doc.documentElement().tagName() == QLatin1String("waitsetup"));
         FUZZ_CHECK(doc.documentElement().lastChildElement(QStringLiteral("soft")).attribute(QStringLiteral("softId"))
                    == QLatin1String("4242"));

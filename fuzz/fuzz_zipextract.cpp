@@ -1,6 +1,7 @@
 // The zip layer on archives from the network: every entry is extracted into
 // a scratch target; afterwards nothing exists outside it, and a file the
-// layer reports as extracted holds exactly its declared size.
+// layer reports as extracted holds exactly its declared size, and the layer
+// never counts more entries than the central directory could hold.
 #include "fuzzsupport.h"
 #include "zipextract.h"
 
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(zipSetTargetDir(zip, target) == 0);
         ZipEntryInfo all;
         FUZZ_CHECK(zipItemInfo(zip, -1, &all) == 0);
+        // Each entry has a central header of 46 bytes at least.
+        FUZZ_CHECK(all.index >= 0 && all.index <= int(size / 46));
         const int count = qMin(all.index, 64); // enough to reach every code path
         for (int i = 0; i < count; ++i) {
             ZipEntryInfo info;
@@ -39,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& path : Fuzz::treeOf(scratch.path()))
         FUZZ_CHECK(path == QLatin1String("outside") || path == QLatin1String("outside/keep.txt")
                    || path == QLatin1String("target") || path.startsWith(QLatin1String("target/")));
-    QFile keep(outside + QStringLiteral("/keep.txt"));
-    FUZZ_CHECK(keep.open(QIODevice::ReadOnly) && keep.readAll() == "keep");
+    FUZZ_CHECK(Fuzz::readFile(outside + QStringLiteral("/keep.txt")) == "keep");
     return 0;
 }

@@ -46,6 +46,15 @@ inline bool writeFile(const QString& path, const QByteArray& content)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
 }
 
+// The whole of a file the run must be able to read: an unreadable one
+// breaks the run.
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    FUZZ_CHECK(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
 // Every path below root, relative, sorted: what a run left behind.
 inline QStringList treeOf(const QString& root)
 {

@@ -150,8 +150,10 @@ for name in ('plain.zip', 'stored.zip', 'climb.zip', 'badcrc.zip', 'empty.zip'):
         put('fuzz_packageinstall', name, f.read())
 for name, data in huge:
     put('fuzz_packageinstall', name, data)
-put('fuzz_packageinstall', 'names.zip', archive([('..\x00/trav6.txt', 'nul'), ('forged\nline.txt', 'lf'),
-                                                 ('dir/ok.txt', 'ok')], zipfile.ZIP_STORED))
+# zipfile cuts a name at a NUL, so the name goes in with a placeholder of
+# its length, patched in the bytes (local and central header).
+names = archive([('..#/trav6.txt', 'nul'), ('forged\nline.txt', 'lf'), ('dir/ok.txt', 'ok')], zipfile.ZIP_STORED)
+put('fuzz_packageinstall', 'names.zip', names.replace(b'..#/', b'..\x00/'))
 shared = archive([('s0.bin', bytes(4096))])
 end = shared.rfind(b'PK\x05\x06')
 cd = shared.rfind(b'PK\x01\x02')
@@ -194,13 +196,13 @@ deep_pair('fuzz_xmllists', lambda inner: ('<?xml version="1.0"?><setup>%s' % sof
 deep_pair('fuzz_configdocument', lambda inner: doc.replace(b'</rxWidgetsConfig>', inner + b'</rxWidgetsConfig>')[:65536],
           '.xml')
 # A DTD just past the readers' bound of 256 declarations, before the root.
-def declaring(text):
+def with_dtd(text):
     at = text.index(b'?>') + 2 if text.startswith(b'<?xml') else 0
     dtd = b'<!DOCTYPE r [' + b''.join(b'<!ENTITY e%d "x">' % i for i in range(257)) + b']>'
     return text[:at] + dtd + text[at:]
-put('fuzz_ncpseriallist', 'declarations-257.xml', declaring(ncp(b'')))
+put('fuzz_ncpseriallist', 'declarations-257.xml', with_dtd(ncp(b'')))
 put('fuzz_xmllists', 'declarations-257.xml',
-    declaring(('<?xml version="1.0"?><setup>%s</setup>' % soft).encode()))
+    with_dtd(('<?xml version="1.0"?><setup>%s</setup>' % soft).encode()))
 def soap_seed(i, envelope):
     return bytes([i]) + (b'HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: %d\r\n\r\n'
                          % len(envelope)) + envelope
@@ -282,7 +284,8 @@ put('fuzz_powerschemes', 'cut.json', json.dumps(power_store(), indent=4)[:300])
 put('fuzz_powerschemes', 'empty.json', '')
 
 # Windows bitmaps of the login background's layout (24 bits, rows
-# bottom-up), a top-down one and a palette one, which go to Qt's reader.
+# bottom-up), and a top-down one and a palette one, which the program's
+# reader refuses (it leaves them to Qt's).
 def bmp(width, height, bits=24, offset=None, top_down=False, palette=b''):
     stride = (width * bits + 31) // 32 * 4
     pixels = bytes((x * 7 + y * 31) & 0xff for y in range(height) for x in range(stride))

@@ -107,6 +107,14 @@ inline QString storedValue(const QString& key)
     return settings.GetCustomValue(key).toString();
 }
 
+// The rule every sign-in holds a login reply to: accepted only when read
+// without error with code "0", a CC and a token.
+template <class LoginResult>
+bool signInAccepted(int error, const LoginResult* r)
+{
+    return error == 0 && r && r->code && std::strcmp(r->code, "0") == 0 && r->cc && *r->cc && r->token && *r->token;
+}
+
 // A context for a second, independent read of a reply.
 class Context
 {

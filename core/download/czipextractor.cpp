@@ -1,6 +1,7 @@
 #include "czipextractor.h"
 
 #include "safepathwalker.h"
+#include "temporarylock.h"
 #include "winpath.h"
 #include "zipsource.h"
 
@@ -15,7 +16,6 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -535,9 +535,7 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
     if (fd < 0)
         return createFailure(createError);
     // In use until it has its name: a sweep of stale temporaries leaves it.
-    // The lock stays with a second descriptor after the first is closed.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const TemporaryLock inUse = TemporaryLock::ofDescriptor(fd);
 
     quint32 rc = copyEntry(entry, fd);
     if (rc == ZipOk) {
@@ -551,8 +549,6 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
         rc = ZipNoFile;
     if (rc != ZipOk)
         ::unlink(temp.constData());
-    if (lock >= 0)
-        ::close(lock);
     return rc;
 }
 

@@ -44,6 +44,15 @@ void TemporaryLock::release()
     m_fd = -1;
 }
 
+TemporaryLock TemporaryLock::ofDescriptor(int fd)
+{
+    TemporaryLock lock;
+    lock.m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock.m_fd >= 0 && ::flock(lock.m_fd, LOCK_EX | LOCK_NB) != 0)
+        lock.release();
+    return lock;
+}
+
 int TemporaryLock::tryLock(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

@@ -18,6 +18,10 @@ public:
     TemporaryLock(TemporaryLock&& other) noexcept;
     TemporaryLock& operator=(TemporaryLock&& other) noexcept;
 
+    // Locks the file open on fd, through a descriptor of its own: closing fd
+    // keeps the lock. Not held when it cannot be taken.
+    static TemporaryLock ofDescriptor(int fd);
+
     bool isHeld() const { return m_fd >= 0; }
     // Lets go at once.
     void release();

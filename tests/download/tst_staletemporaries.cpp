@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,16 +78,19 @@ void TestStaleTemporaries::entriesInUseStay_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("staging folder") << ".tavro-install-live" << true;
-    QTest::newRow("half file") << ".tavro-unzip-live" << false;
-    QTest::newRow("download") << ".tavro-download-live" << false;
-    QTest::newRow("old-web download") << ".oldweb-live.part" << false;
+    QTest::addColumn<bool>("byWriter"); // locked through the writer's descriptor, which it then closes
+    QTest::newRow("staging folder") << ".tavro-install-live" << true << false;
+    QTest::newRow("half file") << ".tavro-unzip-live" << false << false;
+    QTest::newRow("half file, its writer's descriptor closed") << ".tavro-unzip-live" << false << true;
+    QTest::newRow("download") << ".tavro-download-live" << false << false;
+    QTest::newRow("old-web download") << ".oldweb-live.part" << false << false;
 }
 
 void TestStaleTemporaries::entriesInUseStay()
 {
     QFETCH(QString, name);
     QFETCH(bool, folder);
+    QFETCH(bool, byWriter);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     QVERIFY(folder ? QDir().mkpath(path + "/sub") : make(path));
@@ -94,7 +98,15 @@ void TestStaleTemporaries::entriesInUseStay()
     QVERIFY(age(path, 2 * 3600));
     const QStringList patterns = StaleTemporaries::installPatterns() + StaleTemporaries::updateFolderPatterns();
     {
-        TemporaryLock inUse(path);
+        TemporaryLock inUse;
+        if (byWriter) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            inUse = TemporaryLock::ofDescriptor(fd);
+            ::close(fd);
+        } else {
+            inUse = TemporaryLock(path);
+        }
         QVERIFY(inUse.isHeld());
         // A second lock on it is refused, also within one process.
         QCOMPARE(TemporaryLock::tryLock(path), -1);
