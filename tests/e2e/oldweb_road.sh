@@ -55,16 +55,20 @@ MAIN=$(window_named "^Software list/English")
 # Upgrade the ticked packages.
 open_download "$MAIN"
 
-# The batch ends without a message: it is over when every package asked
-# for is recorded as installed.
+# The batch ends without a message. The demo disk is older than the
+# service in four packages (BMW, VW, Ford, HelpDocs): the batch is over when
+# all four are recorded. Downloads and records match between two packages
+# too, so their match alone says nothing.
 SETUP="$WORK/Orbel/Update/Setup.xml"
+EXPECTED=4
 downloads() { grep '"op":"dl"' "$WORK/requests.jsonl" 2>/dev/null | grep -c '"status":200' || true; }
 recorded() { [ -f "$SETUP" ] && grep -c '<soft ' "$SETUP" || echo 0; }
-wait_for 120 '[ "$(downloads)" -gt 0 ] && [ "$(recorded)" -eq "$(downloads)" ]' || fail "the upgrade did not finish"
+wait_for 120 '[ "$(recorded)" -ge "$EXPECTED" ] && [ "$(recorded)" -eq "$(downloads)" ]' \
+    || fail "the upgrade did not finish: $(recorded) of $EXPECTED packages recorded, $(downloads) downloaded"
 sleep 2
 [ "$(recorded)" -eq "$(downloads)" ] || fail "more downloads came after the batch seemed over"
 count=$(recorded)
-[ "$count" -ge 4 ] || fail "Setup.xml records $count packages, expected 4 or more"
+[ "$count" -eq "$EXPECTED" ] || fail "Setup.xml records $count packages, expected $EXPECTED"
 [ ! -e "$WORK/Orbel/Update/WaitSetup.xml" ] || fail "packages are waiting for the installer"
 [ -z "$(window_named "^Notice$")" ] || fail "a message box came during the upgrade"
 # The device's folders, matched whatever their case ("HUX/Vehicles" on the disk).
@@ -72,7 +76,9 @@ count=$(recorded)
 [ -f "$WORK/usb/HUX/Vehicles/MKVW/V21.20/INI_EN" ] || fail "VW 21.20 not unpacked into the device folder"
 [ ! -e "$WORK/usb/HUX/VEHICLES" ] || fail "a second vehicles folder was made"
 grep -q 'Version=1.6' "$WORK/usb/HelpDocs/Configure/Download/DOWNLOAD.ini" || fail "HelpDocs 1.6 not unpacked onto the disk"
-grep -q '<softPackageID>MKBMW</softPackageID>' "$SETUP" || fail "BMW not recorded"
+for id in MKBMW MKVW MKFORD HelpDocs; do
+    grep -q "<softPackageID>$id</softPackageID>" "$SETUP" || fail "$id not recorded"
+done
 
 # Closing the dialog refreshes the page from the disk: nothing is fetched
 # again, and with the upgraded packages installed nothing is left to
