@@ -13,6 +13,8 @@
 #include "tavrosoap.h"
 #include "usercenterfeed.h"
 
+#include <type_traits>
+
 using namespace tavrows;
 using UserCenterFuzz::feed;
 
@@ -210,37 +212,35 @@ void profileUpdate()
     sameReply(SignUpService::updateUserFull(Site, 80, CC, Token, p, 5), error, rs.return_);
 }
 
-void places(int kind)
+// One level of the place lists: the stub's own read against the service's.
+template <class Request, class Response, class Result = std::remove_pointer_t<decltype(Response::return_)>,
+          class Entry>
+void samePlacesOf(int (*stub)(struct soap*, const char*, const char*, Request*, Response*),
+                  SignUpService::PlaceKind level, const char* key, Entry** Result::*list, int Result::*size,
+                  char* Entry::*code, char* Entry::*name)
 {
     Own own;
-    if (kind == 10) {
-        ns1__getAllNationByLangResponse rs;
-        const int error = own.read(soap_call___ns1__getAllNationByLang, &rs);
-        const SignUpService::Places out =
-            SignUpService::locationList(SignUpService::Nations, "", "en", Site, 80, CC, Token, 5);
-        sameReply(out, error, rs.return_);
-        const auto* r = rs.return_;
-        samePlaces(out, r ? r->nationList : nullptr, r ? r->__sizenationList : 0, &ns1__nationDTO::ncode,
-                   &ns1__nationDTO::nname);
-    } else if (kind == 11) {
-        ns1__getProvinceByNidAndLangResponse rs;
-        const int error = own.read(soap_call___ns1__getProvinceByNidAndLang, &rs);
-        const SignUpService::Places out =
-            SignUpService::locationList(SignUpService::Provinces, "86", "en", Site, 80, CC, Token, 5);
-        sameReply(out, error, rs.return_);
-        const auto* r = rs.return_;
-        samePlaces(out, r ? r->provinceList : nullptr, r ? r->__sizeprovinceList : 0, &ns1__provinceDTO::pcode,
-                   &ns1__provinceDTO::pname);
-    } else {
-        ns1__getCityByPidAndLangResponse rs;
-        const int error = own.read(soap_call___ns1__getCityByPidAndLang, &rs);
-        const SignUpService::Places out =
-            SignUpService::locationList(SignUpService::Cities, "44", "en", Site, 80, CC, Token, 5);
-        sameReply(out, error, rs.return_);
-        const auto* r = rs.return_;
-        samePlaces(out, r ? r->cityList : nullptr, r ? r->__sizecityList : 0, &ns1__cityDTO::ccode,
-                   &ns1__cityDTO::cname);
-    }
+    Response rs;
+    const int error = own.read(stub, &rs);
+    const SignUpService::Places out = SignUpService::locationList(level, key, "en", Site, 80, CC, Token, 5);
+    sameReply(out, error, rs.return_);
+    const Result* r = rs.return_;
+    samePlaces(out, r ? r->*list : nullptr, r ? r->*size : 0, code, name);
+}
+
+void places(int kind)
+{
+    if (kind == 10)
+        samePlacesOf(soap_call___ns1__getAllNationByLang, SignUpService::Nations, "",
+                     &ns1__GetNationListResult::nationList, &ns1__GetNationListResult::__sizenationList,
+                     &ns1__nationDTO::ncode, &ns1__nationDTO::nname);
+    else if (kind == 11)
+        samePlacesOf(soap_call___ns1__getProvinceByNidAndLang, SignUpService::Provinces, "86",
+                     &ns1__GetProvinceListResult::provinceList, &ns1__GetProvinceListResult::__sizeprovinceList, &ns1__provinceDTO::pcode,
+                     &ns1__provinceDTO::pname);
+    else
+        samePlacesOf(soap_call___ns1__getCityByPidAndLang, SignUpService::Cities, "44", &ns1__GetCityListResult::cityList,
+                     &ns1__GetCityListResult::__sizecityList, &ns1__cityDTO::ccode, &ns1__cityDTO::cname);
 }
 
 // The list replies: read by the stub, no nil entry in a successful one.
