@@ -35,6 +35,11 @@ public:
     void setStall(int ms);
     // Sends only this many bytes of the reply, then closes.
     void setCutAfter(int bytes);
+    // Sends the reply one byte at a time, one every ms milliseconds, until
+    // it is sent or the client hangs up.
+    void setTrickle(int ms);
+    // Bytes of the last reply written before the connection ended.
+    qint64 replyBytesSent() const;
 
     QByteArray request() const;      // the last request: head and body
     QByteArray requestHead() const;  // up to and including the empty line
@@ -53,6 +58,8 @@ private:
     QByteArray m_request;
     int m_stallMs = 0;
     int m_cutAfter = -1;
+    int m_trickleMs = 0;
+    qint64 m_sent = 0;
     int m_requests = 0;
     quint16 m_port = 0;
     QSemaphore m_listening;
