@@ -6,6 +6,7 @@
 #include "credentialstore.h"
 #include "guionlykeyring.h"
 #include "qrxnewsemaildetectthread.h"
+#include "soapreplybounds.h"
 #include "storedsettings.h"
 #include "usercenterfixture.h"
 #include "usercentersoap.h"
@@ -93,6 +94,19 @@ private slots:
         QRXNewsEmailDetectThread detector(600000);
         QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
         QVERIFY(spy.wait(10000));
+        QCOMPARE(report(spy, 0), qMakePair(-1, 0));
+    }
+
+    // The detector's request holds its reply to the cap of every other call.
+    void replyPastTheCap()
+    {
+        const QByteArray message(int(SoapReplyBounds::MaxReplyBytes), 'x');
+        m_message.setSoapReply(response("queryNewMessageCount", "<return><code>0</code><message>" + message
+                                                                    + "</message><newMessageCount>4</newMessageCount>"
+                                                                      "</return>"));
+        QRXNewsEmailDetectThread detector(600000);
+        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QVERIFY(spy.wait(60000));
         QCOMPARE(report(spy, 0), qMakePair(-1, 0));
     }
 
