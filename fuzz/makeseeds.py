@@ -219,6 +219,29 @@ deep_pair('fuzz_userproducts', lambda inner: products(dto(b'986590000101', inner
 deep_pair('fuzz_usermailbox', lambda inner: b'\x01' + uc_reply(b'queryNewMessageCount',
                                                                  count3.replace(b'</return>', inner + b'</return>')))
 
+# Many distinct attribute names, namespace declarations among them: just past
+# the calls' bound of 256 names, and as many as a run's input holds, on the
+# response element or one new name on each of many elements.
+def names(n, pattern):
+    return b''.join(pattern % i for i in range(n))
+def named_set(target, make):
+    for n, m in ((257, 257), (6000, 3000)):
+        put(target, 'attributes-%d' % n, make(names(n, b' a%d=""'), b''))
+        put(target, 'declarations-%d' % m, make(names(m, b' xmlns:p%d="urn:x"'), b''))
+    put(target, 'attributes-one-per-element', make(b'', names(4000, b'<x a%d=""/>')))
+with open(os.path.join(root, 'tests', 'soap', 'replies', 'userLogin.xml'), 'rb') as f:
+    login_body = f.read()
+named_set('fuzz_soapreplies', lambda attributes, inner: soap_seed(0, login_body.replace(
+    b'<ns1:userLoginResponse', b'<ns1:userLoginResponse' + attributes).replace(b'</return>', inner + b'</return>')))
+uc_named = lambda op, content: lambda attributes, inner: uc_reply(
+    op, content.replace(b'</return>', inner + b'</return>')).replace(b'Response xsi:type', b'Response' + attributes
+                                                                      + b' xsi:type')
+named_set('fuzz_userlogin', uc_named(b'userLogin', login_ok))
+named_set('fuzz_userproducts', uc_named(b'getRegisteredProductsForJox',
+                                        result(b'ProductDTOResult', b'<code>0</code>' + dto(b'986590000101'))))
+named_set('fuzz_usermailbox', lambda attributes, inner: b'\x01' + uc_named(b'queryNewMessageCount', count3)(
+    attributes, inner))
+
 # Content-disposition values.
 for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; filename=../../etc/passwd',
                        'filename="C:\\Orbel\\Setup.exe"', 'attachment; filename=".hidden"',
