@@ -154,10 +154,15 @@ void SoapReplyServer::serve(QTcpSocket &socket)
         trickle = m_trickleMs;
         m_sent = 0;
     }
+    // A stall can be cut short (setStall(0)) while it lasts, so that a test
+    // can hold a reply until it has done what must happen meanwhile.
     QElapsedTimer waited;
     waited.start();
-    while (!m_stop && waited.elapsed() < stall)
+    while (!m_stop && waited.elapsed() < stall) {
         QThread::msleep(10);
+        QMutexLocker lock(&m_mutex);
+        stall = m_stallMs;
+    }
     if (cut >= 0)
         reply.truncate(cut);
     const auto connected = [&socket] { return socket.state() == QAbstractSocket::ConnectedState; };

@@ -31,7 +31,8 @@ public:
     // A SOAP reply for one request; queued replies go out in order before
     // the reply set above.
     void queueSoapReply(const QByteArray &envelope);
-    // Waits this long after the request before answering.
+    // Waits this long after the request before answering; setting it again
+    // during the wait shortens or ends the wait.
     void setStall(int ms);
     // Sends only this many bytes of the reply, then closes.
     void setCutAfter(int bytes);
