@@ -277,21 +277,76 @@ QString entryFailure(int index, const QString& name, const QString& archive, con
     return QStringLiteral("cannot unpack entry %1 (%2) of %3: %4").arg(index).arg(name, archive, zipResultText(rc));
 }
 
-// Entries whose names meet after reduction: the later one must win, so they
-// are unpacked in order.
-bool namesMeet(const QVector<ZipEntryInfo>& infos)
+} // namespace
+
+namespace {
+
+// A name's parts as a case-insensitive, normalising file system compares
+// them: compatibility forms decomposed, upper-cased (as exFAT's up-case
+// table does: "\u0131" meets "i") and folded, recomposed, and without the
+// trailing dots and spaces FAT drivers drop. Wider than any one file system,
+// never narrower.
+QStringList foldedParts(const QString& name)
 {
-    QSet<QString> seen;
-    for (const ZipEntryInfo& info : infos) {
-        QString name = QDir::cleanPath(QString(info.name).replace(QLatin1Char('\\'), QLatin1Char('/')));
-        if (seen.contains(name))
+    const QString path = QDir::cleanPath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString folded = path.normalized(QString::NormalizationForm_KD)
+                               .toUpper()
+                               .toCaseFolded()
+                               .normalized(QString::NormalizationForm_KC);
+    QStringList parts;
+    for (QString part : folded.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        while (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))
+            part.chop(1);
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts;
+}
+
+// Like "LONGFI~1.BIN": on FAT it may name another entry's file by its short
+// name, whichever that is.
+bool likeShortAlias(const QString& part)
+{
+    for (int i = part.indexOf(QLatin1Char('~')); i >= 0 && i + 1 < part.size(); i = part.indexOf(QLatin1Char('~'), i + 1)) {
+        if (part.at(i + 1).isDigit())
             return true;
-        seen.insert(name);
     }
     return false;
 }
 
 } // namespace
+
+// Folder entries may coincide with each other and with the folders on
+// other entries' way; a file may coincide with nothing.
+bool CPackageInstaller::namesMayMeet(const QVector<ZipEntryInfo>& infos)
+{
+    QSet<QString> files;
+    QSet<QString> folders;
+    for (const ZipEntryInfo& info : infos) {
+        const QStringList parts = foldedParts(info.name);
+        if (parts.isEmpty())
+            continue;
+        QString path;
+        for (int i = 0; i < parts.size(); ++i) {
+            if (likeShortAlias(parts.at(i)))
+                return true;
+            path += (i ? QStringLiteral("/") : QString()) + parts.at(i);
+            const bool last = i == parts.size() - 1;
+            const bool folder = !last || (info.attributes & ZipAttrDirectory) || info.name.endsWith(QLatin1Char('/'))
+                                || info.name.endsWith(QLatin1Char('\\'));
+            if (folder) {
+                if (files.contains(path))
+                    return true;
+                folders.insert(path);
+            } else {
+                if (files.contains(path) || folders.contains(path))
+                    return true;
+                files.insert(path);
+            }
+        }
+    }
+    return false;
+}
 
 bool CPackageInstaller::unpack(const QString& archive, const QString& folder, const Progress& progress,
                                const QAtomicInt* cancel, QString* error)
@@ -347,7 +402,7 @@ bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder
     for (const ZipEntryInfo& entry : infos)
         total += entry.uncompressedSize;
     const int threads = qMin(qMin(QThread::idealThreadCount(), MaxUnpackThreads), count);
-    if (threads > 1 && total >= SpreadFromBytes && !namesMeet(infos)) {
+    if (threads > 1 && total >= SpreadFromBytes && !namesMayMeet(infos)) {
         zipCloseArchive(zip);
         return unpackSpread(archive, folder, shownFolder, infos, threads, progress, cancel, error);
     }

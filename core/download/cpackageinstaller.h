@@ -93,6 +93,12 @@ public:
     // goes) is found before anything moves.
     static bool moveInto(const QString& source, const QString& target, QString* error);
 
+    // Whether two of the entries may land on one file of the target drive
+    // (or one's file on the other's folder): their names are compared as a
+    // case-insensitive, normalising file system would. Such a package is
+    // unpacked in order, so the later entry wins.
+    static bool namesMayMeet(const QVector<ZipEntryInfo>& infos);
+
     // Free bytes this user may write in folder's file system and its block
     // size (0 when not known); false when the room is not known.
     static bool freeRoom(const QString& folder, quint64* bytes, quint64* blockSize);

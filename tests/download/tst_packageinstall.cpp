@@ -32,6 +32,8 @@ private slots:
     void largePackageUnpacksWhole();
     void largePackageBadEntryFails();
     void largePackageSameNamesInOrder();
+    void namesMeetingOnTheDrive_data();
+    void namesMeetingOnTheDrive();
     void linkOnTheDrivePathIsRefused_data();
     void linkOnTheDrivePathIsRefused();
     void failedPublicInstallKeepsTheEarlierVersion();
@@ -316,6 +318,54 @@ void TestPackageInstall::largePackageSameNamesInOrder()
     QCOMPARE(f.readAll(), QByteArray("last"));
 }
 
+void TestPackageInstall::namesMeetingOnTheDrive_data()
+{
+    // A name ending in "/" is a folder entry.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("meet");
+    QTest::newRow("distinct") << QStringList{ "big/a.bin", "big/b.bin", "big/sub/a.bin" } << false;
+    QTest::newRow("folder entries beside their files")
+        << QStringList{ "big/", "big/sub/", "big/sub/a.bin", "BIG/", "Big/Sub/" } << false;
+    QTest::newRow("different letters") << QStringList{ "big/a.txt", QString::fromUtf8("big/\xc3\xa1.txt") } << false;
+    QTest::newRow("Chinese") << QStringList{ QString::fromUtf8("\xe5\xae\x9d/a.txt"),
+                                             QString::fromUtf8("\xe9\xa9\xac/a.txt") }
+                             << false;
+    QTest::newRow("one name") << QStringList{ "big/a.bin", "big/a.bin" } << true;
+    QTest::newRow("one name after reduction") << QStringList{ "big\\a.bin", "big/./a.bin" } << true;
+    QTest::newRow("letter case") << QStringList{ "big/Data.bin", "big/data.bin" } << true;
+    QTest::newRow("letter case of a folder") << QStringList{ "Big/a.bin", "big/a.bin" } << true;
+    QTest::newRow("composed and decomposed")
+        << QStringList{ QString::fromUtf8("big/caf\xc3\xa9.txt"), QString::fromUtf8("big/cafe\xcc\x81.txt") } << true;
+    QTest::newRow("case and decomposition")
+        << QStringList{ QString::fromUtf8("big/CAF\xc3\x89.txt"), QString::fromUtf8("big/cafe\xcc\x81.txt") } << true;
+    QTest::newRow("sharp s") << QStringList{ QString::fromUtf8("big/stra\xc3\x9f" "e.txt"), "big/STRASSE.txt" } << true;
+    QTest::newRow("dotless i") << QStringList{ QString::fromUtf8("big/\xc4\xb1.txt"), "big/i.txt" } << true;
+    QTest::newRow("Kelvin sign") << QStringList{ QString::fromUtf8("big/\xe2\x84\xaa.txt"), "big/k.txt" } << true;
+    QTest::newRow("full-width letter") << QStringList{ QString::fromUtf8("big/\xef\xbc\xa1.txt"), "big/a.txt" } << true;
+    QTest::newRow("trailing dot and space") << QStringList{ "big/a.txt. ", "big/a.txt" } << true;
+    QTest::newRow("a file where a folder goes") << QStringList{ "big/a", "BIG/A/b.bin" } << true;
+    QTest::newRow("a file where a folder entry goes") << QStringList{ "big/A/", "big/a" } << true;
+    QTest::newRow("a short name's alias") << QStringList{ "big/Long file name.bin", "big/LONGFI~1.BIN" } << true;
+}
+
+void TestPackageInstall::namesMeetingOnTheDrive()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, meet);
+    QVector<ZipEntryInfo> infos;
+    for (const QString& name : names) {
+        ZipEntryInfo info;
+        info.index = infos.size();
+        info.name = name;
+        if (name.endsWith('/'))
+            info.attributes = ZipAttrDirectory;
+        infos.append(info);
+    }
+    QCOMPARE(CPackageInstaller::namesMayMeet(infos), meet);
+    // Whatever their order.
+    std::reverse(infos.begin(), infos.end());
+    QCOMPARE(CPackageInstaller::namesMayMeet(infos), meet);
+}
 
 namespace {
 
