@@ -18,7 +18,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -46,6 +46,13 @@ bool cancelled(const QAtomicInt* cancel)
 bool makeFolder(const QString& folder)
 {
     return QFileInfo(folder).isDir() || QDir().mkpath(folder);
+}
+
+QString stagingLost(const QString& staging, const QString& folder)
+{
+    return QStringLiteral("the folder %1, into which the package was being unpacked, was removed or replaced "
+                          "during the installation; nothing was moved into %2")
+        .arg(staging, folder);
 }
 
 } // namespace
@@ -132,19 +139,27 @@ bool CPackageInstaller::unpackStaged(const QString& packagePath, const QString& 
     // A killed installation's staging folder and half files go first; one
     // in use by another installation keeps its lock.
     StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
-    errno = 0;
-    QTemporaryDir staging(folder + QStringLiteral("/.tavro-install-XXXXXX"));
-    const int createError = errno;
-    if (!staging.isValid()) {
-        if (createError == ENOSPC || createError == EDQUOT)
-            return fail(QStringLiteral("cannot create a folder in %1: no space left there").arg(folder));
-        return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, staging.errorString()));
-    }
-    const TemporaryLock inUse(staging.path());
+    // Locked as it is made, so that other installations' sweeps leave it;
+    // should it go all the same, it is not made again.
+    QString staging;
+    TemporaryLock inUse;
     QString why;
-    if (!unpackInto(packagePath, staging.path(), folder, progress, m_cancel, &why))
+    if (!TemporaryLock::makeFolder(folder + QStringLiteral("/.tavro-install-XXXXXX"), &staging, &inUse, &why)) {
+        if (errno == ENOSPC || errno == EDQUOT)
+            return fail(QStringLiteral("cannot create a folder in %1: no space left there").arg(folder));
+        return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, why));
+    }
+    // Removed while still locked; one that is no longer ours is left to
+    // the next sweep.
+    auto removeStaging = qScopeGuard([&] {
+        if (inUse.isAt(staging))
+            QDir(staging).removeRecursively();
+    });
+    if (!unpackInto(packagePath, staging, folder, progress, m_cancel, &why, &inUse))
         return fail(why);
-    if (!moveInto(staging.path(), folder, &why))
+    if (!inUse.isAt(staging))
+        return fail(stagingLost(staging, folder));
+    if (!moveInto(staging, folder, &why))
         return fail(why);
     return true;
 }
@@ -358,15 +373,18 @@ bool CPackageInstaller::unpack(const QString& archive, const QString& folder, co
 }
 
 bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder, const QString& shownFolder,
-                                   const Progress& progress, const QAtomicInt* cancel, QString* error)
+                                   const Progress& progress, const QAtomicInt* cancel, QString* error,
+                                   const TemporaryLock* staging)
 {
     auto failWith = [error](const QString& text) {
         if (error)
             *error = text;
         return false;
     };
-    if (!makeFolder(folder))
-        return failWith(QStringLiteral("cannot create %1").arg(shownFolder));
+    // A staging folder is never made again: the zip layer would, for each
+    // entry after it went.
+    if (staging ? !staging->isAt(folder) : !makeFolder(folder))
+        return failWith(staging ? stagingLost(folder, shownFolder) : QStringLiteral("cannot create %1").arg(shownFolder));
     ZipHandle* zip = zipOpenArchiveFromFile(archive, nullptr);
     if (!zip)
         return failWith(QStringLiteral("cannot open the package %1: %2").arg(archive, zipResultText(zipLastResult)));
@@ -404,13 +422,17 @@ bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder
     const int threads = qMin(qMin(QThread::idealThreadCount(), MaxUnpackThreads), count);
     if (threads > 1 && total >= SpreadFromBytes && !namesMayMeet(infos)) {
         zipCloseArchive(zip);
-        return unpackSpread(archive, folder, shownFolder, infos, threads, progress, cancel, error);
+        return unpackSpread(archive, folder, shownFolder, infos, threads, progress, cancel, error, staging);
     }
 
     for (int i = 0; i < count; ++i) {
         if (cancelled(cancel)) {
             zipCloseArchive(zip);
             return failWith(QStringLiteral("the installation of %1 was stopped").arg(archive));
+        }
+        if (staging && !staging->isAt(folder)) {
+            zipCloseArchive(zip);
+            return failWith(stagingLost(folder, shownFolder));
         }
         const ZipEntryInfo& entry = infos.at(i);
         rc = zipExtractItemToFile(zip, i, entry.name);
@@ -522,7 +544,7 @@ bool CPackageInstaller::freeRoom(const QString& folder, quint64* bytes, quint64*
 
 bool CPackageInstaller::unpackSpread(const QString& archive, const QString& folder, const QString& shownFolder,
                                      const QVector<ZipEntryInfo>& infos, int threads, const Progress& progress,
-                                     const QAtomicInt* cancel, QString* error)
+                                     const QAtomicInt* cancel, QString* error, const TemporaryLock* staging)
 {
     const int count = infos.size();
     // Largest first, each to the least loaded thread; a thread takes its
@@ -548,6 +570,7 @@ bool CPackageInstaller::unpackSpread(const QString& archive, const QString& fold
     bool stop = false;
     int failedIndex = -1;
     QString failure;
+    bool lost = false; // the staging folder went
 
     std::vector<std::thread> workers;
     for (const QVector<int>& share : shares) {
@@ -563,6 +586,11 @@ bool CPackageInstaller::unpackSpread(const QString& archive, const QString& fold
                 }
                 if (cancelled(cancel))
                     break;
+                if (staging && !staging->isAt(folder)) {
+                    std::lock_guard<std::mutex> guard(lock);
+                    lost = stop = true;
+                    break;
+                }
                 ZipEntryInfo info;
                 if (rc == ZipOk)
                     rc = zipItemInfo(zip, i, &info);
@@ -609,6 +637,12 @@ bool CPackageInstaller::unpackSpread(const QString& archive, const QString& fold
     for (std::thread& worker : workers)
         worker.join();
 
+    // What failed after the staging folder went failed for that.
+    if (lost || (failedIndex >= 0 && staging && !staging->isAt(folder))) {
+        if (error)
+            *error = stagingLost(folder, shownFolder);
+        return false;
+    }
     if (failedIndex >= 0) {
         if (error)
             *error = failure;

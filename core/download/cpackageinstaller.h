@@ -11,6 +11,7 @@
 #include <functional>
 
 class OldWebFolders;
+class TemporaryLock;
 
 // Puts one downloaded package in its place on the device storage. Runs in
 // the download worker's thread; shows nothing. Each install call returns
@@ -32,8 +33,10 @@ class OldWebFolders;
 // the drive's free room; an entry is never written past what it declared.
 // An archive declaring more entries than it can hold is refused by the
 // zip layer, and the list of entries grows only by those read. A staging
-// folder is locked while in use (TemporaryLock), so the sweep before each
-// installation takes every one a killed installation left, at once.
+// folder is locked from the moment it is made (TemporaryLock), so the sweep
+// before each installation takes every one a killed installation left, at
+// once, and none in use; one that goes all the same (something that minds
+// no lock) fails the installation, and is never made again.
 // - 3, a command-line package: run without a window; it must start and end
 //   with exit code 0.
 // The old web service's packages have their own targets: a diagnostic one
@@ -108,13 +111,16 @@ public:
     static void setFreeRoomHook(const FreeRoomHook& hook);
 
 private:
+    // staging: the lock on folder, a staging folder that must stay the one
+    // in place (it is never made again).
     static bool unpackInto(const QString& archive, const QString& folder, const QString& shownFolder,
-                           const Progress& progress, const QAtomicInt* cancel, QString* error);
+                           const Progress& progress, const QAtomicInt* cancel, QString* error,
+                           const TemporaryLock* staging = nullptr);
     static bool checkEntries(const QString& archive, const QString& folder, const QString& shownFolder,
                              const QVector<ZipEntryInfo>& infos, QString* error);
     static bool unpackSpread(const QString& archive, const QString& folder, const QString& shownFolder,
                              const QVector<ZipEntryInfo>& infos, int threads, const Progress& progress,
-                             const QAtomicInt* cancel, QString* error);
+                             const QAtomicInt* cancel, QString* error, const TemporaryLock* staging);
 
     bool fail(const QString& text);
     bool decipher(const QString& packagePath);

@@ -3,7 +3,9 @@
 #include "fixedtext.h"
 #include "downloadfixture.h"
 #include "packagefilename.h"
+#include "machineskip.h"
 #include "staletemporaries.h"
+#include "temporarylock.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -32,6 +34,7 @@ private slots:
     void largePackageUnpacksWhole();
     void largePackageBadEntryFails();
     void largePackageSameNamesInOrder();
+    void largePackageNamesMeetingInCaseInOrder();
     void namesMeetingOnTheDrive_data();
     void namesMeetingOnTheDrive();
     void linkOnTheDrivePathIsRefused_data();
@@ -47,6 +50,8 @@ private slots:
     void namesInReportsShowControlsEscaped_data();
     void namesInReportsShowControlsEscaped();
     void killedInstallationGoesAtTheNext();
+    void stagingFolderTakenAwayFailsTheInstall_data();
+    void stagingFolderTakenAwayFailsTheInstall();
 
 private:
     static void write(const QString& path, const QByteArray& bytes);
@@ -316,6 +321,33 @@ void TestPackageInstall::largePackageSameNamesInOrder()
     QFile f(dir.filePath("out/L/part0.bin"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("last"));
+}
+
+void TestPackageInstall::largePackageNamesMeetingInCaseInOrder()
+{
+    if (QThread::idealThreadCount() < 2)
+        TAVRO_MACHINE_SKIP("one processor: no package is spread over threads");
+    // Half files made off this thread: the package was spread.
+    auto madeElsewhere = [](const QList<DownloadFixture::ZipEntry>& entries) {
+        QTemporaryDir dir;
+        write(dir.filePath("pkg.zip"), DownloadFixture::storedZip(entries));
+        QThread* const here = QThread::currentThread();
+        QAtomicInt elsewhere(0);
+        TemporaryLock::setMadeHook([&](const QString&) {
+            if (QThread::currentThread() != here)
+                elsewhere.fetchAndAddOrdered(1);
+        });
+        QString why;
+        const bool ok = CPackageInstaller::unpack(dir.filePath("pkg.zip"), dir.filePath("out"),
+                                                  CPackageInstaller::Progress(), nullptr, &why);
+        TemporaryLock::setMadeHook(TemporaryLock::MadeHook());
+        return ok ? elsewhere.loadAcquire() : -1;
+    };
+    QList<DownloadFixture::ZipEntry> entries = largeEntries();
+    QVERIFY(madeElsewhere(entries) > 0);
+    // One file on a USB disk: the later must win, so all goes in order.
+    entries.append(DownloadFixture::ZipEntry{ "l/PART0.BIN", "last" });
+    QCOMPARE(madeElsewhere(entries), 0);
 }
 
 void TestPackageInstall::namesMeetingOnTheDrive_data()
@@ -757,6 +789,52 @@ void TestPackageInstall::killedInstallationGoesAtTheNext()
     QVERIFY2(next.installOntoDrive(dir.filePath("first.zip"), drive, CPackageInstaller::Progress()),
              qPrintable(next.errorText()));
     QCOMPARE(tree(drive), (QStringList{ "First", "First/a.txt", "First/b.txt", "Second", "Second/c.txt" }));
+}
+
+void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall_data()
+{
+    QTest::addColumn<bool>("large"); // spread over threads
+    QTest::newRow("in order") << false;
+    QTest::newRow("spread over threads") << true;
+}
+
+void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall()
+{
+    // Something that minds no lock moves the staging folder away after the
+    // first entry: the installation fails, saying so, and nothing of the
+    // package shows on the drive.
+    QFETCH(bool, large);
+    QTemporaryDir dir;
+    const QString drive = dir.filePath("drive");
+    QVERIFY(QDir().mkpath(drive));
+    QList<DownloadFixture::ZipEntry> entries;
+    if (large) {
+        entries = largeEntries();
+    } else {
+        for (int i = 0; i < 5; ++i)
+            entries.append({ "Soft/part" + QByteArray::number(i), QByteArray(1000, char('a' + i)) });
+    }
+    write(dir.filePath("pkg.zip"), DownloadFixture::storedZip(entries));
+    CPackageInstaller installer;
+    installer.setPackageDeciphered(true);
+    QString taken;
+    const bool ok = installer.installOntoDrive(dir.filePath("pkg.zip"), drive, [&](int done, int) {
+        if (done != 1)
+            return;
+        const QStringList staging = stagingFolders(drive);
+        QCOMPARE(staging.size(), 1);
+        taken = drive + '/' + staging.first();
+        QVERIFY(QDir().rename(taken, dir.filePath("elsewhere")));
+    });
+    QVERIFY(!taken.isEmpty());
+    QVERIFY(!ok);
+    QVERIFY2(installer.errorText().contains(taken + ", into which the package was being unpacked, was removed or "
+                                                    "replaced during the installation"),
+             qPrintable(installer.errorText()));
+    QCOMPARE(QDir(drive).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // Never made again in order; a thread already past its look may have.
+    if (!large)
+        QCOMPARE(tree(drive), QStringList());
 }
 
 #include "tst_packageinstall.moc"
