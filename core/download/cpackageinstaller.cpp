@@ -393,15 +393,10 @@ bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder
     if (rc == ZipOk)
         rc = zipItemInfo(zip, -1, &info);
     // Every entry is described before anything is written: the sizes they
-    // declare must fit, and no two may share their data. The list grows by
-    // the entries read, never by the count the archive declares.
+    // declare must fit, and no two may share their data.
     QVector<ZipEntryInfo> infos;
-    for (int i = 0; rc == ZipOk && i < info.index; ++i) {
-        ZipEntryInfo entry;
-        rc = zipItemInfo(zip, i, &entry);
-        if (rc == ZipOk)
-            infos.append(entry);
-    }
+    if (rc == ZipOk)
+        rc = listEntries(info.index, [zip](int i, ZipEntryInfo* entry) { return zipItemInfo(zip, i, entry); }, &infos);
     const int count = infos.size();
     if (rc != ZipOk) {
         zipCloseArchive(zip);
@@ -445,6 +440,22 @@ bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder
     }
     zipCloseArchive(zip);
     return true;
+}
+
+// The zip layer refuses a count its central directory cannot hold, but
+// that still allows one entry per 46 bytes of archive: memory follows the
+// entries found, not what a broken directory declares.
+quint32 CPackageInstaller::listEntries(int declared, const Describe& describe, QVector<ZipEntryInfo>* infos)
+{
+    infos->clear();
+    for (int i = 0; i < declared; ++i) {
+        ZipEntryInfo entry;
+        const quint32 rc = describe(i, &entry);
+        if (rc != ZipOk)
+            return rc;
+        infos->append(entry);
+    }
+    return ZipOk;
 }
 
 bool CPackageInstaller::checkEntries(const QString& archive, const QString& folder, const QString& shownFolder,

@@ -102,6 +102,13 @@ public:
     // unpacked in order, so the later entry wins.
     static bool namesMayMeet(const QVector<ZipEntryInfo>& infos);
 
+    // Lists the archive's entries through describe (zipItemInfo on its
+    // handle), 0 up to the count the archive declares; the first code other
+    // than ZipOk ends it. The list grows by the entries read, never by the
+    // count declared.
+    using Describe = std::function<quint32(int index, ZipEntryInfo* info)>;
+    static quint32 listEntries(int declared, const Describe& describe, QVector<ZipEntryInfo>* infos);
+
     // Free bytes this user may write in folder's file system and its block
     // size (0 when not known); false when the room is not known.
     static bool freeRoom(const QString& folder, quint64* bytes, quint64* blockSize);

@@ -47,6 +47,8 @@ private slots:
     void entryLongerThanDeclaredIsStopped();
     void declaredCountBeyondTheArchiveIsRefused_data();
     void declaredCountBeyondTheArchiveIsRefused();
+    void entryListGrowsByEntriesRead_data();
+    void entryListGrowsByEntriesRead();
     void namesInReportsShowControlsEscaped_data();
     void namesInReportsShowControlsEscaped();
     void killedInstallationGoesAtTheNext();
@@ -702,6 +704,43 @@ void TestPackageInstall::declaredCountBeyondTheArchiveIsRefused()
     QCOMPARE(reports, 0);
     QCOMPARE(tree(drive), QStringList());
     QVERIFY(QFile::exists(dir.filePath("huge.zip")));
+}
+
+void TestPackageInstall::entryListGrowsByEntriesRead_data()
+{
+    // Below the zip layer's check of the count: what the list holds follows
+    // the entries described, whatever the archive declares.
+    QTest::addColumn<int>("declared");
+    QTest::addColumn<int>("readable"); // entries described before a broken one
+    QTest::newRow("all there") << 5 << 5;
+    QTest::newRow("INT_MAX declared, three there") << INT_MAX << 3;
+    QTest::newRow("INT_MAX declared, none there") << INT_MAX << 0;
+}
+
+void TestPackageInstall::entryListGrowsByEntriesRead()
+{
+    QFETCH(int, declared);
+    QFETCH(int, readable);
+    int asked = 0;
+    QVector<ZipEntryInfo> infos;
+    const quint32 rc = CPackageInstaller::listEntries(
+        declared,
+        [&](int i, ZipEntryInfo* info) {
+            ++asked;
+            if (i >= readable)
+                return quint32(ZipCorrupt);
+            info->index = i;
+            info->name = QStringLiteral("e%1").arg(i);
+            return quint32(ZipOk);
+        },
+        &infos);
+    QCOMPARE(rc, quint32(readable == declared ? ZipOk : ZipCorrupt));
+    QCOMPARE(asked, qMin(declared, readable + 1));
+    QCOMPARE(infos.size(), readable);
+    for (int i = 0; i < readable; ++i)
+        QCOMPARE(infos.at(i).name, QStringLiteral("e%1").arg(i));
+    // Nothing was set aside for the count declared.
+    QVERIFY2(infos.capacity() < 1000, QByteArray::number(infos.capacity()));
 }
 
 void TestPackageInstall::namesInReportsShowControlsEscaped_data()
