@@ -161,6 +161,12 @@ entry = shared[cd:end]
 second = entry[:46] + b's1.bin' + entry[46 + 6:]
 put('fuzz_packageinstall', 'shared.zip', shared[:end] + second
     + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, 2 * len(entry), cd, 0))
+# Names that meet only on a case-insensitive, normalising drive, with 9 MiB
+# (deflated small) so that the installer weighs a spread over threads.
+meeting = archive([('big/Data.bin', bytes(9 << 20)), ('big/data.bin', 'later'), ('big/caf\u00e9.txt', 'nfc'),
+                   ('big/cafe\u0301.txt', 'nfd'), ('big/LONGFI~1.BIN', 'alias')])
+put('fuzz_zipextract', 'meeting.zip', meeting)
+put('fuzz_packageinstall', 'meeting.zip', meeting)
 
 # XML lists: the three roots with a record, and broken forms.
 soft = ('<soft softId="7"><softName>BMW</softName><softPackageID>BMW</softPackageID>'
