@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (c.unicode() < 128 && c.isLetter())
                     c = c.isUpper() ? c.toLower() : c.toUpper();
             }
-            FUZZ_CHECK(CPackageInstaller::namesMayMeet({ info, other }) == CPackageInstaller::namesMayMeet({ info, info }));
+            FUZZ_CHECK(CPackageInstaller::namesMayMeet({ info, other })
+                       == CPackageInstaller::namesMayMeet({ info, info }));
         }
     }
     // Nothing but the two folders, the untouched file and what lies in the target.

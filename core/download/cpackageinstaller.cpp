@@ -322,8 +322,8 @@ QStringList foldedParts(const QString& name)
 // name, whichever that is.
 bool likeShortAlias(const QString& part)
 {
-    for (int i = part.indexOf(QLatin1Char('~')); i >= 0 && i + 1 < part.size(); i = part.indexOf(QLatin1Char('~'), i + 1)) {
-        if (part.at(i + 1).isDigit())
+    for (int i = 0; i + 1 < part.size(); ++i) {
+        if (part.at(i) == QLatin1Char('~') && part.at(i + 1).isDigit())
             return true;
     }
     return false;
@@ -383,8 +383,10 @@ bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder
     };
     // A staging folder is never made again: the zip layer would, for each
     // entry after it went.
-    if (staging ? !staging->isAt(folder) : !makeFolder(folder))
-        return failWith(staging ? stagingLost(folder, shownFolder) : QStringLiteral("cannot create %1").arg(shownFolder));
+    if (staging && !staging->isAt(folder))
+        return failWith(stagingLost(folder, shownFolder));
+    if (!staging && !makeFolder(folder))
+        return failWith(QStringLiteral("cannot create %1").arg(shownFolder));
     ZipHandle* zip = zipOpenArchiveFromFile(archive, nullptr);
     if (!zip)
         return failWith(QStringLiteral("cannot open the package %1: %2").arg(archive, zipResultText(zipLastResult)));
