@@ -184,20 +184,45 @@ void removeDeadWritersFiles(const QString& native)
     }
 }
 
+// Opens a list for reading only when it is a regular file (a link is
+// followed): a FIFO in a list's place blocked the reader for ever, waiting
+// for a writer, and a device would be read without end. The open itself
+// does not wait.
+bool openList(QFile* file, const QString& native)
+{
+    const int fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0
+        || !file->open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 bool isBlankFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openList(&file, path))
         return false;
-    return file.readAll().trimmed().isEmpty();
+    // Read in pieces: a list of any size is seldom blank.
+    char buffer[4096];
+    qint64 got;
+    while ((got = file.read(buffer, sizeof buffer)) > 0) {
+        if (!QByteArray::fromRawData(buffer, int(got)).trimmed().isEmpty())
+            return false;
+    }
+    return got == 0;
 }
 
 } // namespace
 
 int XmlListFile::load(const XmlListFormat& format, const QString& path, QDomDocument* doc)
 {
-    QFile file(WinPath::toNative(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!openList(&file, WinPath::toNative(path)))
         return CannotOpen;
     QDomDocument parsed;
     if (!BoundedXml::setContent(&parsed, &file))
@@ -292,8 +317,8 @@ private:
 int XmlListFile::readRecords(const XmlListFormat& format, const QString& path, std::size_t recordSize,
                              const std::function<void(const void*)>& take)
 {
-    QFile file(WinPath::toNative(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!openList(&file, WinPath::toNative(path)))
         return CannotOpen;
     RecordHandler handler(format, recordSize, take);
     if (!BoundedXml::parse(&file, &handler) || !handler.rootMatches())

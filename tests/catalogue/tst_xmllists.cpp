@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 class TestXmlLists : public QObject
 {
     Q_OBJECT
@@ -59,6 +61,8 @@ private slots:
     void boundedSetupListKeptAside();
     void boundedWaitListKeptAside_data() { boundRows(); }
     void boundedWaitListKeptAside();
+    void listThatIsNoFileRefused_data();
+    void listThatIsNoFileRefused();
 
     void waitSetupByteExact();
     void waitSetupKeys();
@@ -738,6 +742,42 @@ void TestXmlLists::boundedWaitListKeptAside()
     QCOMPARE(XmlListFile::readList(waitSetupListFormat(), &back, path, XmlListFile::CannotOpen, false),
              refused ? 1 : 2);
     checkKeptAside("WaitSetup.xml", content, refused);
+}
+
+void TestXmlLists::listThatIsNoFileRefused_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("FIFO") << false;
+    QTest::newRow("link to a FIFO") << true;
+}
+
+// A FIFO in a list's place held every reader for ever, waiting for a
+// writer. It is no list: each reader refuses it as a file it cannot open,
+// without waiting, and a write keeps it aside.
+void TestXmlLists::listThatIsNoFileRefused()
+{
+    QFETCH(bool, linked);
+    const QString path = file("Setup.xml");
+    const QString fifo = linked ? file("pipe") : path;
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (linked)
+        QVERIFY(QFile::link(fifo, path));
+
+    QList<SetupSoft> list;
+    QCOMPARE(XmlListFile::readList(setupListFormat(), &list, path, XmlListFile::CannotOpen, false),
+             XmlListFile::CannotOpen);
+    XmlListReadAhead reader(setupListFormat(), path, sizeof(SetupSoft));
+    QCOMPARE(XmlListFile::takeList(&reader, &list, XmlListFile::CannotOpen, false), XmlListFile::CannotOpen);
+    QCOMPARE(XmlListFile::load(setupListFormat(), path, nullptr), XmlListFile::CannotOpen);
+
+    const SetupSoft s = setup(12, "Audi", 1, 1001, "V3.10");
+    QCOMPARE(addSetupSoft(&s, path), 0);
+    QCOMPARE(readSetupList(&list, path), 1);
+    const QStringList aside = QDir(m_root->path() + "/Update").entryList({ "Setup.xml.unreadable-*" }, QDir::System);
+    QCOMPARE(aside.size(), 1);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(file(aside.first())).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
 }
 
 void TestXmlLists::setupAddOrReplace()
