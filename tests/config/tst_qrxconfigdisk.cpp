@@ -95,6 +95,7 @@ const char* const Fixture = R"(<?xml version="1.0" encoding="utf-8"?>
     <misc key="Alpha" value="1"/>
     <misc key="alpha" value="2"/>
     <misc key="noValue"/>
+    <misc key="spaced" value="a&#9;b&#10;c&#13;d	e"/>
   </orbelMisc>
   <orbelMisc><inner><misc key="beta" value="3"/></inner></orbelMisc>
   <orbelMisc><misc key="BETA" value="4"/></orbelMisc>
@@ -250,6 +251,7 @@ void TestQRXConfigDisk::misc_data()
     QTest::newRow("first of two in one element") << "ALPHA" << "1";
     QTest::newRow("later element replaces, any depth") << "beta" << "4";
     QTest::newRow("no value attribute") << "noValue" << "";
+    QTest::newRow("white space of every kind") << "spaced" << "a\tb\nc\rd\te";
     QTest::newRow("unknown") << "shutdownForExitprogram" << "";
 }
 
@@ -375,6 +377,21 @@ void TestQRXConfigDisk::brokenDocument_data()
         << "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(10000, 'A') + "\">]><r fontFamily=\""
                + QByteArray("&a;").repeated(2000) + "\"/>"
         << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: ") << BoundedXml::entityMessage();
+    // A text with a control character would reach the records cut at a NUL
+    // and the style sheet whole.
+    QTest::newRow("NUL in the font family")
+        << QByteArray("<r fontFamily=\"Ari&#0;al\">\n<configurations/>\n</r>")
+        << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: ")
+        << QStringLiteral("the attribute fontFamily holds a control character");
+    QTest::newRow("escape in a colour")
+        << QByteArray("<r fontFamily=\"Arial\">\n<configurations>\n  <c name=\"main\">\n    <font color=\"1,2,3&#x1b;\"/>"
+                      "</c></configurations></r>")
+        << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 4 列: ")
+        << QStringLiteral("the attribute color holds a control character");
+    QTest::newRow("C1 control in a value")
+        << QByteArray("<r><orbelMisc><misc key=\"k\" value=\"v&#x85;\"/></orbelMisc></r>")
+        << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: ")
+        << QStringLiteral("the attribute value holds a control character");
 }
 
 void TestQRXConfigDisk::brokenDocument()
