@@ -3,9 +3,24 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <initializer_list>
+
+// Qt and the library keep their files in a private runtime folder; a session
+// without one (a console or ssh login) gets one of its own for the run, as
+// scripts/run gives the demo, instead of Qt's warning about it.
+inline void providePrivateRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    static QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/rxrun-XXXXXX"));
+    if (runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+}
 
 // The example programs' options that only print and quit (--help, and
 // those a program names) run without opening the display, so they also
@@ -23,6 +38,7 @@ inline QCoreApplication* exampleApplication(int& argc, char* argv[], std::initia
                 return new QCoreApplication(argc, argv);
         }
     }
+    providePrivateRuntimeDir();
     return new QApplication(argc, argv);
 }
 
