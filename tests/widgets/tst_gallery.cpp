@@ -1,5 +1,6 @@
 #include "samples.h"
 
+#include "nodisplay.h"
 #include "qrxdaystable.h"
 #include "qrxdialog.h"
 #include "qrxglobalconfig.h"
@@ -110,8 +111,7 @@ void TestGallery::savesAPictureQuietly()
     // Qt and the library say nothing: no painter or platform warning.
     const QString said = QString::fromUtf8(gallery.readAllStandardError());
     QVERIFY2(said.isEmpty(), qPrintable(said));
-    // The run's own runtime folder is gone with it.
-    QCOMPARE(QDir(dir.filePath(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(privateRuntimeFolderIn(dir.filePath(QStringLiteral("tmp"))));
     const QImage picture(file);
     QVERIFY(!picture.isNull());
     // The wide samples (the common bar is 1024 wide) and many rows.
