@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 
 namespace SoapReplyBounds {
 
@@ -61,12 +62,9 @@ struct State
     bool tooManyNames = false;
 };
 
-// The plugin's name; a context finds its state under it.
-inline const char *pluginId()
-{
-    static const char id[] = "rx-reply-bounds";
-    return id;
-}
+// The plugin's name; a context finds its state under it. Compared as text:
+// each deliverable has its own copy of this code.
+constexpr char PluginId[] = "rx-reply-bounds";
 
 inline void deleteState(struct soap *, struct soap_plugin *plugin)
 {
@@ -82,7 +80,7 @@ inline int copyState(struct soap *, struct soap_plugin *to, struct soap_plugin *
 
 inline int createState(struct soap *, struct soap_plugin *plugin, void *)
 {
-    plugin->id = pluginId();
+    plugin->id = PluginId;
     plugin->data = new State;
     plugin->fcopy = copyState;
     plugin->fdelete = deleteState;
@@ -91,7 +89,11 @@ inline int createState(struct soap *, struct soap_plugin *plugin, void *)
 
 inline State *state(struct soap *soap)
 {
-    return static_cast<State *>(soap_lookup_plugin(soap, pluginId()));
+    for (struct soap_plugin *p = soap->plugins; p; p = p->next) {
+        if (p->id && !std::strcmp(p->id, PluginId))
+            return static_cast<State *>(p->data);
+    }
+    return nullptr;
 }
 
 inline bool tooManyNames(const struct soap *soap)
