@@ -182,12 +182,17 @@ void WorkerChecks::pathTooLongForTheRecordIsShown()
 
 void WorkerChecks::unreadableLengthFailsTheDownload_data()
 {
-    QTest::addColumn<QByteArray>("length"); // null: the body's true length
+    QTest::addColumn<QByteArray>("length"); // null: the body's true length; "%1" stands for it
     QTest::addColumn<bool>("ok");
     QTest::newRow("more than the client holds") << QByteArray("99999999999999999999") << false;
     QTest::newRow("negative") << QByteArray("-1") << false;
     QTest::newRow("hexadecimal") << QByteArray("0x10") << false;
     QTest::newRow("not a number") << QByteArray("many") << false;
+    // Copies of the field that differ, whichever of them is the true one.
+    QTest::newRow("two different values") << QByteArray("10, 20") << false;
+    QTest::newRow("the true length last") << QByteArray("10, %1") << false;
+    QTest::newRow("the true length first") << QByteArray("%1, 10") << false;
+    QTest::newRow("the true length twice") << QByteArray("%1, %1") << true;
     QTest::newRow("the true length") << QByteArray() << true;
 }
 
@@ -197,8 +202,9 @@ void WorkerChecks::unreadableLengthFailsTheDownload()
     QFETCH(bool, ok);
     const Environment& env = environment();
     const RawPackage raw = rawPackage();
-    CannedServer server(CannedServer::packageReply(
-        "raw.zip", raw.bytes, length.isNull() ? QByteArray::number(raw.bytes.size()) : length, raw.headFields));
+    const QByteArray size = QByteArray::number(raw.bytes.size());
+    CannedServer server(CannedServer::packageReply("raw.zip", raw.bytes, length.isNull() ? size : length.replace("%1", size),
+                                                   raw.headFields));
     QVERIFY(server.isListening());
     downloadFrom(server.serverPort());
     const QString installed = env.usb() + '/' + raw.installedFile;
