@@ -8,7 +8,11 @@
 #include "installroot.h"
 #include "packagestore.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <cerrno>
+#include <memory>
 
 using namespace DownloadFixture;
 
@@ -21,6 +25,8 @@ private slots:
     void namesFitTheRecord_data();
     void namesFitTheRecord();
     void longServerNameIsKeptWhole();
+    void racingProgramsKeepEveryPackage_data();
+    void racingProgramsKeepEveryPackage();
     void recordIsNeverCut_data();
     void recordIsNeverCut();
     void replacedRecordTakesItsCopy();
@@ -116,6 +122,73 @@ void TestPackageStore::longServerNameIsKeptWhole()
     QCOMPARE(path.toUtf8().size(), PackageStore::maxPathBytes());
     QVERIFY(path.endsWith("LLL.zip"));
     QCOMPARE(Environment::read(path), QByteArray("long"));
+}
+
+void TestPackageStore::racingProgramsKeepEveryPackage_data()
+{
+    // How the file system fails the calls it lacks (0: it has the call).
+    QTest::addColumn<int>("renameNoReplaceErrno");
+    QTest::addColumn<int>("linkErrno");
+    QTest::addColumn<int>("folderLockErrno");
+    QTest::newRow("every call there") << 0 << 0 << 0;
+    QTest::newRow("no rename without replacing, no links (vfat)") << EINVAL << EPERM << 0;
+    QTest::newRow("neither call known to the kernel") << ENOSYS << ENOSYS << 0;
+    QTest::newRow("no folder lock either") << EINVAL << EOPNOTSUPP << ENOLCK;
+}
+
+void TestPackageStore::racingProgramsKeepEveryPackage()
+{
+    QFETCH(int, renameNoReplaceErrno);
+    QFETCH(int, linkErrno);
+    QFETCH(int, folderLockErrno);
+    const int programs = 6;
+    const int each = 20;
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    QVERIFY(write(folder + "/keep.zip", "kept by an earlier run"));
+    // Six programs keep twenty packages each under the same name at once.
+    std::vector<std::unique_ptr<QProcess>> keepers;
+    for (int p = 0; p < programs; ++p) {
+        keepers.emplace_back(new QProcess);
+        keepers.back()->start(QStringLiteral(PACKAGE_KEEPER),
+                              { "race", folder, "keep.zip", QString::number(each), QStringLiteral("p%1").arg(p),
+                                QString::number(renameNoReplaceErrno), QString::number(linkErrno),
+                                QString::number(folderLockErrno) });
+        QVERIFY2(keepers.back()->waitForStarted(), qPrintable(keepers.back()->errorString()));
+    }
+    for (auto& keeper : keepers) {
+        QVERIFY(keeper->canReadLine() || keeper->waitForReadyRead(30000));
+        QCOMPARE(keeper->readLine(), QByteArray("ready\n"));
+    }
+    for (auto& keeper : keepers) {
+        keeper->write("go\n");
+        QVERIFY(keeper->waitForBytesWritten(30000));
+    }
+    QSet<QString> paths;
+    for (auto& keeper : keepers) {
+        QVERIFY(keeper->waitForFinished(120000));
+        const QString said = QString::fromLocal8Bit(keeper->readAllStandardOutput());
+        QVERIFY2(keeper->exitStatus() == QProcess::NormalExit && keeper->exitCode() == 0,
+                 qPrintable(said + QString::fromLocal8Bit(keeper->readAllStandardError())));
+        for (const QString& path : said.split('\n', Qt::SkipEmptyParts))
+            paths.insert(path);
+    }
+    // Every package under a name of its own, the earlier one as it was,
+    // nothing else left.
+    QCOMPARE(paths.size(), programs * each);
+    QSet<QByteArray> contents;
+    for (const QString& path : qAsConst(paths)) {
+        QVERIFY2(QFileInfo(path).fileName().startsWith("keep ("), qPrintable(path));
+        contents.insert(Environment::read(path));
+    }
+    QSet<QByteArray> expected;
+    for (int p = 0; p < programs; ++p)
+        for (int k = 1; k <= each; ++k)
+            expected.insert(QStringLiteral("p%1-%2").arg(p).arg(k).toUtf8());
+    QCOMPARE(contents, expected);
+    QCOMPARE(Environment::read(folder + "/keep.zip"), QByteArray("kept by an earlier run"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+             programs * each + 1);
 }
 
 void TestPackageStore::recordIsNeverCut_data()
