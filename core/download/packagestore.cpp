@@ -1,10 +1,17 @@
 #include "packagestore.h"
 
+#include "fixedtext.h"
 #include "packagefilename.h"
+#include "safepathname.h"
+#include "temporarylock.h"
 #include "waitsetupsoft.h"
+#include "xmllistfile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +25,10 @@ namespace {
 
 // Enough for every package a batch can leave waiting under one name.
 const int MaxTries = 1000;
+
+const char MarkerPrefix[] = ".tavro-keeping-";
+// A marker holds one file name and a line end: far less than this.
+const int MaxMarkerBytes = 4096;
 
 PackageStore::Limits g_limits;
 
@@ -52,6 +63,8 @@ public:
         release();
     }
     ~FolderLock() { release(); }
+
+    bool isHeld() const { return m_fd >= 0; }
 
 private:
     void release()
@@ -105,7 +118,82 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
     return false;
 }
 
+// A new marker in folder, locked: its descriptor, or -1.
+int newMarker(const QString& folder, QString* path)
+{
+    QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(MarkerPrefix)) + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        qWarning().noquote() << "Cannot mark the package kept in" << folder << ":" << strerror(errno);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        qWarning().noquote() << "Cannot lock" << QFile::decodeName(name) << ":" << strerror(errno);
+        ::unlink(name.constData());
+        ::close(fd);
+        return -1;
+    }
+    *path = QFile::decodeName(name);
+    return fd;
+}
+
+// The marker names leaf, whole or not at all: only a line that ends names.
+bool markName(int fd, const QString& leaf)
+{
+    const QByteArray line = leaf.toUtf8() + '\n';
+    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, line.constData(), size_t(line.size()), 0) == line.size();
+}
+
+// The file name a marker holds; empty when it holds none (cut short, or
+// not a package's name).
+QString markedName(int fd)
+{
+    char buffer[MaxMarkerBytes];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    if (n <= 1 || n == ssize_t(sizeof buffer) || buffer[n - 1] != '\n')
+        return QString();
+    const QByteArray bytes(buffer, int(n - 1));
+    if (bytes.contains('\n') || bytes.contains('\0'))
+        return QString();
+    const QString leaf = QString::fromUtf8(bytes);
+    return PackageFileName::sanitise(leaf) == leaf && leaf.toUtf8() == bytes ? leaf : QString();
+}
+
 } // namespace
+
+PackageStore::Keeping::~Keeping()
+{
+    release();
+}
+
+PackageStore::Keeping::Keeping(Keeping&& other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_fd(other.m_fd)
+{
+    other.m_fd = -1;
+}
+
+PackageStore::Keeping& PackageStore::Keeping::operator=(Keeping&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_path = std::move(other.m_path);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+void PackageStore::Keeping::release()
+{
+    if (m_fd < 0)
+        return;
+    // Gone before its lock, so no reclaim takes it for a killed run's.
+    ::unlink(QFile::encodeName(m_path).constData());
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
 
 void PackageStore::setLimits(const Limits& limits)
 {
@@ -144,10 +232,15 @@ QString PackageStore::candidate(const QString& folder, const QString& name, int 
     return stem + number + extension;
 }
 
-QString PackageStore::keep(const QString& tempPath, const QString& folder, const QString& name, QString* error)
+QString PackageStore::keep(const QString& tempPath, const QString& folder, const QString& name, QString* error,
+                           Keeping* keeping)
 {
     const QByteArray from = QFile::encodeName(tempPath);
     const FolderLock lock(folder);
+    // Without the folder lock no reclaim runs: nothing to mark.
+    Keeping marker;
+    if (keeping && lock.isHeld())
+        marker.m_fd = newMarker(folder, &marker.m_path);
     for (int n = 1; n <= MaxTries; ++n) {
         const QString leaf = candidate(folder, name, n, maxPathBytes());
         // A shortened name may have become one that is not a package's.
@@ -160,8 +253,17 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
             continue;
         if (g_limits.judgedFree)
             g_limits.judgedFree();
-        if (renameNoReplace(from, to))
+        // Marked before it is taken, so a kill in between leaves no
+        // package that nothing names.
+        if (marker.isHeld() && !markName(marker.m_fd, leaf)) {
+            qWarning().noquote() << "Cannot mark the package kept as" << path << ":" << strerror(errno);
+            marker.release();
+        }
+        if (renameNoReplace(from, to)) {
+            if (keeping)
+                *keeping = std::move(marker);
             return path;
+        }
         if (errno != EEXIST) {
             *error = QStringLiteral("cannot store the package as %1: %2")
                          .arg(path, QString::fromLocal8Bit(strerror(errno)));
@@ -171,4 +273,88 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
     *error = QStringLiteral("cannot store the package %1 in %2: every name up to \"%3\" is taken")
                  .arg(name, folder, candidate(folder, name, MaxTries, maxPathBytes()));
     return QString();
+}
+
+QStringList PackageStore::reclaim(const QString& folder, const QString& waitListPath)
+{
+    QStringList removed;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return removed;
+    // No keep runs meanwhile, and without the lock nothing tells a live
+    // run's marker from a killed one's.
+    const FolderLock lock(folder);
+    if (!lock.isHeld())
+        return removed;
+    struct Stale
+    {
+        QString marker;
+        int fd;
+        QString leaf;
+    };
+    QList<Stale> stale;
+    QSet<QString> live;
+    const QStringList markers = QDir(folder).entryList({ QLatin1String(MarkerPrefix) + QLatin1Char('*') },
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : markers) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const int fd = TemporaryLock::tryLock(path);
+        if (fd < 0) {
+            if (errno == EWOULDBLOCK) {
+                const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+                if (reader >= 0) {
+                    live.insert(markedName(reader));
+                    ::close(reader);
+                }
+            }
+            continue;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        stale.append({ path, fd, markedName(fd) });
+    }
+    auto dropStale = [&] {
+        for (const Stale& s : qAsConst(stale))
+            ::close(s.fd);
+    };
+    if (stale.isEmpty())
+        return removed;
+    // What a waiting record names stays, whoever kept it; a list that
+    // cannot be read might name anything.
+    QSet<QString> recorded;
+    QList<WaitSetupSoft> records;
+    struct stat listStat;
+    if (::lstat(QFile::encodeName(waitListPath).constData(), &listStat) == 0
+        && XmlListFile::readList(waitSetupListFormat(), &records, waitListPath, XmlListFile::CannotOpen, false) < 0) {
+        qWarning().noquote() << "Packages left by killed runs stay:" << waitListPath << "cannot be read";
+        dropStale();
+        return removed;
+    }
+    for (const WaitSetupSoft& r : qAsConst(records))
+        recorded.insert(QFileInfo(FixedText::text(r.srcPath)).fileName());
+    for (const Stale& s : qAsConst(stale)) {
+        bool done = true;
+        if (!s.leaf.isEmpty() && !live.contains(s.leaf) && !recorded.contains(s.leaf)) {
+            const QString package = folder + QLatin1Char('/') + s.leaf;
+            const QByteArray native = QFile::encodeName(package);
+            struct stat st;
+            if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+                done = ::unlink(native.constData()) == 0;
+                if (done) {
+                    removed << package;
+                    qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
+                } else {
+                    qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package)
+                                         << strerror(errno);
+                }
+            }
+        }
+        // Its marker stays for the next try when the package does.
+        if (done)
+            ::unlink(QFile::encodeName(s.marker).constData());
+    }
+    dropStale();
+    return removed;
 }

@@ -5,10 +5,18 @@
 //   says "ready" and waits for a line on its standard input, then keeps <count> packages
 //   under <name>, each holding "<tag>-<k>", acting as on a file system that
 //   lacks the calls given a non-zero errno; prints each path it got.
+// packagekeeper hold <folder> <name> <content> [record]
+//   keeps one package holding <content> under <name> as a worker does,
+//   prints its path, with "record" records it as waiting (in the install
+//   root of $ORBEL_ROOT) and prints "recorded", then stands still until
+//   its standard input ends (the tests kill it there).
+#include "fixedtext.h"
+#include "installrecord.h"
 #include "packagestore.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <chrono>
 #include <cstdio>
@@ -19,7 +27,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: packagekeeper race <folder> <name> <count> <tag> <renameNoReplaceErrno> "
-                         "<linkErrno> <folderLockErrno>\n");
+                         "<linkErrno> <folderLockErrno>\n"
+                         "       packagekeeper hold <folder> <name> <content> [record]\n");
     return 2;
 }
 
@@ -69,6 +78,45 @@ int race(const QStringList& args)
     return 0;
 }
 
+int hold(const QStringList& args)
+{
+    if (args.size() != 3 && !(args.size() == 4 && args.at(3) == QLatin1String("record")))
+        return usage();
+    const QString folder = args.at(0);
+    QTemporaryFile temp(folder + QStringLiteral("/.tavro-download-XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open() || temp.write(args.at(2).toUtf8()) != args.at(2).toUtf8().size() || !temp.flush()) {
+        std::printf("failed: cannot write %s\n", qPrintable(temp.fileName()));
+        return 1;
+    }
+    temp.close();
+    QString why;
+    PackageStore::Keeping keeping;
+    const QString path = PackageStore::keep(temp.fileName(), folder, args.at(1), &why, &keeping);
+    if (path.isEmpty()) {
+        std::printf("failed: %s\n", qPrintable(why));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(path));
+    if (args.size() == 4) {
+        SoftItem task;
+        task.softId = 900;
+        FixedText::set(task.softName, QStringLiteral("Held"));
+        FixedText::set(task.upgradeVersion, QStringLiteral("V1.0"));
+        task.type = 2;
+        if (!InstallRecord::record(task, false, path, QStringLiteral("/media/usb"), &why)) {
+            std::printf("failed: %s\n", qPrintable(why));
+            return 1;
+        }
+        std::printf("recorded\n");
+    }
+    std::fflush(stdout);
+    char c;
+    while (std::fread(&c, 1, 1, stdin) == 1) {
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,5 +128,7 @@ int main(int argc, char** argv)
     const QString mode = args.takeFirst();
     if (mode == QLatin1String("race"))
         return race(args);
+    if (mode == QLatin1String("hold"))
+        return hold(args);
     return usage();
 }

@@ -6,6 +6,7 @@
 #include "downloadfixture.h"
 #include "installrecord.h"
 #include "installroot.h"
+#include "packageholder.h"
 #include "packagestore.h"
 
 #include <QProcess>
@@ -27,12 +28,17 @@ private slots:
     void longServerNameIsKeptWhole();
     void racingProgramsKeepEveryPackage_data();
     void racingProgramsKeepEveryPackage();
+    void killedRunsLeaveNoPackageUnnamed();
     void recordIsNeverCut_data();
     void recordIsNeverCut();
     void replacedRecordTakesItsCopy();
     void linkedUpdateFolderIsRefused();
 
 private:
+    static QStringList markers(const QString& folder)
+    {
+        return QDir(folder).entryList({ ".tavro-keeping-*" }, QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
     static bool write(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
@@ -189,6 +195,52 @@ void TestPackageStore::racingProgramsKeepEveryPackage()
     QCOMPARE(Environment::read(folder + "/keep.zip"), QByteArray("kept by an earlier run"));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
              programs * each + 1);
+}
+
+void TestPackageStore::killedRunsLeaveNoPackageUnnamed()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString waitList = InstallRoot::waitSetupListPath();
+    // A file no run of ours kept: not ours to judge.
+    QVERIFY(write(update + "/mine.zip", "nobody's package"));
+    // Three other programs keep "keep.zip": the first stands still before
+    // its record, the second after it, the third lives on.
+    PackageHolder first(update, "first");
+    PackageHolder second(update, "second", true);
+    PackageHolder third(update, "third");
+    QCOMPARE(first.path, update + "/keep.zip");
+    QCOMPARE(second.path, update + "/keep (2).zip");
+    QVERIFY(second.recorded);
+    QCOMPARE(third.path, update + "/keep (3).zip");
+    QCOMPARE(markers(update).size(), 3);
+
+    // While they live, nothing goes.
+    QCOMPARE(PackageStore::reclaim(update, waitList), QStringList());
+    QCOMPARE(markers(update).size(), 3);
+
+    // Killed, the first leaves a package nothing names: it goes; the
+    // recorded one stays.
+    first.kill();
+    second.kill();
+    QCOMPARE(PackageStore::reclaim(update, waitList), QStringList{ update + "/keep.zip" });
+    QCOMPARE(Environment::read(update + "/keep (2).zip"), QByteArray("second"));
+    QCOMPARE(waitingPackage(Environment::read(waitList), 900), update + "/keep (2).zip");
+    QCOMPARE(Environment::read(update + "/keep (3).zip"), QByteArray("third"));
+    QCOMPARE(Environment::read(update + "/mine.zip"), QByteArray("nobody's package"));
+    QCOMPARE(markers(update).size(), 1);
+
+    // The name is free again.
+    QVERIFY(write(update + "/.tavro-download-next", "next"));
+    QString why;
+    QCOMPARE(PackageStore::keep(update + "/.tavro-download-next", update, "keep.zip", &why), update + "/keep.zip");
+
+    third.kill();
+    QCOMPARE(PackageStore::reclaim(update, waitList), QStringList{ update + "/keep (3).zip" });
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(Environment::read(update + "/keep.zip"), QByteArray("next"));
+    QCOMPARE(Environment::read(update + "/mine.zip"), QByteArray("nobody's package"));
 }
 
 void TestPackageStore::recordIsNeverCut_data()

@@ -2,6 +2,7 @@
 
 #include "installroot.h"
 #include "logcapture.h"
+#include "packageholder.h"
 
 #include <QDirIterator>
 #include <QTcpServer>
@@ -246,4 +247,19 @@ void WorkerChecks::controlCharactersInTheServerNameAreEscaped()
         QVERIFY2(why.contains("a\\x01\\x1B[2Jb.zip"), qPrintable(why));
     for (const QString& line : log.messages() + QStringList{ why })
         QVERIFY2(!hasControl(line), qPrintable(line));
+}
+
+void WorkerChecks::packageOfAKilledRunIsReclaimed()
+{
+    // Another program kept "keep.zip" and was killed before recording it.
+    const Environment& env = environment();
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    {
+        PackageHolder killed(env.update(), "killed before its record");
+        QCOMPARE(killed.path, env.update("keep.zip"));
+    }
+    // The next batch takes it away, and its name serves again.
+    QCOMPARE(runBatch({ item(KeepGood) }), reports({ "1:1 1:2" }) << endReport(true, 0));
+    QVERIFY(QFile::exists(env.usb() + '/' + installedFile(KeepGood)));
+    QCOMPARE(env.updateEntries(), QStringList{ "Setup.xml" });
 }

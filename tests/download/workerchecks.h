@@ -8,7 +8,8 @@
 
 // The checks both download workers must pass alike: packages that wait
 // under their own names, names that fit the record, unreadable lengths, a
-// linked "Update" folder and hostile names in the reports. Each worker's
+// linked "Update" folder, hostile names in the reports and what a killed
+// run left. Each worker's
 // test derives from this class and says how its worker is driven; QtTest
 // runs these slots with the derived class's own.
 class WorkerChecks : public QObject
@@ -68,6 +69,7 @@ private slots:
     void unreadableLengthFailsTheDownload();
     void linkedUpdateFolderIsRefused();
     void controlCharactersInTheServerNameAreEscaped();
+    void packageOfAKilledRunIsReclaimed();
 
 private:
     QByteArray waitList() const;
