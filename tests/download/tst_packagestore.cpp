@@ -8,6 +8,8 @@
 #include "installroot.h"
 #include "packageholder.h"
 #include "packagestore.h"
+#include "updatelink.h"
+#include "machineskip.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -32,7 +34,8 @@ private slots:
     void recordIsNeverCut_data();
     void recordIsNeverCut();
     void replacedRecordTakesItsCopy();
-    void linkedUpdateFolderIsRefused();
+    void linkedUpdateFolder_data();
+    void linkedUpdateFolder();
 
 private:
     static QStringList markers(const QString& folder)
@@ -306,20 +309,56 @@ void TestPackageStore::replacedRecordTakesItsCopy()
     QCOMPARE(list.count("<soft softId=\"222\">"), 2);
 }
 
-void TestPackageStore::linkedUpdateFolderIsRefused()
+void TestPackageStore::linkedUpdateFolder_data()
 {
+    QTest::addColumn<int>("kind"); // UpdateLink::Kind
+    QTest::addColumn<QString>("refusal"); // what the reason says after "symbolic link"; empty: followed
+    QTest::newRow("own link to an owner-only folder") << int(UpdateLink::OwnFolder) << "";
+    QTest::newRow("to a folder others can write") << int(UpdateLink::FolderOthersWrite) << "to a folder others can write";
+    QTest::newRow("to a folder its group can write") << int(UpdateLink::FolderGroupWrites)
+                                                     << "to a folder others can write";
+    QTest::newRow("another user's link") << int(UpdateLink::LinkOfAnotherUser) << "owned by another user";
+    QTest::newRow("to another user's folder") << int(UpdateLink::FolderOfAnotherUser)
+                                              << "to a folder owned by another user";
+    QTest::newRow("to a file") << int(UpdateLink::NotAFolder) << "to something that is not a folder";
+    QTest::newRow("to nothing") << int(UpdateLink::Nowhere) << "that leads nowhere";
+}
+
+void TestPackageStore::linkedUpdateFolder()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, refusal);
     TempInstallRoot root;
-    QTemporaryDir elsewhere;
-    QVERIFY(QFile::link(elsewhere.path(), InstallRoot::updateFolder()));
+    const UpdateLink link(UpdateLink::Kind(kind), InstallRoot::updateFolder());
+    if (!link.failure().isEmpty())
+        TAVRO_MACHINE_SKIP(link.failure());
+    const QStringList before = link.entries();
     QString why;
-    QVERIFY(!InstallRoot::ensureUpdateFolder(&why));
-    QVERIFY2(why.contains("symbolic link"), qPrintable(why));
-    QVERIFY(!InstallRecord::record(toolBox(), true, QString(), elsewhere.path(), &why));
-    QVERIFY2(why.contains("symbolic link"), qPrintable(why));
-    QVERIFY(!InstallRecord::record(broken(), false, InstallRoot::updateFile("broken.zip"), elsewhere.path(), &why));
-    QVERIFY(CMyQHttp::replyFilePath("serials.xml").isEmpty());
-    // Where it points stays as it was.
-    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    const bool followed = InstallRoot::ensureUpdateFolder(&why);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!followed);
+        QVERIFY2(why.contains("symbolic link " + refusal), qPrintable(why));
+        // Every user of the folder says so.
+        QVERIFY(!InstallRecord::record(toolBox(), true, QString(), "/media/usb", &why));
+        QVERIFY2(why.contains("symbolic link " + refusal), qPrintable(why));
+        QVERIFY(!InstallRecord::record(broken(), false, InstallRoot::updateFile("broken.zip"), "/media/usb", &why));
+        QVERIFY2(why.contains("symbolic link " + refusal), qPrintable(why));
+        QVERIFY(CMyQHttp::replyFilePath("serials.xml").isEmpty());
+        // Where it points stays as it was.
+        QCOMPARE(link.entries(), before);
+        QVERIFY(QFileInfo(InstallRoot::updateFolder()).isSymLink());
+        return;
+    }
+    // The user's own folder elsewhere serves as "Update" itself.
+    QVERIFY2(followed, qPrintable(why));
+    QVERIFY(InstallRecord::record(toolBox(), true, QString(), "/media/usb", &why));
+    QVERIFY(write(InstallRoot::updateFile(".tavro-download-x"), "broken"));
+    QCOMPARE(PackageStore::keep(InstallRoot::updateFile(".tavro-download-x"), InstallRoot::updateFolder(), "broken.zip", &why),
+             InstallRoot::updateFile("broken.zip"));
+    QVERIFY(InstallRecord::record(broken(), false, InstallRoot::updateFile("broken.zip"), "/media/usb", &why));
+    QCOMPARE(CMyQHttp::replyFilePath("serials.xml"), InstallRoot::updateFile("serials.xml"));
+    QCOMPARE(link.entries(), (QStringList{ "Setup.xml", "WaitSetup.xml", "broken.zip" }));
+    QCOMPARE(QFile::permissions(link.target()) & 0x0077, QFile::Permissions());
     QVERIFY(QFileInfo(InstallRoot::updateFolder()).isSymLink());
 }
 

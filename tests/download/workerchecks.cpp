@@ -2,7 +2,9 @@
 
 #include "installroot.h"
 #include "logcapture.h"
+#include "machineskip.h"
 #include "packageholder.h"
+#include "updatelink.h"
 
 #include <QDirIterator>
 #include <QTcpServer>
@@ -223,16 +225,44 @@ void WorkerChecks::unreadableLengthFailsTheDownload()
     QVERIFY(!QFile::exists(installed));
 }
 
-void WorkerChecks::linkedUpdateFolderIsRefused()
+void WorkerChecks::linkedUpdateFolder_data()
 {
+    QTest::addColumn<int>("kind");        // UpdateLink::Kind
+    QTest::addColumn<QString>("refusal"); // what the reason says after "symbolic link"; empty: followed
+    QTest::newRow("own link to an owner-only folder") << int(UpdateLink::OwnFolder) << "";
+    QTest::newRow("to a folder others can write") << int(UpdateLink::FolderOthersWrite) << "to a folder others can write";
+    QTest::newRow("another user's link") << int(UpdateLink::LinkOfAnotherUser) << "owned by another user";
+    QTest::newRow("to a file") << int(UpdateLink::NotAFolder) << "to something that is not a folder";
+}
+
+void WorkerChecks::linkedUpdateFolder()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, refusal);
     const Environment& env = environment();
-    QTemporaryDir elsewhere;
-    QVERIFY(QFile::link(elsewhere.path(), env.update()));
+    const UpdateLink link(UpdateLink::Kind(kind), env.update());
+    if (!link.failure().isEmpty())
+        TAVRO_MACHINE_SKIP(link.failure());
+    const QStringList before = link.entries();
+    const QString installed = env.usb() + '/' + installedFile(Plain);
+    LogCapture log(QtWarningMsg);
+    if (refusal.isEmpty()) {
+        // Downloaded, installed and recorded through the link.
+        QCOMPARE(runBatch({ item(Plain) }), reports({ "1:1 1:2" }) << endReport(true, 0));
+        QVERIFY(QFile::exists(installed));
+        QCOMPARE(link.entries(), QStringList{ "Setup.xml" });
+        QVERIFY(QFileInfo(env.update()).isSymLink());
+        return;
+    }
     QCOMPARE(runBatch({ item(Plain) }), reports({ "0:1" }) << endReport(false, 0));
+    // The failure says why, in the row where the worker gives one, in the
+    // log otherwise.
+    const QString why = "symbolic link " + refusal;
     if (reportsDownloadReasons())
-        QVERIFY2(downloadReason(0).contains("symbolic link"), qPrintable(downloadReason(0)));
+        QVERIFY2(downloadReason(0).contains(why), qPrintable(downloadReason(0)));
+    QVERIFY2(log.contains(why), qPrintable(log.messages().join('\n')));
     // Nothing written where it points, nothing installed.
-    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(link.entries(), before);
     QVERIFY(!QFile::exists(env.usb() + '/' + installedFile(Plain).section('/', 0, 0)));
     QVERIFY(QFileInfo(env.update()).isSymLink());
 }

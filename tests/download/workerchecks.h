@@ -67,7 +67,8 @@ private slots:
     void pathTooLongForTheRecordIsShown();
     void unreadableLengthFailsTheDownload_data();
     void unreadableLengthFailsTheDownload();
-    void linkedUpdateFolderIsRefused();
+    void linkedUpdateFolder_data();
+    void linkedUpdateFolder();
     void controlCharactersInTheServerNameAreEscaped();
     void packageOfAKilledRunIsReclaimed();
 
