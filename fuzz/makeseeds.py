@@ -225,6 +225,9 @@ for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; fil
                        'attachment; filename="Setup.xml"', 'attachment; filename="\u4e2d\u6587.zip"',
                        'attachment', 'filename=']):
     put('fuzz_packagefilename', 'cd%d' % i, v)
+# Markers of kept packages: whole, cut short, two lines, a hidden name.
+for i, v in enumerate(['keep (2).zip\n', 'keep.zi', 'a.zip\nb.zip\n', '.tavro-download-x\n', '\u5b9d\u9a6c.zip\n']):
+    put('fuzz_packagefilename', 'marker%d' % i, v)
 
 # Sites.
 for i, v in enumerate(['http://product.example/platform', '127.0.0.1:8080', 'http://[::1]:65536/x/',

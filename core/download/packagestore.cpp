@@ -144,19 +144,14 @@ bool markName(int fd, const QString& leaf)
     return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, line.constData(), size_t(line.size()), 0) == line.size();
 }
 
-// The file name a marker holds; empty when it holds none (cut short, or
-// not a package's name).
-QString markedName(int fd)
+// What a marker holds, read whole (its size is bounded).
+QString readMarker(int fd)
 {
     char buffer[MaxMarkerBytes];
     const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-    if (n <= 1 || n == ssize_t(sizeof buffer) || buffer[n - 1] != '\n')
+    if (n <= 0 || n == ssize_t(sizeof buffer))
         return QString();
-    const QByteArray bytes(buffer, int(n - 1));
-    if (bytes.contains('\n') || bytes.contains('\0'))
-        return QString();
-    const QString leaf = QString::fromUtf8(bytes);
-    return PackageFileName::sanitise(leaf) == leaf && leaf.toUtf8() == bytes ? leaf : QString();
+    return PackageStore::markedName(QByteArray(buffer, int(n)));
 }
 
 } // namespace
@@ -193,6 +188,17 @@ void PackageStore::Keeping::release()
     ::close(m_fd);
     m_fd = -1;
     m_path.clear();
+}
+
+QString PackageStore::markedName(const QByteArray& content)
+{
+    if (content.size() < 2 || !content.endsWith('\n'))
+        return QString();
+    const QByteArray bytes = content.left(content.size() - 1);
+    if (bytes.contains('\n') || bytes.contains('\0'))
+        return QString();
+    const QString leaf = QString::fromUtf8(bytes);
+    return PackageFileName::sanitise(leaf) == leaf && leaf.toUtf8() == bytes ? leaf : QString();
 }
 
 void PackageStore::setLimits(const Limits& limits)
@@ -264,6 +270,11 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
                 *keeping = std::move(marker);
             return path;
         }
+        // Taken after all, by someone else: not ours to name.
+        const int why = errno;
+        if (marker.isHeld() && ::ftruncate(marker.m_fd, 0) != 0)
+            marker.release();
+        errno = why;
         if (errno != EEXIST) {
             *error = QStringLiteral("cannot store the package as %1: %2")
                          .arg(path, QString::fromLocal8Bit(strerror(errno)));
@@ -302,7 +313,7 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
             if (errno == EWOULDBLOCK) {
                 const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
                 if (reader >= 0) {
-                    live.insert(markedName(reader));
+                    live.insert(readMarker(reader));
                     ::close(reader);
                 }
             }
@@ -313,7 +324,7 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
             ::close(fd);
             continue;
         }
-        stale.append({ path, fd, markedName(fd) });
+        stale.append({ path, fd, readMarker(fd) });
     }
     auto dropStale = [&] {
         for (const Stale& s : qAsConst(stale))

@@ -64,6 +64,11 @@ public:
     // read keeps every package. Returns the removed packages.
     static QStringList reclaim(const QString& folder, const QString& waitListPath);
 
+    // The package name a marker's content holds: one name a package may
+    // have and a line end, nothing else; empty otherwise (a marker cut
+    // short names nothing).
+    static QString markedName(const QByteArray& content);
+
     // The n-th name tried for name (1: the name itself), fitted to
     // maxBytes for the whole path below folder where shortening can.
     static QString candidate(const QString& folder, const QString& name, int n, int maxBytes);

@@ -31,6 +31,8 @@ private slots:
     void racingProgramsKeepEveryPackage_data();
     void racingProgramsKeepEveryPackage();
     void killedRunsLeaveNoPackageUnnamed();
+    void markersNameOnePackage_data();
+    void markersNameOnePackage();
     void recordIsNeverCut_data();
     void recordIsNeverCut();
     void replacedRecordTakesItsCopy();
@@ -244,6 +246,28 @@ void TestPackageStore::killedRunsLeaveNoPackageUnnamed()
     QCOMPARE(markers(update), QStringList());
     QCOMPARE(Environment::read(update + "/keep.zip"), QByteArray("next"));
     QCOMPARE(Environment::read(update + "/mine.zip"), QByteArray("nobody's package"));
+}
+
+void TestPackageStore::markersNameOnePackage_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name"); // empty: names nothing
+    QTest::newRow("whole") << QByteArray("keep (2).zip\n") << "keep (2).zip";
+    QTest::newRow("UTF-8") << QByteArray("\xe5\xae\x9d\xe9\xa9\xac.zip\n") << "宝马.zip";
+    QTest::newRow("cut short") << QByteArray("keep (2).z") << "";
+    QTest::newRow("two names") << QByteArray("a.zip\nb.zip\n") << "";
+    QTest::newRow("a path") << QByteArray("../a.zip\n") << "";
+    QTest::newRow("a temporary's name") << QByteArray(".tavro-download-x\n") << "";
+    QTest::newRow("a list's name") << QByteArray("WaitSetup.xml\n") << "";
+    QTest::newRow("a NUL") << QByteArray("a\0b.zip\n", 8) << "";
+    QTest::newRow("not UTF-8") << QByteArray("\xff.zip\n") << "";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestPackageStore::markersNameOnePackage()
+{
+    QFETCH(QByteArray, content);
+    QTEST(PackageStore::markedName(content), "name");
 }
 
 void TestPackageStore::recordIsNeverCut_data()
