@@ -14,6 +14,7 @@
 #include "tempinstallroot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -362,6 +363,21 @@ inline QString waitingPackage(const QByteArray& waitList, int softId)
     if (from < 9 || to < 0 || to > end)
         return QString();
     return QString::fromUtf8(waitList.mid(from, to - from));
+}
+
+// Our temporary files and staging folders anywhere below folder.
+inline QStringList temporariesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        if (name.startsWith(".tavro-") || name.startsWith(".oldweb-"))
+            found << path;
+    }
+    return found;
 }
 
 // The worker's reports as text: "S0", "D0:1:1", "D-1:0:3", "U"; download

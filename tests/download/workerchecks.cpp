@@ -61,21 +61,6 @@ private:
     QByteArray m_reply;
 };
 
-// Our temporary files and staging folders anywhere below folder.
-QStringList temporariesBelow(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QFileInfo(path).fileName();
-        if (name.startsWith(".tavro-") || name.startsWith(".oldweb-"))
-            found << path;
-    }
-    return found;
-}
-
 // The rows' batches: what each task reported before the end.
 QStringList reports(const QStringList& perTask)
 {
