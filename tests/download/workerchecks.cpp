@@ -61,7 +61,8 @@ private:
     QByteArray m_reply;
 };
 
-// The rows' batches: what each task reported before the end.
+// A batch's reports before its end, from each task's Done reports given as
+// "ok:stage" ("1:1 0:2": downloaded, installation failed).
 QStringList reports(const QStringList& perTask)
 {
     QStringList out;
