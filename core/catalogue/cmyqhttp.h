@@ -127,6 +127,11 @@ private slots:
     void replyFinished();
 
 private:
+    // A reply coded otherwise than asked, or a list declared larger than
+    // its cap, is refused (false).
+    bool acceptable(QNetworkReply* reply);
+    // Logs why, drops what came and ends the request as failed.
+    void refuse(QNetworkReply* reply, const QString& why);
     int query(const QString& file, const QString& path);
     QNetworkReply* send(const QString& path);
     void abort();
@@ -150,6 +155,7 @@ private:
     int m_requestId;
     bool m_waiting;
     bool m_downloadFailed;
+    bool m_refused;
 };
 
 #endif
