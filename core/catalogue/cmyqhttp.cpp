@@ -7,6 +7,7 @@
 #include "packagesink.h"
 #include "packagetransfer.h"
 #include "programconfig.h"
+#include "safepathname.h"
 
 #include <QDebug>
 #include <QDir>
@@ -380,7 +381,7 @@ bool CMyQHttp::acceptable(QNetworkReply* reply)
     const QByteArray coding = foreignCoding(reply);
     if (!coding.isEmpty()) {
         refuse(reply, QStringLiteral("the reply came with Content-Encoding \"%1\", which was not asked for")
-                          .arg(QString::fromLatin1(coding.left(64))));
+                          .arg(shownText(QString::fromLatin1(coding.left(64)))));
         return false;
     }
     qint64 length = -1;

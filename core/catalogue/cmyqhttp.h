@@ -21,6 +21,9 @@ class QTemporaryFile;
 // asynchronously into a temporary file in the "Update" folder (through
 // PackageSink, as the web-service downloads: a zip package is deciphered as
 // it arrives, and nothing of it is held in memory beyond one read buffer).
+// Replies are asked for as sent ("identity") and counted as they arrive:
+// one that comes compressed is refused at its head, a list reply as soon
+// as it declares or reaches more than its cap.
 //
 // An object and its network manager belong to the thread that built it.
 // Synchronous queries time out (syncTimeoutMs) and do not nest: a query
