@@ -291,6 +291,9 @@ for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; fil
                        'attachment; filename="Setup.xml"', 'attachment; filename="\u4e2d\u6587.zip"',
                        'attachment', 'filename=']):
     put('fuzz_packagefilename', 'cd%d' % i, v)
+# Markers of kept packages: whole, cut short, two lines, a hidden name.
+for i, v in enumerate(['keep (2).zip\n', 'keep.zi', 'a.zip\nb.zip\n', '.tavro-download-x\n', '\u5b9d\u9a6c.zip\n']):
+    put('fuzz_packagefilename', 'marker%d' % i, v)
 
 # Sites.
 for i, v in enumerate(['http://product.example/platform', '127.0.0.1:8080', 'http://[::1]:65536/x/',
@@ -365,3 +368,34 @@ put('fuzz_bmp24', 'narrow.bmp', bmp(1, 3))
 put('fuzz_bmp24', 'gap.bmp', bmp(3, 2, offset=70))
 put('fuzz_bmp24', 'topdown.bmp', bmp(4, 2, top_down=True))
 put('fuzz_bmp24', 'palette.bmp', bmp(4, 2, bits=8, palette=b'\x10\x20\x30\x00' * 256))
+
+# The old web service's replies off the socket, after a byte choosing a list
+# query (0) or a package download (1): as sent, chunked, the refusal, and
+# compressed though "identity" was asked for (gzip, deflate, br, a gzip bomb
+# of 60 MB in under 64 KB), with and without a length; a list declared past
+# its cap.
+import gzip
+def oldweb(kind, fields, body):
+    head = b'HTTP/1.1 200 OK\r\n' + b''.join(f + b'\r\n' for f in fields) + b'\r\n'
+    return bytes([kind]) + head + body
+def sized(body):
+    return b'Content-Length: %d' % len(body)
+sn = b'<?xml version="1.0" encoding="UTF-8"?>\n<NCP><productSerialNo>980540000101</productSerialNo></NCP>\n'
+package = archive([('V10.20/INI_EN', '[Info]\r\nVersion=10.20\r\n')], zipfile.ZIP_STORED)
+named = b'content-disposition: attachment;filename="MKBMW_10.20.zip"'
+bomb = gzip.compress(bytes(60 << 20), 9, mtime=0)
+for kind, prefix, body, extra in ((0, 'list', sn, []), (1, 'package', package, [named])):
+    put('fuzz_oldwebreply', prefix + '-identity', oldweb(kind, extra + [sized(body)], body))
+    put('fuzz_oldwebreply', prefix + '-chunked', oldweb(kind, extra + [b'Transfer-Encoding: chunked'],
+                                                      b'%x\r\n' % len(body) + body + b'\r\n0\r\n\r\n'))
+    gz = gzip.compress(body, 9, mtime=0)
+    put('fuzz_oldwebreply', prefix + '-gzip', oldweb(kind, extra + [b'Content-Encoding: gzip', sized(gz)], gz))
+    put('fuzz_oldwebreply', prefix + '-gzip-unsized', oldweb(kind, extra + [b'Content-Encoding: gzip'], gz))
+    put('fuzz_oldwebreply', prefix + '-deflate', oldweb(kind, extra + [b'Content-Encoding: deflate'],
+                                                      zlib.compress(body, 9)))
+    put('fuzz_oldwebreply', prefix + '-br', oldweb(kind, extra + [b'content-encoding: Identity, br', b'Content-Length: 5'],
+                                                 b'\x0b\x02\x80xy'))
+    put('fuzz_oldwebreply', prefix + '-bomb', oldweb(kind, extra + [b'Content-Encoding: gzip', sized(bomb)], bomb))
+    put('fuzz_oldwebreply', prefix + '-bomb-unsized', oldweb(kind, extra + [b'Content-Encoding: gzip'], bomb))
+put('fuzz_oldwebreply', 'list-refusal', oldweb(0, [b'Content-Length: 86'], b'<NCP><result>no</result></NCP>'.ljust(86)))
+put('fuzz_oldwebreply', 'list-declared-past-cap', oldweb(0, [b'Content-Length: 33554433'], sn))
