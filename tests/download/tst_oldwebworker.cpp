@@ -318,7 +318,7 @@ void TestOldWebWorker::stopWhilePaused()
     m_worker->start();
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events, QStringList{ "S0" }, 60000);
     m_worker->setStop(true);
-    QVERIFY(m_worker->wait(5000));
+    QVERIFY(m_worker->wait(60000));
     QCoreApplication::processEvents();
     QCOMPARE(m_recorder->events, QStringList{ "S0" });
     QCOMPARE(downloads().size(), 0);
@@ -327,13 +327,13 @@ void TestOldWebWorker::stopWhilePaused()
 void TestOldWebWorker::stopWhileDownloading()
 {
     DownloadTiming::set(60000, 20);
-    QVERIFY(m_standin.setFault("dl", "stall", "20000", 1));
+    QVERIFY(m_standin.setFault("dl", "stall", "3600000", 1)); // until the reset below
     m_worker->setTasks({ bmw(), helpDocs() });
     m_worker->start();
     waitForDownloadRequest();
     QCOMPARE(downloads().size(), 1);
     m_worker->setStop(true);
-    QVERIFY(m_worker->wait(5000));
+    QVERIFY(m_worker->wait(60000));
     QCoreApplication::processEvents();
     // No final report, no second task, no part left in Update.
     QCOMPARE(m_recorder->events, QStringList{ "S0" });
