@@ -30,8 +30,8 @@ constexpr int MaxDepth = 256;
 constexpr int MaxDeclarations = 256;
 
 // What a refused document reports.
-RXWIDGETS_EXPORT QString tooDeepMessage();
-RXWIDGETS_EXPORT QString tooManyDeclarationsMessage();
+RXWIDGETS_TEST_EXPORT QString tooDeepMessage();
+RXWIDGETS_TEST_EXPORT QString tooManyDeclarationsMessage();
 
 // QDomDocument::setContent(device, false, ...) in one pass that stops at
 // the first element deeper than MaxDepth or the first declaration past
@@ -39,9 +39,9 @@ RXWIDGETS_EXPORT QString tooManyDeclarationsMessage();
 // nesting deeper is refused with tooDeepMessage(), one declaring more with
 // tooManyDeclarationsMessage().
 // The document is changed only when the text is read.
-RXWIDGETS_EXPORT bool setContent(QDomDocument* doc, QIODevice* device, QString* error = nullptr,
+RXWIDGETS_TEST_EXPORT bool setContent(QDomDocument* doc, QIODevice* device, QString* error = nullptr,
                                  int* line = nullptr, int* column = nullptr);
-RXWIDGETS_EXPORT bool setContent(QDomDocument* doc, const QByteArray& text, QString* error = nullptr,
+RXWIDGETS_TEST_EXPORT bool setContent(QDomDocument* doc, const QByteArray& text, QString* error = nullptr,
                                  int* line = nullptr, int* column = nullptr);
 
 // A SAX parse of source with the same reader, settings and bounds, handler
@@ -49,7 +49,7 @@ RXWIDGETS_EXPORT bool setContent(QDomDocument* doc, const QByteArray& text, QStr
 // reader that takes what it needs straight from the parser, which must read
 // and refuse the same documents. reportWhitespaceOnly hands text of white
 // space only to the handler too (the document leaves it out).
-RXWIDGETS_EXPORT bool parse(QXmlInputSource* source, QXmlDefaultHandler* handler, bool reportWhitespaceOnly);
+RXWIDGETS_TEST_EXPORT bool parse(QXmlInputSource* source, QXmlDefaultHandler* handler, bool reportWhitespaceOnly);
 
 } // namespace BoundedXml
 

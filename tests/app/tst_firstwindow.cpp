@@ -8,6 +8,7 @@
 
 #include "machineskip.h"
 #include "mappedfiles.h"
+#include "memorycredentialbackend.h"
 #include "tempinstallroot.h"
 
 #include <QBuffer>

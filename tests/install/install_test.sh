@@ -38,6 +38,18 @@ for f in qrxbutton_p.h rxbuttoncore.h rxbottombarcore.h rxmodulewindow.h rxtabbu
          qrxfunctionprocess.h qrxsystemshutdown.h qrxippartlineedit.h envH.h soapenvheader.h hiddenprocess.h; do
     [ ! -e "$PREFIX/include/RXWidgets/$f" ] || fail "the internal header $f is installed"
 done
+# The allow-list of exports passes a default build and refuses one for the
+# tests, which exports the internal classes and the seams.
+if grep -q '^RXWIDGETS_TEST_EXPORTS:BOOL=ON$' "$BUILD/CMakeCache.txt"; then
+    ! sh "$HERE/check_exports.sh" "$LIB" "$PREFIX/include/RXWidgets" > "$WORK/exports.log" 2>&1 \
+        || fail "the allow-list passed a library with test exports"
+    for symbol in 'test seam: Pressbay::setBackendFactory' 'not in an installed header: Md5Context::setAvailable(bool)' \
+                  'not in an installed header: SystemLanguage::setOverride(unsigned short)'; do
+        grep -qF "$symbol" "$WORK/exports.log" || { cat "$WORK/exports.log"; fail "the allow-list let pass $symbol"; }
+    done
+else
+    sh "$HERE/check_exports.sh" "$LIB" "$PREFIX/include/RXWidgets" || fail "exports"
+fi
 # The library's translations, where the installed library looks for them.
 [ -f "$PREFIX/share/RXWidgets/langs/orbel_en.qm" ] || fail "the library's translations are not installed"
 sh "$HERE/check_headers.sh" "$PREFIX" "$CXX" || fail "installed headers"
