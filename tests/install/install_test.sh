@@ -75,14 +75,16 @@ INCDIR=$(rxpkg --variable=includedir)
 PCLIBDIR=$(rxpkg --variable=libdir)
 [ "$(realpath "$INCDIR")" = "$(realpath "$PREFIX/include")" ] || fail "pkg-config include folder: $INCDIR"
 [ "$(realpath "$PCLIBDIR")" = "$(realpath "$LIBDIR")" ] || fail "pkg-config library folder: $PCLIBDIR"
-# Both include forms, <RXWidgets/qrxbutton.h> and <qrxbutton.h>.
-CFLAGS=$(rxpkg --cflags)
-LIBS=$(rxpkg --libs)
+rxpkg --cflags --libs > /dev/null
+# Built as the README shows, with nothing but pkg-config's flags, and run
+# from a prefix the loader does not search through LD_LIBRARY_PATH.
 # shellcheck disable=SC2086
-"$CXX" -std=c++17 -fPIC $CFLAGS -o "$WORK/pkgconsumer" "$CONSUMER/pkgconfig.cpp" $LIBS -Wl,-rpath,"$LIBDIR" \
+(cd "$WORK" && export PKG_CONFIG_PATH="$LIBDIR/pkgconfig" \
+    && "$CXX" "$CONSUMER/pkgconfig.cpp" $(pkg-config --cflags --libs RXWidgets) -o pkgconsumer) \
     > "$WORK/pkgconsumer.log" 2>&1 || { cat "$WORK/pkgconsumer.log"; fail "building with pkg-config's flags"; }
-QT_QPA_PLATFORM=offscreen "$WORK/pkgconsumer" || fail "the program built with pkg-config's flags"
-ldd "$WORK/pkgconsumer" | grep -q "$LIBDIR/libRXWidgets.so.1" || fail "the pkg-config program did not load the installed library"
+LD_LIBRARY_PATH="$LIBDIR" QT_QPA_PLATFORM=offscreen "$WORK/pkgconsumer" || fail "the program built with pkg-config's flags"
+LD_LIBRARY_PATH="$LIBDIR" ldd "$WORK/pkgconsumer" | grep -q "$LIBDIR/libRXWidgets.so.1" \
+    || fail "the pkg-config program did not load the installed library"
 
 # A program of its own against the installed library, found by find_package.
 "$CMAKE" -S "$CONSUMER" -B "$WORK/consumer" -DCMAKE_PREFIX_PATH="$PREFIX" -DQt5_DIR="$QT5_DIR" \
