@@ -5,10 +5,15 @@
 #include "tavroresources.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 
 int main(int argc, char* argv[])
 {
+    // The debug and progress lines stay silent unless asked for
+    // (QT_LOGGING_RULES="default.debug=true;default.info=true" overrides
+    // these rules); warnings and errors still reach the terminal.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
     QApplication app(argc, argv);
     initTavroResources();
 

@@ -1,9 +1,10 @@
 // The library's configuration document from disk. Any file loads: the
 // widgets always get a look. A document that is read gives every look record
 // a font weight on Qt's 0..99 scale, a usable pixel size and the style sheet
-// its records' declarations; one that is refused (unreadable, or nesting
-// deeper than the bound) is reported and leaves the look the embedded
-// document gives, as if it had never been there.
+// its records' declarations and no text with a control character; one that
+// is refused (unreadable, nesting deeper than the bound, declaring an
+// internal entity, a control character in a text) is reported and leaves
+// the look the embedded document gives, as if it had never been there.
 #include "boundedxml.h"
 #include "fuzzsupport.h"
 #include "qrxconfig.h"
@@ -135,8 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(config->IsLoaded());
     const QString loaded = look(config);
     sheetFollowsRecords(config);
-    if (Fuzz::nestsDeeper(content, BoundedXml::MaxDepth))
+    if (Fuzz::nestsDeeper(content, BoundedXml::MaxDepth) || Fuzz::declaresInternalEntity(content))
         FUZZ_CHECK(fellBack);
+    for (const QChar c : loaded)
+        FUZZ_CHECK(c.category() != QChar::Other_Control || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+                   || c == QLatin1Char('\r'));
     // A refused document leaves exactly the embedded look: nothing of it, nor
     // of a document read in an earlier run, stays.
     if (fellBack)

@@ -1,7 +1,7 @@
 // The old web service's software-list replies: every text of every record
 // is terminated UTF-8, of the type and language asked for; ".exe" codes
 // give no record; every software read has a history list. A reply nesting
-// deeper than the bound gives nothing.
+// deeper than the bound or declaring an internal entity gives nothing.
 #include "boundedxml.h"
 #include "fixedtext.h"
 #include "fuzzsupport.h"
@@ -29,12 +29,12 @@ void checkText(const char (&buffer)[N])
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray reply = Fuzz::bytes(data, size);
-    const bool tooDeep = Fuzz::nestsDeeper(reply, BoundedXml::MaxDepth);
+    const bool refused = Fuzz::nestsDeeper(reply, BoundedXml::MaxDepth) || Fuzz::declaresInternalEntity(reply);
     for (int type : { 1, 2 }) {
         QList<WebSoft> out;
         HistoryMap history;
         const bool ok = NcpReplyReader::readSoftList(reply, &out, &history, type, QStringLiteral("2"));
-        if (tooDeep)
+        if (refused)
             FUZZ_CHECK(!ok && out.isEmpty() && history.isEmpty());
         for (const WebSoft& s : out) {
             checkText(s.softName);

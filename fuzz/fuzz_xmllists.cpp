@@ -1,8 +1,8 @@
 // The three XML list files as they may lie on disk: a list that reads adds a
 // record and reads back with it; a list that does not read is set aside,
 // never overwritten, and the add starts a new one. A list nesting deeper
-// than the bound does not read, and the record reader agrees with the
-// document reader.
+// than the bound or declaring an internal entity does not read, and the
+// record reader agrees with the document reader.
 #include "boundedxml.h"
 #include "fuzzsupport.h"
 #include "profilesoft.h"
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::app();
     QTemporaryDir dir;
     const QByteArray content = Fuzz::bytes(data, size);
-    const bool tooDeep = Fuzz::nestsDeeper(content, BoundedXml::MaxDepth);
+    const bool refused = Fuzz::nestsDeeper(content, BoundedXml::MaxDepth) || Fuzz::declaresInternalEntity(content);
 
     // Profile: read, write back, read again: as many records, and from then
     // on the same bytes of every record (the first write drops what XML
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(Fuzz::writeFile(path, content));
         QList<ProfileSoft> first;
         const int n = readUpdateProfileList(&first, path);
-        FUZZ_CHECK(!tooDeep || n < 0);
+        FUZZ_CHECK(!refused || n < 0);
         if (n >= 0) {
             FUZZ_CHECK(n == first.size());
             FUZZ_CHECK(writeUpdateProfileList(&first, path) == 0);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(Fuzz::writeFile(path, content));
         QList<SetupSoft> before;
         const int n = readSetupList(&before, path);
-        FUZZ_CHECK(!tooDeep || n < 0);
+        FUZZ_CHECK(!refused || n < 0);
         // The records come from a parser of their own; it reads and refuses
         // the same lists as the document reader the add uses.
         QDomDocument doc;

@@ -87,6 +87,22 @@ inline bool nestsDeeper(const QByteArray& xml, int levels)
     return false;
 }
 
+// Whether an XML text declares an internal entity (general or parameter),
+// as Qt's stream reader sees its DTD; the program's readers refuse one.
+inline bool declaresInternalEntity(const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::DTD) {
+            for (const QXmlStreamEntityDeclaration& e : reader.entityDeclarations())
+                if (e.systemId().isEmpty() && e.publicId().isEmpty())
+                    return true;
+            return false;
+        }
+    }
+    return false;
+}
+
 } // namespace Fuzz
 
 #endif

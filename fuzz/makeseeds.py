@@ -3,7 +3,7 @@
 
 Small on purpose: recorded replies, crafted archives and sample lists.
 Run again after changing it; the seeds are committed."""
-import io, os, struct, sys, zipfile, zlib
+import io, os, re, struct, sys, zipfile, zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(here)
@@ -161,6 +161,12 @@ entry = shared[cd:end]
 second = entry[:46] + b's1.bin' + entry[46 + 6:]
 put('fuzz_packageinstall', 'shared.zip', shared[:end] + second
     + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, 2 * len(entry), cd, 0))
+# Names that meet only on a case-insensitive, normalising drive, with 9 MiB
+# (deflated small) so that the installer weighs a spread over threads.
+meeting = archive([('big/Data.bin', bytes(9 << 20)), ('big/data.bin', 'later'), ('big/caf\u00e9.txt', 'nfc'),
+                   ('big/cafe\u0301.txt', 'nfd'), ('big/LONGFI~1.BIN', 'alias')])
+put('fuzz_zipextract', 'meeting.zip', meeting)
+put('fuzz_packageinstall', 'meeting.zip', meeting)
 
 # XML lists: the three roots with a record, and broken forms.
 soft = ('<soft softId="7"><softName>BMW</softName><softPackageID>BMW</softPackageID>'
@@ -198,7 +204,7 @@ deep_pair('fuzz_configdocument', lambda inner: doc.replace(b'</rxWidgetsConfig>'
 # A DTD just past the readers' bound of 256 declarations, before the root.
 def with_dtd(text):
     at = text.index(b'?>') + 2 if text.startswith(b'<?xml') else 0
-    dtd = b'<!DOCTYPE r [' + b''.join(b'<!ENTITY e%d "x">' % i for i in range(257)) + b']>'
+    dtd = b'<!DOCTYPE r [' + b''.join(b'<!ATTLIST r a%d CDATA #IMPLIED>' % i for i in range(257)) + b']>'
     return text[:at] + dtd + text[at:]
 put('fuzz_ncpseriallist', 'declarations-257.xml', with_dtd(ncp(b'')))
 put('fuzz_xmllists', 'declarations-257.xml',
@@ -218,6 +224,45 @@ deep_pair('fuzz_userlogin', lambda inner: uc_reply(b'userLogin', login_ok.replac
 deep_pair('fuzz_userproducts', lambda inner: products(dto(b'986590000101', inner)))
 deep_pair('fuzz_usermailbox', lambda inner: b'\x01' + uc_reply(b'queryNewMessageCount',
                                                                  count3.replace(b'</return>', inner + b'</return>')))
+
+# One large entity referenced many times, as much as a run's input holds
+# (30 000 characters, 8 000 references: 240 M characters expanded), where
+# each reader looks; and a parameter entity copied as often into the DTD.
+# No reader takes either.
+big = b'A' * 30000
+def with_dtd_of(text, dtd):
+    at = text.index(b'?>') + 2 if b'<?xml' in text[:8] else 0
+    return text[:at] + b'<!DOCTYPE r [' + dtd + b']>' + text[at:]
+def rebody(seed, change):  # a change of an HTTP reply's body, its length kept right
+    at = seed.index(b'\r\n\r\n') + 4
+    head, body = seed[:at], change(seed[at:])
+    return re.sub(rb'Content-Length: \d+', b'Content-Length: %d' % len(body), head) + body
+def entity_pair(target, make, ext=''):
+    large = make(b'&a;' * 8000, lambda text: with_dtd_of(text, b'<!ENTITY a "' + big + b'">'))
+    parameter = make(b'', lambda text: with_dtd_of(text, b'<!ENTITY % p "<!-- ' + big + b' -->">' + b'%p;' * 8000))
+    assert len(large) <= 65536 and len(parameter) <= 65536
+    put(target, 'entity-large' + ext, large)
+    put(target, 'entity-parameter' + ext, parameter)
+entity_pair('fuzz_ncpseriallist', lambda refs, dtd: dtd(ncp(b'<productSerialNo>' + refs + b'</productSerialNo>')), '.xml')
+entity_pair('fuzz_ncpsoftlist', lambda refs, dtd: dtd(ncp(
+    b'<auto name="A" autoTypeId="1"><autoVersion topVersion="V1" code="A"/><auto-version version="1">'
+    b'<auto-software lanId="2" softDesc="' + refs + b'">1</auto-software></auto-version></auto>')), '.xml')
+entity_pair('fuzz_xmllists', lambda refs, dtd: dtd(
+    ('<?xml version="1.0"?><setup>%s</setup>' % soft).encode().replace(b'BMW</softName>', refs + b'</softName>')),
+    '.xml')
+entity_pair('fuzz_configdocument', lambda refs, dtd: dtd(doc.replace('fontFamily="微软雅黑"'.encode(),
+                                                                    b'fontFamily="' + refs + b'"')), '.xml')
+with open(os.path.join(root, 'tests', 'soap', 'replies', 'userLogin.xml'), 'rb') as f:
+    login_body = f.read()
+entity_pair('fuzz_soapreplies', lambda refs, dtd: rebody(soap_seed(0, login_body), lambda b: dtd(
+    b.replace(b'</return>', refs + b'</return>', 1))))
+entity_pair('fuzz_userlogin', lambda refs, dtd: rebody(uc_reply(b'userLogin', login_ok.replace(b'demo', refs)), dtd))
+entity_pair('fuzz_userproducts', lambda refs, dtd: rebody(products(dto(refs)), dtd))
+entity_pair('fuzz_usermailbox', lambda refs, dtd: b'\x01' + rebody(uc_reply(b'queryNewMessageCount', count3.replace(
+    b'<message>success', b'<message>' + refs)), dtd))
+# Control characters in the look document's texts.
+put('fuzz_configdocument', 'control-font.xml', doc.replace('fontFamily="微软雅黑"'.encode(), b'fontFamily="Ari&#0;al"'))
+put('fuzz_configdocument', 'control-colour.xml', doc.replace(b'color="255,255,255"', b'color="255,255,255&#x1b;"', 1))
 
 # Content-disposition values.
 for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; filename=../../etc/passwd',

@@ -5,6 +5,12 @@
 #include <QDomDocument>
 #include <QXmlDefaultHandler>
 #include <QXmlSimpleReader>
+#include <QXmlStreamAttributes>
+
+// Qt's SAX classes, which QDomDocument parses with, are deprecated; they
+// stay inside this file.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
 
 namespace BoundedXml {
 
@@ -19,30 +25,31 @@ QString tooManyDeclarationsMessage()
         .arg(MaxDeclarations);
 }
 
+QString entityMessage()
+{
+    return QCoreApplication::translate("BoundedXml", "the document declares an internal entity");
+}
+
 namespace {
 
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
+const QLatin1String ReportWhitespace("http://trolltech.com/xml/features/report-whitespace-only-CharData");
 
-// Passes every event on to the document's own handler and counts the open
-// elements; the first one past the bound ends the parse as an error, before
-// the reader goes one level further down.
+// Passes every event on to the inner handler and counts the open elements;
+// the first one past the bound ends the parse as an error, before the
+// reader goes one level further down.
 class DepthGuard : public QXmlContentHandler
 {
 public:
-    explicit DepthGuard(QXmlContentHandler* inner)
-        : m_inner(inner)
-    {
-    }
+    QXmlContentHandler* inner = nullptr;
 
-    void setDocumentLocator(QXmlLocator* locator) override { m_inner->setDocumentLocator(locator); }
-    bool startDocument() override { return m_inner->startDocument(); }
-    bool endDocument() override { return m_inner->endDocument(); }
+    void setDocumentLocator(QXmlLocator* locator) override { inner->setDocumentLocator(locator); }
+    bool startDocument() override { return inner->startDocument(); }
+    bool endDocument() override { return inner->endDocument(); }
     bool startPrefixMapping(const QString& prefix, const QString& uri) override
     {
-        return m_inner->startPrefixMapping(prefix, uri);
+        return inner->startPrefixMapping(prefix, uri);
     }
-    bool endPrefixMapping(const QString& prefix) override { return m_inner->endPrefixMapping(prefix); }
+    bool endPrefixMapping(const QString& prefix) override { return inner->endPrefixMapping(prefix); }
     bool startElement(const QString& namespaceURI, const QString& localName, const QString& qName,
                       const QXmlAttributes& atts) override
     {
@@ -50,187 +57,157 @@ public:
             m_tooDeep = true;
             return false;
         }
-        return m_inner->startElement(namespaceURI, localName, qName, atts);
+        return inner->startElement(namespaceURI, localName, qName, atts);
     }
     bool endElement(const QString& namespaceURI, const QString& localName, const QString& qName) override
     {
         --m_depth;
-        return m_inner->endElement(namespaceURI, localName, qName);
+        return inner->endElement(namespaceURI, localName, qName);
     }
-    bool characters(const QString& ch) override { return m_inner->characters(ch); }
-    bool ignorableWhitespace(const QString& ch) override { return m_inner->ignorableWhitespace(ch); }
+    bool characters(const QString& ch) override { return inner->characters(ch); }
+    bool ignorableWhitespace(const QString& ch) override { return inner->ignorableWhitespace(ch); }
     bool processingInstruction(const QString& target, const QString& data) override
     {
-        return m_inner->processingInstruction(target, data);
+        return inner->processingInstruction(target, data);
     }
-    bool skippedEntity(const QString& name) override { return m_inner->skippedEntity(name); }
-    QString errorString() const override { return m_tooDeep ? tooDeepMessage() : m_inner->errorString(); }
+    bool skippedEntity(const QString& name) override
+    {
+        // Outside the root (a parameter entity of the DTD) the document's
+        // own reader leaves it out; one handed this reader would not.
+        return m_depth == 0 || inner->skippedEntity(name);
+    }
+    QString errorString() const override { return m_tooDeep ? tooDeepMessage() : inner->errorString(); }
 
 private:
-    QXmlContentHandler* m_inner;
     int m_depth = 0;
     bool m_tooDeep = false;
 };
 
-// Counts the declarations of the document's DTD, which reach the document
-// through two handlers; past the bound the parse ends as an error.
-class DeclarationCount
+// Takes the declarations of the document's DTD, which reach a document
+// through two handlers: refuses internal entities, counts the others and
+// passes them on up to the bound.
+class DeclarationGuard : public QXmlDeclHandler, public QXmlDTDHandler
 {
 public:
-    bool take()
-    {
-        if (++m_count > MaxDeclarations)
-            m_tooMany = true;
-        return !m_tooMany;
-    }
-    bool tooMany() const { return m_tooMany; }
+    QXmlDeclHandler* decl = nullptr;
+    QXmlDTDHandler* dtd = nullptr;
 
-private:
-    int m_count = 0;
-    bool m_tooMany = false;
-};
-
-class DeclGuard : public QXmlDeclHandler
-{
-public:
-    DeclGuard(QXmlDeclHandler* inner, DeclarationCount* count)
-        : m_inner(inner)
-        , m_count(count)
-    {
-    }
-    void setInner(QXmlDeclHandler* inner) { m_inner = inner; }
-
-    bool attributeDecl(const QString& eName, const QString& aName, const QString& type, const QString& valueDefault,
-                       const QString& value) override
-    {
-        return m_count->take() && (!m_inner || m_inner->attributeDecl(eName, aName, type, valueDefault, value));
-    }
-    bool internalEntityDecl(const QString& name, const QString& value) override
-    {
-        return m_count->take() && (!m_inner || m_inner->internalEntityDecl(name, value));
-    }
+    bool internalEntityDecl(const QString&, const QString&) override { return refuse(entityMessage()); }
     bool externalEntityDecl(const QString& name, const QString& publicId, const QString& systemId) override
     {
-        return m_count->take() && (!m_inner || m_inner->externalEntityDecl(name, publicId, systemId));
+        return take() && (!decl || decl->externalEntityDecl(name, publicId, systemId) || refuse(decl->errorString()));
     }
-    QString errorString() const override
+    // A document keeps no attribute declarations.
+    bool attributeDecl(const QString&, const QString&, const QString&, const QString&, const QString&) override
     {
-        return m_count->tooMany() || !m_inner ? tooManyDeclarationsMessage() : m_inner->errorString();
+        return take();
     }
-
-private:
-    QXmlDeclHandler* m_inner;
-    DeclarationCount* m_count;
-};
-
-class DTDGuard : public QXmlDTDHandler
-{
-public:
-    DTDGuard(QXmlDTDHandler* inner, DeclarationCount* count)
-        : m_inner(inner)
-        , m_count(count)
-    {
-    }
-    void setInner(QXmlDTDHandler* inner) { m_inner = inner; }
-
     bool notationDecl(const QString& name, const QString& publicId, const QString& systemId) override
     {
-        return m_count->take() && (!m_inner || m_inner->notationDecl(name, publicId, systemId));
+        return take() && (!dtd || dtd->notationDecl(name, publicId, systemId) || refuse(dtd->errorString()));
     }
     bool unparsedEntityDecl(const QString& name, const QString& publicId, const QString& systemId,
                             const QString& notationName) override
     {
-        return m_count->take() && (!m_inner || m_inner->unparsedEntityDecl(name, publicId, systemId, notationName));
+        return take()
+               && (!dtd || dtd->unparsedEntityDecl(name, publicId, systemId, notationName) || refuse(dtd->errorString()));
     }
-    QString errorString() const override
-    {
-        return m_count->tooMany() || !m_inner ? tooManyDeclarationsMessage() : m_inner->errorString();
-    }
+    QString errorString() const override { return m_error; }
 
 private:
-    QXmlDTDHandler* m_inner;
-    DeclarationCount* m_count;
+    bool take() { return ++m_count <= MaxDeclarations || refuse(tooManyDeclarationsMessage()); }
+    bool refuse(const QString& error)
+    {
+        m_error = error;
+        return false;
+    }
+
+    int m_count = 0;
+    QString m_error;
 };
 
-// The reader QDomDocument would make for itself, with the document's
-// content handler behind a DepthGuard. The document sets its handlers on
-// the reader it is given, so the guard goes in there.
-class GuardedReader : public QXmlReader
+// The reader QDomDocument makes for itself for a parse without namespace
+// processing, with the guards between it and the handlers set on it.
+class GuardedReader : public QXmlSimpleReader
 {
 public:
     GuardedReader()
     {
-        // QDomDocument's own settings for a parse without namespace
-        // processing.
-        m_reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
-        m_reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
-        m_reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"),
-                            false);
-        m_reader.setDeclHandler(&m_declGuard);
-        m_reader.setDTDHandler(&m_dtdGuard);
+        setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+        setFeature(ReportWhitespace, false);
+        QXmlSimpleReader::setDeclHandler(&m_declarations);
+        QXmlSimpleReader::setDTDHandler(&m_declarations);
     }
-    ~GuardedReader() override
-    {
-        delete m_guard;
-    }
-
-    bool feature(const QString& name, bool* ok = nullptr) const override { return m_reader.feature(name, ok); }
-    void setFeature(const QString& name, bool value) override { m_reader.setFeature(name, value); }
-    bool hasFeature(const QString& name) const override { return m_reader.hasFeature(name); }
-    void* property(const QString& name, bool* ok = nullptr) const override { return m_reader.property(name, ok); }
-    void setProperty(const QString& name, void* value) override { m_reader.setProperty(name, value); }
-    bool hasProperty(const QString& name) const override { return m_reader.hasProperty(name); }
-    void setEntityResolver(QXmlEntityResolver* handler) override { m_reader.setEntityResolver(handler); }
-    QXmlEntityResolver* entityResolver() const override { return m_reader.entityResolver(); }
-    void setDTDHandler(QXmlDTDHandler* handler) override
-    {
-        m_dtdGuard.setInner(handler);
-        m_dtdHandler = handler;
-    }
-    QXmlDTDHandler* DTDHandler() const override { return m_dtdHandler; }
     void setContentHandler(QXmlContentHandler* handler) override
     {
-        delete m_guard;
-        m_guard = handler ? new DepthGuard(handler) : nullptr;
-        m_reader.setContentHandler(m_guard);
-        m_handler = handler;
+        m_depth.inner = handler;
+        QXmlSimpleReader::setContentHandler(handler ? &m_depth : nullptr);
     }
-    QXmlContentHandler* contentHandler() const override { return m_handler; }
-    void setErrorHandler(QXmlErrorHandler* handler) override { m_reader.setErrorHandler(handler); }
-    QXmlErrorHandler* errorHandler() const override { return m_reader.errorHandler(); }
-    void setLexicalHandler(QXmlLexicalHandler* handler) override { m_reader.setLexicalHandler(handler); }
-    QXmlLexicalHandler* lexicalHandler() const override { return m_reader.lexicalHandler(); }
-    void setDeclHandler(QXmlDeclHandler* handler) override
-    {
-        m_declGuard.setInner(handler);
-        m_declHandler = handler;
-    }
-    QXmlDeclHandler* declHandler() const override { return m_declHandler; }
-    bool parse(const QXmlInputSource& input) override { return parse(&input); }
-    bool parse(const QXmlInputSource* input) override { return m_reader.parse(input); }
+    void setDeclHandler(QXmlDeclHandler* handler) override { m_declarations.decl = handler; }
+    void setDTDHandler(QXmlDTDHandler* handler) override { m_declarations.dtd = handler; }
 
 private:
-    QXmlSimpleReader m_reader;
-    QXmlContentHandler* m_handler = nullptr;
-    DepthGuard* m_guard = nullptr;
-    DeclarationCount m_declarations;
-    // Declarations are counted whether or not a handler takes them.
-    QXmlDeclHandler* m_declHandler = nullptr;
-    DeclGuard m_declGuard { nullptr, &m_declarations };
-    QXmlDTDHandler* m_dtdHandler = nullptr;
-    DTDGuard m_dtdGuard { nullptr, &m_declarations };
+    DepthGuard m_depth;
+    DeclarationGuard m_declarations;
 };
 
-bool parseDocument(QDomDocument* doc, QXmlInputSource* source, QString* error, int* line, int* column)
+// Hands parse()'s handler what a document would keep of the events.
+class Relay : public QXmlDefaultHandler
 {
-    GuardedReader reader;
-    QDomDocument parsed;
-    if (!parsed.setContent(source, &reader, error, line, column))
-        return false;
-    if (doc)
-        *doc = parsed;
-    return true;
-}
+public:
+    explicit Relay(Handler* handler)
+        : m_handler(handler)
+    {
+    }
+
+    bool startElement(const QString&, const QString&, const QString& qName, const QXmlAttributes& atts) override
+    {
+        ++m_depth;
+        QXmlStreamAttributes attributes;
+        for (int i = 0; i < atts.count(); ++i)
+            attributes.append(atts.qName(i), atts.value(i));
+        return m_handler->startElement(qName, attributes);
+    }
+    bool endElement(const QString&, const QString&, const QString& qName) override
+    {
+        --m_depth;
+        return m_handler->endElement(qName);
+    }
+    bool characters(const QString& ch) override
+    {
+        // The document leaves out text of white space only, except in CDATA
+        // sections; the reader is told to hand it over (see parse()).
+        if (!m_inCdata && isBlank(ch))
+            return true;
+        // Text outside the root is no document (the document stops there).
+        return m_depth > 0 && m_handler->characters(ch);
+    }
+    bool startCDATA() override
+    {
+        m_inCdata = true;
+        return true;
+    }
+    bool endCDATA() override
+    {
+        m_inCdata = false;
+        return true;
+    }
+
+private:
+    // What the reader tests as text().simplified().isEmpty(), without
+    // making a simplified copy of every piece of text.
+    static bool isBlank(const QString& text)
+    {
+        for (const QChar c : text)
+            if (!c.isSpace())
+                return false;
+        return true;
+    }
+
+    Handler* m_handler;
+    int m_depth = 0;
+    bool m_inCdata = false;
+};
 
 } // namespace
 
@@ -239,7 +216,13 @@ bool setContent(QDomDocument* doc, QIODevice* device, QString* error, int* line,
     // The source reads the device as QDomDocument's own does (encoding from
     // the declaration, else UTF-8 or UTF-16).
     QXmlInputSource source(device);
-    return parseDocument(doc, &source, error, line, column);
+    GuardedReader reader;
+    QDomDocument parsed;
+    if (!parsed.setContent(&source, &reader, error, line, column))
+        return false;
+    if (doc)
+        *doc = parsed;
+    return true;
 }
 
 bool setContent(QDomDocument* doc, const QByteArray& text, QString* error, int* line, int* column)
@@ -250,19 +233,19 @@ bool setContent(QDomDocument* doc, const QByteArray& text, QString* error, int* 
     return setContent(doc, &buffer, error, line, column);
 }
 
-bool parse(QXmlInputSource* source, QXmlDefaultHandler* handler, bool reportWhitespaceOnly)
+bool parse(QIODevice* device, Handler* handler)
 {
+    QXmlInputSource source(device);
     GuardedReader reader;
-    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"),
-                      reportWhitespaceOnly);
-    reader.setContentHandler(handler);
-    reader.setErrorHandler(handler);
-    reader.setLexicalHandler(handler);
-    reader.setDeclHandler(handler);
-    reader.setDTDHandler(handler);
-    return reader.parse(source);
+    // The reader's own test of white space copies every piece of text; the
+    // relay's does not.
+    reader.setFeature(ReportWhitespace, true);
+    Relay relay(handler);
+    reader.setContentHandler(&relay);
+    reader.setLexicalHandler(&relay);
+    return reader.parse(&source);
 }
 
-QT_WARNING_POP
-
 } // namespace BoundedXml
+
+QT_WARNING_POP

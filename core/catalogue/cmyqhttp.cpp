@@ -276,12 +276,24 @@ int CMyQHttp::downloadSoft(int index, int softwareId, int softwareType)
     if (!InstallRoot::ensureUpdateFolder(&why)) {
         qWarning().noquote() << "CMyQHttp:" << why;
     } else {
-        m_download = new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.oldweb-XXXXXX.part"), this);
-        if (!m_download->open()) {
-            delete m_download;
-            m_download = nullptr;
+        // Locked as it is made: another run's sweep of "Update" leaves it.
+        QTemporaryFile* made = nullptr;
+        const bool locked = TemporaryLock::make(
+            [&](QString* path) {
+                delete made; // one a sweep took as it was made
+                made = new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.oldweb-XXXXXX.part"), this);
+                made->setAutoRemove(false);
+                if (!made->open())
+                    return -1;
+                *path = made->fileName();
+                return made->handle();
+            },
+            &m_downloadInUse, nullptr);
+        if (locked) {
+            made->setAutoRemove(true);
+            m_download = made;
         } else {
-            m_downloadInUse = TemporaryLock(m_download->fileName());
+            delete made;
         }
     }
     if (!m_download) {

@@ -11,7 +11,6 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QXmlDefaultHandler>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +19,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
+#include <QXmlStreamAttributes>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -184,20 +184,45 @@ void removeDeadWritersFiles(const QString& native)
     }
 }
 
+// Opens a list for reading only when it is a regular file (a link is
+// followed): a FIFO in a list's place blocked the reader for ever, waiting
+// for a writer, and a device would be read without end. The open itself
+// does not wait.
+bool openList(QFile* file, const QString& native)
+{
+    const int fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0
+        || !file->open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 bool isBlankFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openList(&file, path))
         return false;
-    return file.readAll().trimmed().isEmpty();
+    // Read in pieces: a list of any size is seldom blank.
+    char buffer[4096];
+    qint64 got;
+    while ((got = file.read(buffer, sizeof buffer)) > 0) {
+        if (!QByteArray::fromRawData(buffer, int(got)).trimmed().isEmpty())
+            return false;
+    }
+    return got == 0;
 }
 
 } // namespace
 
 int XmlListFile::load(const XmlListFormat& format, const QString& path, QDomDocument* doc)
 {
-    QFile file(WinPath::toNative(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!openList(&file, WinPath::toNative(path)))
         return CannotOpen;
     QDomDocument parsed;
     if (!BoundedXml::setContent(&parsed, &file))
@@ -211,15 +236,12 @@ int XmlListFile::load(const XmlListFormat& format, const QString& path, QDomDocu
 
 namespace {
 
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
-
-// Takes the records straight from the parser the document reader uses, set
-// up the same way and told the same things, so the same files are read or
-// refused; the records get the values the document's elements would give
-// (an element's text is all character data below it, the last of two
-// equal elements wins, the last softId attribute counts).
-class RecordHandler : public QXmlDefaultHandler
+// Takes the records straight from the parse the document reader makes, so
+// the same files are read or refused; the records get the values the
+// document's elements would give (an element's text is all character data
+// below it, the last of two equal elements wins, the last softId attribute
+// counts).
+class RecordHandler : public BoundedXml::Handler
 {
 public:
     RecordHandler(const XmlListFormat& format, std::size_t recordSize, const std::function<void(const void*)>& take)
@@ -229,32 +251,32 @@ public:
     {
     }
 
-    bool startElement(const QString&, const QString&, const QString& qName, const QXmlAttributes& atts) override
+    bool startElement(const QString& name, const QXmlStreamAttributes& attributes) override
     {
         ++m_depth;
         if (m_depth == 1) {
-            m_rootMatches = qName == QLatin1String(m_format.rootName);
+            m_rootMatches = name == QLatin1String(m_format.rootName);
             // A list of another root is refused whatever follows.
             return m_rootMatches;
         }
         if (m_depth == 2) {
-            m_inSoft = qName == QLatin1String("soft");
+            m_inSoft = name == QLatin1String("soft");
             if (m_inSoft) {
                 std::fill(m_record.begin(), m_record.end(), 0);
                 QString softId;
-                for (int i = 0; i < atts.count(); ++i)
-                    if (atts.qName(i) == QLatin1String("softId"))
-                        softId = atts.value(i);
+                for (const QXmlStreamAttribute& a : attributes)
+                    if (a.qualifiedName() == QLatin1String("softId"))
+                        softId = a.value().toString();
                 setIntAt(m_record.data(), m_format.softIdOffset, readInt(softId));
             }
         } else if (m_depth == 3 && m_inSoft) {
-            m_field = fieldNamed(m_format, qName);
+            m_field = fieldNamed(m_format, name);
             m_text.clear();
         }
         return true;
     }
 
-    bool endElement(const QString&, const QString&, const QString&) override
+    bool endElement(const QString&) override
     {
         if (m_depth == 3 && m_inSoft && m_field) {
             if (m_field->kind == XmlListField::Text)
@@ -267,35 +289,13 @@ public:
             m_inSoft = false;
         }
         --m_depth;
-        return m_depth >= 0;
+        return true;
     }
 
-    bool characters(const QString& ch) override
+    bool characters(const QString& text) override
     {
-        // The reader hands white space only text too (see readRecords);
-        // it is left out here as the document reader leaves it out, except
-        // in CDATA sections, which that reader always keeps.
-        if (!m_inCdata && isBlank(ch))
-            return true;
-        // Text outside the root is no document (the document reader stops).
-        if (m_depth == 0)
-            return false;
         if (m_depth >= 3 && m_field)
-            m_text += ch;
-        return true;
-    }
-
-    bool fatalError(const QXmlParseException&) override { return false; }
-
-    bool startCDATA() override
-    {
-        m_inCdata = true;
-        return true;
-    }
-
-    bool endCDATA() override
-    {
-        m_inCdata = false;
+            m_text += text;
         return true;
     }
 
@@ -310,17 +310,6 @@ private:
     bool m_inSoft = false;
     const XmlListField* m_field = nullptr;
     QString m_text;
-    bool m_inCdata = false;
-
-    // What the reader tests as text().simplified().isEmpty(), without
-    // making a simplified copy of every piece of text.
-    static bool isBlank(const QString& text)
-    {
-        for (const QChar c : text)
-            if (!c.isSpace())
-                return false;
-        return true;
-    }
 };
 
 } // namespace
@@ -328,20 +317,14 @@ private:
 int XmlListFile::readRecords(const XmlListFormat& format, const QString& path, std::size_t recordSize,
                              const std::function<void(const void*)>& take)
 {
-    QFile file(WinPath::toNative(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!openList(&file, WinPath::toNative(path)))
         return CannotOpen;
-    QXmlInputSource source(&file);
-    // The document reader's parser, settings and bounds. Text of white space
-    // only is not kept either, but the handler leaves it out: the reader's
-    // own test copies every piece of text.
     RecordHandler handler(format, recordSize, take);
-    if (!BoundedXml::parse(&source, &handler, true) || !handler.rootMatches())
+    if (!BoundedXml::parse(&file, &handler) || !handler.rootMatches())
         return NotWellFormed;
     return Loaded;
 }
-
-QT_WARNING_POP
 
 void XmlListFile::readRecord(const XmlListFormat& format, const QDomElement& soft, void* record)
 {

@@ -18,7 +18,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -46,6 +46,13 @@ bool cancelled(const QAtomicInt* cancel)
 bool makeFolder(const QString& folder)
 {
     return QFileInfo(folder).isDir() || QDir().mkpath(folder);
+}
+
+QString stagingLost(const QString& staging, const QString& folder)
+{
+    return QStringLiteral("the folder %1, into which the package was being unpacked, was removed or replaced "
+                          "during the installation; nothing was moved into %2")
+        .arg(staging, folder);
 }
 
 } // namespace
@@ -132,19 +139,27 @@ bool CPackageInstaller::unpackStaged(const QString& packagePath, const QString& 
     // A killed installation's staging folder and half files go first; one
     // in use by another installation keeps its lock.
     StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
-    errno = 0;
-    QTemporaryDir staging(folder + QStringLiteral("/.tavro-install-XXXXXX"));
-    const int createError = errno;
-    if (!staging.isValid()) {
-        if (createError == ENOSPC || createError == EDQUOT)
-            return fail(QStringLiteral("cannot create a folder in %1: no space left there").arg(folder));
-        return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, staging.errorString()));
-    }
-    const TemporaryLock inUse(staging.path());
+    // Locked as it is made, so that other installations' sweeps leave it;
+    // should it go all the same, it is not made again.
+    QString staging;
+    TemporaryLock inUse;
     QString why;
-    if (!unpackInto(packagePath, staging.path(), folder, progress, m_cancel, &why))
+    if (!TemporaryLock::makeFolder(folder + QStringLiteral("/.tavro-install-XXXXXX"), &staging, &inUse, &why)) {
+        if (errno == ENOSPC || errno == EDQUOT)
+            return fail(QStringLiteral("cannot create a folder in %1: no space left there").arg(folder));
+        return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, why));
+    }
+    // Removed while still locked; one that is no longer ours is left to
+    // the next sweep.
+    auto removeStaging = qScopeGuard([&] {
+        if (inUse.isAt(staging))
+            QDir(staging).removeRecursively();
+    });
+    if (!unpackInto(packagePath, staging, folder, progress, m_cancel, &why, &inUse))
         return fail(why);
-    if (!moveInto(staging.path(), folder, &why))
+    if (!inUse.isAt(staging))
+        return fail(stagingLost(staging, folder));
+    if (!moveInto(staging, folder, &why))
         return fail(why);
     return true;
 }
@@ -277,21 +292,76 @@ QString entryFailure(int index, const QString& name, const QString& archive, con
     return QStringLiteral("cannot unpack entry %1 (%2) of %3: %4").arg(index).arg(name, archive, zipResultText(rc));
 }
 
-// Entries whose names meet after reduction: the later one must win, so they
-// are unpacked in order.
-bool namesMeet(const QVector<ZipEntryInfo>& infos)
+} // namespace
+
+namespace {
+
+// A name's parts as a case-insensitive, normalising file system compares
+// them: compatibility forms decomposed, upper-cased (as exFAT's up-case
+// table does: "\u0131" meets "i") and folded, recomposed, and without the
+// trailing dots and spaces FAT drivers drop. Wider than any one file system,
+// never narrower.
+QStringList foldedParts(const QString& name)
 {
-    QSet<QString> seen;
-    for (const ZipEntryInfo& info : infos) {
-        QString name = QDir::cleanPath(QString(info.name).replace(QLatin1Char('\\'), QLatin1Char('/')));
-        if (seen.contains(name))
+    const QString path = QDir::cleanPath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString folded = path.normalized(QString::NormalizationForm_KD)
+                               .toUpper()
+                               .toCaseFolded()
+                               .normalized(QString::NormalizationForm_KC);
+    QStringList parts;
+    for (QString part : folded.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        while (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))
+            part.chop(1);
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts;
+}
+
+// Like "LONGFI~1.BIN": on FAT it may name another entry's file by its short
+// name, whichever that is.
+bool likeShortAlias(const QString& part)
+{
+    for (int i = 0; i + 1 < part.size(); ++i) {
+        if (part.at(i) == QLatin1Char('~') && part.at(i + 1).isDigit())
             return true;
-        seen.insert(name);
     }
     return false;
 }
 
 } // namespace
+
+// Folder entries may coincide with each other and with the folders on
+// other entries' way; a file may coincide with nothing.
+bool CPackageInstaller::namesMayMeet(const QVector<ZipEntryInfo>& infos)
+{
+    QSet<QString> files;
+    QSet<QString> folders;
+    for (const ZipEntryInfo& info : infos) {
+        const QStringList parts = foldedParts(info.name);
+        if (parts.isEmpty())
+            continue;
+        QString path;
+        for (int i = 0; i < parts.size(); ++i) {
+            if (likeShortAlias(parts.at(i)))
+                return true;
+            path += (i ? QStringLiteral("/") : QString()) + parts.at(i);
+            const bool last = i == parts.size() - 1;
+            const bool folder = !last || (info.attributes & ZipAttrDirectory) || info.name.endsWith(QLatin1Char('/'))
+                                || info.name.endsWith(QLatin1Char('\\'));
+            if (folder) {
+                if (files.contains(path))
+                    return true;
+                folders.insert(path);
+            } else {
+                if (files.contains(path) || folders.contains(path))
+                    return true;
+                files.insert(path);
+            }
+        }
+    }
+    return false;
+}
 
 bool CPackageInstaller::unpack(const QString& archive, const QString& folder, const Progress& progress,
                                const QAtomicInt* cancel, QString* error)
@@ -303,14 +373,19 @@ bool CPackageInstaller::unpack(const QString& archive, const QString& folder, co
 }
 
 bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder, const QString& shownFolder,
-                                   const Progress& progress, const QAtomicInt* cancel, QString* error)
+                                   const Progress& progress, const QAtomicInt* cancel, QString* error,
+                                   const TemporaryLock* staging)
 {
     auto failWith = [error](const QString& text) {
         if (error)
             *error = text;
         return false;
     };
-    if (!makeFolder(folder))
+    // A staging folder is never made again: the zip layer would, for each
+    // entry after it went.
+    if (staging && !staging->isAt(folder))
+        return failWith(stagingLost(folder, shownFolder));
+    if (!staging && !makeFolder(folder))
         return failWith(QStringLiteral("cannot create %1").arg(shownFolder));
     ZipHandle* zip = zipOpenArchiveFromFile(archive, nullptr);
     if (!zip)
@@ -320,15 +395,10 @@ bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder
     if (rc == ZipOk)
         rc = zipItemInfo(zip, -1, &info);
     // Every entry is described before anything is written: the sizes they
-    // declare must fit, and no two may share their data. The list grows by
-    // the entries read, never by the count the archive declares.
+    // declare must fit, and no two may share their data.
     QVector<ZipEntryInfo> infos;
-    for (int i = 0; rc == ZipOk && i < info.index; ++i) {
-        ZipEntryInfo entry;
-        rc = zipItemInfo(zip, i, &entry);
-        if (rc == ZipOk)
-            infos.append(entry);
-    }
+    if (rc == ZipOk)
+        rc = listEntries(info.index, [zip](int i, ZipEntryInfo* entry) { return zipItemInfo(zip, i, entry); }, &infos);
     const int count = infos.size();
     if (rc != ZipOk) {
         zipCloseArchive(zip);
@@ -347,15 +417,19 @@ bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder
     for (const ZipEntryInfo& entry : infos)
         total += entry.uncompressedSize;
     const int threads = qMin(qMin(QThread::idealThreadCount(), MaxUnpackThreads), count);
-    if (threads > 1 && total >= SpreadFromBytes && !namesMeet(infos)) {
+    if (threads > 1 && total >= SpreadFromBytes && !namesMayMeet(infos)) {
         zipCloseArchive(zip);
-        return unpackSpread(archive, folder, shownFolder, infos, threads, progress, cancel, error);
+        return unpackSpread(archive, folder, shownFolder, infos, threads, progress, cancel, error, staging);
     }
 
     for (int i = 0; i < count; ++i) {
         if (cancelled(cancel)) {
             zipCloseArchive(zip);
             return failWith(QStringLiteral("the installation of %1 was stopped").arg(archive));
+        }
+        if (staging && !staging->isAt(folder)) {
+            zipCloseArchive(zip);
+            return failWith(stagingLost(folder, shownFolder));
         }
         const ZipEntryInfo& entry = infos.at(i);
         rc = zipExtractItemToFile(zip, i, entry.name);
@@ -368,6 +442,22 @@ bool CPackageInstaller::unpackInto(const QString& archive, const QString& folder
     }
     zipCloseArchive(zip);
     return true;
+}
+
+// The zip layer refuses a count its central directory cannot hold, but
+// that still allows one entry per 46 bytes of archive: memory follows the
+// entries found, not what a broken directory declares.
+quint32 CPackageInstaller::listEntries(int declared, const Describe& describe, QVector<ZipEntryInfo>* infos)
+{
+    infos->clear();
+    for (int i = 0; i < declared; ++i) {
+        ZipEntryInfo entry;
+        const quint32 rc = describe(i, &entry);
+        if (rc != ZipOk)
+            return rc;
+        infos->append(entry);
+    }
+    return ZipOk;
 }
 
 bool CPackageInstaller::checkEntries(const QString& archive, const QString& folder, const QString& shownFolder,
@@ -467,7 +557,7 @@ bool CPackageInstaller::freeRoom(const QString& folder, quint64* bytes, quint64*
 
 bool CPackageInstaller::unpackSpread(const QString& archive, const QString& folder, const QString& shownFolder,
                                      const QVector<ZipEntryInfo>& infos, int threads, const Progress& progress,
-                                     const QAtomicInt* cancel, QString* error)
+                                     const QAtomicInt* cancel, QString* error, const TemporaryLock* staging)
 {
     const int count = infos.size();
     // Largest first, each to the least loaded thread; a thread takes its
@@ -493,6 +583,7 @@ bool CPackageInstaller::unpackSpread(const QString& archive, const QString& fold
     bool stop = false;
     int failedIndex = -1;
     QString failure;
+    bool lost = false; // the staging folder went
 
     std::vector<std::thread> workers;
     for (const QVector<int>& share : shares) {
@@ -508,6 +599,11 @@ bool CPackageInstaller::unpackSpread(const QString& archive, const QString& fold
                 }
                 if (cancelled(cancel))
                     break;
+                if (staging && !staging->isAt(folder)) {
+                    std::lock_guard<std::mutex> guard(lock);
+                    lost = stop = true;
+                    break;
+                }
                 ZipEntryInfo info;
                 if (rc == ZipOk)
                     rc = zipItemInfo(zip, i, &info);
@@ -554,6 +650,12 @@ bool CPackageInstaller::unpackSpread(const QString& archive, const QString& fold
     for (std::thread& worker : workers)
         worker.join();
 
+    // What failed after the staging folder went failed for that.
+    if (lost || (failedIndex >= 0 && staging && !staging->isAt(folder))) {
+        if (error)
+            *error = stagingLost(folder, shownFolder);
+        return false;
+    }
     if (failedIndex >= 0) {
         if (error)
             *error = failure;

@@ -11,6 +11,7 @@
 #include <functional>
 
 class OldWebFolders;
+class TemporaryLock;
 
 // Puts one downloaded package in its place on the device storage. Runs in
 // the download worker's thread; shows nothing. Each install call returns
@@ -32,8 +33,10 @@ class OldWebFolders;
 // the drive's free room; an entry is never written past what it declared.
 // An archive declaring more entries than it can hold is refused by the
 // zip layer, and the list of entries grows only by those read. A staging
-// folder is locked while in use (TemporaryLock), so the sweep before each
-// installation takes every one a killed installation left, at once.
+// folder is locked from the moment it is made (TemporaryLock), so the sweep
+// before each installation takes every one a killed installation left, at
+// once, and none in use; one that goes all the same (something that minds
+// no lock) fails the installation, and is never made again.
 // - 3, a command-line package: run without a window; it must start and end
 //   with exit code 0.
 // The old web service's packages have their own targets: a diagnostic one
@@ -93,6 +96,19 @@ public:
     // goes) is found before anything moves.
     static bool moveInto(const QString& source, const QString& target, QString* error);
 
+    // Whether two of the entries may land on one file of the target drive
+    // (or one's file on the other's folder): their names are compared as a
+    // case-insensitive, normalising file system would. Such a package is
+    // unpacked in order, so the later entry wins.
+    static bool namesMayMeet(const QVector<ZipEntryInfo>& infos);
+
+    // Lists the archive's entries through describe (zipItemInfo on its
+    // handle), 0 up to the count the archive declares; the first code other
+    // than ZipOk ends it. The list grows by the entries read, never by the
+    // count declared.
+    using Describe = std::function<quint32(int index, ZipEntryInfo* info)>;
+    static quint32 listEntries(int declared, const Describe& describe, QVector<ZipEntryInfo>* infos);
+
     // Free bytes this user may write in folder's file system and its block
     // size (0 when not known); false when the room is not known.
     static bool freeRoom(const QString& folder, quint64* bytes, quint64* blockSize);
@@ -102,13 +118,16 @@ public:
     static void setFreeRoomHook(const FreeRoomHook& hook);
 
 private:
+    // staging: the lock on folder, a staging folder that must stay the one
+    // in place (it is never made again).
     static bool unpackInto(const QString& archive, const QString& folder, const QString& shownFolder,
-                           const Progress& progress, const QAtomicInt* cancel, QString* error);
+                           const Progress& progress, const QAtomicInt* cancel, QString* error,
+                           const TemporaryLock* staging = nullptr);
     static bool checkEntries(const QString& archive, const QString& folder, const QString& shownFolder,
                              const QVector<ZipEntryInfo>& infos, QString* error);
     static bool unpackSpread(const QString& archive, const QString& folder, const QString& shownFolder,
                              const QVector<ZipEntryInfo>& infos, int threads, const Progress& progress,
-                             const QAtomicInt* cancel, QString* error);
+                             const QAtomicInt* cancel, QString* error, const TemporaryLock* staging);
 
     bool fail(const QString& text);
     bool decipher(const QString& packagePath);

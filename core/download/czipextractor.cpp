@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,18 @@ void applyExtendedTimes(const QByteArray& extra, ZipEntryInfo* info)
         }
         pos += 4 + blockSize;
     }
+}
+
+std::mutex& hookLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CZipExtractor::WholeEntryHook& wholeEntryHook()
+{
+    static CZipExtractor::WholeEntryHook hook;
+    return hook;
 }
 
 quint32 writeFailure(int error)
@@ -238,6 +251,12 @@ quint32 CZipExtractor::open(const void* source, qint64 length, int kind, const c
         m_current = 0;
     }
     return ZipOk;
+}
+
+void CZipExtractor::setWholeEntryHook(const WholeEntryHook& hook)
+{
+    std::lock_guard<std::mutex> guard(hookLock());
+    wholeEntryHook() = hook;
 }
 
 quint32 CZipExtractor::setTargetDir(const QString& folder)
@@ -518,24 +537,40 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
         return ZipNoFile;
 
     // Written beside its place and moved there only once it is whole, so a
-    // failed entry never leaves a half-written file under its name.
+    // failed entry never leaves a half-written file under its name. Locked
+    // from the moment it exists until it has its name: a sweep of stale
+    // temporaries leaves it.
     QByteArray temp;
     int fd = -1;
-    int createError = 0;
-    for (int attempt = 0; attempt < CreateTries; ++attempt) {
-        temp = QFile::encodeName(folder) + ".tavro-unzip-XXXXXX";
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    TemporaryLock inUse;
+    const bool made = TemporaryLock::make(
+        [&](QString* path) {
+            if (fd >= 0)
+                ::close(fd); // one a sweep took as it was made
+            fd = -1;
+            int createError = 0;
+            for (int attempt = 0; attempt < CreateTries; ++attempt) {
+                temp = QFile::encodeName(folder) + ".tavro-unzip-XXXXXX";
+                fd = ::mkostemp(temp.data(), O_CLOEXEC);
+                if (fd >= 0) {
+                    *path = QFile::decodeName(temp);
+                    return fd;
+                }
+                createError = errno;
+                if (createError == ENOSPC || createError == EDQUOT)
+                    break; // waiting frees nothing
+                QThread::msleep(CreateRetryMs);
+            }
+            errno = createError;
+            return -1;
+        },
+        &inUse, nullptr);
+    if (!made) {
+        const int error = errno;
         if (fd >= 0)
-            break;
-        createError = errno;
-        if (createError == ENOSPC || createError == EDQUOT)
-            break; // waiting frees nothing
-        QThread::msleep(CreateRetryMs);
+            ::close(fd);
+        return createFailure(error);
     }
-    if (fd < 0)
-        return createFailure(createError);
-    // In use until it has its name: a sweep of stale temporaries leaves it.
-    const TemporaryLock inUse = TemporaryLock::ofDescriptor(fd);
 
     quint32 rc = copyEntry(entry, fd);
     if (rc == ZipOk) {
@@ -545,6 +580,15 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
     }
     if (::close(fd) != 0 && rc == ZipOk)
         rc = writeFailure(errno);
+    if (rc == ZipOk) {
+        WholeEntryHook hook;
+        {
+            std::lock_guard<std::mutex> guard(hookLock());
+            hook = wholeEntryHook();
+        }
+        if (hook)
+            hook(QFile::decodeName(temp));
+    }
     if (rc == ZipOk && ::rename(temp.constData(), finalPath.constData()) != 0)
         rc = ZipNoFile;
     if (rc != ZipOk)

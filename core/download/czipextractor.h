@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class ZipSource;
@@ -30,6 +31,11 @@ public:
 
     // Bytes per read of an entry.
     static const int BufferSize;
+
+    // Test seam: called with the path of an entry's half file once it is
+    // written whole, before it takes the entry's name. Empty: none.
+    using WholeEntryHook = std::function<void(const QString& halfFile)>;
+    static void setWholeEntryHook(const WholeEntryHook& hook);
 
 private:
     struct Entry

@@ -164,16 +164,25 @@ void PackageTransfer::onMetaData(QNetworkReply* reply)
         fail(why, true);
         return;
     }
-    std::unique_ptr<QTemporaryFile> temp(
-        new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.tavro-download-XXXXXX")));
-    temp->setAutoRemove(false);
-    if (!temp->open()) {
-        fail(QStringLiteral("cannot create a file in %1: %2").arg(InstallRoot::updateFolder(), temp->errorString()),
+    // Locked as it is made: another run's sweep of "Update" leaves it.
+    std::unique_ptr<QTemporaryFile> temp;
+    const bool made = TemporaryLock::make(
+        [&](QString* path) {
+            temp.reset(new QTemporaryFile(InstallRoot::updateFolder() + QStringLiteral("/.tavro-download-XXXXXX")));
+            temp->setAutoRemove(false);
+            if (!temp->open())
+                return -1;
+            *path = temp->fileName();
+            return temp->handle();
+        },
+        &m_tempInUse, &why);
+    if (!made) {
+        fail(QStringLiteral("cannot create a file in %1: %2")
+                 .arg(InstallRoot::updateFolder(), temp && !temp->isOpen() ? temp->errorString() : why),
              true);
         return;
     }
     m_temp = std::move(temp);
-    m_tempInUse = TemporaryLock(m_temp->fileName());
     m_fileName = name;
 
     // Only zip packages come enciphered; a command line runs as it came.

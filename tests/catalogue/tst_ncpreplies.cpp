@@ -85,6 +85,8 @@ private slots:
     void serialList();
     void nesting_data();
     void nesting();
+    void entityRefused_data();
+    void entityRefused();
 };
 
 void TestNcpReplies::softList_data()
@@ -298,6 +300,38 @@ void TestNcpReplies::nesting()
     HistoryMap history;
     QCOMPARE(NcpReplyReader::readSoftList(reply, &soft, &history, 1, "2"), ok);
     QVERIFY(soft.isEmpty());
+}
+
+// A reply declaring an entity of its own is refused at the declaration: the
+// parser copied its text at every reference, so one of 110 000 characters
+// referenced 10 000 times (140 KB) ran for 41 s to 2 GB and aborted.
+void TestNcpReplies::entityRefused_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray dtd = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE NCP [<!ENTITY a \""
+        + QByteArray(110000, 'A') + "\">]>";
+    const QByteArray references = QByteArray("&a;").repeated(10000);
+    QTest::newRow("in a serial number")
+        << dtd + "<NCP><productSerialNo>" + references + "</productSerialNo></NCP>";
+    QTest::newRow("in a description")
+        << dtd + "<NCP>" + software("A", "A", "<auto-version version=\"1\"><auto-software lanId=\"2\" softDesc=\""
+                                       + references + "\">1</auto-software></auto-version>")
+               + "</NCP>";
+    QTest::newRow("never referenced")
+        << QByteArray("<!DOCTYPE NCP [<!ENTITY a \"A\">]><NCP><productSerialNo>1</productSerialNo></NCP>");
+}
+
+void TestNcpReplies::entityRefused()
+{
+    QFETCH(QByteArray, reply);
+    QStringList serials{ "stale" };
+    QVERIFY(!NcpReplyReader::readSerialList(reply, &serials));
+    QVERIFY(serials.isEmpty());
+    QList<WebSoft> soft{ WebSoft() };
+    HistoryMap history;
+    QVERIFY(!NcpReplyReader::readSoftList(reply, &soft, &history, 1, "2"));
+    QVERIFY(soft.isEmpty());
+    QVERIFY(history.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestNcpReplies)

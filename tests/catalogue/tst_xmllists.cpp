@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 class TestXmlLists : public QObject
 {
     Q_OBJECT
@@ -53,8 +55,14 @@ private slots:
     void concurrentAddsLoseNothing();
     void emptyLockLeftByKilledWriterDoesNotBlock();
     void recordReaderAgreesWithDocument();
-    void deepListKeptAside_data();
-    void deepListKeptAside();
+    void boundedProfileKeptAside_data() { boundRows(); }
+    void boundedProfileKeptAside();
+    void boundedSetupListKeptAside_data() { boundRows(); }
+    void boundedSetupListKeptAside();
+    void boundedWaitListKeptAside_data() { boundRows(); }
+    void boundedWaitListKeptAside();
+    void listThatIsNoFileRefused_data();
+    void listThatIsNoFileRefused();
 
     void waitSetupByteExact();
     void waitSetupKeys();
@@ -64,6 +72,9 @@ private:
     static QByteArray read(const QString& path);
     static void write(const QString& path, const QByteArray& content);
     QStringList asideFiles(const QString& name) const;
+    static void boundRows();
+    static QByteArray boundedList(const QByteArray& root);
+    void checkKeptAside(const QString& name, const QByteArray& content, bool refused);
 
     TempInstallRoot* m_root = nullptr;
 };
@@ -562,8 +573,8 @@ int aheadRead(const XmlListFormat& f, const QString& path, size_t size, std::vec
 } // namespace
 
 // The record reader takes its records straight from the parser: on plain
-// lists, odd but well-formed ones (CDATA, comments, entities, nested
-// elements, other encodings) and thousands of damaged variants it must
+// lists, odd but well-formed ones (CDATA, comments, entities refused or
+// not, nested elements, other encodings) and thousands of damaged variants it must
 // accept, refuse and read exactly what the document reader does. So must
 // the read on a thread of its own, whose records travel packed.
 void TestXmlLists::recordReaderAgreesWithDocument()
@@ -577,6 +588,7 @@ void TestXmlLists::recordReaderAgreesWithDocument()
         bases << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + r + ">\n  <soft softId=\"7\">\n    <softName>Benz &amp; Co &lt;x></softName>\n    <type>1</type>\n    <lang>1001</lang>\n  </soft>\n</" + r + ">\n"
               << "<" + r + "><soft softId=\"1\" softId=\"2\"><softName>a<![CDATA[ <b> ]]>c<!--x-->d<i>e<j>f</j></i></softName><softName>  </softName><lang> 12 </lang><?pi x?></soft><other><soft softId=\"9\"/></other><soft/></" + r + ">"
               << "<!DOCTYPE " + r + " [<!ENTITY e \"E&amp;\"><!ENTITY sp \"  \">]><" + r + "><soft softId=\"3\"><softName>&e;&sp;&e;</softName><type>&#x31;</type><version>&amp;  &amp;</version></soft></" + r + ">"
+              << "<!DOCTYPE " + r + " [<!NOTATION n SYSTEM 'n'><!ENTITY x SYSTEM 'x.xml'><!ENTITY u SYSTEM 'u' NDATA n><!ENTITY % p SYSTEM 'p'>%p;<!ATTLIST soft i ENTITY #IMPLIED>]><" + r + "><soft softId=\"3\" i=\"u\"><softName>a&x;b</softName><type>&#x31;</type></soft></" + r + ">"
               << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><" + r + "><soft softId=\"4\"><softName>\xe9t\xe9</softName></soft></" + r + ">"
               << "\xef\xbb\xbf<" + r + " xmlns:a=\"u\"><a:soft softId=\"5\"/><soft a:softId=\"6\" softId=\"x\"><softName>&#xFFFE;&#1;</softName></soft></" + r + ">"
               << "<" + r + "><soft softId=\"8\"><softName>\xff\xfe bad</softName></soft></" + r + ">"
@@ -612,100 +624,160 @@ void TestXmlLists::recordReaderAgreesWithDocument()
     QVERIFY(withRecords > 100);
 }
 
-void TestXmlLists::deepListKeptAside_data()
+void TestXmlLists::boundRows()
 {
-    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("levels");
-    QTest::addColumn<int>("declarations"); // entities the list's DTD declares
+    QTest::addColumn<QByteArray>("dtd"); // the internal subset
+    QTest::addColumn<QByteArray>("name"); // softName's content
     QTest::addColumn<bool>("refused");
-    for (const char* name : { "UpdateProfile.xml", "Setup.xml", "WaitSetup.xml" }) {
-        const QByteArray n(name);
-        QTest::newRow(n + ", at the bound") << QString(name) << BoundedXml::MaxDepth << 0 << false;
-        QTest::newRow(n + ", one level more") << QString(name) << BoundedXml::MaxDepth + 1 << 0 << true;
-        QTest::newRow(n + ", 100 000 levels") << QString(name) << 100000 << 0 << true;
-        QTest::newRow(n + ", declarations at the bound") << QString(name) << 2 << BoundedXml::MaxDeclarations << false;
-        QTest::newRow(n + ", one declaration more") << QString(name) << 2 << BoundedXml::MaxDeclarations + 1 << true;
-    }
+    QByteArray attributes;
+    for (int i = 0; i < BoundedXml::MaxDeclarations; ++i)
+        attributes += "<!ATTLIST soft a" + QByteArray::number(i) + " CDATA #IMPLIED>";
+    QTest::newRow("at the bound") << BoundedXml::MaxDepth << QByteArray() << QByteArray("Old") << false;
+    QTest::newRow("one level more") << BoundedXml::MaxDepth + 1 << QByteArray() << QByteArray("Old") << true;
+    QTest::newRow("100 000 levels") << 100000 << QByteArray() << QByteArray("Old") << true;
+    QTest::newRow("declarations at the bound") << 2 << attributes << QByteArray("Old") << false;
+    QTest::newRow("one declaration more")
+        << 2 << attributes + "<!NOTATION n SYSTEM \"n\">" << QByteArray("Old") << true;
+    QTest::newRow("a large entity referenced many times")
+        << 2 << "<!ENTITY a \"" + QByteArray(10000, 'A') + "\">" << QByteArray("&a;").repeated(2000) << true;
 }
 
-// A list nesting deeper than any real one is unreadable to every reader
-// (the document, the record reader, the read ahead): refused before the
-// parser's recursion runs out of stack (100 000 levels crashed the add and
-// left "<list>.lock" behind). A write keeps it aside as any unreadable list.
-void TestXmlLists::deepListKeptAside()
+// A list of the row's DTD, whose record has the row's softName, holding
+// elements the row's levels deep.
+QByteArray TestXmlLists::boundedList(const QByteArray& root)
 {
-    QFETCH(QString, name);
     QFETCH(int, levels);
-    QFETCH(int, declarations);
-    QFETCH(bool, refused);
-    const QString path = file(name);
-    const QByteArray root = name == "UpdateProfile.xml" ? "profile" : name == "Setup.xml" ? "setup" : "waitsetup";
+    QFETCH(QByteArray, dtd);
+    QFETCH(QByteArray, name);
     QByteArray content = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-    if (declarations > 0) {
-        content += "<!DOCTYPE " + root + " [";
-        for (int i = 0; i < declarations; ++i)
-            content += "<!ENTITY e" + QByteArray::number(i) + " \"x\">";
-        content += "]>";
-    }
-    content += "<" + root + "><soft softId=\"4\"><softName>Old</softName><type>1</type><lang>1001</lang></soft>";
+    if (!dtd.isEmpty())
+        content += "<!DOCTYPE " + root + " [" + dtd + "]>";
+    content += "<" + root + "><soft softId=\"4\"><softName>" + name + "</softName><type>1</type><lang>1001</lang></soft>";
     for (int i = 1; i < levels; ++i)
         content += "<n>";
     for (int i = 1; i < levels; ++i)
         content += "</n>";
-    content += "</" + root + ">\n";
-    write(path, content);
+    return content + "</" + root + ">\n";
+}
 
-    const int readable = refused ? -1 : 1;
-    int ahead = 0;
-    if (name == "UpdateProfile.xml") {
-        QList<ProfileSoft> list;
-        QCOMPARE(readUpdateProfileList(&list, path), readable);
-        QList<ProfileSoft> taken;
-        ahead = UpdateProfileReadAhead(path).readInto(&taken);
-        QCOMPARE(taken.size(), refused ? 0 : 1);
-    } else if (name == "Setup.xml") {
-        QList<SetupSoft> list;
-        QCOMPARE(readSetupList(&list, path), readable);
-        XmlListReadAhead reader(setupListFormat(), path, sizeof(SetupSoft));
-        QList<SetupSoft> taken;
-        ahead = XmlListFile::takeList(&reader, &taken, XmlListFile::CannotOpen, false);
-    } else {
-        QList<WaitSetupSoft> list;
-        QCOMPARE(XmlListFile::readList(waitSetupListFormat(), &list, path, XmlListFile::CannotOpen, false), readable);
-        XmlListReadAhead reader(waitSetupListFormat(), path, sizeof(WaitSetupSoft));
-        QList<WaitSetupSoft> taken;
-        ahead = XmlListFile::takeList(&reader, &taken, XmlListFile::CannotOpen, false);
-    }
-    QCOMPARE(ahead, readable);
-    QCOMPARE(read(path), content);
-
-    // The write: the record added to a readable list, else to a new one
-    // with the deep one kept aside unchanged.
-    int records = 0;
-    if (name == "UpdateProfile.xml") {
-        const QList<ProfileSoft> list{ benz() };
-        QCOMPARE(writeUpdateProfileList(&list, path), 0);
-        QList<ProfileSoft> back;
-        records = readUpdateProfileList(&back, path);
-        QCOMPARE(records, 1); // a whole new list in either case
-    } else if (name == "Setup.xml") {
-        const SetupSoft s = setup(12, "Audi", 1, 1001, "V3.10");
-        QCOMPARE(addSetupSoft(&s, path), 0);
-        QList<SetupSoft> back;
-        records = readSetupList(&back, path);
-        QCOMPARE(records, refused ? 1 : 2);
-    } else {
-        const WaitSetupSoft w = waiting(12, "Audi", 1001, "V3.10", "/tmp/a.zip");
-        QCOMPARE(addWaitSetupSoft(&w, path), 0);
-        QList<WaitSetupSoft> back;
-        records = XmlListFile::readList(waitSetupListFormat(), &back, path, XmlListFile::CannotOpen, false);
-        QCOMPARE(records, refused ? 1 : 2);
-    }
+// After a write: a refused list lies aside unchanged, a read one was
+// written over; no lock is left behind.
+void TestXmlLists::checkKeptAside(const QString& name, const QByteArray& content, bool refused)
+{
     const QStringList aside = asideFiles(name);
     QCOMPARE(aside.size(), refused ? 1 : 0);
     if (refused)
         QCOMPARE(read(file(aside.first())), content);
-    QVERIFY(!QFile::exists(path + ".lock"));
+    QVERIFY(!QFile::exists(file(name) + ".lock"));
+}
+
+// A list nesting deeper than any real one, declaring more than the bound
+// or an entity of its own is unreadable to every reader (the document, the
+// record reader, the read ahead): refused before the parser's recursion
+// runs out of stack (100 000 levels crashed the add and left "<list>.lock"
+// behind) or an entity's copies fill the memory. A write keeps it aside as
+// any unreadable list.
+void TestXmlLists::boundedProfileKeptAside()
+{
+    QFETCH(bool, refused);
+    const QString path = file("UpdateProfile.xml");
+    const QByteArray content = boundedList("profile");
+    write(path, content);
+    const int readable = refused ? -1 : 1;
+    QList<ProfileSoft> list;
+    QCOMPARE(readUpdateProfileList(&list, path), readable);
+    QList<ProfileSoft> taken;
+    QCOMPARE(UpdateProfileReadAhead(path).readInto(&taken), readable);
+    QCOMPARE(taken.size(), refused ? 0 : 1);
+    QCOMPARE(read(path), content);
+
+    // A whole new list in either case.
+    const QList<ProfileSoft> mine{ benz() };
+    QCOMPARE(writeUpdateProfileList(&mine, path), 0);
+    QList<ProfileSoft> back;
+    QCOMPARE(readUpdateProfileList(&back, path), 1);
+    checkKeptAside("UpdateProfile.xml", content, refused);
+}
+
+void TestXmlLists::boundedSetupListKeptAside()
+{
+    QFETCH(bool, refused);
+    const QString path = file("Setup.xml");
+    const QByteArray content = boundedList("setup");
+    write(path, content);
+    const int readable = refused ? -1 : 1;
+    QList<SetupSoft> list;
+    QCOMPARE(readSetupList(&list, path), readable);
+    XmlListReadAhead reader(setupListFormat(), path, sizeof(SetupSoft));
+    QList<SetupSoft> taken;
+    QCOMPARE(XmlListFile::takeList(&reader, &taken, XmlListFile::CannotOpen, false), readable);
+    QCOMPARE(read(path), content);
+
+    // The record added to a readable list, else to a new one.
+    const SetupSoft s = setup(12, "Audi", 1, 1001, "V3.10");
+    QCOMPARE(addSetupSoft(&s, path), 0);
+    QList<SetupSoft> back;
+    QCOMPARE(readSetupList(&back, path), refused ? 1 : 2);
+    checkKeptAside("Setup.xml", content, refused);
+}
+
+void TestXmlLists::boundedWaitListKeptAside()
+{
+    QFETCH(bool, refused);
+    const QString path = file("WaitSetup.xml");
+    const QByteArray content = boundedList("waitsetup");
+    write(path, content);
+    const int readable = refused ? -1 : 1;
+    QList<WaitSetupSoft> list;
+    QCOMPARE(XmlListFile::readList(waitSetupListFormat(), &list, path, XmlListFile::CannotOpen, false), readable);
+    XmlListReadAhead reader(waitSetupListFormat(), path, sizeof(WaitSetupSoft));
+    QList<WaitSetupSoft> taken;
+    QCOMPARE(XmlListFile::takeList(&reader, &taken, XmlListFile::CannotOpen, false), readable);
+    QCOMPARE(read(path), content);
+
+    const WaitSetupSoft w = waiting(12, "Audi", 1001, "V3.10", "/tmp/a.zip");
+    QCOMPARE(addWaitSetupSoft(&w, path), 0);
+    QList<WaitSetupSoft> back;
+    QCOMPARE(XmlListFile::readList(waitSetupListFormat(), &back, path, XmlListFile::CannotOpen, false),
+             refused ? 1 : 2);
+    checkKeptAside("WaitSetup.xml", content, refused);
+}
+
+void TestXmlLists::listThatIsNoFileRefused_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("FIFO") << false;
+    QTest::newRow("link to a FIFO") << true;
+}
+
+// A FIFO in a list's place held every reader for ever, waiting for a
+// writer. It is no list: each reader refuses it as a file it cannot open,
+// without waiting, and a write keeps it aside.
+void TestXmlLists::listThatIsNoFileRefused()
+{
+    QFETCH(bool, linked);
+    const QString path = file("Setup.xml");
+    const QString fifo = linked ? file("pipe") : path;
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (linked)
+        QVERIFY(QFile::link(fifo, path));
+
+    QList<SetupSoft> list;
+    QCOMPARE(XmlListFile::readList(setupListFormat(), &list, path, XmlListFile::CannotOpen, false),
+             XmlListFile::CannotOpen);
+    XmlListReadAhead reader(setupListFormat(), path, sizeof(SetupSoft));
+    QCOMPARE(XmlListFile::takeList(&reader, &list, XmlListFile::CannotOpen, false), XmlListFile::CannotOpen);
+    QCOMPARE(XmlListFile::load(setupListFormat(), path, nullptr), XmlListFile::CannotOpen);
+
+    const SetupSoft s = setup(12, "Audi", 1, 1001, "V3.10");
+    QCOMPARE(addSetupSoft(&s, path), 0);
+    QCOMPARE(readSetupList(&list, path), 1);
+    const QStringList aside = QDir(m_root->path() + "/Update").entryList({ "Setup.xml.unreadable-*" }, QDir::System);
+    QCOMPARE(aside.size(), 1);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(file(aside.first())).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
 }
 
 void TestXmlLists::setupAddOrReplace()

@@ -95,6 +95,7 @@ const char* const Fixture = R"(<?xml version="1.0" encoding="utf-8"?>
     <misc key="Alpha" value="1"/>
     <misc key="alpha" value="2"/>
     <misc key="noValue"/>
+    <misc key="spaced" value="a&#9;b&#10;c&#13;d	e"/>
   </orbelMisc>
   <orbelMisc><inner><misc key="beta" value="3"/></inner></orbelMisc>
   <orbelMisc><misc key="BETA" value="4"/></orbelMisc>
@@ -250,6 +251,7 @@ void TestQRXConfigDisk::misc_data()
     QTest::newRow("first of two in one element") << "ALPHA" << "1";
     QTest::newRow("later element replaces, any depth") << "beta" << "4";
     QTest::newRow("no value attribute") << "noValue" << "";
+    QTest::newRow("white space of every kind") << "spaced" << "a\tb\nc\rd\te";
     QTest::newRow("unknown") << "shutdownForExitprogram" << "";
 }
 
@@ -346,12 +348,15 @@ void TestQRXConfigDisk::brokenDocument_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no file at all
     QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("detail"); // how the report ends
     QTest::newRow("parse error") << QByteArray("<r>\n<a>\n  <b x=\"1\" y>\n</r>\n")
-                                 << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 3 列: ");
+                                 << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 3 列: ") << QString();
     QTest::newRow("mismatched tags") << QByteArray("<r><configurations></r>")
-                                     << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: ");
-    QTest::newRow("empty file") << QByteArray(" ") << QString::fromUtf8("QRXConfig:分析配置文件出错 行: ");
-    QTest::newRow("missing file") << QByteArray() << QString::fromUtf8("QRXConfig:读取配置文件出错 ");
+                                     << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: ") << QString();
+    QTest::newRow("empty file") << QByteArray(" ") << QString::fromUtf8("QRXConfig:分析配置文件出错 行: ")
+                                << QString();
+    QTest::newRow("missing file") << QByteArray() << QString::fromUtf8("QRXConfig:读取配置文件出错 ")
+                                  << QString();
     // Deeper than any real document: refused before the parser's recursion
     // runs out of stack (200 000 levels crashed the program).
     for (const int levels : { BoundedXml::MaxDepth + 1, 200000 }) {
@@ -363,14 +368,37 @@ void TestQRXConfigDisk::brokenDocument_data()
         QTest::newRow(qPrintable(QString::number(levels) + " levels"))
             << deep + "</r>"
             << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: %1 %2")
-                   .arg(QString::number(3 * BoundedXml::MaxDepth + 3), BoundedXml::tooDeepMessage());
+                   .arg(QString::number(3 * BoundedXml::MaxDepth + 3), BoundedXml::tooDeepMessage())
+            << QString();
     }
+    // No look document declares an entity: the parser's copies of one would
+    // fill the memory.
+    QTest::newRow("a large entity referenced many times")
+        << "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(10000, 'A') + "\">]><r fontFamily=\""
+               + QByteArray("&a;").repeated(2000) + "\"/>"
+        << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: ") << BoundedXml::entityMessage();
+    // A text with a control character would reach the records cut at a NUL
+    // and the style sheet whole.
+    QTest::newRow("NUL in the font family")
+        << QByteArray("<r fontFamily=\"Ari&#0;al\">\n<configurations/>\n</r>")
+        << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: ")
+        << QStringLiteral("the attribute fontFamily holds a control character");
+    QTest::newRow("escape in a colour")
+        << QByteArray("<r fontFamily=\"Arial\">\n<configurations>\n  <c name=\"main\">\n    <font color=\"1,2,3&#x1b;\"/>"
+                      "</c></configurations></r>")
+        << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 4 列: ")
+        << QStringLiteral("the attribute color holds a control character");
+    QTest::newRow("C1 control in a value")
+        << QByteArray("<r><orbelMisc><misc key=\"k\" value=\"v&#x85;\"/></orbelMisc></r>")
+        << QString::fromUtf8("QRXConfig:分析配置文件出错 行: 1 列: ")
+        << QStringLiteral("the attribute value holds a control character");
 }
 
 void TestQRXConfigDisk::brokenDocument()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, report);
+    QFETCH(QString, detail);
     const QString path = m_dir.filePath(QStringLiteral("rxsetting.xml"));
     QFile::remove(path);
     if (!content.isEmpty())
@@ -380,7 +408,7 @@ void TestQRXConfigDisk::brokenDocument()
     QRXGlobalConfig::ReloadData();
     const QStringList messages = log.messages();
     QCOMPARE(messages.size(), 2);
-    QVERIFY2(messages.at(0).startsWith(report), qPrintable(messages.at(0)));
+    QVERIFY2(messages.at(0).startsWith(report) && messages.at(0).endsWith(detail), qPrintable(messages.at(0)));
     QCOMPARE(messages.at(1), QString::fromUtf8("QRXConfig:使用内置配置文件"));
 
     // The embedded defaults, lists and misc values included.

@@ -3,7 +3,9 @@
 #include "fixedtext.h"
 #include "downloadfixture.h"
 #include "packagefilename.h"
+#include "machineskip.h"
 #include "staletemporaries.h"
+#include "temporarylock.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -32,6 +34,9 @@ private slots:
     void largePackageUnpacksWhole();
     void largePackageBadEntryFails();
     void largePackageSameNamesInOrder();
+    void largePackageNamesMeetingInCaseInOrder();
+    void namesMeetingOnTheDrive_data();
+    void namesMeetingOnTheDrive();
     void linkOnTheDrivePathIsRefused_data();
     void linkOnTheDrivePathIsRefused();
     void failedPublicInstallKeepsTheEarlierVersion();
@@ -42,9 +47,13 @@ private slots:
     void entryLongerThanDeclaredIsStopped();
     void declaredCountBeyondTheArchiveIsRefused_data();
     void declaredCountBeyondTheArchiveIsRefused();
+    void entryListGrowsByEntriesRead_data();
+    void entryListGrowsByEntriesRead();
     void namesInReportsShowControlsEscaped_data();
     void namesInReportsShowControlsEscaped();
     void killedInstallationGoesAtTheNext();
+    void stagingFolderTakenAwayFailsTheInstall_data();
+    void stagingFolderTakenAwayFailsTheInstall();
 
 private:
     static void write(const QString& path, const QByteArray& bytes);
@@ -316,6 +325,81 @@ void TestPackageInstall::largePackageSameNamesInOrder()
     QCOMPARE(f.readAll(), QByteArray("last"));
 }
 
+void TestPackageInstall::largePackageNamesMeetingInCaseInOrder()
+{
+    if (QThread::idealThreadCount() < 2)
+        TAVRO_MACHINE_SKIP("one processor: no package is spread over threads");
+    // Half files made off this thread: the package was spread.
+    auto madeElsewhere = [](const QList<DownloadFixture::ZipEntry>& entries) {
+        QTemporaryDir dir;
+        write(dir.filePath("pkg.zip"), DownloadFixture::storedZip(entries));
+        QThread* const here = QThread::currentThread();
+        QAtomicInt elsewhere(0);
+        TemporaryLock::setMadeHook([&](const QString&) {
+            if (QThread::currentThread() != here)
+                elsewhere.fetchAndAddOrdered(1);
+        });
+        QString why;
+        const bool ok = CPackageInstaller::unpack(dir.filePath("pkg.zip"), dir.filePath("out"),
+                                                  CPackageInstaller::Progress(), nullptr, &why);
+        TemporaryLock::setMadeHook(TemporaryLock::MadeHook());
+        return ok ? elsewhere.loadAcquire() : -1;
+    };
+    QList<DownloadFixture::ZipEntry> entries = largeEntries();
+    QVERIFY(madeElsewhere(entries) > 0);
+    // One file on a USB disk: the later must win, so all goes in order.
+    entries.append(DownloadFixture::ZipEntry{ "l/PART0.BIN", "last" });
+    QCOMPARE(madeElsewhere(entries), 0);
+}
+
+void TestPackageInstall::namesMeetingOnTheDrive_data()
+{
+    // A name ending in "/" is a folder entry.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("meet");
+    QTest::newRow("distinct") << QStringList{ "big/a.bin", "big/b.bin", "big/sub/a.bin" } << false;
+    QTest::newRow("folder entries beside their files")
+        << QStringList{ "big/", "big/sub/", "big/sub/a.bin", "BIG/", "Big/Sub/" } << false;
+    QTest::newRow("different letters") << QStringList{ "big/a.txt", QString::fromUtf8("big/\xc3\xa1.txt") } << false;
+    QTest::newRow("Chinese") << QStringList{ QString::fromUtf8("\xe5\xae\x9d/a.txt"),
+                                             QString::fromUtf8("\xe9\xa9\xac/a.txt") }
+                             << false;
+    QTest::newRow("one name") << QStringList{ "big/a.bin", "big/a.bin" } << true;
+    QTest::newRow("one name after reduction") << QStringList{ "big\\a.bin", "big/./a.bin" } << true;
+    QTest::newRow("letter case") << QStringList{ "big/Data.bin", "big/data.bin" } << true;
+    QTest::newRow("letter case of a folder") << QStringList{ "Big/a.bin", "big/a.bin" } << true;
+    QTest::newRow("composed and decomposed")
+        << QStringList{ QString::fromUtf8("big/caf\xc3\xa9.txt"), QString::fromUtf8("big/cafe\xcc\x81.txt") } << true;
+    QTest::newRow("case and decomposition")
+        << QStringList{ QString::fromUtf8("big/CAF\xc3\x89.txt"), QString::fromUtf8("big/cafe\xcc\x81.txt") } << true;
+    QTest::newRow("sharp s") << QStringList{ QString::fromUtf8("big/stra\xc3\x9f" "e.txt"), "big/STRASSE.txt" } << true;
+    QTest::newRow("dotless i") << QStringList{ QString::fromUtf8("big/\xc4\xb1.txt"), "big/i.txt" } << true;
+    QTest::newRow("Kelvin sign") << QStringList{ QString::fromUtf8("big/\xe2\x84\xaa.txt"), "big/k.txt" } << true;
+    QTest::newRow("full-width letter") << QStringList{ QString::fromUtf8("big/\xef\xbc\xa1.txt"), "big/a.txt" } << true;
+    QTest::newRow("trailing dot and space") << QStringList{ "big/a.txt. ", "big/a.txt" } << true;
+    QTest::newRow("a file where a folder goes") << QStringList{ "big/a", "BIG/A/b.bin" } << true;
+    QTest::newRow("a file where a folder entry goes") << QStringList{ "big/A/", "big/a" } << true;
+    QTest::newRow("a short name's alias") << QStringList{ "big/Long file name.bin", "big/LONGFI~1.BIN" } << true;
+}
+
+void TestPackageInstall::namesMeetingOnTheDrive()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, meet);
+    QVector<ZipEntryInfo> infos;
+    for (const QString& name : names) {
+        ZipEntryInfo info;
+        info.index = infos.size();
+        info.name = name;
+        if (name.endsWith('/'))
+            info.attributes = ZipAttrDirectory;
+        infos.append(info);
+    }
+    QCOMPARE(CPackageInstaller::namesMayMeet(infos), meet);
+    // Whatever their order.
+    std::reverse(infos.begin(), infos.end());
+    QCOMPARE(CPackageInstaller::namesMayMeet(infos), meet);
+}
 
 namespace {
 
@@ -622,6 +706,43 @@ void TestPackageInstall::declaredCountBeyondTheArchiveIsRefused()
     QVERIFY(QFile::exists(dir.filePath("huge.zip")));
 }
 
+void TestPackageInstall::entryListGrowsByEntriesRead_data()
+{
+    // Below the zip layer's check of the count: what the list holds follows
+    // the entries described, whatever the archive declares.
+    QTest::addColumn<int>("declared");
+    QTest::addColumn<int>("readable"); // entries described before a broken one
+    QTest::newRow("all there") << 5 << 5;
+    QTest::newRow("INT_MAX declared, three there") << INT_MAX << 3;
+    QTest::newRow("INT_MAX declared, none there") << INT_MAX << 0;
+}
+
+void TestPackageInstall::entryListGrowsByEntriesRead()
+{
+    QFETCH(int, declared);
+    QFETCH(int, readable);
+    int asked = 0;
+    QVector<ZipEntryInfo> infos;
+    const quint32 rc = CPackageInstaller::listEntries(
+        declared,
+        [&](int i, ZipEntryInfo* info) {
+            ++asked;
+            if (i >= readable)
+                return quint32(ZipCorrupt);
+            info->index = i;
+            info->name = QStringLiteral("e%1").arg(i);
+            return quint32(ZipOk);
+        },
+        &infos);
+    QCOMPARE(rc, quint32(readable == declared ? ZipOk : ZipCorrupt));
+    QCOMPARE(asked, qMin(declared, readable + 1));
+    QCOMPARE(infos.size(), readable);
+    for (int i = 0; i < readable; ++i)
+        QCOMPARE(infos.at(i).name, QStringLiteral("e%1").arg(i));
+    // Nothing was set aside for the count declared.
+    QVERIFY2(infos.capacity() < 1000, QByteArray::number(infos.capacity()));
+}
+
 void TestPackageInstall::namesInReportsShowControlsEscaped_data()
 {
     QTest::addColumn<QByteArray>("entry");
@@ -707,6 +828,52 @@ void TestPackageInstall::killedInstallationGoesAtTheNext()
     QVERIFY2(next.installOntoDrive(dir.filePath("first.zip"), drive, CPackageInstaller::Progress()),
              qPrintable(next.errorText()));
     QCOMPARE(tree(drive), (QStringList{ "First", "First/a.txt", "First/b.txt", "Second", "Second/c.txt" }));
+}
+
+void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall_data()
+{
+    QTest::addColumn<bool>("large"); // spread over threads
+    QTest::newRow("in order") << false;
+    QTest::newRow("spread over threads") << true;
+}
+
+void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall()
+{
+    // Something that minds no lock moves the staging folder away after the
+    // first entry: the installation fails, saying so, and nothing of the
+    // package shows on the drive.
+    QFETCH(bool, large);
+    QTemporaryDir dir;
+    const QString drive = dir.filePath("drive");
+    QVERIFY(QDir().mkpath(drive));
+    QList<DownloadFixture::ZipEntry> entries;
+    if (large) {
+        entries = largeEntries();
+    } else {
+        for (int i = 0; i < 5; ++i)
+            entries.append({ "Soft/part" + QByteArray::number(i), QByteArray(1000, char('a' + i)) });
+    }
+    write(dir.filePath("pkg.zip"), DownloadFixture::storedZip(entries));
+    CPackageInstaller installer;
+    installer.setPackageDeciphered(true);
+    QString taken;
+    const bool ok = installer.installOntoDrive(dir.filePath("pkg.zip"), drive, [&](int done, int) {
+        if (done != 1)
+            return;
+        const QStringList staging = stagingFolders(drive);
+        QCOMPARE(staging.size(), 1);
+        taken = drive + '/' + staging.first();
+        QVERIFY(QDir().rename(taken, dir.filePath("elsewhere")));
+    });
+    QVERIFY(!taken.isEmpty());
+    QVERIFY(!ok);
+    QVERIFY2(installer.errorText().contains(taken + ", into which the package was being unpacked, was removed or "
+                                                    "replaced during the installation"),
+             qPrintable(installer.errorText()));
+    QCOMPARE(QDir(drive).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // Never made again in order; a thread already past its look may have.
+    if (!large)
+        QCOMPARE(tree(drive), QStringList());
 }
 
 #include "tst_packageinstall.moc"

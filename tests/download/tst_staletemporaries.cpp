@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +42,8 @@ private slots:
     void sweepsOnlyOurs();
     void entriesInUseStay_data();
     void entriesInUseStay();
+    void madeEntriesAreLockedAtOnce_data();
+    void madeEntriesAreLockedAtOnce();
 };
 
 void TestStaleTemporaries::sweepsOnlyOurs()
@@ -123,6 +128,85 @@ void TestStaleTemporaries::entriesInUseStay()
     // Let go, it is stale.
     QCOMPARE(StaleTemporaries::sweep(dir.path(), patterns), QStringList{ path });
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestStaleTemporaries::madeEntriesAreLockedAtOnce_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("taken"); // how many a sweep takes as they are made
+    for (bool folder : { false, true }) {
+        const QString kind = folder ? "folder" : "file";
+        QTest::newRow(qPrintable(kind)) << folder << 0;
+        QTest::newRow(qPrintable(kind + ", the first taken")) << folder << 1;
+        QTest::newRow(qPrintable(kind + ", every one taken")) << folder << TemporaryLock::MakeTries;
+    }
+}
+
+void TestStaleTemporaries::madeEntriesAreLockedAtOnce()
+{
+    QFETCH(bool, folder);
+    QFETCH(int, taken);
+    QTemporaryDir dir;
+    const QStringList patterns = StaleTemporaries::installPatterns();
+    QStringList made;
+    QStringList swept;
+    TemporaryLock::setMadeHook([&](const QString& path) {
+        made << path;
+        if (made.size() <= taken)
+            swept << StaleTemporaries::sweep(dir.path(), patterns);
+    });
+    auto restore = qScopeGuard([] { TemporaryLock::setMadeHook(TemporaryLock::MadeHook()); });
+    TemporaryLock lock;
+    QString path;
+    QString why;
+    bool ok;
+    if (folder) {
+        ok = TemporaryLock::makeFolder(dir.filePath(".tavro-install-XXXXXX"), &path, &lock, &why);
+    } else {
+        int fd = -1;
+        ok = TemporaryLock::make(
+            [&](QString* madePath) {
+                if (fd >= 0)
+                    ::close(fd);
+                QByteArray name = QFile::encodeName(dir.filePath(".tavro-unzip-XXXXXX"));
+                fd = ::mkostemp(name.data(), O_CLOEXEC);
+                *madePath = QFile::decodeName(name);
+                path = *madePath;
+                return fd;
+            },
+            &lock, &why);
+        if (fd >= 0)
+            ::close(fd); // the lock has a descriptor of its own
+    }
+    // What the sweeps took is gone, and never made again: each try had a
+    // name of its own.
+    QCOMPARE(swept, made.mid(0, taken));
+    QCOMPARE(QSet<QString>(made.begin(), made.end()).size(), made.size());
+    const QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (taken == TemporaryLock::MakeTries) {
+        QVERIFY(!ok);
+        QCOMPARE(made.size(), TemporaryLock::MakeTries);
+        QVERIFY2(why.contains("took away"), qPrintable(why));
+        QCOMPARE(left, QStringList());
+        return;
+    }
+    QVERIFY2(ok, qPrintable(why));
+    QCOMPARE(made.size(), taken + 1);
+    QCOMPARE(path, made.last());
+    QCOMPARE(left, QStringList{ QFileInfo(path).fileName() });
+    QVERIFY(lock.isHeld());
+    QVERIFY(lock.isAt(path));
+    QCOMPARE(QFileInfo(path).isDir(), folder);
+    QCOMPARE(StaleTemporaries::sweep(dir.path(), patterns), QStringList());
+    // Another entry under its name is not the one locked.
+    const QString moved = dir.filePath("moved");
+    QVERIFY(QFile::rename(path, moved));
+    QVERIFY(folder ? QDir().mkdir(path) : make(path));
+    QVERIFY(!lock.isAt(path));
+    QVERIFY(lock.isAt(moved));
+    lock.release();
+    QCOMPARE(StaleTemporaries::sweep(dir.path(), patterns), QStringList{ path });
 }
 
 QTEST_GUILESS_MAIN(TestStaleTemporaries)

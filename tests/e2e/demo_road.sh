@@ -66,4 +66,5 @@ for f in "$WORK"/Orbel/settings.dat* "$WORK"/app.log "$BIN"/debuglog.txt "$WORK"
     ! grep -aq demo1234 "$f" || fail "the password stands in clear in $f"
 done
 ! grep -raq demo1234 "$WORK/Orbel/Update" || fail "the password stands in clear below Update"
+no_debug_lines
 echo "PASS: signed in, upgraded $count packages onto the USB disk"

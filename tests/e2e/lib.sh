@@ -4,6 +4,9 @@
 
 # The program must show real X windows, whatever the caller set.
 unset QT_QPA_PLATFORM
+# Each line of the program's output names its kind; its own rules decide.
+unset QT_LOGGING_RULES
+export QT_MESSAGE_PATTERN='%{type}: %{message}'
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavro-e2e-XXXXXX")
 XVFB_PID=""
@@ -41,6 +44,11 @@ wait_for() {
         [ "$n" -le $((secs * 5)) ] || return 1
         sleep 0.2
     done
+}
+
+# The program keeps its debug and progress lines to itself.
+no_debug_lines() {
+    ! grep -E '^(debug|info): ' "$WORK/app.log" >/dev/null || fail "the program printed debug lines"
 }
 
 window_named() {

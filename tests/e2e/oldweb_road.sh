@@ -91,4 +91,5 @@ xdotool windowfocus --sync "$(window_named "^Notice$")" && xdotool key Return
 sleep 1
 kill -0 "$APP_PID" || fail "the program ended"
 [ "$(grep -c '"kind":"oldweb"' "$WORK/requests.jsonl")" -eq "$before" ] || fail "the refresh asked the service again"
+no_debug_lines
 echo "PASS: signed in through the old web service; both lists fetched; $count packages upgraded onto the USB disk"

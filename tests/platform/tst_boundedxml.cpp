@@ -1,7 +1,8 @@
 // The bounded parse that stands in for QDomDocument::setContent: the same
 // documents read to the same tree, with the same error and place when they
-// do not; only nesting past the bound is refused in addition, at its first
-// element, and a refused text leaves the document as it was.
+// do not; only nesting past the bound, too many declarations and internal
+// entities are refused in addition, and a refused text leaves the document
+// as it was.
 #include "boundedxml.h"
 
 #include <QBuffer>
@@ -36,6 +37,22 @@ QByteArray entity(const QByteArray& i)
     return "<!ENTITY e" + i + " \"x\">";
 }
 
+// Declarations a document may still carry, by turns: external and unparsed
+// entities, notations and attributes.
+QByteArray allowed(const QByteArray& i)
+{
+    switch (i.toInt() % 4) {
+    case 0:
+        return "<!ENTITY x" + i + " SYSTEM \"x" + i + ".xml\">";
+    case 1:
+        return "<!ENTITY u" + i + " SYSTEM \"u.gif\" NDATA n0>";
+    case 2:
+        return "<!NOTATION n" + i + " SYSTEM \"n\">";
+    default:
+        return "<!ATTLIST r a" + i + " CDATA #IMPLIED>";
+    }
+}
+
 } // namespace
 
 class TestBoundedXml : public QObject
@@ -48,6 +65,8 @@ private slots:
     void deeperRefused();
     void tooManyDeclarationsRefused_data();
     void tooManyDeclarationsRefused();
+    void internalEntitiesRefused_data();
+    void internalEntitiesRefused();
 };
 
 void TestBoundedXml::sameAsDocumentReader_data()
@@ -57,9 +76,12 @@ void TestBoundedXml::sameAsDocumentReader_data()
                                         "    <softName>A &amp; B</softName>\n  </soft>\n</setup>\n");
     QTest::newRow("markup of every kind")
         << QByteArray("<a><b x='1' y=\"&amp;&#x41;\">t<![CDATA[ <z> ]]>  <!-- c --><?pi data?></b>\n  <c/></a>");
+    // Every declaration the guards pass on reaches the document's type.
     QTest::newRow("internal subset")
-        << QByteArray("<!DOCTYPE r [<!ENTITY e \"<q>v</q>\"><!ENTITY t \"text\"><!NOTATION n SYSTEM 'x'>"
-                      "<!ATTLIST r a CDATA 'd'>]><r>&e;&t; &undefined;</r>");
+        << QByteArray("<!DOCTYPE r [<!NOTATION gif SYSTEM 'viewer'><!NOTATION png PUBLIC '-//png'>"
+                      "<!ENTITY ext SYSTEM 'ext.xml'><!ENTITY pub PUBLIC '-//pub' 'pub.xml'>"
+                      "<!ENTITY pic SYSTEM 'pic.gif' NDATA gif><!ENTITY % pe SYSTEM 'pe.dtd'>%pe;"
+                      "<!ATTLIST r a CDATA 'd' img ENTITY #IMPLIED>]><r img='pic'>&ext;&pub; &amp;&#x41; &undefined;</r>");
     QTest::newRow("external subset") << QByteArray("<!DOCTYPE r SYSTEM 'ext.dtd'><r>&x;</r>");
     QTest::newRow("prefixes") << QByteArray("<p:r xmlns:p='u'><p:a p:b='1'/></p:r>");
     QTest::newRow("XML 1.1") << QByteArray("<?xml version='1.1'?><r/>");
@@ -68,7 +90,7 @@ void TestBoundedXml::sameAsDocumentReader_data()
     QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf<r>bom</r>");
     QTest::newRow("white space only") << QByteArray("<r>\n  \n</r>");
     QTest::newRow("at the bound") << nested(BoundedXml::MaxDepth);
-    QTest::newRow("declarations at the bound") << declaring(BoundedXml::MaxDeclarations, entity);
+    QTest::newRow("declarations at the bound") << declaring(BoundedXml::MaxDeclarations, allowed);
     QTest::newRow("cut") << QByteArray("<r>");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("two roots") << QByteArray("<r/><s/>");
@@ -110,15 +132,6 @@ void TestBoundedXml::deeperRefused_data()
     QTest::newRow("one level more") << nested(BoundedXml::MaxDepth + 1) << 3 * BoundedXml::MaxDepth + 3;
     QTest::newRow("200 000 levels") << nested(200000) << 3 * BoundedXml::MaxDepth + 3;
     QTest::newRow("left open") << QByteArray("<a>").repeated(200000) << 3 * BoundedXml::MaxDepth + 3;
-    // Levels that entities bring count as written ones.
-    QByteArray entities = "<!DOCTYPE a [<!ENTITY e0 \"<b/>\">";
-    for (int i = 1; i < 20; ++i)
-        entities += "<!ENTITY e" + QByteArray::number(i) + " \"<b>&e" + QByteArray::number(i - 1) + ";</b>\">";
-    entities += "]>";
-    const int outer = BoundedXml::MaxDepth - 10;
-    QTest::newRow("through entities") << entities + QByteArray("<a>").repeated(outer) + "&e19;"
-            + QByteArray("</a>").repeated(outer)
-                                      << -1;
 }
 
 void TestBoundedXml::deeperRefused()
@@ -132,10 +145,8 @@ void TestBoundedXml::deeperRefused()
     int at = 0;
     QVERIFY(!BoundedXml::setContent(&doc, text, &error, &line, &at));
     QCOMPARE(error, BoundedXml::tooDeepMessage());
-    if (column >= 0) {
-        QCOMPARE(line, 1);
-        QCOMPARE(at, column);
-    }
+    QCOMPARE(line, 1);
+    QCOMPARE(at, column);
     QCOMPARE(doc.documentElement().tagName(), QStringLiteral("kept"));
 }
 
@@ -145,29 +156,19 @@ void TestBoundedXml::tooManyDeclarationsRefused_data()
     // thousand take seconds), so past the bound the parse stops at once.
     QTest::addColumn<QByteArray>("text");
     const int over = BoundedXml::MaxDeclarations + 1;
-    QTest::newRow("entities") << declaring(over, entity);
-    QTest::newRow("40 000 entities") << declaring(40000, entity);
-    QTest::newRow("entities made of entities") << declaring(over, [](const QByteArray& i) {
-        return "<!ENTITY e" + i + " \"" + (i == "0" ? QByteArray("x") : "&e" + QByteArray::number(i.toInt() - 1) + ";")
-               + "\">";
-    });
     QTest::newRow("external entities")
         << declaring(over, [](const QByteArray& i) { return "<!ENTITY x" + i + " SYSTEM \"x" + i + ".xml\">"; });
+    QTest::newRow("40 000 external entities")
+        << declaring(40000, [](const QByteArray& i) { return "<!ENTITY x" + i + " SYSTEM \"x.xml\">"; });
+    QTest::newRow("unparsed entities") << declaring(over, [](const QByteArray& i) {
+        return i == "0" ? QByteArray("<!NOTATION n SYSTEM \"n\">") : "<!ENTITY u" + i + " SYSTEM \"u\" NDATA n>";
+    });
     QTest::newRow("attributes") << declaring(over, [](const QByteArray& i) {
         return "<!ATTLIST r a" + i + " CDATA #IMPLIED>";
     });
     QTest::newRow("notations")
         << declaring(over, [](const QByteArray& i) { return "<!NOTATION n" + i + " SYSTEM \"n\">"; });
-    QTest::newRow("of every kind") << declaring(over, [](const QByteArray& i) {
-        switch (i.toInt() % 3) {
-        case 0:
-            return entity(i);
-        case 1:
-            return "<!ATTLIST r a" + i + " CDATA #IMPLIED>";
-        default:
-            return "<!NOTATION n" + i + " SYSTEM \"n\">";
-        }
-    });
+    QTest::newRow("of every kind") << declaring(over, allowed);
 }
 
 void TestBoundedXml::tooManyDeclarationsRefused()
@@ -178,6 +179,45 @@ void TestBoundedXml::tooManyDeclarationsRefused()
     QString error;
     QVERIFY(!BoundedXml::setContent(&doc, text, &error));
     QCOMPARE(error, BoundedXml::tooManyDeclarationsMessage());
+    QCOMPARE(doc.documentElement().tagName(), QStringLiteral("kept"));
+}
+
+void TestBoundedXml::internalEntitiesRefused_data()
+{
+    // The reader copies an internal entity's text at every reference: no
+    // document of ours declares one, so the first declaration ends the parse.
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray large = "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(10000, 'A') + "\">]>";
+    QTest::newRow("a large one referenced many times") << large + "<r>" + QByteArray("&a;").repeated(2000) + "</r>";
+    QTest::newRow("in an attribute") << large + "<r a=\"" + QByteArray("&a;").repeated(2000) + "\"/>";
+    QTest::newRow("never referenced") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]><r/>");
+    QTest::newRow("after a notation") << QByteArray("<!DOCTYPE r [<!NOTATION n SYSTEM 'n'><!ENTITY e 'x'>]><r/>");
+    // Parameter entities are copied into the DTD as often: comments and
+    // processing instructions there become nodes of the document.
+    QTest::newRow("parameter entity")
+        << "<!DOCTYPE r [<!ENTITY % p \"<!-- " + QByteArray(10000, 'A') + " -->\">" + QByteArray("%p;").repeated(2000)
+               + "]><r/>";
+    QTest::newRow("40 000 entities") << declaring(40000, entity);
+    QTest::newRow("entities made of entities") << declaring(20, [](const QByteArray& i) {
+        return "<!ENTITY e" + i + " \"" + (i == "0" ? QByteArray("x") : "&e" + QByteArray::number(i.toInt() - 1) + ";")
+               + "\">";
+    });
+    QByteArray nesting = "<!DOCTYPE a [<!ENTITY e0 \"<b/>\">";
+    for (int i = 1; i < 20; ++i)
+        nesting += "<!ENTITY e" + QByteArray::number(i) + " \"<b>&e" + QByteArray::number(i - 1) + ";</b>\">";
+    QTest::newRow("entities nesting elements") << nesting + "]><a>&e19;</a>";
+}
+
+void TestBoundedXml::internalEntitiesRefused()
+{
+    QFETCH(QByteArray, text);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QByteArray("<kept/>")));
+    QString error;
+    int line = 0;
+    QVERIFY(!BoundedXml::setContent(&doc, text, &error, &line));
+    QCOMPARE(error, BoundedXml::entityMessage());
+    QCOMPARE(line, 1);
     QCOMPARE(doc.documentElement().tagName(), QStringLiteral("kept"));
 }
 

@@ -3,11 +3,15 @@
 #include "nodisplay.h"
 #include "qrxdaystable.h"
 #include "qrxdialog.h"
+#include "qrxglobalconfig.h"
 #include "qrxsettingleft.h"
 #include "qrxtablemenu.h"
 #include "qrxtoken.h"
+#include "qrxuserlogin.h"
+#include "tempinstallroot.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QDir>
 #include <QDirIterator>
@@ -30,10 +34,12 @@ class TestGallery : public QObject
 private slots:
     void listsEveryExportedWidget();
     void savesAPictureQuietly();
-    void printsWithoutADisplay_data();
-    void printsWithoutADisplay();
-    void samplesShowTheirWidgetAtWork_data();
-    void samplesShowTheirWidgetAtWork();
+    void tableMenuShowsItsActionsInRows();
+    void settingsColumnShowsEntries();
+    void dialogShowsContentAndButtons();
+    void daysTableShowsAMonth();
+    void tokensShowARunOfDaysOneChosen();
+    void samplesSpeakTheLibraryLanguage();
 };
 
 namespace {
@@ -86,17 +92,16 @@ void TestGallery::savesAPictureQuietly()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("gallery.png"));
-    // The login dialog's sample reads the settings store; Qt wants a
-    // private runtime folder.
+    // The login dialog's sample reads the settings store. Started outside a
+    // desktop session (no runtime folder), as from a console.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("root")));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("runtime")));
-    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("tmp")));
     QProcess gallery;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ORBEL_ROOT"), dir.filePath(QStringLiteral("root")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     gallery.setProcessEnvironment(env);
     gallery.start(QStringLiteral(GALLERY_BIN), { QStringLiteral("--grab"), file });
@@ -106,6 +111,7 @@ void TestGallery::savesAPictureQuietly()
     // Qt and the library say nothing: no painter or platform warning.
     const QString said = QString::fromUtf8(gallery.readAllStandardError());
     QVERIFY2(said.isEmpty(), qPrintable(said));
+    QVERIFY(privateRuntimeFolderIn(dir.filePath(QStringLiteral("tmp"))));
     const QImage picture(file);
     QVERIFY(!picture.isNull());
     // The wide samples (the common bar is 1024 wide) and many rows.
@@ -116,27 +122,6 @@ void TestGallery::savesAPictureQuietly()
         for (int x = 0; x < picture.width(); x += 7)
             colours.insert(picture.pixel(x, y));
     QVERIFY(colours.size() > 50);
-}
-
-void TestGallery::printsWithoutADisplay_data()
-{
-    QTest::addColumn<QString>("option");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("help") << QStringLiteral("--help") << QStringLiteral("--grab <file>");
-    QTest::newRow("list") << QStringLiteral("--list") << QStringLiteral("QRXTableMenu");
-}
-
-void TestGallery::printsWithoutADisplay()
-{
-    QFETCH(QString, option);
-    QFETCH(QString, expected);
-    QProcess gallery;
-    gallery.setProcessEnvironment(withoutADisplay());
-    gallery.start(QStringLiteral(GALLERY_BIN), { option });
-    QVERIFY(gallery.waitForFinished(30000));
-    QCOMPARE(gallery.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(gallery.exitCode(), 0);
-    QVERIFY(QString::fromUtf8(gallery.readAllStandardOutput()).contains(expected));
 }
 
 namespace {
@@ -173,81 +158,124 @@ double paintedShare(QWidget* widget)
 
 } // namespace
 
-void TestGallery::samplesShowTheirWidgetAtWork_data()
+namespace {
+
+// The sample, placed in a shown window as the gallery places it.
+struct PlacedSample
 {
-    QTest::addColumn<QString>("className");
-    QTest::newRow("table menu: its actions in rows") << QStringLiteral("QRXTableMenu");
-    QTest::newRow("settings column: entries") << QStringLiteral("QRXSettingLeft");
-    QTest::newRow("dialog: content and buttons") << QStringLiteral("QRXDialog");
-    QTest::newRow("days table: a month") << QStringLiteral("QRXDaysTable");
-    QTest::newRow("token: a run of days, one chosen") << QStringLiteral("QRXToken");
+    explicit PlacedSample(const QString& className)
+        : sample(makeSample(className))
+    {
+        if (!sample)
+            return;
+        sample->setParent(&window);
+        sample->show();
+        window.resize(sample->size());
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+
+    QWidget window;
+    std::unique_ptr<QWidget> sample;
+    bool exposed = false;
+};
+
+} // namespace
+
+void TestGallery::tableMenuShowsItsActionsInRows()
+{
+    PlacedSample placed(QStringLiteral("QRXTableMenu"));
+    QVERIFY(placed.sample && placed.exposed);
+    QRXTableMenu* menu = inside<QRXTableMenu>(placed.sample.get());
+    QVERIFY(menu);
+    QVERIFY(menu->isVisible());
+    // More actions than one row holds (7 cells a row), drawn over the whole
+    // menu.
+    QVERIFY(menu->actions().size() > 7);
+    QCOMPARE(menu->size(), menu->minimumSizeHint());
+    QVERIFY(paintedShare(menu) > 0.9);
 }
 
-void TestGallery::samplesShowTheirWidgetAtWork()
+void TestGallery::settingsColumnShowsEntries()
 {
-    QFETCH(QString, className);
-    // Placed in a window as the gallery places it.
-    QWidget window;
-    std::unique_ptr<QWidget> sample = makeSample(className);
-    QVERIFY(sample);
-    sample->setParent(&window);
-    sample->show();
-    window.resize(sample->size());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PlacedSample placed(QStringLiteral("QRXSettingLeft"));
+    QVERIFY(placed.sample && placed.exposed);
+    QRXSettingLeft* column = inside<QRXSettingLeft>(placed.sample.get());
+    QVERIFY(column);
+    QAbstractItemView* entries = column->findChild<QAbstractItemView*>();
+    QVERIFY(entries && entries->isVisible() && entries->model());
+    QVERIFY(entries->model()->rowCount() >= 3);
+    QVERIFY(column->rect().contains(entries->geometry()));
+    QVERIFY(entries->y() >= column->GetTitleHeight());
+}
 
-    if (className == QLatin1String("QRXTableMenu")) {
-        QRXTableMenu* menu = inside<QRXTableMenu>(sample.get());
-        QVERIFY(menu);
-        QVERIFY(menu->isVisible());
-        // More actions than one row holds (7 cells a row), drawn over the
-        // whole menu.
-        QVERIFY(menu->actions().size() > 7);
-        QCOMPARE(menu->size(), menu->minimumSizeHint());
-        QVERIFY(paintedShare(menu) > 0.9);
-    } else if (className == QLatin1String("QRXSettingLeft")) {
-        QRXSettingLeft* column = inside<QRXSettingLeft>(sample.get());
-        QVERIFY(column);
-        QAbstractItemView* entries = column->findChild<QAbstractItemView*>();
-        QVERIFY(entries && entries->isVisible() && entries->model());
-        QVERIFY(entries->model()->rowCount() >= 3);
-        QVERIFY(column->rect().contains(entries->geometry()));
-        QVERIFY(entries->y() >= column->GetTitleHeight());
-    } else if (className == QLatin1String("QRXDialog")) {
-        QRXDialog* dialog = inside<QRXDialog>(sample.get());
-        QVERIFY(dialog);
-        bool text = false;
-        for (QLabel* label : dialog->GetContentWidgetBox()->findChildren<QLabel*>())
-            text = text || (label->isVisible() && !label->text().isEmpty());
-        QVERIFY(text);
-        QVERIFY(!dialog->GetBottomWidgetBox()->findChildren<QAbstractButton*>().isEmpty());
-    } else if (className == QLatin1String("QRXDaysTable")) {
-        QVERIFY(inside<QRXDaysTable>(sample.get()));
-        QSet<int> days;
-        for (QRXToken* token : sample->findChildren<QRXToken*>()) {
-            if (token->GetDate().isValid() && !token->text().isEmpty())
-                days.insert(token->text().toInt());
-        }
-        // Every day of one month, 28 to 31 of them.
-        QVERIFY2(days.size() >= 28 && days.contains(1) && days.contains(28), qPrintable(QString::number(days.size())));
-    } else if (className == QLatin1String("QRXToken")) {
-        QList<QRXToken*> tokens = sample->findChildren<QRXToken*>();
-        if (QRXToken* self = qobject_cast<QRXToken*>(sample.get()))
-            tokens.prepend(self);
-        QVERIFY(tokens.size() >= 7);
-        int chosen = 0;
-        for (int i = 0; i < tokens.size(); ++i) {
-            QVERIFY(tokens.at(i)->GetDate().isValid());
-            QCOMPARE(tokens.at(i)->text(), QString::number(tokens.at(i)->GetDate().day()));
-            if (i > 0)
-                QCOMPARE(tokens.at(i - 1)->GetDate().addDays(1), tokens.at(i)->GetDate());
-            chosen += tokens.at(i)->IsSelected();
-        }
-        QCOMPARE(chosen, 1);
-    } else {
-        // A row without its own checks would pass having checked nothing.
-        QFAIL(qPrintable(QStringLiteral("no checks for the %1 sample").arg(className)));
+void TestGallery::dialogShowsContentAndButtons()
+{
+    PlacedSample placed(QStringLiteral("QRXDialog"));
+    QVERIFY(placed.sample && placed.exposed);
+    QRXDialog* dialog = inside<QRXDialog>(placed.sample.get());
+    QVERIFY(dialog);
+    bool text = false;
+    for (QLabel* label : dialog->GetContentWidgetBox()->findChildren<QLabel*>())
+        text = text || (label->isVisible() && !label->text().isEmpty());
+    QVERIFY(text);
+    QVERIFY(!dialog->GetBottomWidgetBox()->findChildren<QAbstractButton*>().isEmpty());
+}
+
+void TestGallery::daysTableShowsAMonth()
+{
+    PlacedSample placed(QStringLiteral("QRXDaysTable"));
+    QVERIFY(placed.sample && placed.exposed);
+    QVERIFY(inside<QRXDaysTable>(placed.sample.get()));
+    QSet<int> days;
+    for (QRXToken* token : placed.sample->findChildren<QRXToken*>()) {
+        if (token->GetDate().isValid() && !token->text().isEmpty())
+            days.insert(token->text().toInt());
     }
+    // Every day of one month, 28 to 31 of them.
+    QVERIFY2(days.size() >= 28 && days.contains(1) && days.contains(28), qPrintable(QString::number(days.size())));
+}
+
+void TestGallery::tokensShowARunOfDaysOneChosen()
+{
+    PlacedSample placed(QStringLiteral("QRXToken"));
+    QVERIFY(placed.sample && placed.exposed);
+    QList<QRXToken*> tokens = placed.sample->findChildren<QRXToken*>();
+    if (QRXToken* self = qobject_cast<QRXToken*>(placed.sample.get()))
+        tokens.prepend(self);
+    QVERIFY(tokens.size() >= 7);
+    int chosen = 0;
+    for (int i = 0; i < tokens.size(); ++i) {
+        QVERIFY(tokens.at(i)->GetDate().isValid());
+        QCOMPARE(tokens.at(i)->text(), QString::number(tokens.at(i)->GetDate().day()));
+        if (i > 0)
+            QCOMPARE(tokens.at(i - 1)->GetDate().addDays(1), tokens.at(i)->GetDate());
+        chosen += tokens.at(i)->IsSelected();
+    }
+    QCOMPARE(chosen, 1);
+}
+
+void TestGallery::samplesSpeakTheLibraryLanguage()
+{
+    // The library's texts come in the language stored in settings.dat, as in
+    // a module of the suite; the untranslated ones are Chinese.
+    TempInstallRoot root;
+    QVERIFY(root.isValid());
+    QString unused;
+    QVERIFY(QRXGlobalConfig::ChangeLocale(QStringLiteral("en"), unused));
+    prepareGalleryApplication(*qApp);
+    std::unique_ptr<QWidget> sample = makeSample(QStringLiteral("QRXUserLogin"));
+    QVERIFY(sample);
+    QLabel* account = sample->findChild<QLabel*>(QStringLiteral("lblAccount"));
+    QVERIFY(account);
+    const QString shown = account->text();
+    sample.reset();
+
+    // The next test starts untranslated and unstyled again.
+    QVERIFY(QRXGlobalConfig::ChangeLocale(QStringLiteral("zh_CN"), unused));
+    QRXGlobalConfig::LoadLanguage();
+    qApp->setStyleSheet(QString());
+    QCOMPARE(shown, QStringLiteral("User/CC No./E-mail (verified)"));
 }
 
 QTEST_MAIN(TestGallery)

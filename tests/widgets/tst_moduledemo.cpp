@@ -1,6 +1,7 @@
 #include "nodisplay.h"
 #include "qrxglobalconfig.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,7 +14,6 @@ class TestModuleDemo : public QObject
     Q_OBJECT
 private slots:
     void printsAndShowsItsWindow();
-    void helpWithoutADisplay();
 };
 
 void TestModuleDemo::printsAndShowsItsWindow()
@@ -22,19 +22,28 @@ void TestModuleDemo::printsAndShowsItsWindow()
     QVERIFY(dir.isValid());
     const QString picture = dir.filePath(QStringLiteral("window.png"));
     const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    // Started outside a desktop session (no runtime folder), as from a
+    // console.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("tmp")));
     QProcess demo;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
     env.remove(QStringLiteral("RX_PRINT_PDF"));
     demo.setProcessEnvironment(env);
     demo.setWorkingDirectory(dir.path());
-    demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     demo.start(QStringLiteral(MODULEDEMO_BIN), { QStringLiteral("--pdf"), pdf, QStringLiteral("--print"),
                                                 QStringLiteral("--grab"), picture, QStringLiteral("--quit") });
     QVERIFY(demo.waitForFinished(60000));
     QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
     QCOMPARE(demo.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(demo.readAllStandardOutput()).trimmed(), QStringLiteral("printed ") + pdf);
+    // Nothing said on the way: the run took a private runtime folder.
+    const QString said = QString::fromUtf8(demo.readAllStandardError());
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+    QVERIFY(privateRuntimeFolderIn(dir.filePath(QStringLiteral("tmp"))));
 
     QFile page(pdf);
     QVERIFY(page.open(QIODevice::ReadOnly));
@@ -51,19 +60,6 @@ void TestModuleDemo::printsAndShowsItsWindow()
     QCOMPARE(window.pixelColor(1000, 600), QColor(22, 34, 48));
     const QImage bottom(QStringLiteral(":/images/bottombar.png"));
     QCOMPARE(window.pixelColor(500, 744 - 20), bottom.pixelColor(0, 55 - 20));
-}
-
-void TestModuleDemo::helpWithoutADisplay()
-{
-    // The options are printed all the same.
-    QProcess demo;
-    demo.setProcessEnvironment(withoutADisplay());
-    demo.start(QStringLiteral(MODULEDEMO_BIN), { QStringLiteral("--help") });
-    QVERIFY(demo.waitForFinished(30000));
-    QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(demo.exitCode(), 0);
-    const QString out = QString::fromUtf8(demo.readAllStandardOutput());
-    QVERIFY2(out.contains(QStringLiteral("--print")) && out.contains(QStringLiteral("--pdf <file>")), qPrintable(out));
 }
 
 QTEST_MAIN(TestModuleDemo)

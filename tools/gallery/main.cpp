@@ -2,7 +2,6 @@
 #include "samples.h"
 
 #include "displaylessoptions.h"
-#include "qrxdialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,9 +33,7 @@ int main(int argc, char* argv[])
     if (!widgets)
         return 2;
 
-    // The library's look lives in the style sheet its dialogs carry; here it
-    // dresses every sample.
-    widgets->setStyleSheet(QRXDialog(nullptr).styleSheet());
+    prepareGalleryApplication(*widgets);
     GalleryWindow window;
     window.show();
     if (!parser.isSet(grab))

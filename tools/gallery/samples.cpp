@@ -50,6 +50,7 @@
 #include "qrxtreeview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -511,4 +512,11 @@ QList<GallerySample> gallerySamples()
         { "QRXWaitDialog", [] { auto* w = asWidget(new QRXWaitDialog(nullptr, nullptr, QStringLiteral("正在刷新，请稍等……")), 320, 120); w->ShowRefresh(true, -1); return w; } },
         { "QRXUserLogin", [] { QString prompt = QStringLiteral("请登录"); return asWidget(new QRXUserLogin(nullptr, prompt), 600, 270); } },
     };
+}
+
+void prepareGalleryApplication(QApplication& application)
+{
+    QRXGlobalConfig::LoadLanguage(application);
+    // The library's look lives in the style sheet its dialogs carry.
+    application.setStyleSheet(QRXDialog(nullptr).styleSheet());
 }

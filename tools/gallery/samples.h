@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QApplication;
 class QWidget;
 
 // One widget of the gallery: its class name and how to make a sample.
@@ -18,5 +19,10 @@ struct GallerySample
 };
 
 QList<GallerySample> gallerySamples();
+
+// Dresses the application as a module of the suite: the library's texts in
+// its language (from settings.dat, as the user-centre demo starts) and the
+// library's look on every sample. Before the samples are made.
+void prepareGalleryApplication(QApplication& application);
 
 #endif

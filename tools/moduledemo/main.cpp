@@ -85,6 +85,7 @@ int main(int argc, char* argv[])
     // widget application.
     QScopedPointer<QCoreApplication> core(exampleApplication(argc, argv));
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A module window whose printer button prints one page to a PDF file."));
     parser.addHelpOption();
     QCommandLineOption pdfOption(QStringLiteral("pdf"), QStringLiteral("PDF file the page is printed to."),
                                  QStringLiteral("file"), QStringLiteral("moduledemo.pdf"));

@@ -9,19 +9,34 @@
 
 #include "demoreport.h"
 
+#include "displaylessoptions.h"
 #include "qrxnewsemaildetectthread.h"
 #include "qrxuserinformation.h"
 #include "qrxuserlogin.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QScopedPointer>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QScopedPointer<QCoreApplication> core(exampleApplication(argc, argv));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Signs in with the library's login dialog, then prints each report of its new-message detector."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("interval-ms"),
+                                 QStringLiteral("Time between two polls of the detector (default 3000)."),
+                                 QStringLiteral("[interval-ms]"));
+    parser.process(*core);
+    auto* widgets = qobject_cast<QApplication*>(core.data());
+    if (!widgets)
+        return 2;
+    QApplication& app = *widgets;
     StartAsModule(app);
-    const QStringList args = app.arguments();
-    const unsigned long interval = args.size() > 1 ? args.at(1).toULong() : 3000;
+    const QStringList args = parser.positionalArguments();
+    const unsigned long interval = !args.isEmpty() ? args.at(0).toULong() : 3000;
     QTextStream out(stdout);
 
     QString prompt;

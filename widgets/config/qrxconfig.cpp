@@ -180,6 +180,30 @@ QString declaration(const QFont& font, const QColor& color)
              QString::number(color.blue()), QString::number(color.alpha()));
 }
 
+// The first attribute below e (e's own included) holding a control
+// character other than the white space XML carries raw, or a null one. The
+// values become fonts, colours, style sheets and C strings: a NUL in
+// fontFamily="Ari&#0;al" gave the records the font "Ari" and the style
+// sheet the whole name.
+QDomAttr withControlCharacter(const QDomElement& e)
+{
+    const QDomNamedNodeMap attributes = e.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr a = attributes.item(i).toAttr();
+        for (const QChar c : a.value())
+            if (c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n')
+                && c != QLatin1Char('\r'))
+                return a;
+    }
+    // The parse bounds the depth.
+    for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QDomAttr a = withControlCharacter(child);
+        if (!a.isNull())
+            return a;
+    }
+    return QDomAttr();
+}
+
 } // namespace
 
 QRXConfig::Cleaner::~Cleaner()
@@ -297,6 +321,14 @@ bool QRXConfig::ReadDocument(const QString& path)
         return false;
     }
     file.close();
+    const QDomAttr control = withControlCharacter(parsed.documentElement());
+    if (!control.isNull()) {
+        const QDomElement owner = control.ownerElement();
+        report(QStringLiteral("%1:分析配置文件出错 行: %2 列: %3 %4")
+                   .arg(className, QString::number(owner.lineNumber()), QString::number(owner.columnNumber()),
+                        QStringLiteral("the attribute %1 holds a control character").arg(control.name())));
+        return false;
+    }
     *document = parsed;
     return true;
 }
