@@ -5,6 +5,7 @@
 #include "cmyqhttp.h"
 #include "credentialstore.h"
 #include "fixedtext.h"
+#include "installroot.h"
 #include "requestsigner.h"
 #include "cregister.h"
 #include "cregisterchoice.h"
@@ -339,6 +340,13 @@ bool CLogin::loginOldWeb()
         m_http = CMyQHttp::instance();
     if (m_http->isWaiting())
         return false; // a login already waits for its reply
+    // The reply goes to the "Update" folder: when that is refused, the box
+    // says why instead of blaming the network.
+    QString why;
+    if (!InstallRoot::ensureUpdateFolder(&why)) {
+        showBox(QMessageBox::Warning, tavroupdate::tr("登录错误：") + why);
+        return false;
+    }
     m_http->setUserName(userName);
     m_http->setPassword(password);
 

@@ -60,7 +60,7 @@ int main(int argc, char* argv[])
 
     const int writes = args.size() > 1 ? args.at(1).toInt() : 2000;
     QTextStream out(stdout);
-    for (const QString mode : { QStringLiteral("DELETE"), QStringLiteral("WAL") }) {
+    for (const QString& mode : { QStringLiteral("DELETE"), QStringLiteral("WAL") }) {
         QTemporaryDir dir;
         qputenv("ORBEL_ROOT", QFile::encodeName(dir.path()));
         {

@@ -1,7 +1,9 @@
 // File names from the download server's "content-disposition" header: the
-// name kept never leaves the "Update" folder.
+// name kept never leaves the "Update" folder; nor does the name a kept
+// package's marker holds.
 #include "fuzzsupport.h"
 #include "packagefilename.h"
+#include "packagestore.h"
 
 namespace {
 
@@ -31,5 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Whatever the check lets through, it lets through unchanged.
     if (!again.isEmpty())
         FUZZ_CHECK(PackageFileName::sanitise(again) == again);
+    // A marker names one such name, exactly as written.
+    const QString marked = PackageStore::markedName(value);
+    checkSafe(marked);
+    if (!marked.isEmpty())
+        FUZZ_CHECK(marked.toUtf8() + '\n' == value && PackageFileName::sanitise(marked) == marked);
     return 0;
 }

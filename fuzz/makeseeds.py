@@ -264,12 +264,36 @@ entity_pair('fuzz_usermailbox', lambda refs, dtd: b'\x01' + rebody(uc_reply(b'qu
 put('fuzz_configdocument', 'control-font.xml', doc.replace('fontFamily="微软雅黑"'.encode(), b'fontFamily="Ari&#0;al"'))
 put('fuzz_configdocument', 'control-colour.xml', doc.replace(b'color="255,255,255"', b'color="255,255,255&#x1b;"', 1))
 
+# Many distinct attribute names, namespace declarations among them: just past
+# the calls' bound of 256 names, and as many as a run's input holds, on the
+# response element or one new name on each of many elements.
+def names(n, pattern):
+    return b''.join(pattern % i for i in range(n))
+def named_set(target, make):
+    for n, m in ((257, 257), (6000, 3000)):
+        put(target, 'attributes-%d' % n, make(names(n, b' a%d=""'), b''))
+        put(target, 'declarations-%d' % m, make(names(m, b' xmlns:p%d="urn:x"'), b''))
+    put(target, 'attributes-one-per-element', make(b'', names(4000, b'<x a%d=""/>')))
+named_set('fuzz_soapreplies', lambda attributes, inner: soap_seed(0, login_body.replace(
+    b'<ns1:userLoginResponse', b'<ns1:userLoginResponse' + attributes).replace(b'</return>', inner + b'</return>')))
+uc_named = lambda op, content: lambda attributes, inner: uc_reply(
+    op, content.replace(b'</return>', inner + b'</return>')).replace(b'Response xsi:type', b'Response' + attributes
+                                                                      + b' xsi:type')
+named_set('fuzz_userlogin', uc_named(b'userLogin', login_ok))
+named_set('fuzz_userproducts', uc_named(b'getRegisteredProductsForJox',
+                                        result(b'ProductDTOResult', b'<code>0</code>' + dto(b'986590000101'))))
+named_set('fuzz_usermailbox', lambda attributes, inner: b'\x01' + uc_named(b'queryNewMessageCount', count3)(
+    attributes, inner))
+
 # Content-disposition values.
 for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; filename=../../etc/passwd',
                        'filename="C:\\Orbel\\Setup.exe"', 'attachment; filename=".hidden"',
                        'attachment; filename="Setup.xml"', 'attachment; filename="\u4e2d\u6587.zip"',
                        'attachment', 'filename=']):
     put('fuzz_packagefilename', 'cd%d' % i, v)
+# Markers of kept packages: whole, cut short, two lines, a hidden name.
+for i, v in enumerate(['keep (2).zip\n', 'keep.zi', 'a.zip\nb.zip\n', '.tavro-download-x\n', '\u5b9d\u9a6c.zip\n']):
+    put('fuzz_packagefilename', 'marker%d' % i, v)
 
 # Sites.
 for i, v in enumerate(['http://product.example/platform', '127.0.0.1:8080', 'http://[::1]:65536/x/',
@@ -327,3 +351,34 @@ put_json('xp-damaged.json', power_store(xp_video=('x', 1e12)))
 put('fuzz_powerschemes', 'array.json', '[1, 2, 3]\n')
 put('fuzz_powerschemes', 'cut.json', json.dumps(power_store(), indent=4)[:300])
 put('fuzz_powerschemes', 'empty.json', '')
+
+# The old web service's replies off the socket, after a byte choosing a list
+# query (0) or a package download (1): as sent, chunked, the refusal, and
+# compressed though "identity" was asked for (gzip, deflate, br, a gzip bomb
+# of 60 MB in under 64 KB), with and without a length; a list declared past
+# its cap.
+import gzip
+def oldweb(kind, fields, body):
+    head = b'HTTP/1.1 200 OK\r\n' + b''.join(f + b'\r\n' for f in fields) + b'\r\n'
+    return bytes([kind]) + head + body
+def sized(body):
+    return b'Content-Length: %d' % len(body)
+sn = b'<?xml version="1.0" encoding="UTF-8"?>\n<NCP><productSerialNo>980540000101</productSerialNo></NCP>\n'
+package = archive([('V10.20/INI_EN', '[Info]\r\nVersion=10.20\r\n')], zipfile.ZIP_STORED)
+named = b'content-disposition: attachment;filename="MKBMW_10.20.zip"'
+bomb = gzip.compress(bytes(60 << 20), 9, mtime=0)
+for kind, prefix, body, extra in ((0, 'list', sn, []), (1, 'package', package, [named])):
+    put('fuzz_oldwebreply', prefix + '-identity', oldweb(kind, extra + [sized(body)], body))
+    put('fuzz_oldwebreply', prefix + '-chunked', oldweb(kind, extra + [b'Transfer-Encoding: chunked'],
+                                                      b'%x\r\n' % len(body) + body + b'\r\n0\r\n\r\n'))
+    gz = gzip.compress(body, 9, mtime=0)
+    put('fuzz_oldwebreply', prefix + '-gzip', oldweb(kind, extra + [b'Content-Encoding: gzip', sized(gz)], gz))
+    put('fuzz_oldwebreply', prefix + '-gzip-unsized', oldweb(kind, extra + [b'Content-Encoding: gzip'], gz))
+    put('fuzz_oldwebreply', prefix + '-deflate', oldweb(kind, extra + [b'Content-Encoding: deflate'],
+                                                      zlib.compress(body, 9)))
+    put('fuzz_oldwebreply', prefix + '-br', oldweb(kind, extra + [b'content-encoding: Identity, br', b'Content-Length: 5'],
+                                                 b'\x0b\x02\x80xy'))
+    put('fuzz_oldwebreply', prefix + '-bomb', oldweb(kind, extra + [b'Content-Encoding: gzip', sized(bomb)], bomb))
+    put('fuzz_oldwebreply', prefix + '-bomb-unsized', oldweb(kind, extra + [b'Content-Encoding: gzip'], bomb))
+put('fuzz_oldwebreply', 'list-refusal', oldweb(0, [b'Content-Length: 86'], b'<NCP><result>no</result></NCP>'.ljust(86)))
+put('fuzz_oldwebreply', 'list-declared-past-cap', oldweb(0, [b'Content-Length: 33554433'], sn))

@@ -8,6 +8,7 @@
 
 #include "fuzzsupport.h"
 #include "qrxsettings.h"
+#include "soapreplybounds.h"
 #include "usercentersoap.h"
 
 #include <QList>
@@ -115,7 +116,8 @@ bool signInAccepted(int error, const LoginResult* r)
     return error == 0 && r && r->code && std::strcmp(r->code, "0") == 0 && r->cc && *r->cc && r->token && *r->token;
 }
 
-// A context for a second, independent read of a reply.
+// A context for a second, independent read of a reply, with the time-outs
+// of the library's requests.
 class Context
 {
 public:
@@ -123,6 +125,7 @@ public:
     {
         soap_init(&m_soap);
         soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
+        SoapReplyBounds::setTimeouts(&m_soap, 10, 30, 30);
     }
     ~Context()
     {

@@ -2,6 +2,7 @@
 
 #include "envH.h"
 #include "soapcallcancel.h"
+#include "soapreplybounds.h"
 
 SoapCall::SoapCall(int timeoutSeconds, const QByteArray& cc, const QByteArray& sign, SoapCallCancel* cancel)
     : m_cc(cc)
@@ -10,9 +11,7 @@ SoapCall::SoapCall(int timeoutSeconds, const QByteArray& cc, const QByteArray& s
 {
     soap_init(&m_soap);
     soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
-    m_soap.connect_timeout = timeoutSeconds;
-    m_soap.send_timeout = timeoutSeconds;
-    m_soap.recv_timeout = timeoutSeconds;
+    SoapReplyBounds::setTimeouts(&m_soap, timeoutSeconds, timeoutSeconds, timeoutSeconds);
     m_soap.accept_timeout = timeoutSeconds;
     m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
     if (m_soap.header) {

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include "servicenamespace.h"
+#include "soapreplybounds.h"
 
 #include <atomic>
 #include <cstdint>
@@ -255,10 +256,6 @@ SOAP_FMAC1 char **SOAP_FMAC2 soap_in__ns1__literal(struct soap *soap, const char
 
 namespace {
 
-// Replies are read whole into the context; a reply beyond this size is
-// refused as if memory had run out. Within it, lists have no length limit.
-constexpr ULONG64 MaxReplyBytes = 32 * 1024 * 1024;
-
 // What one operation adds to the common call: its wrapper's serialize and
 // put functions and the name of its response element.
 struct Operation
@@ -307,7 +304,8 @@ int noteCompressed(struct soap *soap, const char *key, const char *value)
 
 // Settings that hold for every call, whatever the caller set: the code set's
 // namespace table, texts as UTF-8 bytes, shared texts or numbers written once
-// with an id, no encoding style, and the limits of a reply. A peer that
+// with an id, no encoding style, and the nesting and list limits of a reply
+// (its size, time and attribute names are bounded by the call). A peer that
 // closes the connection while a request is being sent gives an error, not
 // a SIGPIPE that would end the program.
 void prepare(struct soap *soap)
@@ -316,8 +314,6 @@ void prepare(struct soap *soap)
     soap_set_namespaces(soap, tavrodiag_namespaces);
     soap_set_mode(soap, SOAP_C_UTFSTRING);
     soap_set_omode(soap, SOAP_XML_GRAPH);
-    if (!soap->recv_maxlength || soap->recv_maxlength > MaxReplyBytes)
-        soap->recv_maxlength = MaxReplyBytes;
     soap->maxoccurs = SIZE_MAX;
     // The nesting bound of every XML reader here, in place of the runtime's
     // 10 000 levels.
@@ -415,15 +411,18 @@ int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyTy
     prepare(soap);
     if (const CallHook hook = callHook.load())
         hook(soap);
+    if (!SoapReplyBounds::begin(soap))
+        return soap->error = SOAP_EOM;
+    int result = SOAP_OK;
     if (send(soap, endpoint, action, op))
-        return soap->error;
-    if (!response)
-        return soap_closesock(soap);
-    int result = receive(soap, response, op.responseTag);
-    if (result == SOAP_EOF && soap->count >= soap->recv_maxlength)
-        result = SOAP_EOM;
-    soap_closesock(soap);
-    return soap->error = result;
+        result = soap->error;
+    else if (!response)
+        result = soap_closesock(soap);
+    else {
+        result = receive(soap, response, op.responseTag);
+        soap_closesock(soap);
+    }
+    return soap->error = SoapReplyBounds::end(soap, result);
 }
 
 // A nil entry of a list (a null pointer) is dropped, so that callers meet

@@ -663,6 +663,10 @@
         <translation>Login failed: there is a network problem.</translation>
     </message>
     <message>
+        <source>登录错误：</source>
+        <translation>Login failed: </translation>
+    </message>
+    <message>
         <source>用户名下没有产品可以升级</source>
         <translation>No product of this user can be upgraded.</translation>
     </message>

@@ -7,6 +7,7 @@
 #include "packagesink.h"
 #include "packagetransfer.h"
 #include "programconfig.h"
+#include "safepathname.h"
 
 #include <QDebug>
 #include <QDir>
@@ -27,8 +28,9 @@ namespace {
 
 std::atomic<int> g_syncTimeoutMs{ CMyQHttp::DefaultSyncTimeoutMs };
 
-// A synchronous reply larger than this is no list: refused, not kept.
-const int MaxListReply = 32 * 1024 * 1024;
+// A synchronous reply larger than this (in bytes as sent) is no list:
+// refused as soon as it is known, not kept.
+const qint64 MaxListReply = 32 * 1024 * 1024;
 
 // The last progress report of any client of the process.
 QMutex g_progressLock;
@@ -51,6 +53,19 @@ QString configuredHost()
     return host.isEmpty() ? QString::fromLatin1(Builtins::DefaultOldWebHost) : host;
 }
 
+// Only "identity" was asked for: a reply coded otherwise (gzip, deflate,
+// br...) would have to be inflated to a size nothing declares.
+QByteArray foreignCoding(const QNetworkReply* reply)
+{
+    const QByteArray codings = reply->rawHeader("Content-Encoding");
+    for (const QByteArray& part : codings.split(',')) {
+        const QByteArray coding = part.trimmed().toLower();
+        if (!coding.isEmpty() && coding != "identity")
+            return codings;
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 CMyQHttp::CMyQHttp(QObject* parent)
@@ -64,6 +79,7 @@ CMyQHttp::CMyQHttp(QObject* parent)
     , m_requestId(0)
     , m_waiting(false)
     , m_downloadFailed(false)
+    , m_refused(false)
 {
 }
 
@@ -195,11 +211,16 @@ QNetworkReply* CMyQHttp::send(const QString& path)
     QNetworkRequest request(url);
     request.setRawHeader("Connection", "keep-Alive");
     request.setRawHeader("Host", m_host.toUtf8());
+    // Replies are taken and counted as sent: nothing is inflated here.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     ++m_requestId;
     stateChanged(2);
     QNetworkReply* reply = m_manager->get(request);
     m_reply = reply;
+    m_refused = false;
+    // Qt reads ahead no more than this of what the reply is not yet read.
+    reply->setReadBufferSize(DownloadBufferSize);
     connect(reply, &QNetworkReply::metaDataChanged, this, &CMyQHttp::responseHeaderReceived);
     connect(reply, &QNetworkReply::readyRead, this, &CMyQHttp::readyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &CMyQHttp::dataReadProgress);
@@ -333,7 +354,7 @@ QString CMyQHttp::takeDownload(TemporaryLock* inUse)
 void CMyQHttp::readyRead()
 {
     QNetworkReply* reply = m_reply.data();
-    if (!reply || sender() != reply)
+    if (!reply || sender() != reply || m_refused || !acceptable(reply))
         return;
     if (m_downloadIndex != -1) {
         if (!m_buffer)
@@ -354,14 +375,44 @@ void CMyQHttp::readyRead()
         }
         return;
     }
-    const QByteArray chunk = reply->readAll();
-    if (m_body.size() + chunk.size() > MaxListReply) {
-        qWarning() << "CMyQHttp: reply too large; refused";
-        m_body.clear();
-        reply->abort();
-        return;
+    // At most one byte past the cap is taken in.
+    for (;;) {
+        const QByteArray chunk = reply->read(qMin<qint64>(DownloadBufferSize, MaxListReply - m_body.size() + 1));
+        if (chunk.isEmpty())
+            return;
+        if (m_body.size() + chunk.size() > MaxListReply) {
+            refuse(reply, QStringLiteral("the reply is larger than %1 bytes").arg(MaxListReply));
+            return;
+        }
+        m_body.append(chunk);
     }
-    m_body.append(chunk);
+}
+
+bool CMyQHttp::acceptable(QNetworkReply* reply)
+{
+    const QByteArray coding = foreignCoding(reply);
+    if (!coding.isEmpty()) {
+        refuse(reply, QStringLiteral("the reply came with Content-Encoding \"%1\", which was not asked for")
+                          .arg(shownText(QString::fromLatin1(coding.left(64)))));
+        return false;
+    }
+    qint64 length = -1;
+    if (m_downloadIndex == -1 && PackageTransfer::declaredLength(reply, &length) && length > MaxListReply) {
+        refuse(reply, QStringLiteral("the reply declares %1 bytes, larger than %2 bytes").arg(length).arg(MaxListReply));
+        return false;
+    }
+    return true;
+}
+
+void CMyQHttp::refuse(QNetworkReply* reply, const QString& why)
+{
+    qWarning().noquote() << "CMyQHttp:" << why + QStringLiteral("; refused");
+    m_refused = true;
+    m_body.clear();
+    if (m_downloadIndex != -1)
+        m_downloadFailed = true;
+    // Possibly inside one of the reply's own signals: aborted afterwards.
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 void CMyQHttp::replyFinished()
@@ -371,7 +422,8 @@ void CMyQHttp::replyFinished()
         return;
     readyRead();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    bool error = reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || m_downloadFailed;
+    bool error = reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || m_downloadFailed
+        || m_refused;
     if (m_downloadIndex != -1 && !error) {
         // With a length given, all of it must be there; a length that
         // cannot be read says nothing of what arrived.
@@ -435,7 +487,7 @@ void CMyQHttp::dataReadProgress(qint64 done, qint64 total)
 void CMyQHttp::responseHeaderReceived()
 {
     QNetworkReply* reply = m_reply.data();
-    if (!reply || sender() != reply || !reply->hasRawHeader("content-disposition"))
+    if (!reply || sender() != reply || m_refused || !acceptable(reply) || !reply->hasRawHeader("content-disposition"))
         return;
     // The server's name keeps only a safe last component (or none).
     const QString name =

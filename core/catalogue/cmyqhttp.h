@@ -21,6 +21,9 @@ class QTemporaryFile;
 // asynchronously into a temporary file in the "Update" folder (through
 // PackageSink, as the web-service downloads: a zip package is deciphered as
 // it arrives, and nothing of it is held in memory beyond one read buffer).
+// Replies are asked for as sent ("identity") and counted as they arrive:
+// one that comes compressed is refused at its head, a list reply as soon
+// as it declares or reaches more than its cap.
 //
 // An object and its network manager belong to the thread that built it.
 // Synchronous queries time out (syncTimeoutMs) and do not nest: a query
@@ -127,6 +130,11 @@ private slots:
     void replyFinished();
 
 private:
+    // A reply coded otherwise than asked, or a list declared larger than
+    // its cap, is refused (false).
+    bool acceptable(QNetworkReply* reply);
+    // Logs why, drops what came and ends the request as failed.
+    void refuse(QNetworkReply* reply, const QString& why);
     int query(const QString& file, const QString& path);
     QNetworkReply* send(const QString& path);
     void abort();
@@ -150,6 +158,7 @@ private:
     int m_requestId;
     bool m_waiting;
     bool m_downloadFailed;
+    bool m_refused;
 };
 
 #endif

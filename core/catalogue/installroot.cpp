@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString InstallRoot::root()
 {
@@ -69,9 +70,22 @@ bool InstallRoot::ensureUpdateFolder(QString* error)
         if (::lstat(native.constData(), &st) != 0)
             return failWith(QStringLiteral("cannot create %1").arg(folder));
     }
-    // Like a link on the way to a device folder: where it points is not ours.
-    if (S_ISLNK(st.st_mode))
-        return failWith(QStringLiteral("refused to use %1: it is a symbolic link").arg(folder));
+    // A link the user made (to move the folder to a bigger disk) is
+    // followed to a folder of the user's that nobody else can write; where
+    // any other link points is not ours.
+    if (S_ISLNK(st.st_mode)) {
+        const QString refused = QStringLiteral("refused to use %1: it is a symbolic link ").arg(folder);
+        if (st.st_uid != ::geteuid())
+            return failWith(refused + QStringLiteral("owned by another user"));
+        if (::stat(native.constData(), &st) != 0)
+            return failWith(refused + QStringLiteral("that leads nowhere"));
+        if (!S_ISDIR(st.st_mode))
+            return failWith(refused + QStringLiteral("to something that is not a folder"));
+        if (st.st_uid != ::geteuid())
+            return failWith(refused + QStringLiteral("to a folder owned by another user"));
+        if (st.st_mode & (S_IWGRP | S_IWOTH))
+            return failWith(refused + QStringLiteral("to a folder others can write"));
+    }
     if (!S_ISDIR(st.st_mode))
         return failWith(QStringLiteral("cannot create %1: a file stands there").arg(folder));
     if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)

@@ -25,9 +25,11 @@ public:
     static QString waitSetupListPath();// Update/WaitSetup.xml
 
     // Creates the Update folder (and missing parents) owner-only; an existing
-    // one loses group and other access. False when it cannot be made, or
-    // when it is a symbolic link (nothing is written where one points), with
-    // the reason in *error.
+    // one loses group and other access. A symbolic link there is followed
+    // only when the user owns it and it leads to a folder of the user's
+    // that group and others cannot write. False when the folder cannot be
+    // made, or is such a link it refuses (nothing is written where that
+    // points), with the reason in *error.
     static bool ensureUpdateFolder(QString* error = nullptr);
 };
 

@@ -188,6 +188,7 @@ void CThreadDownload4oldweb::run()
         return;
     // What a killed run left in "Update" goes first.
     StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
+    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath());
 
     const int count = m_tasks.size();
     for (int i = 0; i < count; ++i) {
@@ -299,7 +300,7 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const Sof
     QString why = QStringLiteral("no package file");
     m_packagePath = temp.isEmpty()
         ? QString()
-        : PackageStore::keep(temp, InstallRoot::updateFolder(), QFileInfo(name).fileName(), &why);
+        : PackageStore::keep(temp, InstallRoot::updateFolder(), QFileInfo(name).fileName(), &why, &m_keeping);
     if (m_packagePath.isEmpty()) {
         qWarning().noquote() << "Old-web download of task" << i << ":" << why;
         if (!temp.isEmpty())
@@ -338,6 +339,7 @@ bool CThreadDownload4oldweb::install(const SoftItem& task, bool deciphered)
         QFile::remove(m_packagePath);
     QString recordError;
     const bool recorded = !parent() || InstallRecord::record(task, ok, m_packagePath, installFolder(), &recordError);
+    m_keeping.release();
     if (!ok) {
         // The row says why, and also when the package could not be left
         // for the installer.

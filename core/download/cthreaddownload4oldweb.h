@@ -1,6 +1,7 @@
 #ifndef CTHREADDOWNLOAD4OLDWEB_H
 #define CTHREADDOWNLOAD4OLDWEB_H
 
+#include "packagestore.h"
 #include "softitem.h"
 
 #include <QAtomicInt>
@@ -111,6 +112,7 @@ private:
     // Worker thread only.
     CMyQHttp* m_client;
     QString m_packagePath;
+    PackageStore::Keeping m_keeping; // the package's marker until it is recorded
     int m_taskType;
     bool m_transferError;
     std::atomic<bool> m_dataSeen;

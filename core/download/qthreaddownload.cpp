@@ -258,6 +258,7 @@ void QThreadDownload::run()
         return;
     // What a killed run left in "Update" (up to twice a package) goes first.
     StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
+    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath());
 
     QString site;
     {
@@ -403,7 +404,8 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
         // Whatever waits in "Update" under that name stays: the package
         // takes a free one.
         QString why;
-        m_packagePath = PackageStore::keep(tempPath, InstallRoot::updateFolder(), package.fileName, &why);
+        m_packagePath = PackageStore::keep(tempPath, InstallRoot::updateFolder(), package.fileName, &why,
+                                           &m_keeping);
         if (m_packagePath.isEmpty()) {
             qWarning().noquote() << "Download of task" << i << ":" << why;
             QFile::remove(tempPath);
@@ -454,6 +456,7 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
     }
     QString recordError;
     const bool recorded = record(task, ok, &recordError);
+    m_keeping.release();
     if (!ok) {
         // The row says why, and also when the package could not be left
         // for the installer.

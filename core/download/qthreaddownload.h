@@ -2,6 +2,7 @@
 #define QTHREADDOWNLOAD_H
 
 #include "manualresetevent.h"
+#include "packagestore.h"
 #include "packagetransfer.h"
 #include "softitem.h"
 
@@ -124,6 +125,7 @@ private:
     int m_taskType = 0;
     int m_installFailures = 0;
     QString m_packagePath;
+    PackageStore::Keeping m_keeping; // the package's marker until it is recorded
     QString m_host;
     int m_port = 80;
     QString m_pathPrefix;

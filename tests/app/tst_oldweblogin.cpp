@@ -4,6 +4,7 @@
 #include "clogin.h"
 #include "cmyqhttp.h"
 #include "credentialstore.h"
+#include "installroot.h"
 #include "currentvalues.h"
 #include "memorycredentialbackend.h"
 #include "qrxcheckbox.h"
@@ -16,6 +17,8 @@
 #include "modalboxwatcher.h"
 #include "standinprocess.h"
 #include "tempinstallroot.h"
+#include "machineskip.h"
+#include "updatelink.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -47,6 +50,8 @@ private slots:
     void roads_data();
     void roads();
     void buttonDisabledWhileWaiting();
+    void linkedUpdateFolder_data();
+    void linkedUpdateFolder();
 
 private:
     CLogin* page(const QString& user, const QString& password, bool remember);
@@ -263,6 +268,56 @@ void TestOldWebLogin::buttonDisabledWhileWaiting()
     QCOMPARE(shown, QStringList{ u("登录错误,网络有问题") }); // the time-out
     QCOMPARE(done.count(), 0);
     QCOMPARE(oldWebRequests(m_standin).size(), 1);
+}
+
+void TestOldWebLogin::linkedUpdateFolder_data()
+{
+    QTest::addColumn<int>("kind");    // UpdateLink::Kind
+    QTest::addColumn<QString>("box"); // the warning shown, or empty
+    QTest::newRow("own link to an owner-only folder") << int(UpdateLink::OwnFolder) << "";
+    QTest::newRow("to a folder others can write") << int(UpdateLink::FolderOthersWrite)
+                                                  << "it is a symbolic link to a folder others can write";
+    QTest::newRow("another user's link") << int(UpdateLink::LinkOfAnotherUser)
+                                         << "it is a symbolic link owned by another user";
+    QTest::newRow("to a file") << int(UpdateLink::NotAFolder) << "it is a symbolic link to something that is not a folder";
+}
+
+void TestOldWebLogin::linkedUpdateFolder()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, box);
+    const UpdateLink link(UpdateLink::Kind(kind), InstallRoot::updateFolder());
+    if (!link.failure().isEmpty())
+        TAVRO_MACHINE_SKIP(link.failure());
+    const QStringList before = link.entries();
+    CLogin* login = page("oldone", "old1234", false);
+    QSignalSpy done(login, SIGNAL(loginDone(int)));
+    QStringList shown;
+    ModalBoxWatcher watcher;
+    watcher.answerDialog([&](QDialog* d) {
+        auto* m = qobject_cast<QMessageBox*>(d);
+        shown << (m ? m->text() : d->metaObject()->className());
+        d->done(0);
+    });
+    login->findChild<QPushButton*>("pushButton_ok")->click();
+    if (box.isEmpty()) {
+        // Through the user's link, as through a folder.
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(currentSerialNo, QString("980240000303"));
+        QVERIFY(link.entries().contains(QLatin1String(CLogin::SerialReplyFile)));
+        return;
+    }
+    // The box says why, not that the network failed; nothing is asked for
+    // and nothing written where the link points.
+    QVERIFY(watcher.waitAllAnswered());
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.at(0).startsWith(u("登录错误：")) && shown.at(0).contains(InstallRoot::updateFolder())
+                 && shown.at(0).endsWith(box),
+             qPrintable(shown.at(0)));
+    QCOMPARE(oldWebRequests(m_standin).size(), 0);
+    QCOMPARE(link.entries(), before);
 }
 
 QTEST_MAIN(TestOldWebLogin)

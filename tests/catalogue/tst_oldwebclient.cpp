@@ -1,12 +1,15 @@
 // The old web service's HTTP client against the stand-in on 127.0.0.1:
 // request paths with percent-encoded parameters, the language codes, the
-// refusal reply, failures and time-outs, and package downloads.
+// refusal reply, failures and time-outs, and package downloads; compressed
+// and oversized replies from a server of the test's own.
 #include "cmyqhttp.h"
 #include "installroot.h"
 #include "ncpreplyreader.h"
 
+#include "compressedbody.h"
 #include "logcapture.h"
 #include "oldweb_fixture.h"
+#include "rawreplyserver.h"
 #include "standinprocess.h"
 #include "tempinstallroot.h"
 
@@ -38,8 +41,15 @@ private slots:
     void progressDeduplicated();
     void defaultHost();
     void passwordNeverLogged();
+    void compressedListReplies_data();
+    void compressedListReplies();
+    void oversizedListReplies_data();
+    void oversizedListReplies();
+    void compressedDownloads_data();
+    void compressedDownloads();
 
 private:
+    void serveRaw(RawReplyServer* server);
     CMyQHttp* client();
     void setLanguage(const QString& setting);
 
@@ -326,6 +336,159 @@ void TestOldWebClient::passwordNeverLogged()
         QVERIFY2(!line.contains("_pwd"), qPrintable(line));
     }
     m_standin.reset();
+}
+
+void TestOldWebClient::serveRaw(RawReplyServer* server)
+{
+    QVERIFY(server->start());
+    QSettings config(m_dir.filePath("config.ini"), QSettings::IniFormat);
+    config.setValue("/website/services", QString("127.0.0.1:%1").arg(server->port()));
+    config.sync();
+}
+
+namespace {
+
+const QByteArray SerialReply = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NCP><productSerialNo>980540000101"
+                               "</productSerialNo></NCP>\n";
+
+QByteArray length(const QByteArray& body)
+{
+    return "Content-Length: " + QByteArray::number(body.size());
+}
+
+bool askedForIdentity(const QByteArray& requestHead)
+{
+    for (const QByteArray& line : requestHead.split('\n'))
+        if (line.trimmed().toLower() == "accept-encoding: identity")
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TestOldWebClient::compressedListReplies_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("kept");
+    const QByteArray gz = CompressedBody::gzip(SerialReply);
+    const QByteArray bomb = CompressedBody::gzipBomb(2 << 20); // 2 GB of zeros
+    QTest::newRow("identity as sent") << RawReplyServer::head({ "Content-Encoding: identity", length(SerialReply) })
+                                      << SerialReply << true;
+    QTest::newRow("identity, no length") << RawReplyServer::head({}) << SerialReply << true;
+    QTest::newRow("gzip") << RawReplyServer::head({ "Content-Encoding: gzip", length(gz) }) << gz << false;
+    QTest::newRow("gzip, no length") << RawReplyServer::head({ "Content-Encoding: gzip" }) << gz << false;
+    QTest::newRow("gzip, chunked") << RawReplyServer::head({ "Content-Encoding: gzip", "Transfer-Encoding: chunked" })
+                                   << QByteArray::number(gz.size(), 16) + "\r\n" + gz + "\r\n0\r\n\r\n" << false;
+    const QByteArray deflated = CompressedBody::zlibDeflate(SerialReply);
+    QTest::newRow("deflate") << RawReplyServer::head({ "Content-Encoding: deflate", length(deflated) }) << deflated
+                             << false;
+    QTest::newRow("br") << RawReplyServer::head({ "Content-Encoding: br", "Content-Length: 5" }) << QByteArray("\x0b\x02\x80xy")
+                        << false;
+    QTest::newRow("identity, then gzip") << RawReplyServer::head({ "Content-Encoding: identity, gzip", length(gz) }) << gz
+                                         << false;
+    QTest::newRow("gzip bomb") << RawReplyServer::head({ "Content-Encoding: gzip", length(bomb) }) << bomb << false;
+    QTest::newRow("gzip bomb, no length") << RawReplyServer::head({ "Content-Encoding: gzip" }) << bomb << false;
+}
+
+// We ask for the reply as sent; one coded otherwise is refused before any
+// of it is inflated, whatever its size.
+void TestOldWebClient::compressedListReplies()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, kept);
+    RawReplyServer server;
+    serveRaw(&server);
+    server.setReply(head, body);
+    LogCapture log(QtWarningMsg);
+    CMyQHttp* http = client();
+    QCOMPARE(http->getSerialNoByNamePw("sn.xml"), kept ? 0 : -1);
+    QCOMPARE(http->queryDiagVersions("diagnosticlist.xml"), kept ? 0 : -1);
+    QCOMPARE(http->readAll(), kept ? SerialReply : QByteArray());
+    for (const char* file : { "sn.xml", "diagnosticlist.xml" }) {
+        QFile stored(CMyQHttp::replyFilePath(file));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), kept ? SerialReply : QByteArray());
+    }
+    // Qt may send a request again when the server closes at once.
+    const QList<QByteArray> requests = server.requests();
+    QVERIFY(requests.size() >= 2);
+    for (const QByteArray& request : requests)
+        QVERIFY2(askedForIdentity(request), request.constData());
+    QCOMPARE(log.contains("Content-Encoding"), !kept);
+}
+
+void TestOldWebClient::oversizedListReplies_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<qint64>("pieces");
+    const int cap = 32 << 20;
+    QTest::newRow("declared larger") << RawReplyServer::head({ "Content-Length: " + QByteArray::number(cap + 1) })
+                                     << qint64(0);
+    QTest::newRow("larger as it comes") << RawReplyServer::head({}) << qint64(33);
+    QTest::newRow("larger as it comes, chunked")
+        << RawReplyServer::head({ "Transfer-Encoding: chunked" }) << qint64(33);
+}
+
+// The server holds the connection open after what it sent: the refusal
+// must come from the count, not from the end of the reply.
+void TestOldWebClient::oversizedListReplies()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, pieces);
+    const bool chunked = head.contains("chunked");
+    QByteArray piece(1 << 20, 'x');
+    if (chunked)
+        piece = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    RawReplyServer server;
+    serveRaw(&server);
+    server.setReply(head, piece, pieces, true);
+    LogCapture log(QtWarningMsg);
+    QCOMPARE(client()->getSerialNoByNamePw("sn.xml"), -1);
+    QCOMPARE(QFileInfo(CMyQHttp::replyFilePath("sn.xml")).size(), 0);
+    QVERIFY(client()->readAll().isEmpty());
+    QVERIFY2(log.contains("larger than"), qPrintable(log.messages().join('\n')));
+    QVERIFY(!log.contains("no reply within"));
+}
+
+void TestOldWebClient::compressedDownloads_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray zip = QByteArray("PK\x03\x04", 4) + QByteArray(4000, 'z');
+    const QByteArray gz = CompressedBody::gzip(zip);
+    const QByteArray bomb = CompressedBody::gzipBomb(1 << 20); // 1 GB of zeros
+    const QByteArray name = "content-disposition: attachment;filename=\"MKBMW_10.20.zip\"";
+    QTest::newRow("gzip") << RawReplyServer::head({ name, "Content-Encoding: gzip", length(gz) }) << gz;
+    QTest::newRow("gzip, no length") << RawReplyServer::head({ name, "Content-Encoding: gzip" }) << gz;
+    const QByteArray deflated = CompressedBody::zlibDeflate(zip);
+    QTest::newRow("deflate, no length") << RawReplyServer::head({ name, "Content-Encoding: deflate" }) << deflated;
+    QTest::newRow("gzip bomb") << RawReplyServer::head({ name, "Content-Encoding: gzip", length(bomb) }) << bomb;
+    QTest::newRow("gzip bomb, no length") << RawReplyServer::head({ name, "Content-Encoding: gzip" }) << bomb;
+}
+
+// A compressed package is a failed download: nothing of it is inflated
+// into "Update".
+void TestOldWebClient::compressedDownloads()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    RawReplyServer server;
+    serveRaw(&server);
+    server.setReply(head, body);
+    LogCapture log(QtWarningMsg);
+    CMyQHttp* http = client();
+    http->setLanguage("2");
+    QSignalSpy done(http, &CMyQHttp::signalhttpDone4soft);
+    QCOMPARE(http->downloadSoft(0, 50101, 2), 0);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.at(0).at(0).toBool(), true);
+    QCOMPARE(http->downloadSize(), qint64(0));
+    QCOMPARE(QFileInfo(http->downloadTempPath()).size(), qint64(0));
+    QVERIFY(askedForIdentity(server.requests().value(0)));
+    QVERIFY2(log.contains("Content-Encoding"), qPrintable(log.messages().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestOldWebClient)

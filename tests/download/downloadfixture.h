@@ -21,8 +21,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -353,49 +351,6 @@ private:
     QTemporaryDir m_usb;
 };
 
-// A server on 127.0.0.1 that answers every request with the same bytes and
-// closes the connection: for replies the stand-in does not make.
-class CannedServer : public QTcpServer
-{
-public:
-    explicit CannedServer(const QByteArray& reply)
-        : m_reply(reply)
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
-                    socket->setProperty("head", head);
-                    if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
-                        return;
-                    socket->setProperty("answered", true);
-                    ++requests;
-                    socket->write(m_reply);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        listen(QHostAddress::LocalHost);
-    }
-
-    // A package reply with this Content-Length field (none when null).
-    static QByteArray packageReply(const QByteArray& fileName, const QByteArray& body, const QByteArray& length,
-                                   const QByteArray& more = QByteArray())
-    {
-        QByteArray head = "HTTP/1.1 200 OK\r\n" + more + "content-disposition: attachment;filename=\"" + fileName
-                          + "\"\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
-        if (!length.isNull())
-            head += "Content-Length: " + length + "\r\n";
-        return head + "\r\n" + body;
-    }
-
-    int requests = 0;
-
-private:
-    QByteArray m_reply;
-};
-
 // The "srcPath" of the waiting list's record of softId ("" when none).
 inline QString waitingPackage(const QByteArray& waitList, int softId)
 {
@@ -408,42 +363,6 @@ inline QString waitingPackage(const QByteArray& waitList, int softId)
     if (from < 9 || to < 0 || to > end)
         return QString();
     return QString::fromUtf8(waitList.mid(from, to - from));
-}
-
-// softId -> the name in Update its waiting record names.
-using Waiting = QMap<int, QString>;
-
-// Every waiting record names its own package, still there as it came:
-// failingZip("A") for firstId, failingZip("B") for any other.
-inline void checkWaitingPackages(const Environment& env, const QByteArray& waitList, const Waiting& waiting, int firstId)
-{
-    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
-        QCOMPARE(waitingPackage(waitList, it.key()), env.update(it.value()));
-        QCOMPARE(Environment::read(env.update(it.value())), failingZip(it.key() == firstId ? "A" : "B"));
-    }
-}
-
-// The package of a too long server name waits under a shorter name that its
-// record holds whole; the row's reason says nothing of a missing record.
-inline void checkKeptWhole(const Environment& env, const QByteArray& waitList, int softId, const QString& reason)
-{
-    const QString kept = waitingPackage(waitList, softId);
-    QVERIFY2(kept.startsWith(env.update("LLL")) && kept.endsWith("L.zip"), qPrintable(kept));
-    QVERIFY(kept.toUtf8().size() <= 259);
-    QCOMPARE(Environment::read(kept), failingZip("L"));
-    QVERIFY2(!reason.contains("not recorded"), qPrintable(reason));
-}
-
-// Content-Length values neither worker can read, and the true length.
-inline void unreadableLengthRows()
-{
-    QTest::addColumn<QByteArray>("length"); // null: the body's true length
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("more than the client holds") << QByteArray("99999999999999999999") << false;
-    QTest::newRow("negative") << QByteArray("-1") << false;
-    QTest::newRow("hexadecimal") << QByteArray("0x10") << false;
-    QTest::newRow("not a number") << QByteArray("many") << false;
-    QTest::newRow("the true length") << QByteArray() << true;
 }
 
 // Our temporary files and staging folders anywhere below folder.

@@ -4,10 +4,12 @@
 
 #include "cdownload4oldweb.h"
 #include "cmyqhttp.h"
+#include "compressedbody.h"
 #include "ctavrobutton.h"
 #include "currentvalues.h"
 #include "installroot.h"
 #include "modalboxwatcher.h"
+#include "rawreplyserver.h"
 #include "tavroresources.h"
 
 #include <QProgressBar>
@@ -35,6 +37,7 @@ private slots:
     void batchEnd();
     void pauseOnlySetsTheFlag();
     void downloadsAgainstTheStandin();
+    void compressedPackageFails();
     void closingStopsTheWorker();
 
 private:
@@ -262,6 +265,30 @@ void TestCDownload4oldweb::downloadsAgainstTheStandin()
     QVERIFY(QFile::exists(m_env->usb() + "/HUX/VEHICLES/MKBMW/V10.20/INI_EN"));
     QVERIFY(QFile::exists(m_env->usb() + "/HelpDocs/Configure/Download/DOWNLOAD.ini"));
     QVERIFY(QFile::exists(InstallRoot::setupListPath()));
+}
+
+// A package the server compresses though it was asked for as it is: the
+// download fails as any failed download does, and nothing of it stays.
+void TestCDownload4oldweb::compressedPackageFails()
+{
+    RawReplyServer server;
+    QVERIFY(server.start());
+    m_env.reset(); // its end unsets the configuration the next one sets
+    m_env.reset(new Environment(server.port()));
+    const QByteArray zip = DownloadFixture::storedZip({ { "V10.20/INI_EN", "[Info]\r\nVersion=10.20\r\n" } });
+    server.setReply(RawReplyServer::head({ "content-disposition: attachment;filename=\"MKBMW_10.20.zip\"",
+                                           "Content-Encoding: gzip" }),
+                    CompressedBody::gzip(zip));
+    makeDialog({ bmw() });
+    m_watcher->answerMessageBox(QMessageBox::Ok);
+    m_dialog->startDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(button()->GetText() == QString("重试") && !m_dialog->worker()->isRunning(), 30000);
+    QCOMPARE(cell(0)->text(), QString("下载失败"));
+    QVERIFY(m_watcher->waitAllAnswered());
+    QCOMPARE(m_watcher->seen().size(), 1);
+    QCOMPARE(m_watcher->seen().at(0).text, QString("网络故障，请检测网络后再登录！"));
+    QCOMPARE(m_env->updateEntries(), QStringList());
+    QVERIFY(!server.requests().isEmpty());
 }
 
 void TestCDownload4oldweb::closingStopsTheWorker()

@@ -1,8 +1,8 @@
 #include "downloadfixture.h"
+#include "workerchecks.h"
 
 #include "hiddenprocess.h"
 #include "installroot.h"
-#include "logcapture.h"
 #include "networkstate.h"
 #include "md5context.h"
 #include "cpackagecipher.h"
@@ -16,7 +16,7 @@
 
 using namespace DownloadFixture;
 
-class TestDownloadWorker : public QObject
+class TestDownloadWorker : public WorkerChecks
 {
     Q_OBJECT
 private slots:
@@ -57,19 +57,26 @@ private slots:
     void diagnosticFolderMirror_data();
     void diagnosticFolderMirror();
 
-    void declaredCountBeyondTheArchiveWaits();
-    void sameServerNameKeepsWhatWaits_data();
-    void sameServerNameKeepsWhatWaits();
-    void longServerNameIsRecordedWhole();
-    void pathTooLongForTheRecordIsShown();
-    void unreadableLengthFailsTheDownload_data();
-    void unreadableLengthFailsTheDownload();
-    void linkedUpdateFolderIsRefused();
-    void controlCharactersInTheServerNameAreEscaped();
-
 private:
     // Runs the tasks to the worker's end (or timeoutMs) and returns the reports.
     QStringList runTasks(const QList<SoftItem>& tasks, Recorder** recorder = nullptr, int timeoutMs = 20000);
+
+    // The shared checks' driver.
+    const Environment& environment() const override { return *m_env; }
+    SoftItem item(Package package) const override;
+    QString serverName(Package package) const override;
+    QString installedFile(Package package) const override;
+    QStringList runBatch(const QList<SoftItem>& tasks) override { return runTasks(tasks); }
+    QString endReport(bool ok, int) const override { return QStringLiteral("D-1:%1:3").arg(ok ? 1 : 0); }
+    QString installReason(int index) const override { return m_recorder->reasons.value(index); }
+    bool reportsDownloadReasons() const override { return true; }
+    QString downloadReason(int index) const override { return m_recorder->downloadReasons.value(index); }
+    bool serveName(const QString& name) override { return m_standin.setFault("download", "hostile", name); }
+    void downloadFrom(quint16 port) override;
+    RawPackage rawPackage() const override
+    {
+        return { toolBox(), storedZip({ { "Raw/raw.txt", "raw" } }), QStringLiteral("Raw/raw.txt"), "code: 0\r\n" };
+    }
 
     StandinProcess m_standin;
     QScopedPointer<Environment> m_env;
@@ -672,139 +679,43 @@ void TestDownloadWorker::diagnosticFolderMirror()
     QVERIFY(!QFile::exists(m_env->root() + "/D") || !dVersion.isEmpty());
 }
 
-void TestDownloadWorker::declaredCountBeyondTheArchiveWaits()
+SoftItem TestDownloadWorker::item(Package package) const
 {
-    // One entry and a zip64 end record declaring 0x7FFFFFFE: refused with a
-    // clear report; the batch goes on.
-    Recorder* r = nullptr;
-    QCOMPARE(runTasks({ hugeCount(), toolBox() }, &r),
-             (QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }));
-    QVERIFY2(r->reasons.value(0).contains("declares more entries than its central directory can hold"),
-             qPrintable(r->reasons.value(0)));
-    // Waiting for the installer, the package kept; no staging folder left.
-    const QByteArray wait = Environment::read(m_env->update("WaitSetup.xml"));
-    QCOMPARE(waitingPackage(wait, 221), m_env->update("huge.zip"));
-    QCOMPARE(Environment::read(m_env->update("huge.zip")), declaringEntries(0x7FFFFFFE));
-    QCOMPARE(temporariesBelow(m_env->usb()) + temporariesBelow(m_env->update()), QStringList());
-    QVERIFY(QFile::exists(m_env->usb() + "/ToolBox/Configure/Download/DOWNLOAD.ini"));
-}
-
-void TestDownloadWorker::sameServerNameKeepsWhatWaits_data()
-{
-    QTest::addColumn<QList<SoftItem>>("tasks");
-    QTest::addColumn<QByteArray>("earlier"); // in Update as "keep.zip" before the run; null: nothing
-    QTest::addColumn<QStringList>("events");
-    QTest::addColumn<Waiting>("waiting"); // softId: its package in Update
-    QTest::newRow("a waiting one, then one that installs")
-        << QList<SoftItem>{ keepA(), keepGood() } << QByteArray()
-        << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }
-        << Waiting{ { 222, "keep.zip" } };
-    QTest::newRow("two waiting ones")
-        << QList<SoftItem>{ keepA(), keepB() } << QByteArray()
-        << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:0:2", "D-1:0:3" }
-        << Waiting{ { 222, "keep.zip" }, { 223, "keep (2).zip" } };
-    QTest::newRow("one kept by an earlier run")
-        << QList<SoftItem>{ keepGood() } << QByteArray("kept by an earlier run")
-        << QStringList{ "S0", "D0:1:1", "D0:1:2", "D-1:1:3" } << Waiting();
-}
-
-void TestDownloadWorker::sameServerNameKeepsWhatWaits()
-{
-    QFETCH(QList<SoftItem>, tasks);
-    QFETCH(QByteArray, earlier);
-    QFETCH(QStringList, events);
-    QFETCH(Waiting, waiting);
-    if (!earlier.isNull())
-        QVERIFY(m_env->plantInUpdate("keep.zip", earlier));
-    QCOMPARE(runTasks(tasks), events);
-    checkWaitingPackages(*m_env, Environment::read(m_env->update("WaitSetup.xml")), waiting, 222);
-    if (QTest::currentTestFailed())
-        return;
-    if (!earlier.isNull())
-        QCOMPARE(Environment::read(m_env->update("keep.zip")), earlier);
-    if (tasks.last().softId == keepGood().softId)
-        QVERIFY(QFile::exists(m_env->usb() + "/KeepGood/good.txt"));
-}
-
-void TestDownloadWorker::longServerNameIsRecordedWhole()
-{
-    Recorder* r = nullptr;
-    QCOMPARE(runTasks({ longNamed() }, &r), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
-    checkKeptWhole(*m_env, Environment::read(m_env->update("WaitSetup.xml")), 225, r->reasons.value(0));
-}
-
-void TestDownloadWorker::pathTooLongForTheRecordIsShown()
-{
-    // A USB disk this deep gives an install folder the record cannot hold.
-    const QString deep = m_env->usb() + '/' + QString(250, 'd');
-    m_env->moveUsbTo(deep);
-    Recorder* r = nullptr;
-    LogCapture log(QtWarningMsg);
-    QCOMPARE(runTasks({ broken() }, &r), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
-    // The row and the log say so; no record with a cut path is written, and
-    // the package stays.
-    const QString why = r->reasons.value(0);
-    QVERIFY2(why.contains("is not recorded") && why.contains("install folder") && why.contains(deep), qPrintable(why));
-    QVERIFY(log.contains("is not recorded"));
-    QVERIFY(!Environment::read(m_env->update("WaitSetup.xml")).contains("<soft softId=\"203\">"));
-    QVERIFY(QFile::exists(m_env->update("broken.zip")));
-}
-
-void TestDownloadWorker::unreadableLengthFailsTheDownload_data()
-{
-    unreadableLengthRows();
-}
-
-void TestDownloadWorker::unreadableLengthFailsTheDownload()
-{
-    QFETCH(QByteArray, length);
-    QFETCH(bool, ok);
-    const QByteArray body = storedZip({ { "Raw/raw.txt", "raw" } });
-    CannedServer server(CannedServer::packageReply("raw.zip", body, length.isNull() ? QByteArray::number(body.size()) : length,
-                                                   "code: 0\r\n"));
-    QVERIFY(server.isListening());
-    {
-        QRXSettings store;
-        store.OpenSettingFile();
-        store.SetCustomValue(QStringLiteral("OrbelDownloadSite"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    switch (package) {
+    case Plain:
+        return toolBox();
+    case Broken:
+        return broken();
+    case HugeCount:
+        return hugeCount();
+    case KeepA:
+        return keepA();
+    case KeepB:
+        return keepB();
+    case KeepGood:
+        return keepGood();
+    case LongNamed:
+        return longNamed();
     }
-    Recorder* r = nullptr;
-    if (ok) {
-        QCOMPARE(runTasks({ toolBox() }, &r), (QStringList{ "S0", "D0:1:1", "D0:1:2", "D-1:1:3" }));
-        QVERIFY(QFile::exists(m_env->usb() + "/Raw/raw.txt"));
-        return;
-    }
-    QCOMPARE(runTasks({ toolBox() }, &r), (QStringList{ "S0", "D0:0:1", "D-1:0:3" }));
-    QCOMPARE(server.requests, 1);
-    QVERIFY2(r->downloadReasons.value(0).contains("no readable length"), qPrintable(r->downloadReasons.value(0)));
-    // Nothing kept, nothing installed.
-    QCOMPARE(m_env->updateEntries(), QStringList());
-    QVERIFY(!QFile::exists(m_env->usb() + "/Raw"));
+    return SoftItem();
 }
 
-void TestDownloadWorker::linkedUpdateFolderIsRefused()
+QString TestDownloadWorker::serverName(Package package) const
 {
-    QTemporaryDir elsewhere;
-    QVERIFY(QFile::link(elsewhere.path(), m_env->update()));
-    Recorder* r = nullptr;
-    QCOMPARE(runTasks({ toolBox() }, &r), (QStringList{ "S0", "D0:0:1", "D-1:0:3" }));
-    QVERIFY2(r->downloadReasons.value(0).contains("symbolic link"), qPrintable(r->downloadReasons.value(0)));
-    // Nothing written where it points, nothing installed.
-    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-    QVERIFY(!QFile::exists(m_env->usb() + "/ToolBox"));
-    QVERIFY(QFileInfo(m_env->update()).isSymLink());
+    return package == Broken ? QStringLiteral("broken.zip") : QString();
 }
 
-void TestDownloadWorker::controlCharactersInTheServerNameAreEscaped()
+QString TestDownloadWorker::installedFile(Package package) const
 {
-    QVERIFY(m_standin.setFault("download", "hostile", QStringLiteral("a\x01\x1b[2Jb.zip")));
-    Recorder* r = nullptr;
-    LogCapture log(QtDebugMsg);
-    QCOMPARE(runTasks({ toolBox() }, &r), (QStringList{ "S0", "D0:0:1", "D-1:0:3" }));
-    const QString why = r->downloadReasons.value(0);
-    QVERIFY2(why.contains("a\\x01\\x1B[2Jb.zip"), qPrintable(why));
-    for (const QString& line : log.messages() + QStringList{ why })
-        QVERIFY2(!hasControl(line), qPrintable(line));
+    return package == KeepGood ? QStringLiteral("KeepGood/good.txt")
+                               : QStringLiteral("ToolBox/Configure/Download/DOWNLOAD.ini");
+}
+
+void TestDownloadWorker::downloadFrom(quint16 port)
+{
+    QRXSettings store;
+    store.OpenSettingFile();
+    store.SetCustomValue(QStringLiteral("OrbelDownloadSite"), QStringLiteral("127.0.0.1:%1").arg(port));
 }
 
 QTEST_MAIN(TestDownloadWorker)

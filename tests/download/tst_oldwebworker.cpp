@@ -2,9 +2,9 @@
 // each package type, the replies that end a batch, failed transfers,
 // pause, stop, the disk checks, repeated runs and the installation targets.
 #include "oldwebdownloadfixture.h"
+#include "workerchecks.h"
 
 #include "installroot.h"
-#include "logcapture.h"
 #include "oldwebfolders.h"
 #include "setupsoft.h"
 #include "waitsetupsoft.h"
@@ -13,15 +13,8 @@
 #include <QtTest>
 
 using namespace OldWebDownloadFixture;
-using DownloadFixture::CannedServer;
-using DownloadFixture::checkKeptWhole;
-using DownloadFixture::checkWaitingPackages;
-using DownloadFixture::temporariesBelow;
-using DownloadFixture::unreadableLengthRows;
-using DownloadFixture::Waiting;
-using DownloadFixture::waitingPackage;
 
-class TestOldWebWorker : public QObject
+class TestOldWebWorker : public WorkerChecks
 {
     Q_OBJECT
 private slots:
@@ -49,19 +42,28 @@ private slots:
     void newTaskListIsDueAgain();
     void noSerialNoReportsNothing();
 
-    void declaredCountBeyondTheArchiveWaits();
-    void sameServerNameKeepsWhatWaits_data();
-    void sameServerNameKeepsWhatWaits();
-    void longServerNameIsRecordedWhole();
-    void pathTooLongForTheRecordIsShown();
-    void unreadableLengthFailsTheDownload_data();
-    void unreadableLengthFailsTheDownload();
-    void linkedUpdateFolderIsRefused();
-
 private:
     QStringList runTasks(const QList<SoftItem>& tasks, bool setTasks = true, int timeoutMs = 20000);
     QList<QJsonObject> downloads(int since = 0) const;
     void waitForDownloadRequest();
+
+    // The shared checks' driver.
+    const DownloadFixture::Environment& environment() const override { return *m_env; }
+    SoftItem item(Package package) const override;
+    QString serverName(Package package) const override;
+    QString installedFile(Package package) const override;
+    QStringList runBatch(const QList<SoftItem>& tasks) override { return runTasks(tasks); }
+    QString endReport(bool ok, int last) const override { return QStringLiteral("D%1:%2:3").arg(last).arg(ok ? 1 : 0); }
+    QString installReason(int index) const override { return m_recorder->reasons.value(index); }
+    bool reportsDownloadReasons() const override { return false; }
+    QString downloadReason(int) const override { return QString(); }
+    bool serveName(const QString& name) override { return m_standin.setFault("dl", "hostile", name); }
+    void downloadFrom(quint16 port) override;
+    RawPackage rawPackage() const override
+    {
+        return { bmw(), DownloadFixture::storedZip({ { "V10.20/INI_EN", "[Info]" } }),
+                 QStringLiteral("HUX/VEHICLES/MKBMW/V10.20/INI_EN"), QByteArray() };
+    }
 
     StandinProcess m_standin;
     QScopedPointer<Environment> m_env;
@@ -408,118 +410,42 @@ void TestOldWebWorker::noSerialNoReportsNothing()
     QCOMPARE(downloads().size(), 0);
 }
 
-void TestOldWebWorker::declaredCountBeyondTheArchiveWaits()
+SoftItem TestOldWebWorker::item(Package package) const
 {
-    // One entry and a zip64 end record declaring 0x7FFFFFFE: refused with a
-    // clear report; the batch goes on.
-    QCOMPARE(runTasks({ hugeCount(), helpDocs() }),
-             (QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D1:0:3" }));
-    QVERIFY2(m_recorder->reasons.value(0).contains("declares more entries than its central directory can hold"),
-             qPrintable(m_recorder->reasons.value(0)));
-    // Waiting for the installer, the package kept; no staging folder left.
-    const QByteArray wait = Environment::read(InstallRoot::waitSetupListPath());
-    QCOMPARE(waitingPackage(wait, 505), m_env->update("huge.zip"));
-    QCOMPARE(Environment::read(m_env->update("huge.zip")), DownloadFixture::declaringEntries(0x7FFFFFFE));
-    QCOMPARE(temporariesBelow(m_env->usb()) + temporariesBelow(m_env->update()), QStringList());
-    QVERIFY(QFile::exists(m_env->usb() + "/HelpDocs/Configure/Download/DOWNLOAD.ini"));
-}
-
-void TestOldWebWorker::sameServerNameKeepsWhatWaits_data()
-{
-    QTest::addColumn<QList<SoftItem>>("tasks");
-    QTest::addColumn<QByteArray>("earlier"); // in Update as "keep.zip" before the run; null: nothing
-    QTest::addColumn<QStringList>("events");
-    QTest::addColumn<Waiting>("waiting"); // softId: its package in Update
-    QTest::newRow("a waiting one, then one that installs")
-        << QList<SoftItem>{ keepA(), keepGood() } << QByteArray()
-        << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:1:2", "D1:0:3" } << Waiting{ { 506, "keep.zip" } };
-    QTest::newRow("two waiting ones")
-        << QList<SoftItem>{ keepA(), keepB() } << QByteArray()
-        << QStringList{ "S0", "D0:1:1", "D0:0:2", "S1", "D1:1:1", "D1:0:2", "D1:0:3" }
-        << Waiting{ { 506, "keep.zip" }, { 507, "keep (2).zip" } };
-    QTest::newRow("one kept by an earlier run")
-        << QList<SoftItem>{ keepGood() } << QByteArray("kept by an earlier run")
-        << QStringList{ "S0", "D0:1:1", "D0:1:2", "D0:1:3" } << Waiting();
-}
-
-void TestOldWebWorker::sameServerNameKeepsWhatWaits()
-{
-    QFETCH(QList<SoftItem>, tasks);
-    QFETCH(QByteArray, earlier);
-    QFETCH(QStringList, events);
-    QFETCH(Waiting, waiting);
-    if (!earlier.isNull())
-        QVERIFY(m_env->plantInUpdate("keep.zip", earlier));
-    QCOMPARE(runTasks(tasks), events);
-    checkWaitingPackages(*m_env, Environment::read(InstallRoot::waitSetupListPath()), waiting, 506);
-    if (QTest::currentTestFailed())
-        return;
-    if (!earlier.isNull())
-        QCOMPARE(Environment::read(m_env->update("keep.zip")), earlier);
-    if (tasks.last().softId == keepGood().softId)
-        QVERIFY(QFile::exists(m_env->usb() + "/HUX/VEHICLES/MKKEEPGOOD/V1.00/INI_EN"));
-}
-
-void TestOldWebWorker::longServerNameIsRecordedWhole()
-{
-    QCOMPARE(runTasks({ longNamed() }), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D0:0:3" }));
-    checkKeptWhole(*m_env, Environment::read(InstallRoot::waitSetupListPath()), 509, m_recorder->reasons.value(0));
-}
-
-void TestOldWebWorker::pathTooLongForTheRecordIsShown()
-{
-    // A USB disk this deep gives an install folder the record cannot hold.
-    const QString deep = m_env->usb() + '/' + QString(250, 'd');
-    m_env->moveUsbTo(deep);
-    LogCapture log(QtWarningMsg);
-    QCOMPARE(runTasks({ broken() }), (QStringList{ "S0", "D0:1:1", "D0:0:2", "D0:0:3" }));
-    // The row and the log say so; no record with a cut path is written, and
-    // the package stays.
-    const QString why = m_recorder->reasons.value(0);
-    QVERIFY2(why.contains("is not recorded") && why.contains("install folder") && why.contains(deep), qPrintable(why));
-    QVERIFY(log.contains("is not recorded"));
-    QVERIFY(!Environment::read(InstallRoot::waitSetupListPath()).contains("<soft softId=\"504\">"));
-    QVERIFY(QFile::exists(m_env->update("bad.zip")));
-}
-
-void TestOldWebWorker::unreadableLengthFailsTheDownload_data()
-{
-    unreadableLengthRows();
-}
-
-void TestOldWebWorker::unreadableLengthFailsTheDownload()
-{
-    QFETCH(QByteArray, length);
-    QFETCH(bool, ok);
-    const QByteArray body = DownloadFixture::storedZip({ { "V10.20/INI_EN", "[Info]" } });
-    CannedServer server(CannedServer::packageReply("raw.zip", body, length.isNull() ? QByteArray::number(body.size()) : length));
-    QVERIFY(server.isListening());
-    {
-        QSettings config(qEnvironmentVariable("TAVRO_CONFIG_FILE"), QSettings::IniFormat);
-        config.setValue(QStringLiteral("/website/services"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    switch (package) {
+    case Plain:
+        return helpDocs();
+    case Broken:
+        return broken();
+    case HugeCount:
+        return hugeCount();
+    case KeepA:
+        return keepA();
+    case KeepB:
+        return keepB();
+    case KeepGood:
+        return keepGood();
+    case LongNamed:
+        return longNamed();
     }
-    const QString installed = m_env->usb() + "/HUX/VEHICLES/MKBMW/V10.20/INI_EN";
-    if (ok) {
-        QCOMPARE(runTasks({ bmw() }), (QStringList{ "S0", "D0:1:1", "D0:1:2", "D0:1:3" }));
-        QVERIFY(QFile::exists(installed));
-        return;
-    }
-    QCOMPARE(runTasks({ bmw() }), (QStringList{ "S0", "D0:0:1", "D0:0:3" }));
-    QCOMPARE(server.requests, 1);
-    // Nothing kept, nothing installed.
-    QCOMPARE(m_env->updateEntries(), QStringList());
-    QVERIFY(!QFile::exists(installed));
+    return SoftItem();
 }
 
-void TestOldWebWorker::linkedUpdateFolderIsRefused()
+QString TestOldWebWorker::serverName(Package package) const
 {
-    QTemporaryDir elsewhere;
-    QVERIFY(QFile::link(elsewhere.path(), m_env->update()));
-    QCOMPARE(runTasks({ helpDocs() }), (QStringList{ "S0", "D0:0:1", "D0:0:3" }));
-    // Nothing written where it points, nothing installed.
-    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-    QVERIFY(!QFile::exists(m_env->usb() + "/HelpDocs"));
-    QVERIFY(QFileInfo(m_env->update()).isSymLink());
+    return package == Broken ? QStringLiteral("bad.zip") : QString();
+}
+
+QString TestOldWebWorker::installedFile(Package package) const
+{
+    return package == KeepGood ? QStringLiteral("HUX/VEHICLES/MKKEEPGOOD/V1.00/INI_EN")
+                               : QStringLiteral("HelpDocs/Configure/Download/DOWNLOAD.ini");
+}
+
+void TestOldWebWorker::downloadFrom(quint16 port)
+{
+    QSettings config(qEnvironmentVariable("TAVRO_CONFIG_FILE"), QSettings::IniFormat);
+    config.setValue(QStringLiteral("/website/services"), QStringLiteral("127.0.0.1:%1").arg(port));
 }
 
 QTEST_GUILESS_MAIN(TestOldWebWorker)

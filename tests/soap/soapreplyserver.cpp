@@ -59,6 +59,18 @@ void SoapReplyServer::setCutAfter(int bytes)
     m_cutAfter = bytes;
 }
 
+void SoapReplyServer::setTrickle(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_trickleMs = ms;
+}
+
+qint64 SoapReplyServer::replyBytesSent() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sent;
+}
+
 QByteArray SoapReplyServer::request() const
 {
     QMutexLocker lock(&m_mutex);
@@ -109,7 +121,7 @@ void SoapReplyServer::serve(QTcpSocket &socket)
     qint64 length = 0;
     QElapsedTimer clock;
     clock.start();
-    while (!m_stop && clock.elapsed() < 5000) {
+    while (!m_stop && clock.elapsed() < 60000) {
         if (bodyStart < 0) {
             bodyStart = data.indexOf("\r\n\r\n");
             if (bodyStart >= 0) {
@@ -131,6 +143,7 @@ void SoapReplyServer::serve(QTcpSocket &socket)
     QByteArray reply;
     int stall;
     int cut;
+    int trickle;
     {
         QMutexLocker lock(&m_mutex);
         m_request = data;
@@ -138,15 +151,40 @@ void SoapReplyServer::serve(QTcpSocket &socket)
         reply = m_queue.isEmpty() ? m_reply : m_queue.takeFirst();
         stall = m_stallMs;
         cut = m_cutAfter;
+        trickle = m_trickleMs;
+        m_sent = 0;
     }
+    // A stall can be cut short (setStall(0)) while it lasts, so that a test
+    // can hold a reply until it has done what must happen meanwhile.
     QElapsedTimer waited;
     waited.start();
-    while (!m_stop && waited.elapsed() < stall)
+    while (!m_stop && waited.elapsed() < stall) {
         QThread::msleep(10);
+        QMutexLocker lock(&m_mutex);
+        stall = m_stallMs;
+    }
     if (cut >= 0)
         reply.truncate(cut);
-    socket.write(reply);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
+    const auto connected = [&socket] { return socket.state() == QAbstractSocket::ConnectedState; };
+    qint64 sent = 0;
+    if (trickle > 0) {
+        // Waiting for input notices a client that hung up.
+        for (; sent < reply.size() && !m_stop && connected(); ++sent) {
+            socket.write(reply.constData() + sent, 1);
+            socket.waitForBytesWritten(1000);
+            socket.waitForReadyRead(trickle);
+        }
+    } else {
+        // However slowly the client reads, all of it goes out unless it
+        // hangs up.
+        socket.write(reply);
+        while (socket.bytesToWrite() > 0 && !m_stop && connected())
+            socket.waitForBytesWritten(100);
+        sent = reply.size() - socket.bytesToWrite();
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sent = sent;
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)

@@ -31,10 +31,16 @@ public:
     // A SOAP reply for one request; queued replies go out in order before
     // the reply set above.
     void queueSoapReply(const QByteArray &envelope);
-    // Waits this long after the request before answering.
+    // Waits this long after the request before answering; setting it again
+    // during the wait shortens or ends the wait.
     void setStall(int ms);
     // Sends only this many bytes of the reply, then closes.
     void setCutAfter(int bytes);
+    // Sends the reply one byte at a time, one every ms milliseconds, until
+    // it is sent or the client hangs up.
+    void setTrickle(int ms);
+    // Bytes of the last reply written before the connection ended.
+    qint64 replyBytesSent() const;
 
     QByteArray request() const;      // the last request: head and body
     QByteArray requestHead() const;  // up to and including the empty line
@@ -53,6 +59,8 @@ private:
     QByteArray m_request;
     int m_stallMs = 0;
     int m_cutAfter = -1;
+    int m_trickleMs = 0;
+    qint64 m_sent = 0;
     int m_requests = 0;
     quint16 m_port = 0;
     QSemaphore m_listening;

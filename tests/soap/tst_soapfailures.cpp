@@ -3,6 +3,7 @@
 // Every case ends with a result code, never a crash or a hang past the
 // time-outs.
 
+#include "soapreplybounds.h"
 #include "soapreplyserver.h"
 #include "soaptestcontext.h"
 
@@ -14,6 +15,10 @@ using namespace tavrows;
 namespace {
 
 const char *const CC = "100234";
+
+// A time-out no call of these tests comes near, however loaded the machine:
+// those that are to end otherwise are never cut short by time.
+const int Unhurried = 600;
 const char *const SIGN = "0cc175b9c0f1b6a831c399e269772661";
 
 QByteArray http(int status, const QByteArray &body, const QByteArray &extraHead = QByteArray())
@@ -80,7 +85,11 @@ private slots:
     void badReplies();
     void nonNumericCode();
     void manyRecords();
+    void oversizedReply_data();
     void oversizedReply();
+    void manyAttributes_data();
+    void manyAttributes();
+    void trickledReply();
     void stalledServer();
     void noServer();
     void droppedConnection();
@@ -227,7 +236,7 @@ void TestSoapFailures::badReplies()
 
     SoapReplyServer server;
     server.setReply(reply);
-    SoapTestContext context(5);
+    SoapTestContext context(Unhurried);
     ns1__userLoginResponse response;
     QCOMPARE(login(server, context, response), result);
 }
@@ -254,7 +263,7 @@ void TestSoapFailures::manyRecords()
     SoapReplyServer server;
     server.setSoapReply(replyEnvelope(
         responseElement("getRegisteredProductsForJox", "<return><code>0</code>" + records + "</return>")));
-    SoapTestContext context(10, CC, SIGN);
+    SoapTestContext context(Unhurried, CC, SIGN);
     ns1__getRegisteredProductsForJoxResponse response;
     ns1__getRegisteredProductsForJox request;
     const QByteArray endpoint = server.url("/services/productService");
@@ -266,17 +275,110 @@ void TestSoapFailures::manyRecords()
     QCOMPARE(QByteArray(response.return_->productDTOs[149999]->serialNo), QByteArray("149999"));
 }
 
+void TestSoapFailures::oversizedReply_data()
+{
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("textBytes");
+    QTest::addColumn<int>("result");
+
+    const int cap = int(SoapReplyBounds::MaxReplyBytes);
+    QTest::newRow("far past the cap") << 0 << 40 * 1024 * 1024 << int(SOAP_EOM);
+    QTest::newRow("just past the cap") << 0 << cap << int(SOAP_EOM);
+    QTest::newRow("within the cap") << 0 << cap - 4096 << 0;
+    QTest::newRow("past a lower cap of the caller") << 64 * 1024 << 1024 * 1024 << int(SOAP_EOM);
+}
+
 // A reply too large to be held is refused as out of memory, without reading
-// it to its end.
+// it to its end; the time-out leaves all the time needed to get there.
 void TestSoapFailures::oversizedReply()
 {
-    const QByteArray huge(40 * 1024 * 1024, 'x');
+    QFETCH(int, cap);
+    QFETCH(int, textBytes);
+    QFETCH(int, result);
+
+    const QByteArray text(textBytes, 'x');
     SoapReplyServer server;
-    server.setSoapReply(replyEnvelope(responseElement("userLogin", "<return><code>" + huge + "</code></return>")));
-    SoapTestContext context(10);
+    server.setSoapReply(replyEnvelope(responseElement("userLogin", "<return><code>" + text + "</code></return>")));
+    SoapTestContext context(Unhurried);
+    context->recv_maxlength = ULONG64(cap);
     ns1__userLoginResponse response;
-    QCOMPARE(login(server, context, response), int(SOAP_EOM));
+    QCOMPARE(login(server, context, response), result);
+    QCOMPARE(bool(response.return_), result == 0);
+    if (result == 0)
+        QCOMPARE(qstrlen(response.return_->code), uint(textBytes));
+}
+
+void TestSoapFailures::manyAttributes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+
+    const auto onResponse = [](const QByteArray &attributes) {
+        return replyEnvelope(responseElement("userLogin", "<return><code>0</code></return>")
+                                 .replace("<ns1:userLoginResponse ", "<ns1:userLoginResponse " + attributes));
+    };
+    const auto repeated = [](int n, const char *pattern) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += QByteArray(pattern).replace("%", QByteArray::number(i));
+        return out;
+    };
+    QTest::newRow("160 000 attributes on the response")
+        << onResponse(repeated(160000, "a%=\"\" ")) << int(SOAP_OCCURS);
+    QTest::newRow("160 000 namespace declarations on the response")
+        << onResponse(repeated(160000, "xmlns:p%=\"urn:x\" ")) << int(SOAP_OCCURS);
+    QTest::newRow("160 000 attributes without values")
+        << onResponse(repeated(160000, "a% ")) << int(SOAP_OCCURS);
+    QTest::newRow("a new attribute on each of 160 000 elements")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code>" + repeated(160000, "<x a%=\"\"/>")
+                                                          + "</return>"))
+        << int(SOAP_OCCURS);
+    QTest::newRow("a new declaration on each of 160 000 elements")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code>"
+                                                          + repeated(160000, "<x xmlns:p%=\"urn:x\"/>") + "</return>"))
+        << int(SOAP_OCCURS);
+    // What counts is the names, not how often they come.
+    QTest::newRow("the same attributes on each of 160 000 elements")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code>"
+                                                          + repeated(160000, "<x xsi:type=\"xsd:string\" a=\"%\"/>")
+                                                          + "</return>"))
+        << 0;
+    QTest::newRow("200 attributes") << onResponse(repeated(200, "a%=\"\" ")) << 0;
+}
+
+// The runtime's time grows with the square of the distinct attribute names
+// in a reply: past a bound that no reply of these services comes near, the
+// call ends with a clear error, whatever the time-out.
+void TestSoapFailures::manyAttributes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+
+    SoapReplyServer server;
+    server.setSoapReply(reply);
+    SoapTestContext context(Unhurried);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), result);
+    if (result == 0) {
+        QVERIFY(response.return_);
+        QCOMPARE(QByteArray(response.return_->code), QByteArray("0"));
+    }
+}
+
+// A reply that keeps coming, each byte well within the receive time-out,
+// would take minutes in all: the call's time-out bounds the whole reply.
+void TestSoapFailures::trickledReply()
+{
+    const QByteArray reply = http(200, goodLogin());
+    SoapReplyServer server;
+    server.setReply(reply);
+    server.setTrickle(250);
+    SoapTestContext context(2);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), int(SOAP_EOF));
     QVERIFY(!response.return_);
+    QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
+    QVERIFY(server.replyBytesSent() < reply.size());
 }
 
 // A server that does not answer ends the call once the receive time-out has

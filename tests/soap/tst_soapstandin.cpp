@@ -27,6 +27,9 @@ namespace {
 // both sides.
 const char CataloguePath[] = TAVRO_SOURCE_DIR "/tests/soap/standincatalogue.json";
 
+// A time-out no call of these tests comes near, however loaded the machine.
+const int Unhurried = 600;
+
 const QByteArray Cc = "300100";
 const QByteArray Token = "t0k3n-garage";
 const QByteArray Password = "garage-pw1";
@@ -1038,30 +1041,33 @@ void TestSoapStandin::faultModes_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArray>("code");
+    // Only the stall is to end by the client's time-out; nothing else may
+    // come near its own.
+    QTest::addColumn<int>("timeout");
 
-    QTest::newRow("result code") << "queryLatestDiagSofts" << "code" << "606" << 0 << QByteArray("606");
-    QTest::newRow("login result code") << "userLogin" << "code" << "501" << 0 << QByteArray("501");
-    QTest::newRow("server fault") << "getUserFull" << "fault" << "" << int(SOAP_SVR_FAULT) << QByteArray();
+    QTest::newRow("result code") << "queryLatestDiagSofts" << "code" << "606" << 0 << QByteArray("606") << Unhurried;
+    QTest::newRow("login result code") << "userLogin" << "code" << "501" << 0 << QByteArray("501") << Unhurried;
+    QTest::newRow("server fault") << "getUserFull" << "fault" << "" << int(SOAP_SVR_FAULT) << QByteArray() << Unhurried;
     QTest::newRow("client fault") << "registePermit" << "fault" << "SOAP-ENV:Client" << int(SOAP_CLI_FAULT)
-                                  << QByteArray();
+                                  << QByteArray() << Unhurried;
     QTest::newRow("must-understand fault") << "getCityByPidAndLang" << "fault" << "SOAP-ENV:MustUnderstand"
-                                           << int(SOAP_MUSTUNDERSTAND) << QByteArray();
+                                           << int(SOAP_MUSTUNDERSTAND) << QByteArray() << Unhurried;
     QTest::newRow("version-mismatch fault") << "getProvinceByNidAndLang" << "fault" << "SOAP-ENV:VersionMismatch"
-                                            << int(SOAP_VERSIONMISMATCH) << QByteArray();
+                                            << int(SOAP_VERSIONMISMATCH) << QByteArray() << Unhurried;
     QTest::newRow("other fault") << "updateUserFull" << "fault" << "ns1:InvalidToken" << int(SOAP_FAULT)
-                                 << QByteArray();
-    QTest::newRow("status 404") << "getAllNationByLang" << "status" << "404" << 404 << QByteArray();
-    QTest::newRow("status 503") << "queryLatestPublicSofts" << "status" << "503" << 503 << QByteArray();
+                                 << QByteArray() << Unhurried;
+    QTest::newRow("status 404") << "getAllNationByLang" << "status" << "404" << 404 << QByteArray() << Unhurried;
+    QTest::newRow("status 503") << "queryLatestPublicSofts" << "status" << "503" << 503 << QByteArray() << Unhurried;
     QTest::newRow("status 500, no SOAP") << "getMobileAppSoftMaxVersion" << "status" << "500"
-                                         << int(SOAP_TAG_MISMATCH) << QByteArray();
+                                         << int(SOAP_TAG_MISMATCH) << QByteArray() << Unhurried;
     // Silent for an hour: only the client's one-second time-out ends the call
     // before the test's own time-out does.
-    QTest::newRow("stall") << "queryHistoryDiagSofts" << "stall" << "3600000" << int(SOAP_EOF) << QByteArray();
-    QTest::newRow("dropped at once") << "sendBindingEail" << "drop" << "0" << int(SOAP_EOF) << QByteArray();
+    QTest::newRow("stall") << "queryHistoryDiagSofts" << "stall" << "3600000" << int(SOAP_EOF) << QByteArray() << 1;
+    QTest::newRow("dropped at once") << "sendBindingEail" << "drop" << "0" << int(SOAP_EOF) << QByteArray() << Unhurried;
     QTest::newRow("dropped in the reply") << "getRegisteredProductsForJox" << "drop" << "300" << int(SOAP_EOF)
-                                          << QByteArray();
+                                          << QByteArray() << Unhurried;
     QTest::newRow("foreign namespace") << "queryLatestDiagSofts" << "foreign" << "" << int(SOAP_TAG_MISMATCH)
-                                       << QByteArray();
+                                       << QByteArray() << Unhurried;
 }
 
 // Each fault applies to one request; the next one is served as usual.
@@ -1072,10 +1078,10 @@ void TestSoapStandin::faultModes()
     QFETCH(QString, value);
     QFETCH(int, result);
     QFETCH(QByteArray, code);
+    QFETCH(int, timeout);
 
     QVERIFY(m_standin.setFault(op, mode, value, 1));
     const QByteArray site = m_standin.baseUrl().toUtf8();
-    const int timeout = 1;
     const Outcome out = callOperation(site, op, HeaderForm::Signed, timeout);
     QCOMPARE(out.result, result);
     QCOMPARE(out.code, code);
@@ -1085,7 +1091,7 @@ void TestSoapStandin::faultModes()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(entry.value("fault").toObject().value("mode").toString(), mode);
 
-    const Outcome next = callOperation(site, op, HeaderForm::Signed, 10);
+    const Outcome next = callOperation(site, op, HeaderForm::Signed, Unhurried);
     QCOMPARE(next.result, 0);
     QCOMPARE(next.code, QByteArray("0"));
 }

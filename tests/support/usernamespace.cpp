@@ -1,10 +1,12 @@
 #include "usernamespace.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -36,6 +38,56 @@ QStringList probeCommand(Role role)
     return { QStringLiteral("true") };
 }
 
+// What QtTest's XML log says: true when the function (or its one row, when
+// tag is not null) passed, and no case failed or skipped; else why not.
+bool logSaysPassed(QIODevice* log, const QString& name, const QString& tag, QString* why)
+{
+    QXmlStreamReader xml(log);
+    QString function;
+    bool passed = false;
+    QStringList faults;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("TestFunction")) {
+            function = xml.attributes().value(QLatin1String("name")).toString();
+            continue;
+        }
+        const bool incident = xml.name() == QLatin1String("Incident");
+        if (!incident && xml.name() != QLatin1String("Message"))
+            continue;
+        const QString type = xml.attributes().value(QLatin1String("type")).toString();
+        QString dataTag;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("DataTag"))
+                dataTag = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+        }
+        const QString where = dataTag.isEmpty() ? function : QStringLiteral("%1(%2)").arg(function, dataTag);
+        if (incident && type == QLatin1String("pass")) {
+            if (function == name && (tag.isNull() || dataTag == tag))
+                passed = true;
+        } else if ((incident && (type == QLatin1String("fail") || type == QLatin1String("xpass")))
+                   || (!incident && type == QLatin1String("skip"))) {
+            faults << QStringLiteral("%1 %2").arg(type, where);
+        }
+    }
+    if (xml.hasError()) {
+        *why = QStringLiteral("QtTest's log is unreadable: ") + xml.errorString();
+        return false;
+    }
+    if (!faults.isEmpty()) {
+        *why = faults.join(QLatin1String(", "));
+        return false;
+    }
+    if (!passed) {
+        *why = QStringLiteral("%1 did not pass").arg(tag.isNull() ? name : QStringLiteral("%1(%2)").arg(name, tag));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString refusal(Role role)
@@ -60,13 +112,22 @@ QString refusal(Role role)
 
 bool runTestFunction(Role role, const QString& function, QString* output)
 {
+    // The verdict comes from QtTest's XML log; its plain text is for the
+    // reader. The inner user maps to this one, so it can write the log.
+    QTemporaryFile log(QDir::tempPath() + QStringLiteral("/tavro-userns-XXXXXX.xml"));
+    if (!log.open()) {
+        *output = QStringLiteral("no file for the test log: ") + log.errorString();
+        return false;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(InnerVariable), QStringLiteral("1"));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("unshare"),
-            unshareArguments(role) << QCoreApplication::applicationFilePath() << function);
+    p.start(QStringLiteral("unshare"), unshareArguments(role) << QCoreApplication::applicationFilePath() << function
+                                                              << QStringLiteral("-o")
+                                                              << log.fileName() + QStringLiteral(",xml")
+                                                              << QStringLiteral("-o") << QStringLiteral("-,txt"));
     const bool finished = p.waitForFinished(InnerRunMs);
     if (!finished)
         p.kill();
@@ -75,15 +136,21 @@ bool runTestFunction(Role role, const QString& function, QString* output)
         output->append(QStringLiteral("\n(the run in the namespace did not end within %1 s)").arg(InnerRunMs / 1000));
         return false;
     }
-    // It must have run the function (each of its rows, or the one asked
-    // for), not skipped it or run nothing.
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    // It must have run the function (its rows, or the one asked for), not
+    // skipped it or run nothing.
     const int colon = function.indexOf(QLatin1Char(':'));
     const QString name = colon < 0 ? function : function.left(colon);
-    const QString tag = colon < 0 ? QStringLiteral(".*") : QRegularExpression::escape(function.mid(colon + 1));
-    const QRegularExpression passed(QStringLiteral("^PASS   : \\w+::%1\\(%2\\)$").arg(QRegularExpression::escape(name), tag),
-                                    QRegularExpression::MultilineOption);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && passed.match(*output).hasMatch()
-           && output->contains(QLatin1String(" 0 failed, 0 skipped"));
+    const QString tag = colon < 0 ? QString() : function.mid(colon + 1);
+    QFile written(log.fileName());
+    QString why;
+    if (!written.open(QIODevice::ReadOnly))
+        why = QStringLiteral("QtTest's log is unreadable: ") + written.errorString();
+    else if (logSaysPassed(&written, name, tag, &why))
+        return true;
+    output->append(QStringLiteral("\n(%1)").arg(why));
+    return false;
 }
 
 Outcome runCurrentCaseUnprivileged(QString* detail)

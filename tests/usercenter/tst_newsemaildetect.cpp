@@ -6,6 +6,7 @@
 #include "credentialstore.h"
 #include "guionlykeyring.h"
 #include "qrxnewsemaildetectthread.h"
+#include "soapreplybounds.h"
 #include "storedsettings.h"
 #include "usercenterfixture.h"
 #include "usercentersoap.h"
@@ -96,6 +97,19 @@ private slots:
         QCOMPARE(report(spy, 0), qMakePair(-1, 0));
     }
 
+    // The detector's request holds its reply to the cap of every other call.
+    void replyPastTheCap()
+    {
+        const QByteArray message(int(SoapReplyBounds::MaxReplyBytes), 'x');
+        m_message.setSoapReply(response("queryNewMessageCount", "<return><code>0</code><message>" + message
+                                                                    + "</message><newMessageCount>4</newMessageCount>"
+                                                                      "</return>"));
+        QRXNewsEmailDetectThread detector(600000);
+        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
+        QVERIFY(spy.wait(60000));
+        QCOMPARE(report(spy, 0), qMakePair(-1, 0));
+    }
+
     void expiryWithReloginAndRetry()
     {
         m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("pw"));
@@ -136,23 +150,25 @@ private slots:
         QCOMPARE(spy.count(), 0);
     }
 
+    // The reply is held until the pause is set, so that the pause always
+    // falls within the request.
     void pauseDuringARequest()
     {
         m_message.setSoapReply(count(1));
-        m_message.setStall(300);
+        m_message.setStall(3600000);
         const int messages = m_message.requestCount();
         QRXNewsEmailDetectThread detector(600000);
         QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
-        QTRY_COMPARE(m_message.requestCount(), messages + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_message.requestCount(), messages + 1, 60000);
         detector.SetPause(true);
-        QVERIFY(spy.wait(10000));
-        QCOMPARE(report(spy, 0), qMakePair(0, 1));
-        QTRY_VERIFY(detector.isFinished());
-        // Resumed: a new run starts at once.
         m_message.setStall(0);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 60000);
+        QCOMPARE(report(spy, 0), qMakePair(0, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(detector.isFinished(), 60000);
+        // Resumed: a new run starts at once.
         m_message.setSoapReply(count(2));
         detector.SetPause(false);
-        QVERIFY(spy.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 60000);
         QCOMPARE(report(spy, 1), qMakePair(0, 2));
     }
 
@@ -160,14 +176,15 @@ private slots:
     {
         m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("Ann"), QStringLiteral("pw"));
         m_message.setSoapReply(expired());
-        m_message.setStall(300);
+        m_message.setStall(3600000);
         const int messages = m_message.requestCount();
         const int logins = m_login.requestCount();
         QRXNewsEmailDetectThread detector(600000);
         QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
-        QTRY_COMPARE(m_message.requestCount(), messages + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_message.requestCount(), messages + 1, 60000);
         detector.SetPause(true);
-        QTRY_VERIFY(detector.isFinished());
+        m_message.setStall(0);
+        QTRY_VERIFY_WITH_TIMEOUT(detector.isFinished(), 60000);
         QCOMPARE(spy.count(), 0);
         QCOMPARE(m_login.requestCount(), logins);
     }

@@ -2,6 +2,7 @@
 // requests on the wire byte for byte, the reply header in every form, and
 // the rules by which replies are read.
 
+#include "soapreplybounds.h"
 #include "soapreplyserver.h"
 #include "servicenamespace.h"
 #include "usercentersoap.h"
@@ -12,16 +13,21 @@ namespace {
 
 const QByteArray URI = UserCenterSoap::ServiceNamespace;
 
+// A time-out no call of these tests comes near, however loaded the machine.
+const int Unhurried = 600;
+
 // A context as the library's requests set it up, with a header record
 // holding cc and sign as given.
 class Context
 {
 public:
-    Context(const char *cc = nullptr, const char *sign = nullptr)
+    Context(const char *cc = nullptr, const char *sign = nullptr, int timeout = 5)
     {
         soap_init(&m_soap);
         soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
-        m_soap.connect_timeout = m_soap.send_timeout = m_soap.recv_timeout = 5;
+        // No transfer time-out: the call takes its whole time-out from the
+        // receive time-out.
+        m_soap.connect_timeout = m_soap.send_timeout = m_soap.recv_timeout = timeout;
         m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
         m_soap.header->cc = cc ? soap_strdup(&m_soap, cc) : nullptr;
         m_soap.header->sign = sign ? soap_strdup(&m_soap, sign) : nullptr;
@@ -539,6 +545,64 @@ private slots:
                           replyEnvelope("<x:userLoginResponse xmlns:x=\"urn:other\"><return/></x:userLoginResponse>"),
                           result)
                 != SOAP_OK);
+    }
+
+    void boundedReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("result");
+        const auto repeated = [](int n, const char *pattern) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i)
+                out += QByteArray(pattern).replace("%", QByteArray::number(i));
+            return out;
+        };
+        const auto login = [](const QByteArray &attributes, const QByteArray &content) {
+            return replyEnvelope(response("userLogin", "<return><code>0</code>" + content + "<cc>1</cc><token>T</token>"
+                                                       "</return>")
+                                     .replace("Response xmlns", "Response " + attributes + " xmlns"));
+        };
+        QTest::newRow("past the size cap")
+            << login("", "<message>" + QByteArray(int(SoapReplyBounds::MaxReplyBytes), 'x') + "</message>")
+            << int(SOAP_EOM);
+        QTest::newRow("160 000 attributes") << login(repeated(160000, "a%=\"\" "), "") << int(SOAP_OCCURS);
+        QTest::newRow("160 000 namespace declarations")
+            << login(repeated(160000, "xmlns:p%=\"urn:x\" "), "") << int(SOAP_OCCURS);
+        QTest::newRow("a new attribute on each of 160 000 elements")
+            << login("", repeated(160000, "<x a%=\"\"/>")) << int(SOAP_OCCURS);
+        QTest::newRow("the same attributes on each of 160 000 elements")
+            << login("", repeated(160000, "<x xsi:type=\"xsd:string\" a=\"%\"/>")) << int(SOAP_OK);
+    }
+
+    // The library's calls hold a reply to the bounds TavroDiag's calls do:
+    // its size and its distinct attribute names, whatever the time-out.
+    void boundedReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, result);
+        Context context(nullptr, nullptr, Unhurried);
+        login::tavro__userLoginResponse out;
+        QCOMPARE(callLogin(m_server, context, reply, out), result);
+        if (result == SOAP_OK) {
+            QVERIFY(out.return_);
+            QCOMPARE(QByteArray(out.return_->token), QByteArray("T"));
+        }
+    }
+
+    // Each byte within the receive time-out, the whole reply in minutes: the
+    // call's time-out bounds the whole reply.
+    void trickledReply()
+    {
+        SoapReplyServer server;
+        server.setTrickle(250);
+        Context context(nullptr, nullptr, 2);
+        login::tavro__userLoginResponse result;
+        const QByteArray reply = replyEnvelope(response("userLogin", "<return><code>0</code><cc>1</cc><token>T"
+                                                                     "</token></return>"));
+        QCOMPARE(callLogin(server, context, reply, result), int(SOAP_EOF));
+        QVERIFY(!result.return_);
+        QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
+        QVERIFY(server.replyBytesSent() < reply.size());
     }
 
 private:

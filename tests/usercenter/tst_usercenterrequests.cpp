@@ -8,6 +8,7 @@
 #include "md5context.h"
 #include "memorycredentialbackend.h"
 #include "qrxuserinformation.h"
+#include "soapreplybounds.h"
 #include "storedsettings.h"
 #include "usercenterfixture.h"
 #include "usercenterrequests.h"
@@ -201,6 +202,31 @@ private slots:
         QCOMPARE(text, error);
         if (ok)
             QCOMPARE(info.serverSystemTime, Q_INT64_C(0));
+    }
+
+    // A reply past the cap TavroDiag's calls have fails the login, however
+    // good the rest of it.
+    void loginReplyPastTheCap()
+    {
+        const QByteArray message(int(SoapReplyBounds::MaxReplyBytes), 'x');
+        m_login.setSoapReply(response("userLogin", "<return><code>0</code><cc>1</cc><message>" + message
+                                                       + "</message><token>T</token></return>"));
+        LoginInformation info;
+        QString error;
+        QVERIFY(!RequestUserLogin(QStringLiteral("a"), QStringLiteral("b"), info, error));
+    }
+
+    // Each byte well within the receive time-out, the whole reply in minutes:
+    // the login ends once its receive time-out has passed in all.
+    void loginReplyTrickled()
+    {
+        SoapReplyServer server;
+        server.setSoapReply(response("userLogin", "<return><code>0</code><cc>1</cc><token>T</token></return>"));
+        server.setTrickle(250);
+        StoredSettings::put(QStringLiteral("OrbelUserCenterSite"), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        LoginInformation info;
+        QString error;
+        QVERIFY(!RequestUserLogin(QStringLiteral("a"), QStringLiteral("b"), info, error));
     }
 
     void loginWithoutDigestSendsNothing()

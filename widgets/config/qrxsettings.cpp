@@ -8,7 +8,9 @@
 #include "rootkeeper.h"
 #include "winpath.h"
 
+#include <QAtomicInt>
 #include <QAtomicPointer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
@@ -19,6 +21,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 #include <cerrno>
@@ -36,6 +39,40 @@ const char* const WriteSql = "INSERT OR REPLACE INTO setting_table (item, dataVa
 const char* const InsertDefaultSql = "INSERT INTO setting_table VALUES(?, ?)";
 // How long a statement waits for another connection's lock before failing.
 const int BusyTimeoutMs = 10000;
+// The same on the GUI thread: far above another program's ordinary write
+// (milliseconds with the write-ahead log), short enough not to freeze a
+// window while a program holds the store for long.
+const int GuiBusyTimeoutMs = 1000;
+
+// What the process last learnt of another connection's hold on the store:
+// set when a statement gave up waiting, cleared when one gets through. While
+// the store is known held against a statement's kind, the GUI thread tries it
+// without waiting, so a held store costs the GUI thread one short wait, not
+// one per opening or statement.
+enum StoreHold { NotHeld = 0, HeldAgainstWriting = 1, HeldAgainstReading = 2 };
+QAtomicInt g_storeHold(NotHeld);
+QAtomicInt g_busyWaits(0);
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread() && app->inherits("QGuiApplication");
+}
+
+int lockWaitForThisThread(bool write)
+{
+    if (!onGuiThread())
+        return BusyTimeoutMs;
+    const int hold = g_storeHold.loadAcquire();
+    return hold >= (write ? HeldAgainstWriting : HeldAgainstReading) ? 0 : GuiBusyTimeoutMs;
+}
+
+bool isBusyError(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff; // extended codes keep the primary one low
+    return ok && (code == 5 /* SQLITE_BUSY */ || code == 6 /* SQLITE_LOCKED */);
+}
 
 bool isChineseSimplified()
 {
@@ -118,6 +155,7 @@ bool createOwnerOnly(const QString& path, QString* error)
 QRXSettingsPrivate::QRXSettingsPrivate()
     : opened(false)
     , query(nullptr)
+    , busyTimeoutMs(0)
 {
 }
 
@@ -134,6 +172,53 @@ void QRXSettingsPrivate::init()
 {
     query = nullptr;
     opened = false;
+    busyTimeoutMs = 0;
+}
+
+int QRXSettingsPrivate::BusyWaits()
+{
+    return g_busyWaits.loadAcquire();
+}
+
+// One statement on query, prepared and bound when values are given, under
+// this thread's lock wait.
+QRXSettingsPrivate::Ran QRXSettingsPrivate::run(Access access, const QString& sql, const QStringList& values)
+{
+    const bool write = access == Access::Write;
+    const int wait = lockWaitForThisThread(write);
+    if (wait != busyTimeoutMs && query->exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(wait)))
+        busyTimeoutMs = wait;
+
+    bool ok = true;
+    if (values.isEmpty()) {
+        ok = query->exec(sql);
+    } else {
+        ok = query->prepare(sql);
+        for (int i = 0; ok && i < values.size(); ++i)
+            query->bindValue(i, values.at(i));
+        ok = ok && query->exec();
+    }
+    if (ok) {
+        if (write)
+            g_storeHold.storeRelease(NotHeld);
+        else
+            g_storeHold.testAndSetOrdered(HeldAgainstReading, NotHeld);
+        return Ran::Done;
+    }
+    const QSqlError error = query->lastError();
+    if (!isBusyError(error))
+        return Ran::Failed;
+    if (busyTimeoutMs > 0)
+        g_busyWaits.ref();
+    const int hold = write ? HeldAgainstWriting : HeldAgainstReading;
+    int known = g_storeHold.loadAcquire();
+    while (known < hold && !g_storeHold.testAndSetOrdered(known, hold, known)) {
+    }
+    if (known == NotHeld)
+        logCritical(QStringLiteral("settings.dat: held by another connection (%1); the GUI thread tries it "
+                                   "without waiting until a statement gets through")
+                        .arg(error.text()));
+    return Ran::Busy;
 }
 
 void QRXSettingsPrivate::SetDefaultRowsSource(DefaultRowsSource source)
@@ -223,35 +308,39 @@ void QRXSettingsPrivate::dropConnection()
 
 // The table test and the seeding run in one write transaction, so two
 // programs creating the store at once neither fail nor seed twice.
-bool QRXSettingsPrivate::ensureTable()
+QRXSettingsPrivate::Ran QRXSettingsPrivate::ensureTable()
 {
-    auto tableCount = [this](bool* ok) {
-        int count = 0;
-        *ok = query->exec(QLatin1String(TableTestSql)) && query->next();
-        if (*ok)
+    int count = 0;
+    auto tableCount = [this, &count] {
+        Ran ran = run(Access::Read, QLatin1String(TableTestSql));
+        if (ran == Ran::Done && query->next())
             count = query->value(0).toInt();
+        else if (ran == Ran::Done)
+            ran = Ran::Failed;
         query->finish();
-        return count;
+        return ran;
     };
 
-    bool ok = false;
-    if (tableCount(&ok) >= 1)
-        return true;
+    Ran ran = tableCount();
+    if (ran == Ran::Busy || (ran == Ran::Done && count >= 1))
+        return ran;
 
-    if (!query->exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
+    if (ran != Ran::Done) {
         logCritical(QStringLiteral("settings.dat: %1").arg(query->lastError().text()));
-        return false;
+        return ran;
     }
-    const int count = tableCount(&ok);
-    bool seeded = ok && (count >= 1 || SeedSettingTable(query));
-    if (!ok)
+    ran = tableCount();
+    if (ran != Ran::Done)
         logCritical(QStringLiteral("settings.dat: %1").arg(query->lastError().text()));
-    if (seeded)
-        seeded = query->exec(QStringLiteral("COMMIT"));
-    if (!seeded)
+    else if (count < 1 && !SeedSettingTable(query))
+        ran = Ran::Failed;
+    if (ran == Ran::Done)
+        ran = run(Access::Write, QStringLiteral("COMMIT"));
+    if (ran != Ran::Done)
         query->exec(QStringLiteral("ROLLBACK"));
     query->finish();
-    return seeded;
+    return ran;
 }
 
 QRXSettings::QRXSettings()
@@ -296,7 +385,8 @@ bool QRXSettings::OpenSettingFile()
         }
 
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        d->busyTimeoutMs = lockWaitForThisThread(false);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(d->busyTimeoutMs));
         if (!db.open()) {
             logCritical(QStringLiteral("打开settings.dat失败"));
             logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, db.lastError().text()));
@@ -307,19 +397,52 @@ bool QRXSettings::OpenSettingFile()
         d->query = new QSqlQuery(db);
     }
 
+    // A store that another program holds ends the opening at the first
+    // statement that waited for it: each further one would wait as long.
+    using Ran = QRXSettingsPrivate::Ran;
+    using Access = QRXSettingsPrivate::Access;
+    const auto held = [d, &path] {
+        logCritical(QStringLiteral("打开settings.dat失败"));
+        logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, d->query->lastError().text()));
+        d->dropConnection();
+        return false;
+    };
+
     // Write-ahead log: a writer no longer blocks other programs' writers for
     // seconds, and a crash or power loss still leaves a consistent file
     // (at worst the last commits roll back). The log files take the store's
-    // owner-only mode.
-    if (!d->query->exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !d->query->next()
-        || d->query->value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        logCritical(QStringLiteral("settings.dat: %1: no write-ahead log, the rollback journal stays").arg(path));
-    d->query->finish();
-    d->query->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    d->query->exec(QStringLiteral("PRAGMA cache_size=3000"));
+    // owner-only mode. The switch gives up at once, without the store being
+    // held, when another connection switches a new store at the same moment:
+    // the mode read again tells which one it has.
+    const auto readMode = [d](bool* wal) {
+        if (d->run(Access::Read, QStringLiteral("PRAGMA journal_mode")) == Ran::Busy)
+            return false;
+        *wal = d->query->next()
+               && d->query->value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        d->query->finish();
+        return true;
+    };
+    bool wal = false;
+    if (!readMode(&wal))
+        return held();
+    if (!wal) {
+        d->query->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        d->query->finish();
+        if (!readMode(&wal))
+            return held();
+        if (!wal)
+            logCritical(QStringLiteral("settings.dat: %1: no write-ahead log, the rollback journal stays").arg(path));
+    }
+    for (const char* pragma : { "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=3000" }) {
+        if (d->run(Access::Read, QLatin1String(pragma)) == Ran::Busy)
+            return held();
+    }
     d->query->finish();
 
-    if (!d->ensureTable()) {
+    const Ran table = d->ensureTable();
+    if (table == Ran::Busy)
+        return held();
+    if (table != Ran::Done) {
         logCritical(QStringLiteral("在settings.dat中创建表单失败"));
         logCritical(QStringLiteral("settings.dat: %1").arg(path));
         d->dropConnection();
@@ -336,10 +459,9 @@ QVariant QRXSettings::GetCustomValue(const QString& key)
     if (!d->opened)
         return QVariant(false);
 
+    using Access = QRXSettingsPrivate::Access;
     QVariant result;
-    d->query->prepare(QLatin1String(SelectSql));
-    d->query->bindValue(0, key);
-    if (d->query->exec() && d->query->next())
+    if (d->run(Access::Read, QLatin1String(SelectSql), { key }) == QRXSettingsPrivate::Ran::Done && d->query->next())
         result = d->query->value(0);
     d->query->finish();
     return result;
@@ -351,13 +473,11 @@ bool QRXSettings::SetCustomValue(const QString& key, const QVariant& value)
     if (!d->opened)
         return false;
 
-    d->query->prepare(QLatin1String(WriteSql));
-    d->query->bindValue(0, key);
     QString text = value.toString();
     if (text.isNull())
         text = QLatin1String(""); // stored as empty text, not NULL
-    d->query->bindValue(1, text);
-    const bool ok = d->query->exec();
+    using Access = QRXSettingsPrivate::Access;
+    const bool ok = d->run(Access::Write, QLatin1String(WriteSql), { key, text }) == QRXSettingsPrivate::Ran::Done;
     d->query->finish();
     return ok;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QSqlQuery;
 
@@ -39,12 +40,22 @@ public:
     // Native path of "settings.dat" in the install root.
     static QString SettingFilePath();
 
+    // How many statements of this process gave up after waiting for a lock
+    // that another connection held.
+    static int BusyWaits();
+
     bool opened;
     QString connectionName;
     QSqlQuery* query;
+    // The lock wait set on this object's connection, in ms.
+    int busyTimeoutMs;
 
 private:
-    bool ensureTable();
+    // Busy: another connection held the lock past this thread's wait.
+    enum class Ran { Done, Failed, Busy };
+    enum class Access { Read, Write };
+    Ran run(Access access, const QString& sql, const QStringList& values = QStringList());
+    Ran ensureTable();
     void dropConnection();
 };
 

@@ -11,39 +11,27 @@
 
 int RequestNewMessageCount(const QString& address, int& count)
 {
-    struct soap context;
-    soap_init(&context);
-    soap_set_mode(&context, SOAP_C_UTFSTRING);
-    soap_set_imode(&context, SOAP_C_UTFSTRING);
-    soap_set_omode(&context, SOAP_C_UTFSTRING);
-    context.recv_timeout = 30;
-    context.send_timeout = 30;
-    context.connect_timeout = 10;
     QRXUserInformation* user = QRXUserInformation::Instance();
     const QString cc = user->GetCC();
     QByteArray sign;
     QRXNativeWindowHelper::Instance()->MD5Ecrypt(cc + user->GetToken(), sign);
-    context.header = soap_new_SOAP_ENV__Header(&context);
-    if (context.header) {
-        context.header->cc = soap_strdup(&context, cc.toUtf8().constData());
-        context.header->sign = soap_strdup(&context, sign.constData());
-    }
+    // Both fields go out, empty when there is nothing to put in them.
+    const auto present = [](const QByteArray& text) { return text.isNull() ? QByteArray("") : text; };
+    RequestContext context(30, 30, 10, present(cc.toUtf8()), present(sign));
+    struct soap* soap = context.get();
     mailbox::tavro__queryNewMessageCount request;
     request.cc = cc.toInt();
     mailbox::tavro__queryNewMessageCountResponse response;
-    const QByteArray endpoint = address.toLatin1();
-    mailbox::soap_call___tavro__queryNewMessageCount(&context, endpoint.constData(), nullptr, &request, &response);
-    int result = -1;
-    if (context.error)
-        result = -1;
-    else if (QRXNewsEmailDetectThreadPrivate::IsSessionExpired(&context))
-        result = 1;
-    else if (response.return_ && response.return_->code == 0) {
+    mailbox::soap_call___tavro__queryNewMessageCount(soap, context.endpoint(address), nullptr, &request, &response);
+    if (soap->error)
+        return -1;
+    if (QRXNewsEmailDetectThreadPrivate::IsSessionExpired(soap))
+        return 1;
+    if (response.return_ && response.return_->code == 0) {
         count = response.return_->newMessageCount;
-        result = 0;
+        return 0;
     }
-    QRXNewsEmailDetectThreadPrivate::ReleaseSoapContext(&context);
-    return result;
+    return -1;
 }
 
 QRXNewsEmailDetectThreadPrivate::QRXNewsEmailDetectThreadPrivate() = default;

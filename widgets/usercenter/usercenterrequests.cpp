@@ -5,6 +5,7 @@
 #include "qrxnativewindowhelper.h"
 #include "qrxsettings.h"
 #include "qrxuserinformation.h"
+#include "soapreplybounds.h"
 #include "usercentersoap.h"
 
 #include <QCoreApplication>
@@ -29,46 +30,6 @@ QByteArray md5(const QString& text, bool* ok = nullptr)
     return done ? out : QByteArray();
 }
 
-// One request's context: UTF-8 texts, the request's time-outs and a header
-// record with cc and sign (null leaves a field out). Released as a whole.
-class RequestContext
-{
-public:
-    RequestContext(int receive, int send, int connect, const QByteArray& cc = QByteArray(),
-                   const QByteArray& sign = QByteArray())
-    {
-        soap_init(&m_soap);
-        soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
-        soap_set_imode(&m_soap, SOAP_C_UTFSTRING);
-        soap_set_omode(&m_soap, SOAP_C_UTFSTRING);
-        m_soap.recv_timeout = receive;
-        m_soap.send_timeout = send;
-        m_soap.connect_timeout = connect;
-        m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
-        if (m_soap.header) {
-            m_soap.header->cc = cc.isNull() ? nullptr : soap_strdup(&m_soap, cc.constData());
-            m_soap.header->sign = sign.isNull() ? nullptr : soap_strdup(&m_soap, sign.constData());
-        }
-    }
-    ~RequestContext()
-    {
-        ReleaseSoapContext(&m_soap);
-    }
-    struct soap* get() { return &m_soap; }
-    // Keeps the endpoint text alive for the call.
-    const char* endpoint(const QString& url)
-    {
-        m_endpoint = url.toLatin1();
-        return m_endpoint.constData();
-    }
-
-private:
-    struct soap m_soap;
-    QByteArray m_endpoint;
-    RequestContext(const RequestContext&) = delete;
-    RequestContext& operator=(const RequestContext&) = delete;
-};
-
 void setTransportError(struct soap* soap, QString& error)
 {
     if (!soap->fault)
@@ -83,6 +44,31 @@ QString text(const char* utf8)
 }
 
 } // namespace
+
+RequestContext::RequestContext(int receive, int send, int connect, const QByteArray& cc, const QByteArray& sign)
+{
+    soap_init(&m_soap);
+    soap_set_mode(&m_soap, SOAP_C_UTFSTRING);
+    soap_set_imode(&m_soap, SOAP_C_UTFSTRING);
+    soap_set_omode(&m_soap, SOAP_C_UTFSTRING);
+    SoapReplyBounds::setTimeouts(&m_soap, connect, send, receive);
+    m_soap.header = soap_new_SOAP_ENV__Header(&m_soap);
+    if (m_soap.header) {
+        m_soap.header->cc = cc.isNull() ? nullptr : soap_strdup(&m_soap, cc.constData());
+        m_soap.header->sign = sign.isNull() ? nullptr : soap_strdup(&m_soap, sign.constData());
+    }
+}
+
+RequestContext::~RequestContext()
+{
+    ReleaseSoapContext(&m_soap);
+}
+
+const char* RequestContext::endpoint(const QString& url)
+{
+    m_endpoint = url.toLatin1();
+    return m_endpoint.constData();
+}
 
 QString LoginServiceUrlForSite(const QString& site)
 {

@@ -3,10 +3,32 @@
 
 #include "rxglobal.h"
 
+#include <QByteArray>
 #include <QString>
 
-struct soap;
+#include <stdsoap2.h>
+
 struct LoginInformation;
+
+// One request's context: UTF-8 texts, the request's time-outs in seconds
+// (the receive time-out bounds the whole reply) and a header record with cc
+// and sign (null leaves a field out). Released as a whole.
+class RequestContext
+{
+public:
+    RequestContext(int receive, int send, int connect, const QByteArray& cc = QByteArray(),
+                   const QByteArray& sign = QByteArray());
+    ~RequestContext();
+    struct soap* get() { return &m_soap; }
+    // Keeps the endpoint text alive for the call.
+    const char* endpoint(const QString& url);
+
+private:
+    struct soap m_soap;
+    QByteArray m_endpoint;
+    RequestContext(const RequestContext&) = delete;
+    RequestContext& operator=(const RequestContext&) = delete;
+};
 
 // The library's account requests and the addresses of its three services.
 // Each request blocks the calling thread until it ends, on a SOAP context of

@@ -5,6 +5,7 @@
 #include "usercentersoap.h"
 
 #include "boundedxml.h"
+#include "soapreplybounds.h"
 
 #include <sys/socket.h>
 
@@ -103,14 +104,20 @@ int call(struct soap *soap, const char *endpoint, const char *action, bool wants
     soap->maxlevel = BoundedXml::MaxDepth;
     if (const CallHook hook = callHook.load())
         hook(soap);
+    // The reply's size, time and attribute names are bounded as TavroDiag's.
+    if (!SoapReplyBounds::begin(soap))
+        return soap->error = SOAP_EOM;
+    int result = SOAP_OK;
     if (send(soap, endpoint, action, op))
-        return soap->error;
-    if (!wantsReply)
-        return soap_closesock(soap);
-    op.reset(soap);
-    const int result = receive(soap, op);
-    soap_closesock(soap);
-    return soap->error = result;
+        result = soap->error;
+    else if (!wantsReply)
+        result = soap_closesock(soap);
+    else {
+        op.reset(soap);
+        result = receive(soap, op);
+        soap_closesock(soap);
+    }
+    return soap->error = SoapReplyBounds::end(soap, result);
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+#ifndef UPDATELINK_H
+#define UPDATELINK_H
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// "<install root>/Update" as a symbolic link of one kind, to a place made
+// for it in a temporary folder of its own (removed with this object).
+class UpdateLink
+{
+public:
+    enum Kind {
+        OwnFolder,           // the user's link to the user's owner-only folder
+        FolderOthersWrite,   // ... to a folder everybody can write
+        FolderGroupWrites,   // ... to a folder its group can write
+        LinkOfAnotherUser,   // another user's link to the user's folder
+        FolderOfAnotherUser, // the user's link to another user's folder
+        NotAFolder,          // the user's link to a file
+        Nowhere              // the user's link to nothing
+    };
+
+    // Makes the link at updatePath.
+    UpdateLink(Kind kind, const QString& updatePath);
+
+    // Empty when the link is there as asked, else why not (only root can
+    // give a file to another user).
+    QString failure() const { return m_failure; }
+    // Where the link points.
+    QString target() const { return m_target; }
+    // What lies where it points (names below a folder; the file's content).
+    QStringList entries() const;
+
+private:
+    QTemporaryDir m_room;
+    QString m_target;
+    QString m_failure;
+};
+
+#endif
