@@ -16,11 +16,6 @@ void initTavroResources();
 // A null image when it cannot be read as that format.
 QImage embeddedImage(const QString& path, const QByteArray& format);
 
-// A Windows bitmap of 24 bits a pixel, uncompressed, rows bottom-up, with a
-// BITMAPINFOHEADER; the pixels, format and resolution Qt's own reader gives
-// it. A null image for any other file.
-QImage decodeBmp24(const QByteArray& file);
-
 // The program's icon (":/images/tavro.png").
 QIcon tavroIcon();
 

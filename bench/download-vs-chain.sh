@@ -7,7 +7,8 @@
 #       curl | head -c -6 | openssl enc -d -rc4 ... -bufsize 1048576 | bsdtar -xf -
 #     on the same package, in the same run, the two alternating (goal:
 #     ratio 0.75 or less);
-#  3. the extraction alone against bsdtar (goal: speed 0.9 or more);
+#  3. the extraction alone against bsdtar, the two alternating (goal: speed
+#     0.9 or more);
 #  4. RC4 against `openssl speed -evp rc4` (goal: 0.9 or more);
 #  5. peak memory while a 1 GB package is downloaded and installed (goal:
 #     under 64 MB above idle);
@@ -149,13 +150,22 @@ curl -sf -H "cc: $CC" -H "sign: $(sign 200)" "$URL=200" | head -c -6 \
     | openssl enc -d -rc4 -K "$KEY" -nosalt -provider legacy -provider default -bufsize 1048576 2>/dev/null \
     > "$WORK/plain.zip"
 
-# Extraction alone, on the plain archive.
+# Extraction alone, on the plain archive; alternating, and each side starts
+# after the other's writes reached the disk.
+unzip_run() { "$BIN/bench_download" --unzip "$WORK/plain.zip" "$WORK/x1" | sed -n 's/^unzip ms: //p'; }
 ux=""
 bx=""
 for round in $(seq "$ROUNDS"); do
     rm -rf "$WORK/x1" "$WORK/x2"; mkdir -p "$WORK/x1" "$WORK/x2"; sync
-    u=$("$BIN/bench_download" --unzip "$WORK/plain.zip" "$WORK/x1" | sed -n 's/^unzip ms: //p')
-    t0=$(now_ms); bsdtar -xf "$WORK/plain.zip" -C "$WORK/x2"; t1=$(now_ms)
+    if [ $((round % 2)) -eq 1 ]; then
+        u=$(unzip_run); sync
+        t0=$(now_ms); bsdtar -xf "$WORK/plain.zip" -C "$WORK/x2"; t1=$(now_ms); sync
+    else
+        t0=$(now_ms); bsdtar -xf "$WORK/plain.zip" -C "$WORK/x2"; t1=$(now_ms); sync
+        u=$(unzip_run); sync
+    fi
+    first=$([ $((round % 2)) -eq 1 ] && echo "zip layer" || echo bsdtar)
+    echo "extraction round $round ($first first): zip layer ${u} ms; bsdtar $((t1 - t0)) ms"
     ux="$ux $u"; bx="$bx $((t1 - t0))"
 done
 mu=$(median $ux)

@@ -101,18 +101,40 @@ endfunction()
 
 # rx_packed_relocations(<target>): the dynamic loader's relative relocations
 # of a target that loads at every start of the program, packed (DT_RELR):
-# some 300 kB less resident for the program and its library. LLVM's linker of
-# Debian 12 cannot write them for glibc, so such a target links with GNU ld
-# where that linker and the C library can (binutils 2.38, glibc 2.36 on).
-include(CheckCSourceRuns)
+# some 300 kB less resident for the program and its library. Only where the
+# linker the build uses writes them for this C library (GNU ld 2.38 with
+# glibc 2.36 on; not the LLVM linker of Debian 12, which leaves the option
+# with a warning): the check links with the directory's link options, and a
+# warning fails it.
+include(CheckLinkerFlag)
 function(rx_packed_relocations target)
-    if(NOT DEFINED CACHE{RX_PACKED_RELOCATIONS})
-        set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+    if(NOT DEFINED CACHE{RX_LINKER_PACKS_RELOCATIONS})
+        get_directory_property(options LINK_OPTIONS)
         set(CMAKE_REQUIRED_QUIET ON)
-        check_c_source_runs("static int v; int* const p = &v; int main(void) { return *p; }"
-            RX_PACKED_RELOCATIONS)
+        check_linker_flag(C "${options};LINKER:--fatal-warnings,-z,pack-relative-relocs" RX_LINKER_PACKS_RELOCATIONS)
     endif()
-    if(RX_PACKED_RELOCATIONS)
-        target_link_options(${target} PRIVATE -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+    if(RX_LINKER_PACKS_RELOCATIONS)
+        target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
+    endif()
+endfunction()
+
+# rx_rcc_options(<var>): rcc's options for the resources unpacked at every
+# start: zstd, which unpacks them several times faster than rcc's zlib
+# default, where this Qt's rcc has it; otherwise none.
+include(${CMAKE_CURRENT_LIST_DIR}/RccCompression.cmake)
+function(rx_rcc_options out)
+    get_target_property(rcc Qt5::rcc IMPORTED_LOCATION)
+    if(NOT "${RX_RCC_ZSTD_OF}" STREQUAL "${rcc}")
+        rx_rcc_supports_zstd(zstd ${rcc} ${CMAKE_BINARY_DIR}/CMakeFiles/rx_rcc_probe)
+        if(NOT zstd)
+            message(STATUS "${rcc} has no zstd: the embedded resources keep its default compression")
+        endif()
+        set(RX_RCC_ZSTD ${zstd} CACHE INTERNAL "rcc compresses with zstd")
+        set(RX_RCC_ZSTD_OF ${rcc} CACHE INTERNAL "the rcc RX_RCC_ZSTD was found for")
+    endif()
+    if(RX_RCC_ZSTD)
+        set(${out} --compress-algo zstd PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
     endif()
 endfunction()

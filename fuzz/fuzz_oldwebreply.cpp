@@ -3,7 +3,11 @@
 // chooses a list query (even) or a package download (odd). Nothing is
 // inflated: what is kept is never more than what was sent, a reply coded
 // otherwise than "identity" (gzip, deflate, br...) is never kept and its
-// refusal is said in the log, and every request ends in bounded time.
+// refusal is said in the log, and every request ends in bounded time: a
+// list query by the client's own time-out, a download, as the download
+// worker does it, by giving the transfer up once no data came for a while
+// (Qt never ends a chunked reply whose chunk line is broken, even once the
+// server has closed the connection).
 #include "cmyqhttp.h"
 #include "fuzzsupport.h"
 #include "installroot.h"
@@ -22,11 +26,13 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
-// Far past what a reply of at most a run's input length needs.
-const int DeadlineMs = 20000;
+// Far past what a reply of at most a run's input length needs, sent at
+// once by a server on this machine.
+const int DeadlineMs = 5000;
 
 std::mutex g_lock;
 QByteArray g_reply;
@@ -205,11 +211,24 @@ void download(CMyQHttp* client, const QByteArray& reply, const Head& head)
         error = e;
         loop.quit();
     });
-    QTimer::singleShot(DeadlineMs, &loop, &QEventLoop::quit);
+    bool progressed = false;
+    QObject::connect(client, &CMyQHttp::DownloadProgress, &loop, [&] { progressed = true; });
+    // The worker's stall: a whole step without data gives the transfer up.
+    QTimer stall;
+    stall.setInterval(DeadlineMs);
+    QObject::connect(&stall, &QTimer::timeout, &loop, [&] {
+        if (std::exchange(progressed, false))
+            return;
+        client->closeConnection();
+        error = true;
+        loop.quit();
+    });
+    stall.start();
     client->downloadSoft(0, 50101, 2);
     if (client->hasPendingRequests())
         loop.exec();
-    FUZZ_CHECK(ended);
+    QObject::disconnect(client, nullptr, &loop, nullptr);
+    FUZZ_CHECK(ended || !client->hasPendingRequests());
     FUZZ_CHECK(client->downloadSize() <= reply.size());
     FUZZ_CHECK(sizeOf(client->downloadTempPath()) <= reply.size());
     held(!error, head);

@@ -352,23 +352,6 @@ put('fuzz_powerschemes', 'array.json', '[1, 2, 3]\n')
 put('fuzz_powerschemes', 'cut.json', json.dumps(power_store(), indent=4)[:300])
 put('fuzz_powerschemes', 'empty.json', '')
 
-# Windows bitmaps of the login background's layout (24 bits, rows
-# bottom-up), and a top-down one and a palette one, which the program's
-# reader refuses (it leaves them to Qt's).
-def bmp(width, height, bits=24, offset=None, top_down=False, palette=b''):
-    stride = (width * bits + 31) // 32 * 4
-    pixels = bytes((x * 7 + y * 31) & 0xff for y in range(height) for x in range(stride))
-    start = 54 + len(palette) if offset is None else offset
-    info = struct.pack('<IiiHHIIiiII', 40, width, -height if top_down else height, 1, bits, 0,
-                       len(pixels), 3780, 3780, len(palette) // 4, 0)
-    head = struct.pack('<2sIHHI', b'BM', start + len(pixels), 0, 0, start)
-    return head + info + palette + b'\0' * (start - 54 - len(palette)) + pixels
-put('fuzz_bmp24', 'rgb24.bmp', bmp(5, 4))
-put('fuzz_bmp24', 'narrow.bmp', bmp(1, 3))
-put('fuzz_bmp24', 'gap.bmp', bmp(3, 2, offset=70))
-put('fuzz_bmp24', 'topdown.bmp', bmp(4, 2, top_down=True))
-put('fuzz_bmp24', 'palette.bmp', bmp(4, 2, bits=8, palette=b'\x10\x20\x30\x00' * 256))
-
 # The old web service's replies off the socket, after a byte choosing a list
 # query (0) or a package download (1): as sent, chunked, the refusal, and
 # compressed though "identity" was asked for (gzip, deflate, br, a gzip bomb

@@ -33,9 +33,9 @@ constexpr int MaxDepth = 256;
 constexpr int MaxDeclarations = 256;
 
 // What a refused document reports.
-RXWIDGETS_EXPORT QString tooDeepMessage();
-RXWIDGETS_EXPORT QString tooManyDeclarationsMessage();
-RXWIDGETS_EXPORT QString entityMessage();
+RXWIDGETS_TEST_EXPORT QString tooDeepMessage();
+RXWIDGETS_TEST_EXPORT QString tooManyDeclarationsMessage();
+RXWIDGETS_TEST_EXPORT QString entityMessage();
 
 // QDomDocument::setContent(device, false, ...) in one pass that stops at
 // the first element deeper than MaxDepth, the first declaration past
@@ -43,9 +43,9 @@ RXWIDGETS_EXPORT QString entityMessage();
 // read otherwise, to the same tree, and a refused one reports the message
 // above with the place where it stopped.
 // The document is changed only when the text is read.
-RXWIDGETS_EXPORT bool setContent(QDomDocument* doc, QIODevice* device, QString* error = nullptr,
+RXWIDGETS_TEST_EXPORT bool setContent(QDomDocument* doc, QIODevice* device, QString* error = nullptr,
                                  int* line = nullptr, int* column = nullptr);
-RXWIDGETS_EXPORT bool setContent(QDomDocument* doc, const QByteArray& text, QString* error = nullptr,
+RXWIDGETS_TEST_EXPORT bool setContent(QDomDocument* doc, const QByteArray& text, QString* error = nullptr,
                                  int* line = nullptr, int* column = nullptr);
 
 // For a reader that takes what it needs as the parser reaches it: the
@@ -63,7 +63,7 @@ public:
 
 // The parse of setContent() with its bounds, read and refused alike,
 // handing its events to handler instead of building a document.
-RXWIDGETS_EXPORT bool parse(QIODevice* device, Handler* handler);
+RXWIDGETS_TEST_EXPORT bool parse(QIODevice* device, Handler* handler);
 
 } // namespace BoundedXml
 

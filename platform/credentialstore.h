@@ -3,8 +3,6 @@
 
 #include "rxexport.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QString>
 
 #include <atomic>
@@ -13,7 +11,7 @@
 // one entry per account name under the service "Orbel". Both deliverables
 // read and write the same entries. The keyring is reached from the GUI
 // thread only; elsewhere it answers Unavailable.
-class RXWIDGETS_EXPORT CredentialBackend
+class RXWIDGETS_TEST_EXPORT CredentialBackend
 {
 public:
     enum Status {
@@ -29,25 +27,7 @@ public:
     virtual Status remove(const QString& service, const QString& account) = 0;
 };
 
-// Process-memory keyring for tests.
-class RXWIDGETS_EXPORT MemoryCredentialBackend : public CredentialBackend
-{
-public:
-    Status read(const QString& service, const QString& account, QString* secret) override;
-    Status write(const QString& service, const QString& account, const QString& secret) override;
-    Status remove(const QString& service, const QString& account) override;
-
-    // Makes every later call answer Unavailable, as a machine without keyring.
-    void setAvailable(bool available);
-    int entryCount() const;
-
-private:
-    mutable QMutex m_lock;
-    QHash<QString, QString> m_entries;
-    bool m_available = true;
-};
-
-class RXWIDGETS_EXPORT CredentialStore
+class RXWIDGETS_TEST_EXPORT CredentialStore
 {
 public:
     static const char* const Service; // "Orbel"

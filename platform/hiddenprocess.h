@@ -24,7 +24,7 @@ struct ProcessResult
     bool ok() const { return status == Finished && exitCode == 0; }
 };
 
-class RXWIDGETS_EXPORT ProcessBackend
+class RXWIDGETS_TEST_EXPORT ProcessBackend
 {
 public:
     virtual ~ProcessBackend();
@@ -35,7 +35,7 @@ public:
 // Runs a program without a window and waits for its end: an argument list,
 // never a shell; no input, output discarded. Failure to start, a crash and a
 // non-zero exit code are all reported (ProcessResult::ok() is false).
-class RXWIDGETS_EXPORT HiddenProcess
+class RXWIDGETS_TEST_EXPORT HiddenProcess
 {
 public:
     // timeoutMs < 0: no limit. cancel, when given and set non-zero, kills

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-class RXWIDGETS_EXPORT InstallerBackend
+class RXWIDGETS_TEST_EXPORT InstallerBackend
 {
 public:
     virtual ~InstallerBackend();
@@ -18,7 +18,7 @@ public:
 
 // Hands unfinished installations to the installer: starts it detached with
 // the argument "Immediate", from its own folder, without a shell.
-class RXWIDGETS_EXPORT InstallerLauncher
+class RXWIDGETS_TEST_EXPORT InstallerLauncher
 {
 public:
     static const char* const ImmediateArgument; // "Immediate"

@@ -11,7 +11,7 @@
 // zero). Underneath: POSIX newlocale/strftime_l with the matching locale
 // ("de_DE.UTF-8"); a locale that is not installed, or a name no language
 // of the table has, formats in the C locale (English names).
-class RXWIDGETS_EXPORT LocaleTimeText
+class RXWIDGETS_TEST_EXPORT LocaleTimeText
 {
 public:
     // Longest text the caller takes; longer results count as failures.

@@ -7,7 +7,7 @@
 // The sending side of the window sockets. Plain blocking POSIX sockets with
 // time-outs, so it also works before a program has its application object
 // (a module's second start hands its command line over before that).
-class RXWIDGETS_EXPORT LocalSocketWindows : public WindowSystem::Backend
+class RXWIDGETS_TEST_EXPORT LocalSocketWindows : public WindowSystem::Backend
 {
 public:
     // Bound of a copy-data exchange; a hung receiver does not hang the sender.

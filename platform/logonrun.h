@@ -10,7 +10,7 @@
 // entry ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart) whose command
 // first removes the entry, then runs the program. It starts beside the
 // session and never replaces it.
-class RXWIDGETS_EXPORT LogonRun
+class RXWIDGETS_TEST_EXPORT LogonRun
 {
 public:
     static const char* const EntryFileName; // "tavrodiag-setup-once.desktop"

@@ -8,7 +8,7 @@
 
 // An event that stays set until it is reset: every waiter passes while it is
 // set. Safe to use from any thread.
-class RXWIDGETS_EXPORT ManualResetEvent
+class RXWIDGETS_TEST_EXPORT ManualResetEvent
 {
 public:
     explicit ManualResetEvent(bool initiallySet = false);

@@ -9,7 +9,7 @@
 // MD5 in the init / update / finalize shape of the system routines the
 // callers were written against. init() fails when the routines are not
 // available (only ever through the test seam here).
-class RXWIDGETS_EXPORT Md5Context
+class RXWIDGETS_TEST_EXPORT Md5Context
 {
 public:
     Md5Context();

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // Answers "is there a network at all" and "can that host be reached".
-class RXWIDGETS_EXPORT NetworkBackend
+class RXWIDGETS_TEST_EXPORT NetworkBackend
 {
 public:
     virtual ~NetworkBackend();
@@ -17,7 +17,7 @@ public:
     virtual bool canConnect(const QString& host, quint16 port, int timeoutMs) = 0;
 };
 
-class RXWIDGETS_EXPORT NetworkState
+class RXWIDGETS_TEST_EXPORT NetworkState
 {
 public:
     static const int DefaultTimeoutMs = 5000;

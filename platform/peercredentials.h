@@ -9,7 +9,7 @@
 
 // The user id of the process at the other end of a connected local socket
 // (SO_PEERCRED). A window message is taken only from a peer of our own user.
-class RXWIDGETS_EXPORT PeerCredentials
+class RXWIDGETS_TEST_EXPORT PeerCredentials
 {
 public:
     using Lookup = std::function<bool(qintptr fd, quint32* uid)>;

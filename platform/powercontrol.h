@@ -5,7 +5,7 @@
 // Powering the computer off and restarting it, through systemd-logind over
 // the system bus. logind decides whether this user may do it now (and honours
 // inhibitors); without a reachable logind nothing happens.
-class RXWIDGETS_EXPORT PowerControl
+class RXWIDGETS_TEST_EXPORT PowerControl
 {
 public:
     class Backend

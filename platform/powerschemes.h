@@ -11,7 +11,7 @@
 // lastError()) and the Windows 7 calls on GUID schemes (0 or an error
 // code). Which generation the system is belongs to the backend. Linux has
 // no power schemes: the default backend is SimulatedPowerSchemes.
-class RXWIDGETS_EXPORT PowerSchemes
+class RXWIDGETS_TEST_EXPORT PowerSchemes
 {
 public:
     enum class SystemPath { WindowsXp, Windows7 };

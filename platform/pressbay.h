@@ -24,7 +24,7 @@ public:
         CommunicationFailure = 0x0400,
     };
 
-    class RXWIDGETS_EXPORT Backend
+    class RXWIDGETS_TEST_SEAM Backend
     {
     public:
         virtual ~Backend();
@@ -55,7 +55,7 @@ public:
     // Test seam: a Pressbay made from now on uses what the factory makes
     // (it owns the result); null restores Qt's print support.
     using BackendFactory = Backend* (*)();
-    static void setBackendFactory(BackendFactory factory);
+    RXWIDGETS_TEST_SEAM static void setBackendFactory(BackendFactory factory);
 
 private:
     Pressbay(const Pressbay&) = delete;

@@ -10,7 +10,7 @@
 // started program is on its own: no pipe of ours is attached to it (its
 // standard input, output and error are the null device), nothing of ours
 // stays behind for it, and it keeps running after we end.
-class RXWIDGETS_EXPORT ProcessLauncher
+class RXWIDGETS_TEST_EXPORT ProcessLauncher
 {
 public:
     class Backend

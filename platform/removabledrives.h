@@ -18,7 +18,7 @@
 // tests and the demo; only the listed folders that exist count.
 //
 // All functions are stateless and may be called from any thread.
-class RXWIDGETS_EXPORT RemovableDrives
+class RXWIDGETS_TEST_EXPORT RemovableDrives
 {
 public:
     // The removable drives present now, in mount order.

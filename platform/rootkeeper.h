@@ -8,7 +8,7 @@
 // The install root of the suite: holds "settings.dat" and the "Update" folder.
 // $ORBEL_ROOT when set, else ~/.local/share/Orbel. Always absolute, never with
 // a trailing separator.
-class RXWIDGETS_EXPORT Rootkeeper
+class RXWIDGETS_TEST_EXPORT Rootkeeper
 {
 public:
     Rootkeeper();

@@ -23,4 +23,12 @@
 #  define RXWIDGETS_TEST_EXPORT
 #endif
 
+// A test seam inside an exported class: hidden in the installed library,
+// exported like its class from a build for the tests.
+#if defined(RXWIDGETS_LIBRARY) && !defined(RXWIDGETS_TEST_EXPORTS)
+#  define RXWIDGETS_TEST_SEAM Q_DECL_HIDDEN
+#else
+#  define RXWIDGETS_TEST_SEAM
+#endif
+
 #endif

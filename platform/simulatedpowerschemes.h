@@ -15,7 +15,7 @@
 // (the active scheme cannot be deleted). Nothing on the machine changes.
 // Every call reads and writes the file under a lock file, so several
 // programs share one set of schemes.
-class RXWIDGETS_EXPORT SimulatedPowerSchemes : public PowerSchemes::Backend
+class RXWIDGETS_TEST_EXPORT SimulatedPowerSchemes : public PowerSchemes::Backend
 {
 public:
     SimulatedPowerSchemes(const QString& storeFile, PowerSchemes::SystemPath path);

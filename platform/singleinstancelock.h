@@ -11,7 +11,7 @@ class QLockFile;
 // A named lock of the user's session that marks a program as running: a lock
 // file in the runtime folder. It is released when its holder ends, also when
 // the holder dies (the file then names a process that no longer runs).
-class RXWIDGETS_EXPORT SingleInstanceLock
+class RXWIDGETS_TEST_EXPORT SingleInstanceLock
 {
 public:
     enum Result {

@@ -9,7 +9,7 @@
 // The computer's clock. Setting it goes to systemd-timedated over the system
 // bus, which refuses while automatic time synchronisation is on or the user
 // may not set the time; that refusal is the failure the caller sees.
-class RXWIDGETS_EXPORT SystemClock
+class RXWIDGETS_TEST_EXPORT SystemClock
 {
 public:
     class Backend

@@ -11,13 +11,13 @@
 // of the process (LC_ALL, LC_MESSAGES, LANG).
 namespace SystemLanguage {
 
-RXWIDGETS_EXPORT quint16 defaultLangId();
+RXWIDGETS_TEST_EXPORT quint16 defaultLangId();
 
 // Language identifier of a POSIX/Qt locale name such as "zh_CN" or "de_DE.UTF-8".
-RXWIDGETS_EXPORT quint16 langIdOfLocaleName(const QString& name);
+RXWIDGETS_TEST_EXPORT quint16 langIdOfLocaleName(const QString& name);
 
 // Test seam: a non-zero value replaces the system's answer.
-RXWIDGETS_EXPORT void setOverride(quint16 langId);
+RXWIDGETS_TEST_EXPORT void setOverride(quint16 langId);
 
 } // namespace SystemLanguage
 

@@ -17,7 +17,7 @@ class QLocalSocket;
 // under the window's title so that other programs of the same user find it
 // and message it. Each connection carries one message; connections from a
 // process of another user are refused before anything is read.
-class RXWIDGETS_EXPORT WindowEndpoint : public QObject
+class RXWIDGETS_TEST_EXPORT WindowEndpoint : public QObject
 {
     Q_OBJECT
 public:

@@ -9,7 +9,7 @@
 // One message on a window socket: a 32-bit big-endian body length, then the
 // body. A copy-data frame is answered with the receiver's 64-bit result; the
 // other kinds get no answer.
-class RXWIDGETS_EXPORT WindowFrame
+class RXWIDGETS_TEST_EXPORT WindowFrame
 {
 public:
     enum Kind : quint8 {

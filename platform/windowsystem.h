@@ -11,7 +11,7 @@
 // Finding and messaging the top-level windows of the suite's programs.
 // A window is found by its title; messages travel over a per-user local
 // socket in the runtime folder (see WindowEndpoint for the receiving side).
-class RXWIDGETS_EXPORT WindowSystem
+class RXWIDGETS_TEST_EXPORT WindowSystem
 {
 public:
     class Backend

@@ -11,7 +11,7 @@
 // "dddd, MMMM d, yyyy"), the C-runtime locale names ("German_Germany") and
 // the matching POSIX locales. Windows reads these from the system; here they
 // are a fixed table of the systems' defaults.
-class RXWIDGETS_EXPORT WinLocaleInfo
+class RXWIDGETS_TEST_EXPORT WinLocaleInfo
 {
 public:
     enum InfoType : quint32 {

@@ -18,10 +18,10 @@
 // roots; setMapping() does the same for tests.
 namespace WinPath {
 
-RXWIDGETS_EXPORT QString toNative(const QString& path);
+RXWIDGETS_TEST_EXPORT QString toNative(const QString& path);
 
-RXWIDGETS_EXPORT void setMapping(const QString& windowsPrefix, const QString& nativeFolder);
-RXWIDGETS_EXPORT void clearMappings();
+RXWIDGETS_TEST_EXPORT void setMapping(const QString& windowsPrefix, const QString& nativeFolder);
+RXWIDGETS_TEST_EXPORT void clearMappings();
 
 } // namespace WinPath
 

@@ -7,7 +7,7 @@
 // The fields and the work come from rxbottombarcore.h, shared with
 // TavroDiag's copy. The helpers stay for private classes deriving from this
 // one.
-class RXWIDGETS_EXPORT QRXBottomBarPrivate : public QRXBaseObjectPrivate, public RxBottomBarFields<QRXButton>
+class RXWIDGETS_TEST_EXPORT QRXBottomBarPrivate : public QRXBaseObjectPrivate, public RxBottomBarFields<QRXButton>
 {
     QRX_DECLARE_PUBLIC(QRXBottomBar)
 public:

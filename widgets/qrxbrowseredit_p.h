@@ -9,7 +9,7 @@
 class QLabel;
 class QRXButton;
 
-class RXWIDGETS_EXPORT QRXBrowserEditPrivate : public QRXExLineEditPrivate
+class RXWIDGETS_TEST_EXPORT QRXBrowserEditPrivate : public QRXExLineEditPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXBrowserEdit)

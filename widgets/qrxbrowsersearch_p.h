@@ -9,7 +9,7 @@
 class QLabel;
 class QRXButton;
 
-class RXWIDGETS_EXPORT QRXBrowserSearchPrivate : public QRXExLineEditPrivate
+class RXWIDGETS_TEST_EXPORT QRXBrowserSearchPrivate : public QRXExLineEditPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXBrowserSearch)

@@ -8,7 +8,7 @@
 class QPainter;
 class QStyleOptionTab;
 
-class RXWIDGETS_EXPORT QRXBrowserTabBarPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXBrowserTabBarPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXBrowserTabBar)

@@ -7,7 +7,7 @@
 
 class QRXButton;
 
-class RXWIDGETS_EXPORT QRXBrowserTabBarWidgetPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXBrowserTabBarWidgetPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXBrowserTabBarWidget)

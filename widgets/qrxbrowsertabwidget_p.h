@@ -8,7 +8,7 @@
 class QRXBrowserTabBar;
 class QRXButton;
 
-class RXWIDGETS_EXPORT QRXBrowserTabWidgetPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXBrowserTabWidgetPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXBrowserTabWidget)

@@ -8,7 +8,7 @@ class QPainter;
 
 // The fields and the work come from rxbuttoncore.h, shared with TavroDiag's
 // copy. The helpers stay for private classes deriving from this one.
-class RXWIDGETS_EXPORT QRXButtonPrivate : public QRXBaseObjectPrivate, public RxButtonFields<QRXButton>
+class RXWIDGETS_TEST_EXPORT QRXButtonPrivate : public QRXBaseObjectPrivate, public RxButtonFields<QRXButton>
 {
     QRX_DECLARE_PUBLIC(QRXButton)
 public:

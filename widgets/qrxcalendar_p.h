@@ -13,7 +13,7 @@ class QRXMenu;
 class QTimeEdit;
 class QTimer;
 
-class RXWIDGETS_EXPORT QRXCalendarPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXCalendarPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXCalendar)

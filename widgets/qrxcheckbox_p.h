@@ -3,7 +3,7 @@
 
 #include "qrxcheckbox.h"
 
-class RXWIDGETS_EXPORT QRXCheckBoxPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXCheckBoxPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXCheckBox)
 public:

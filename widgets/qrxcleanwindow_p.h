@@ -5,7 +5,7 @@
 
 class QRXFunctionProcess;
 
-class RXWIDGETS_EXPORT QRXCleanWindowPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXCleanWindowPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXCleanWindow)
 public:

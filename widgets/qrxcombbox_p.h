@@ -3,7 +3,7 @@
 
 #include "qrxcombbox.h"
 
-class RXWIDGETS_EXPORT QRXCombBoxPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXCombBoxPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXCombBox)
 public:

@@ -3,7 +3,7 @@
 
 #include "qrxcommonbar.h"
 
-class RXWIDGETS_EXPORT QRXCommonBarPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXCommonBarPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXCommonBar)
 public:

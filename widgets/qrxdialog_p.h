@@ -6,7 +6,7 @@
 class QGroupBox;
 class QLabel;
 
-class RXWIDGETS_EXPORT QRXDialogPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXDialogPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXDialog)
 public:

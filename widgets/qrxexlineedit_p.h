@@ -5,7 +5,7 @@
 
 class QRXLineEdit;
 
-class RXWIDGETS_EXPORT QRXExLineEditPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXExLineEditPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXExLineEdit)

@@ -3,7 +3,7 @@
 
 #include "qrxgroupbox.h"
 
-class RXWIDGETS_EXPORT QRXGroupBoxPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXGroupBoxPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXGroupBox)
 public:

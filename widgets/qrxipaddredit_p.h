@@ -6,7 +6,7 @@
 class QLabel;
 class QRXIpPartLineEdit;
 
-class RXWIDGETS_EXPORT QRXIpAddrEditPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXIpAddrEditPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXIpAddrEdit)

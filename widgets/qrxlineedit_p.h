@@ -3,7 +3,7 @@
 
 #include "qrxlineedit.h"
 
-class RXWIDGETS_EXPORT QRXLineEditPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXLineEditPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXLineEdit)
 public:

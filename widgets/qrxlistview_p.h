@@ -3,7 +3,7 @@
 
 #include "qrxlistview.h"
 
-class RXWIDGETS_EXPORT QRXListViewPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXListViewPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXListView)
 public:

@@ -3,7 +3,7 @@
 
 #include "qrxmenu.h"
 
-class RXWIDGETS_EXPORT QRXMenuPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXMenuPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXMenu)
 public:

@@ -5,7 +5,7 @@
 
 class QGridLayout;
 
-class RXWIDGETS_EXPORT QRXMessageBoxPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXMessageBoxPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXMessageBox)
 public:

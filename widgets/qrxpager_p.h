@@ -5,7 +5,7 @@
 
 class QRXButton;
 
-class RXWIDGETS_EXPORT QRXPagerPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXPagerPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXPager)

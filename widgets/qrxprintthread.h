@@ -1,11 +1,11 @@
 #ifndef QRXPRINTTHREAD_H
 #define QRXPRINTTHREAD_H
 
+#include "pressbay.h"
 #include "qrxbaseobject.h"
 
 #include <QThread>
 
-class Pressbay;
 class PrintThreadPrivate;
 
 // One print job of a module window, off the GUI thread: prepares the

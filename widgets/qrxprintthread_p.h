@@ -6,7 +6,7 @@
 #include <QMap>
 #include <QMutex>
 
-class RXWIDGETS_EXPORT PrintThreadPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT PrintThreadPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(PrintThread)
 public:

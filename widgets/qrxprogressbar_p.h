@@ -3,7 +3,7 @@
 
 #include "qrxprogressbar.h"
 
-class RXWIDGETS_EXPORT QRXProgressBarPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXProgressBarPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXProgressBar)
 public:

@@ -3,7 +3,7 @@
 
 #include "qrxpushbutton.h"
 
-class RXWIDGETS_EXPORT QRXPushButtonPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXPushButtonPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXPushButton)
 public:

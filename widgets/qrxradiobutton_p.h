@@ -3,7 +3,7 @@
 
 #include "qrxradiobutton.h"
 
-class RXWIDGETS_EXPORT QRXRadioButtonPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXRadioButtonPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXRadioButton)
 public:

@@ -5,7 +5,7 @@
 
 class QRXButton;
 
-class RXWIDGETS_EXPORT QRXScrollToolBoxPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXScrollToolBoxPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXScrollToolBox)
 public:

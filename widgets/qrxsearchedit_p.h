@@ -6,7 +6,7 @@
 
 class QRXButton;
 
-class RXWIDGETS_EXPORT QRXSearchEditPrivate : public QRXExLineEditPrivate
+class RXWIDGETS_TEST_EXPORT QRXSearchEditPrivate : public QRXExLineEditPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXSearchEdit)

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QString>
 
-class RXWIDGETS_EXPORT QRXSettingContentPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXSettingContentPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXSettingContent)
 public:

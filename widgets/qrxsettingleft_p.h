@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QSize>
 
-class RXWIDGETS_EXPORT QRXSettingLeftPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXSettingLeftPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXSettingLeft)
 public:

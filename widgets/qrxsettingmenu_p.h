@@ -13,7 +13,7 @@
 
 class QRXToolBox;
 
-class RXWIDGETS_EXPORT QRXSettingMenuPrivate : public QRXSettingLeftPrivate
+class RXWIDGETS_TEST_EXPORT QRXSettingMenuPrivate : public QRXSettingLeftPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXSettingMenu)

@@ -3,7 +3,7 @@
 
 #include "qrxslider.h"
 
-class RXWIDGETS_EXPORT QRXSliderPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXSliderPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXSlider)
 public:

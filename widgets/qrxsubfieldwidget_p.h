@@ -11,7 +11,7 @@ class QGridLayout;
 class QRXMenu;
 class QRXScrollToolBox;
 
-class RXWIDGETS_EXPORT QRXSubfieldWidgetPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXSubfieldWidgetPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXSubfieldWidget)

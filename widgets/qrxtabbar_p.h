@@ -3,7 +3,7 @@
 
 #include "qrxtabbar.h"
 
-class RXWIDGETS_EXPORT QRXTabBarPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXTabBarPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXTabBar)
 public:

@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QSize>
 
-class RXWIDGETS_EXPORT QRXTableMenuPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXTableMenuPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXTableMenu)
 public:

@@ -3,7 +3,7 @@
 
 #include "qrxtableview.h"
 
-class RXWIDGETS_EXPORT QRXTableViewPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXTableViewPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXTableView)
 public:

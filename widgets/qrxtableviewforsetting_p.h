@@ -3,7 +3,7 @@
 
 #include "qrxtableviewforsetting.h"
 
-class RXWIDGETS_EXPORT QRXTableViewForSettingPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXTableViewForSettingPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXTableViewForSetting)
 public:

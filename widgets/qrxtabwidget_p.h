@@ -5,7 +5,7 @@
 
 class QRXTabBar;
 
-class RXWIDGETS_EXPORT QRXTabWidgetPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXTabWidgetPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXTabWidget)
 public:

@@ -3,7 +3,7 @@
 
 #include "qrxtextedit.h"
 
-class RXWIDGETS_EXPORT QRXTextEditPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXTextEditPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXTextEdit)
 public:

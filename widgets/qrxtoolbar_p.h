@@ -7,7 +7,7 @@
 #include <QList>
 #include <QRect>
 
-class RXWIDGETS_EXPORT QRXToolBarPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXToolBarPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXToolBar)
 public:

@@ -9,7 +9,7 @@
 
 class QRXButton;
 
-class RXWIDGETS_EXPORT QRXToolBoxPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXToolBoxPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXToolBox)

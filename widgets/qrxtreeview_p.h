@@ -3,7 +3,7 @@
 
 #include "qrxtreeview.h"
 
-class RXWIDGETS_EXPORT QRXTreeViewPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXTreeViewPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXTreeView)
 public:

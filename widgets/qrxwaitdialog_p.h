@@ -8,7 +8,7 @@
 class QLabel;
 class QMovie;
 
-class RXWIDGETS_EXPORT QRXWaitDialogPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXWaitDialogPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXWaitDialog)
 public:

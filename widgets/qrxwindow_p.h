@@ -5,7 +5,7 @@
 
 class QRXFunctionProcess;
 
-class RXWIDGETS_EXPORT QRXWindowPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXWindowPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXWindow)
 public:

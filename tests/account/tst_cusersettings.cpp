@@ -5,6 +5,7 @@
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
 
+#include "memorycredentialbackend.h"
 #include "tempinstallroot.h"
 
 #include <QtTest>

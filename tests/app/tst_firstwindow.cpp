@@ -8,60 +8,14 @@
 
 #include "machineskip.h"
 #include "mappedfiles.h"
+#include "memorycredentialbackend.h"
 #include "tempinstallroot.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImageReader>
-#include <QResource>
-#include <QtEndian>
 #include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QtTest>
-
-namespace {
-
-// A bitmap as Qt writes one: 24 bits a pixel, rows bottom-up, padded to
-// four bytes; every pixel different.
-QByteArray qtBitmap(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x * 37 + y, y * 91 + x * 3, (x ^ y) * 13));
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(2835);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return buffer.data();
-}
-
-QByteArray withField(QByteArray file, int offset, qint32 value)
-{
-    qToLittleEndian<qint32>(value, file.data() + offset);
-    return file;
-}
-
-QByteArray withShort(QByteArray file, int offset, quint16 value)
-{
-    qToLittleEndian<quint16>(value, file.data() + offset);
-    return file;
-}
-
-// Qt's own bmp reader, as the program read its background before.
-QImage qtReads(const QByteArray& file)
-{
-    QBuffer buffer;
-    buffer.setData(file);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-
-} // namespace
 
 class TestFirstWindow : public QObject
 {
@@ -73,8 +27,6 @@ private slots:
     void embeddedImagesAsDetected_data();
     void embeddedImagesAsDetected();
     void programIcon();
-    void bitmapsAsQtReadsThem_data();
-    void bitmapsAsQtReadsThem();
 
 private:
     MemoryCredentialBackend m_keyring;
@@ -150,55 +102,6 @@ void TestFirstWindow::programIcon()
     QCOMPARE(icon.availableSizes(), fromFile.availableSizes());
     for (const QSize& size : fromFile.availableSizes())
         QCOMPARE(icon.pixmap(size).toImage(), fromFile.pixmap(size).toImage());
-}
-
-void TestFirstWindow::bitmapsAsQtReadsThem_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>("readsItself"); // else it leaves the file to Qt
-    const QByteArray background = QResource(QStringLiteral(":/mydata/login.bmp")).uncompressedData();
-    QVERIFY(!background.isEmpty());
-    QTest::newRow("login background") << background << true;
-    for (int width : { 1, 2, 3, 4, 5, 17 })
-        QTest::addRow("width %d", width) << qtBitmap(width, 3) << true;
-    const QByteArray sample = qtBitmap(5, 4);
-    QTest::newRow("gap before the pixels") << withField(sample + QByteArray(8, '\x7f'), 10, 62) << true;
-    QTest::newRow("top-down rows") << withField(sample, 22, -4) << false;
-    QTest::newRow("32 bits") << withShort(sample, 28, 32) << false;
-    QTest::newRow("compressed") << withField(sample, 30, 1) << false;
-    QTest::newRow("header of another version") << withField(sample, 14, 108) << false;
-    QTest::newRow("two planes") << withShort(sample, 26, 2) << false;
-    QTest::newRow("no width") << withField(sample, 18, 0) << false;
-    QTest::newRow("pixels before the header's end") << withField(sample, 10, 40) << false;
-    QTest::newRow("one byte short") << sample.chopped(1) << false;
-    QTest::newRow("no magic") << QByteArray("XM") + sample.mid(2) << false;
-    QImage indexed(4, 4, QImage::Format_Indexed8);
-    indexed.setColorTable({ qRgb(1, 2, 3), qRgb(200, 100, 50) });
-    indexed.fill(1);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    indexed.save(&buffer, "BMP");
-    QTest::newRow("8 bits") << buffer.data() << false;
-}
-
-// The program reads the login background's layout itself: exactly the
-// pixels, format and resolution Qt's reader gives, and any other file it
-// leaves to Qt's reader.
-void TestFirstWindow::bitmapsAsQtReadsThem()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(bool, readsItself);
-    const QImage own = decodeBmp24(file);
-    QCOMPARE(!own.isNull(), readsItself);
-    if (!readsItself)
-        return;
-    const QImage qt = qtReads(file);
-    QVERIFY(!qt.isNull());
-    QCOMPARE(own.format(), qt.format());
-    QCOMPARE(own.size(), qt.size());
-    QCOMPARE(own, qt);
-    QCOMPARE(own.dotsPerMeterX(), qt.dotsPerMeterX());
-    QCOMPARE(own.dotsPerMeterY(), qt.dotsPerMeterY());
 }
 
 QTEST_MAIN(TestFirstWindow)

@@ -1,15 +1,16 @@
 // The login page against the stand-in on 127.0.0.1: stored keys, failure
 // codes and their messages, serial-number choice, the products request's
 // signature, request signing.
-#include "storedsettings.h"
 #include "clogin.h"
 #include "credentialstore.h"
 #include "currentvalues.h"
 #include "md5context.h"
+#include "memorycredentialbackend.h"
 #include "qlabelrefresh.h"
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"
 #include "qrxsettings.h"
+#include "storedsettings.h"
 #include "tavroresources.h"
 
 #include "modalboxwatcher.h"

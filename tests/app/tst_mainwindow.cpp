@@ -9,6 +9,7 @@
 #include "programconfig.h"
 #include "tavroresources.h"
 
+#include "memorycredentialbackend.h"
 #include "modalboxwatcher.h"
 #include "tempinstallroot.h"
 

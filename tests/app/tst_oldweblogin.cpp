@@ -1,15 +1,16 @@
 // The login page's road through the old web service ("Other Products")
 // against the stand-in: serial numbers per product class, the pick list,
 // refusals and network failures, and what is stored afterwards.
-#include "storedsettings.h"
 #include "clogin.h"
 #include "cmyqhttp.h"
 #include "credentialstore.h"
 #include "installroot.h"
 #include "currentvalues.h"
+#include "memorycredentialbackend.h"
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"
 #include "qrxsettings.h"
+#include "storedsettings.h"
 #include "tavroresources.h"
 
 #include "../catalogue/oldweb_fixture.h"

@@ -2,7 +2,6 @@
 // 127.0.0.1: the form, ticks and input checks, the sign-up and its outcomes,
 // the login and binding after it, the customer page with its pick lists and
 // its save; the openers in the login page and the main window.
-#include "storedsettings.h"
 #include "clogin.h"
 #include "credentialstore.h"
 #include "cregister.h"
@@ -12,9 +11,11 @@
 #include "displaylist.h"
 #include "mainwindow.h"
 #include "md5context.h"
+#include "memorycredentialbackend.h"
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"
 #include "qrxsettings.h"
+#include "storedsettings.h"
 #include "tavroresources.h"
 #include "termsview.h"
 

@@ -1,18 +1,19 @@
 // A newcomer's road: the main window signs in against the stand-in, driven
 // with mouse and keyboard, and the real program starts and shows its login
 // window.
-#include "storedsettings.h"
 #include "clogin.h"
 #include "credentialstore.h"
 #include "csoftlist.h"
 #include "csoftlist4oldweb.h"
-#include "currentvalues.h"
 #include "cudisksearch.h"
+#include "currentvalues.h"
 #include "mainwindow.h"
+#include "memorycredentialbackend.h"
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"
 #include "qrxlistview.h"
 #include "qrxsettings.h"
+#include "storedsettings.h"
 #include "tavroresources.h"
 
 #include "../catalogue/listpage_fixture.h"

@@ -11,6 +11,8 @@
 #include "qrxsettings.h"
 #include "removabledrives.h"
 
+#include "memorycredentialbackend.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

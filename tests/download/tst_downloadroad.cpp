@@ -19,6 +19,7 @@
 #include "tavroresources.h"
 
 #include "fakeinstallerbackend.h"
+#include "memorycredentialbackend.h"
 #include "standinprocess.h"
 #include "tempinstallroot.h"
 

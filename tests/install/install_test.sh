@@ -38,6 +38,18 @@ for f in qrxbutton_p.h rxbuttoncore.h rxbottombarcore.h rxmodulewindow.h rxtabbu
          qrxfunctionprocess.h qrxsystemshutdown.h qrxippartlineedit.h envH.h soapenvheader.h hiddenprocess.h; do
     [ ! -e "$PREFIX/include/RXWidgets/$f" ] || fail "the internal header $f is installed"
 done
+# The allow-list of exports passes a default build and refuses one for the
+# tests, which exports the internal classes and the seams.
+if grep -q '^RXWIDGETS_TEST_EXPORTS:BOOL=ON$' "$BUILD/CMakeCache.txt"; then
+    ! sh "$HERE/check_exports.sh" "$LIB" "$PREFIX/include/RXWidgets" > "$WORK/exports.log" 2>&1 \
+        || fail "the allow-list passed a library with test exports"
+    for symbol in 'test seam: Pressbay::setBackendFactory' 'not in an installed header: Md5Context::setAvailable(bool)' \
+                  'not in an installed header: SystemLanguage::setOverride(unsigned short)'; do
+        grep -qF "$symbol" "$WORK/exports.log" || { cat "$WORK/exports.log"; fail "the allow-list let pass $symbol"; }
+    done
+else
+    sh "$HERE/check_exports.sh" "$LIB" "$PREFIX/include/RXWidgets" || fail "exports"
+fi
 # The library's translations, where the installed library looks for them.
 [ -f "$PREFIX/share/RXWidgets/langs/orbel_en.qm" ] || fail "the library's translations are not installed"
 sh "$HERE/check_headers.sh" "$PREFIX" "$CXX" || fail "installed headers"
@@ -63,14 +75,16 @@ INCDIR=$(rxpkg --variable=includedir)
 PCLIBDIR=$(rxpkg --variable=libdir)
 [ "$(realpath "$INCDIR")" = "$(realpath "$PREFIX/include")" ] || fail "pkg-config include folder: $INCDIR"
 [ "$(realpath "$PCLIBDIR")" = "$(realpath "$LIBDIR")" ] || fail "pkg-config library folder: $PCLIBDIR"
-# Both include forms, <RXWidgets/qrxbutton.h> and <qrxbutton.h>.
-CFLAGS=$(rxpkg --cflags)
-LIBS=$(rxpkg --libs)
+rxpkg --cflags --libs > /dev/null
+# Built as the README shows, with nothing but pkg-config's flags, and run
+# from a prefix the loader does not search through LD_LIBRARY_PATH.
 # shellcheck disable=SC2086
-"$CXX" -std=c++17 -fPIC $CFLAGS -o "$WORK/pkgconsumer" "$CONSUMER/pkgconfig.cpp" $LIBS -Wl,-rpath,"$LIBDIR" \
+(cd "$WORK" && export PKG_CONFIG_PATH="$LIBDIR/pkgconfig" \
+    && "$CXX" "$CONSUMER/pkgconfig.cpp" $(pkg-config --cflags --libs RXWidgets) -o pkgconsumer) \
     > "$WORK/pkgconsumer.log" 2>&1 || { cat "$WORK/pkgconsumer.log"; fail "building with pkg-config's flags"; }
-QT_QPA_PLATFORM=offscreen "$WORK/pkgconsumer" || fail "the program built with pkg-config's flags"
-ldd "$WORK/pkgconsumer" | grep -q "$LIBDIR/libRXWidgets.so.1" || fail "the pkg-config program did not load the installed library"
+LD_LIBRARY_PATH="$LIBDIR" QT_QPA_PLATFORM=offscreen "$WORK/pkgconsumer" || fail "the program built with pkg-config's flags"
+LD_LIBRARY_PATH="$LIBDIR" ldd "$WORK/pkgconsumer" | grep -q "$LIBDIR/libRXWidgets.so.1" \
+    || fail "the pkg-config program did not load the installed library"
 
 # A program of its own against the installed library, found by find_package.
 "$CMAKE" -S "$CONSUMER" -B "$WORK/consumer" -DCMAKE_PREFIX_PATH="$PREFIX" -DQt5_DIR="$QT5_DIR" \

@@ -3,13 +3,14 @@
 # Builds RXWidgets as a distribution packaging it alone would: no tests, no
 # program, default options. Configuring must need nothing but what the
 # library uses (Qt's test and web modules and every pkg-config module but
-# gSOAP's are out of reach). The installed library exports no internal class,
-# no test double and no generated message code of the user-centre client,
-# and a program of another team builds against it in both include forms and
-# shows the library's texts in English under an English setting.
+# gSOAP's are out of reach). The installed library exports only what its
+# installed headers declare (check_exports.sh), and a program of another
+# team builds against it in both include forms and shows the library's texts
+# in English under an English setting.
 set -eu
 CMAKE=$1 SRC=$2 WORK=$3 CONSUMER=$4 CC=$5 CXX=$6 LAUNCHER=${7:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
+HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$WORK/build
 PREFIX=$WORK/prefix
 mkdir -p "$WORK/pkgconfig"
@@ -36,17 +37,12 @@ rm -rf "$PREFIX"
 "$CMAKE" --install "$BUILD" --prefix "$PREFIX" > "$WORK/install.log" || { cat "$WORK/install.log"; fail "cmake --install"; }
 [ ! -e "$PREFIX/bin" ] || fail "the library alone installed programs: $(ls "$PREFIX/bin")"
 
-# Exports: what RXWIDGETS_EXPORT marks (and the shared SOAP envelope code the
-# gSOAP runtime calls back), nothing else.
+# Exports: only what the installed headers declare (and the few the check
+# allows by name).
 LIB=$(find "$PREFIX" -name 'libRXWidgets.so.1' | head -n 1)
 [ -n "$LIB" ] || fail "libRXWidgets.so.1 not installed"
+sh "$HERE/check_exports.sh" "$LIB" "$PREFIX/include/RXWidgets" || fail "exports"
 nm -DC --defined-only "$LIB" | awk '{ $1 = ""; $2 = ""; sub(/^ +/, ""); print }' > "$WORK/exports"
-grep -E '^(QRXConfig|QRXFunctionProcess|QRXSystemShutdown|QRXIpPartLineEdit|LoginInformation|UserCenterSoap|login|product|mailbox)::|^(typeinfo|vtable) for (QRXConfig|QRXFunctionProcess|QRXSystemShutdown|QRXIpPartLineEdit)$|^(SetGlobalRootPath|SetGlobalConfigPath|GlobalRootPath|GlobalConfigPath|LoadLoginInformation|SaveLoginInformation|Request[A-Za-z]*|IsSessionExpired|ReleaseSoapContext|[A-Za-z]*ServiceUrl[A-Za-z]*)\(|Fake[A-Za-z]*Backend' \
-    "$WORK/exports" > "$WORK/internal" || true
-if [ -s "$WORK/internal" ]; then
-    head -n 40 "$WORK/internal"
-    fail "the installed library exports $(wc -l < "$WORK/internal") internal symbols"
-fi
 grep -q '^QRXButton::QRXButton(QWidget\*)$' "$WORK/exports" || fail "QRXButton is not exported"
 echo "the library alone exports $(wc -l < "$WORK/exports") symbols"
 

@@ -3,6 +3,7 @@
 #include "systemlanguage.h"
 #include "winpath.h"
 
+#include "memorycredentialbackend.h"
 #include "tempinstallroot.h"
 
 #include <QThread>

@@ -1,7 +1,7 @@
 #ifndef GUIONLYKEYRING_H
 #define GUIONLYKEYRING_H
 
-#include "credentialstore.h"
+#include "memorycredentialbackend.h"
 
 #include <QCoreApplication>
 #include <QThread>

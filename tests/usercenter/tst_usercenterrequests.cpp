@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "logininformation.h"
 #include "md5context.h"
+#include "memorycredentialbackend.h"
 #include "qrxuserinformation.h"
 #include "soapreplybounds.h"
 #include "storedsettings.h"

@@ -2,6 +2,7 @@
 // on 127.0.0.1 and a settings store in a fresh install root.
 
 #include "credentialstore.h"
+#include "memorycredentialbackend.h"
 #include "modalboxwatcher.h"
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"

@@ -10,7 +10,7 @@
 
 class QSqlQuery;
 
-class RXWIDGETS_EXPORT QRXSettingsPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXSettingsPrivate : public QRXBaseObjectPrivate
 {
     Q_OBJECT
     QRX_DECLARE_PUBLIC(QRXSettings)

@@ -16,7 +16,7 @@ struct soap;
 // failure (count untouched).
 RXWIDGETS_TEST_EXPORT int RequestNewMessageCount(const QString& address, int& count);
 
-class RXWIDGETS_EXPORT QRXNewsEmailDetectThreadPrivate : public QRXBaseObjectPrivate
+class RXWIDGETS_TEST_EXPORT QRXNewsEmailDetectThreadPrivate : public QRXBaseObjectPrivate
 {
     QRX_DECLARE_PUBLIC(QRXNewsEmailDetectThread)
 public:

@@ -14,7 +14,7 @@ class Ui_QRXUserLogin : public Ui_RXDialog
 {
 };
 
-class RXWIDGETS_EXPORT QRXUserLoginPrivate : public QRXDialogPrivate
+class RXWIDGETS_TEST_EXPORT QRXUserLoginPrivate : public QRXDialogPrivate
 {
     QRX_DECLARE_PUBLIC(QRXUserLogin)
 public:
