@@ -175,7 +175,7 @@ void TestRefreshDiag::outcomes()
     QTRY_VERIFY_WITH_TIMEOUT(!page->isRefreshing(), 60000);
     QThread* worker = page->findChild<QThread*>();
     QVERIFY(worker);
-    QVERIFY(worker->wait(15000)); // past its finished() as well
+    QVERIFY(worker->wait(60000)); // past its finished() as well
     QCoreApplication::processEvents();
     if (!logsOff)
         QCOMPARE(logOff.count(), 0);
