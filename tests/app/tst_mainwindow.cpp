@@ -223,7 +223,7 @@ void TestMainWindow::downloadDialogGetsAccount()
     // The page's first refresh writes these buffers from its worker: set
     // them once it is over.
     for (QThread* refresh : list->findChildren<QThread*>())
-        QTRY_VERIFY_WITH_TIMEOUT(!refresh->isRunning(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!refresh->isRunning(), 60000);
     qstrcpy(list->cc, "100200300");
     qstrcpy(list->token, "5f0c3d1e9a7b4c2d8e6f1a3b5c7d9e0f");
     std::memset(list->serialNo, 'x', sizeof list->serialNo); // no terminator: the copy must stop

@@ -191,6 +191,8 @@ void TestOldWebLogin::roads()
         QVERIFY(m_standin.setFault("ncpCheckUser", fault));
     CLogin* login = page(user, password, true);
     QSignalSpy done(login, SIGNAL(loginDone(int)));
+    AskedRequests asked;
+    QVERIFY(asked.isValid());
     QStringList shown;
     QStringList picks;
     ModalBoxWatcher watcher;
@@ -231,10 +233,16 @@ void TestOldWebLogin::roads()
     QCOMPARE(CredentialStore::exists(user), accountStored);
     QVERIFY(login->findChild<QPushButton*>("pushButton_ok")->isEnabled());
 
-    // The request asked for the typed account, nothing else (the network
-    // layer sends a request once more when the connection drops).
+    // The program asked once, for the typed account, nothing else. A request
+    // the server drops unanswered, Qt's HTTP layer sends again on a new
+    // connection, as often as the timing of the close lets it (three times
+    // more at most), so the server may see it more than once.
+    QCOMPARE(asked.list(), QStringList{ "_getSerialNoByNamePw" });
     const QList<QJsonObject> log = oldWebRequests(m_standin);
-    QCOMPARE(log.size(), fault == "drop" ? 2 : 1);
+    if (fault == "drop")
+        QVERIFY2(log.size() >= 1 && log.size() <= 4, qPrintable(QString::number(log.size())));
+    else
+        QCOMPARE(log.size(), 1);
     for (const QJsonObject& entry : log) {
         QCOMPARE(entry.value("op").toString(), QString("ncpCheckUser"));
         QCOMPARE(entry.value("params").toObject().value("_nm").toString(), user);
@@ -244,14 +252,24 @@ void TestOldWebLogin::roads()
 void TestOldWebLogin::buttonDisabledWhileWaiting()
 {
     CMyQHttp::setSyncTimeoutMs(800);
-    QVERIFY(m_standin.setFault("ncpCheckUser", "stall", "20000", 1));
+    QVERIFY(m_standin.setFault("ncpCheckUser", "stall", "3600000", 1)); // until the next reset
     CLogin* login = page("oldone", "old1234", false);
     auto* ok = login->findChild<QPushButton*>("pushButton_ok");
+    AskedRequests asked;
+    QVERIFY(asked.isValid());
+    // Once the query waits for its reply (this timer comes due before the
+    // query's time-out, whatever the machine's speed):
     bool disabledMeanwhile = false;
-    QTimer::singleShot(200, [&] {
+    QTimer whileWaiting;
+    whileWaiting.setInterval(10);
+    connect(&whileWaiting, &QTimer::timeout, [&] {
+        if (!CMyQHttp::instance()->isWaiting())
+            return;
+        whileWaiting.stop();
         disabledMeanwhile = !ok->isEnabled();
         login->onlogin(); // a second login while the first waits does nothing
     });
+    whileWaiting.start();
     QStringList shown;
     ModalBoxWatcher watcher;
     watcher.answerDialog([&](QDialog* d) {
@@ -267,7 +285,10 @@ void TestOldWebLogin::buttonDisabledWhileWaiting()
     QVERIFY(ok->isEnabled());
     QCOMPARE(shown, QStringList{ u("登录错误,网络有问题") }); // the time-out
     QCOMPARE(done.count(), 0);
-    QCOMPARE(oldWebRequests(m_standin).size(), 1);
+    // One request, which the stalled server may or may not have read before
+    // the time-out closed the connection.
+    QCOMPARE(asked.list(), QStringList{ "_getSerialNoByNamePw" });
+    QVERIFY(oldWebRequests(m_standin).size() <= 1);
 }
 
 void TestOldWebLogin::linkedUpdateFolder_data()

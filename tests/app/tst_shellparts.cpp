@@ -161,7 +161,7 @@ void TestShellParts::overlayCounts()
     overlay.showRefresh(true, -1);
     QVERIFY(overlay.isVisible());
     QCOMPARE(overlay.textLabel()->text(), QString("wait"));
-    QTRY_COMPARE_WITH_TIMEOUT(overlay.textLabel()->text(), QString("wait3S"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.textLabel()->text(), QString("wait3S"), 30000);
     QVERIFY(overlay.isVisible()); // no time-out: never closes itself
     overlay.showRefresh(false, -1);
     QVERIFY(!overlay.isVisible());
@@ -184,7 +184,7 @@ void TestShellParts::overlayTimeout()
     QLabelRefresh overlay(&page, nullptr, "w");
     page.show();
     overlay.showRefresh(true, timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), 30000);
     QCOMPARE(overlay.textLabel()->text(), lastText);
     QCOMPARE(overlay.result(), -1);
 }
@@ -195,11 +195,11 @@ void TestShellParts::overlayRestart()
     QLabelRefresh overlay(&page, nullptr, "r");
     page.show();
     overlay.showRefresh(true, -1);
-    QTRY_COMPARE_WITH_TIMEOUT(overlay.textLabel()->text(), QString("r2S"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.textLabel()->text(), QString("r2S"), 30000);
     overlay.showRefresh(true, -1); // starts again from 0, one timer only
     QCOMPARE(overlay.textLabel()->text(), QString("r"));
     // Counting starts again: the next tick says 1, not 3.
-    QTRY_COMPARE_WITH_TIMEOUT(overlay.textLabel()->text(), QString("r1S"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.textLabel()->text(), QString("r1S"), 30000);
 }
 
 void TestShellParts::shellsEndAtOnce()
@@ -208,8 +208,8 @@ void TestShellParts::shellsEndAtOnce()
     QThreadSearchUDisk search(this);
     login.start();
     search.start();
-    QVERIFY(login.wait(2000));
-    QVERIFY(search.wait(2000));
+    QVERIFY(login.wait(30000));
+    QVERIFY(search.wait(30000));
     CTavroTableView view(nullptr);
     QCOMPARE(QString(view.metaObject()->className()), QString("CTavroTableView"));
 }

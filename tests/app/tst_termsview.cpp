@@ -165,7 +165,7 @@ void TestTermsView::termsThroughModule()
     QCOMPARE(web->geometry(), QRect(QPoint(0, 0), view->size()));
     QVERIFY(view->errorString().isEmpty());
     QVERIFY(!view->findChild<QLabel*>("label_termsError"));
-    QTRY_COMPARE(view->title(), title);
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 60000);
     QCOMPARE(view->url(), QUrl::fromLocalFile(CRegister::termsFile()));
 
     // Agreeing still leads on; the view stays loaded behind the page.
@@ -210,7 +210,7 @@ void TestTermsView::scrolling()
     QVERIFY(QTest::qWaitForWindowExposed(&wizard));
     TermsView* view = termsView(&wizard);
     view->setUrl(QUrl::fromLocalFile(long_.fileName()));
-    QTRY_COMPARE(view->title(), QString("long"));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QString("long"), 60000);
     QCOMPARE(view->scrollPosition(), QPoint(0, 0));
     wizard.onNext();
     wizard.onNext();

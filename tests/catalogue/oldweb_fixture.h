@@ -3,12 +3,17 @@
 
 // The old web service's stand-in data for the tests: the demo catalogue with
 // an account whose name and password need escaping in a URL.
+#include "cmyqhttp.h"
 #include "standinprocess.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringList>
+#include <QUrlQuery>
 
 namespace OldWebFixture {
 
@@ -47,6 +52,31 @@ inline QList<QJsonObject> oldWebRequests(const StandinProcess& standin, int sinc
             out.append(v.toObject());
     return out;
 }
+
+// The requests a client made, as their "_cmd" and "_stype" parameters
+// ("vs 2"), in the order they ended. Counted where the program asks, not
+// where the server reads: a stalled server may not have read a request
+// before the client's time-out closed it, and Qt's HTTP layer sends a
+// request again when the server drops it unanswered.
+class AskedRequests
+{
+public:
+    explicit AskedRequests(CMyQHttp* client = CMyQHttp::instance())
+    {
+        if (auto* network = client->findChild<QNetworkAccessManager*>())
+            m_connection = QObject::connect(network, &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
+                const QUrlQuery query(reply->request().url());
+                m_asked << (query.queryItemValue("_cmd") + ' ' + query.queryItemValue("_stype")).trimmed();
+            });
+    }
+    ~AskedRequests() { QObject::disconnect(m_connection); }
+    bool isValid() const { return bool(m_connection); }
+    const QStringList& list() const { return m_asked; }
+
+private:
+    QMetaObject::Connection m_connection;
+    QStringList m_asked;
+};
 
 } // namespace OldWebFixture
 

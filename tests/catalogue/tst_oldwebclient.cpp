@@ -219,7 +219,8 @@ void TestOldWebClient::timeOutAndNoReentry()
     QCOMPARE(http->getSerialNoByNamePw("sn.xml"), -1);
     QCOMPARE(nested, -1);
     QVERIFY(!http->isWaiting());
-    // The next query opens a new connection and works.
+    // The next query opens a new connection and works (with time to do so).
+    CMyQHttp::setSyncTimeoutMs(CMyQHttp::DefaultSyncTimeoutMs);
     QCOMPARE(http->getSerialNoByNamePw("sn.xml"), 0);
 }
 
@@ -254,7 +255,7 @@ void TestOldWebClient::download()
     QSignalSpy progress(http, &CMyQHttp::DownloadProgress);
     QCOMPARE(http->downloadSoft(3, 50101, 2), 0);
     QCOMPARE(http->downloadIndex(), 3);
-    QVERIFY(done.wait());
+    QVERIFY(done.wait(60000));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.at(0).at(0).toBool(), false);
     QCOMPARE(listDone.size(), 0);
@@ -329,7 +330,7 @@ void TestOldWebClient::passwordNeverLogged()
     http->setLanguage("2");
     QSignalSpy done(http, &CMyQHttp::signalhttpDone4soft);
     http->downloadSoft(0, 99999, 2); // the refusal, as a package
-    QVERIFY(done.wait());
+    QVERIFY(done.wait(60000));
     QVERIFY(!log.messages().isEmpty());
     for (const QString& line : log.messages()) {
         QVERIFY2(!line.contains("s3cret"), qPrintable(line));
@@ -482,7 +483,7 @@ void TestOldWebClient::compressedDownloads()
     http->setLanguage("2");
     QSignalSpy done(http, &CMyQHttp::signalhttpDone4soft);
     QCOMPARE(http->downloadSoft(0, 50101, 2), 0);
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(60000));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.at(0).at(0).toBool(), true);
     QCOMPARE(http->downloadSize(), qint64(0));

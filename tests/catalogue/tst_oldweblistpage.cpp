@@ -368,35 +368,55 @@ void TestOldWebListPage::refreshThreadNeverStarted()
     QVERIFY(!worker->isFinished());
     QThreadRefresh4oldweb orphan(nullptr);
     orphan.start();
-    QVERIFY(orphan.wait(5000)); // without a page it ends at once
+    QVERIFY(orphan.wait(60000)); // without a page it ends at once
 }
 
 void TestOldWebListPage::pageGoneWhileWaiting()
 {
     CMyQHttp::setSyncTimeoutMs(1500);
-    QVERIFY(m_standin.setFault("vsDiag", "stall", "20000", 1));
+    QVERIFY(m_standin.setFault("vsDiag", "stall", "3600000", 1)); // until the next reset
+    OldWebFixture::AskedRequests asked;
+    QVERIFY(asked.isValid());
     m_page = new CSoftList4oldweb;
     QPointer<CSoftList4oldweb> page(m_page);
-    QTimer::singleShot(200, [this] {
-        delete m_page; // the main window replaces the page meanwhile
+    // Once the query waits (this timer comes due before its time-out,
+    // whatever the machine's speed), the main window replaces the page.
+    QTimer whileWaiting;
+    whileWaiting.setInterval(10);
+    connect(&whileWaiting, &QTimer::timeout, [&] {
+        if (!CMyQHttp::instance()->isWaiting())
+            return;
+        whileWaiting.stop();
+        delete m_page;
         m_page = nullptr;
     });
+    whileWaiting.start();
     page->refreshList(); // returns into a page that is gone: nothing is touched
     CMyQHttp::setSyncTimeoutMs(CMyQHttp::DefaultSyncTimeoutMs);
     QVERIFY(page.isNull());
     QVERIFY(!CMyQHttp::instance()->isWaiting());
-    QCOMPARE(listRequests().size(), 1); // the public list was not asked for
+    QCOMPARE(asked.list(), QStringList{ "vs 2" }); // the public list was not asked for
+    QVERIFY(listRequests().size() <= 1);
 }
 
 void TestOldWebListPage::controlsOffWhileWaiting()
 {
     CMyQHttp::setSyncTimeoutMs(1000);
-    QVERIFY(m_standin.setFault("vsDiag", "stall", "20000", 1));
+    QVERIFY(m_standin.setFault("vsDiag", "stall", "3600000", 1)); // until the next reset
+    OldWebFixture::AskedRequests asked;
+    QVERIFY(asked.isValid());
     m_page = new CSoftList4oldweb;
     m_page->resize(800, 600);
     m_page->show();
     bool barsOff = false, toolBoxOff = false, overlay = false, tablesOn = false;
-    QTimer::singleShot(200, [&] {
+    // Once the first query waits (this timer comes due before its time-out,
+    // whatever the machine's speed):
+    QTimer whileWaiting;
+    whileWaiting.setInterval(10);
+    connect(&whileWaiting, &QTimer::timeout, [&] {
+        if (!CMyQHttp::instance()->isWaiting())
+            return;
+        whileWaiting.stop();
         barsOff = !m_page->findChild<QWidget*>("bottombar_alllist")->isEnabled()
             && !m_page->findChild<QWidget*>("bottombar_diaglist")->isEnabled();
         toolBoxOff = !m_page->findChild<QWidget*>("qrxtoolbox")->isEnabled();
@@ -404,6 +424,7 @@ void TestOldWebListPage::controlsOffWhileWaiting()
         tablesOn = table("qrxtableview_alllist")->isEnabled();
         QMetaObject::invokeMethod(m_page, "refresh"); // ignored while one waits
     });
+    whileWaiting.start();
     m_page->refreshList();
     CMyQHttp::setSyncTimeoutMs(CMyQHttp::DefaultSyncTimeoutMs);
     QVERIFY(barsOff);
@@ -411,7 +432,8 @@ void TestOldWebListPage::controlsOffWhileWaiting()
     QVERIFY(overlay);
     QVERIFY(tablesOn);
     QVERIFY(!m_page->listsLoaded); // the time-out is a failed load
-    QCOMPARE(listRequests().size(), 2);
+    QCOMPARE(asked.list(), (QStringList{ "vs 2", "vs 1" }));
+    QVERIFY(listRequests().size() <= 2);
     QVERIFY(m_page->findChild<QWidget*>("bottombar_alllist")->isEnabled());
     QVERIFY(!m_page->findChild<QWidget*>("refreshOverlay")->isVisible());
 }

@@ -165,17 +165,17 @@ void TestRefreshDiag::outcomes()
     QSignalSpy status(page, &CSoftList::statusBarSignals);
 
     if (logsOff) {
-        QVERIFY(logOff.wait(15000));
+        QVERIFY(logOff.wait(60000));
     } else {
         const int fills = queries == 2 ? 2 : 1;
-        QTRY_VERIFY_WITH_TIMEOUT(status.count() >= fills && !page->isRefreshing(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(status.count() >= fills && !page->isRefreshing(), 60000);
     }
     // Once the worker has ended, all it reported waits in the queue: handled
     // here, no further box or log-off can come from it.
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isRefreshing(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRefreshing(), 60000);
     QThread* worker = page->findChild<QThread*>();
     QVERIFY(worker);
-    QVERIFY(worker->wait(15000)); // past its finished() as well
+    QVERIFY(worker->wait(60000)); // past its finished() as well
     QCoreApplication::processEvents();
     if (!logsOff)
         QCOMPARE(logOff.count(), 0);

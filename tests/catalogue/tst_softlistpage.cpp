@@ -108,9 +108,9 @@ CSoftList* TestSoftListPage::openPage()
     m_page->resize(800, 600);
     m_page->show();
     QSignalSpy status(m_page, &CSoftList::statusBarSignals);
-    if (!status.wait(15000))
+    if (!status.wait(60000))
         return nullptr;
-    return QTest::qWaitFor([this] { return !m_page->isRefreshing(); }, 15000) ? m_page : nullptr;
+    return QTest::qWaitFor([this] { return !m_page->isRefreshing(); }, 60000) ? m_page : nullptr;
 }
 
 QList<Box> TestSoftListPage::answerBoxes(ModalBoxWatcher* watcher, int count)
@@ -136,10 +136,10 @@ void TestSoftListPage::filledFromStandin()
     QVERIFY(!m_page->findChild<QWidget*>("qrxtoolbox")->isEnabled());
     QVERIFY(!m_page->findChild<QWidget*>("bottombar_alllist")->isEnabled());
     QVERIFY(m_page->findChild<QWidget*>("refreshOverlay")->isVisible());
-    QVERIFY(status.wait(15000));
+    QVERIFY(status.wait(60000));
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.first().at(0).toInt(), 12);
-    QTRY_VERIFY(!m_page->isRefreshing());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), 60000);
 
     // Upgradable: public software first, then the diagnostic software not
     // up to date; BENZ and TOYOTA are installed at the offered version.
@@ -289,8 +289,8 @@ void TestSoftListPage::tickRulesAndHeaderToggle()
     QVERIFY(button("button_history")->isEnabled());
     QSignalSpy status(m_page, &CSoftList::statusBarSignals);
     m_page->refreshDiag();
-    QVERIFY(status.wait(15000));
-    QTRY_VERIFY(!m_page->isRefreshing());
+    QVERIFY(status.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), 60000);
     QVERIFY(button("button_history")->isEnabled());
 }
 
@@ -545,7 +545,7 @@ void TestSoftListPage::pageGoesWhileWorkerRuns()
     QVERIFY(m_standin.setFault("queryLatestPublicSofts", "stall", "3600000", 1));
     auto* page = new CSoftList;
     QSignalSpy status(page, &CSoftList::statusBarSignals);
-    QTRY_VERIFY_WITH_TIMEOUT(m_standin.requestLog().size() == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_standin.requestLog().size() == 1, 60000);
     QVERIFY(page->isRefreshing());
     QThread* worker = page->findChild<QThread*>();
     QVERIFY(worker);

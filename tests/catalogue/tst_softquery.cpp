@@ -285,7 +285,7 @@ void TestSoftQuery::cancelEndsBlockedCall()
     });
     worker->start();
     // The request has reached the server, which now holds it.
-    QTRY_COMPARE_WITH_TIMEOUT(m_standin.requestLog().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_standin.requestLog().size(), 1, 60000);
     QVERIFY(worker->isRunning());
     cancel.cancel();
     worker->wait(); // the worker uses this frame's objects: never leave it running

@@ -272,6 +272,8 @@ inline SoftItem longNamed() { return task(225, "Long", "Long", "V1.0", 4500, 2);
 class Environment
 {
 public:
+    static const int StepMs = 10000;
+
     explicit Environment(quint16 port)
     {
         const QString usbPath = m_usb.path();
@@ -289,9 +291,11 @@ public:
         CPackageKey::setConfigFilePath(config);
         currentProductType = 3;
         currentSerialNo = QStringLiteral("SN-IV1");
-        // A silent step long enough that a slow start (a sanitizer build, a busy
-        // machine, the stand-in building its package) is no stall.
-        DownloadTiming::set(2000, 20);
+        // A silent step far longer than any pause a healthy transfer makes on
+        // a loaded machine (the stand-in and this process starved of the CPU
+        // for seconds): only a server that stays silent stalls. Tests of a
+        // stall make the server silent for far longer than two steps.
+        DownloadTiming::set(StepMs, 20);
     }
     ~Environment()
     {

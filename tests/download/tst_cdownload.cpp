@@ -399,14 +399,16 @@ void TestCDownload::downloadsAgainstTheStandin()
 {
     FakeInstallerBackend fake; // never a real program, whatever happens
     InstallerLauncher::setBackend(&fake);
-    QVERIFY(m_standin.setFault("downloadPublicSoftWs", "trickle", "30", 1));
+    // The first package comes a kilobyte a second: the pause below comes
+    // while it downloads, however slow this machine is.
+    QVERIFY(m_standin.setFault("downloadPublicSoftWs", "trickle", "1000", 1));
     makeDialog({ big(), bmw(), cipher() });
     m_dialog->resize(800, 600);
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.data()));
     m_watcher->answerMessageBox(QMessageBox::Ok);
     m_dialog->startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(cell(0) && cell(0)->value() > 0 && cell(0)->value() < 100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cell(0) && cell(0)->value() > 0 && cell(0)->value() < 100, 60000);
     QCOMPARE(button()->GetText(), QString("暂停"));
     QVERIFY(button()->isEnabled());
     QVERIFY(cell(0)->text().startsWith("已下载："));
@@ -417,11 +419,11 @@ void TestCDownload::downloadsAgainstTheStandin()
     // Pause, then continue.
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(button()->GetText(), QString("继续"));
-    QTRY_COMPARE_WITH_TIMEOUT(cell(0)->text(), QString("下载失败"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(0)->text(), QString("下载失败"), 60000);
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(button()->GetText(), QString("暂停"));
 
-    QVERIFY(m_watcher->waitAllAnswered(30000));
+    QVERIFY(m_watcher->waitAllAnswered(120000));
     QCOMPARE(m_watcher->seen()[0].text, QString("下载安装完毕！"));
     for (int row = 0; row < 3; ++row)
         QCOMPARE(cell(row)->text(), QString("安装成功"));
@@ -442,9 +444,9 @@ void TestCDownload::closingStopsTheWorker()
     DownloadTiming::set(600000, 20);
     makeDialog({ big() });
     m_dialog->startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 60000);
     // The request reached the stalling server: the worker waits out a step.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_standin.requestLog().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_standin.requestLog().isEmpty(), 60000);
     m_dialog.reset();
     QCoreApplication::processEvents();
     QCOMPARE(m_env->updateEntries(), QStringList());

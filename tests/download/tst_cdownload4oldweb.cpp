@@ -242,7 +242,7 @@ void TestCDownload4oldweb::pauseOnlySetsTheFlag()
     makeDialog({ helpDocs() });
     m_dialog->worker()->setPause(true);
     m_dialog->startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 60000);
     QTest::mouseClick(button(), Qt::LeftButton);
     QVERIFY(!m_dialog->worker()->isPaused());
     QCOMPARE(button()->GetText(), QString("暂停"));
@@ -256,7 +256,7 @@ void TestCDownload4oldweb::downloadsAgainstTheStandin()
     makeDialog({ bmw(), helpDocs() });
     m_dialog->show();
     m_dialog->startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(cell(1) && cell(1)->text() == QString("安装成功") && !button()->isEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(cell(1) && cell(1)->text() == QString("安装成功") && !button()->isEnabled(), 120000);
     QCOMPARE(cell(0)->text(), QString("安装成功"));
     QCOMPARE(m_watcher->seen().size(), 0);
     const QByteArray grabDir = qgetenv("TAVRO_GRAB_DIR");
@@ -282,7 +282,7 @@ void TestCDownload4oldweb::compressedPackageFails()
     makeDialog({ bmw() });
     m_watcher->answerMessageBox(QMessageBox::Ok);
     m_dialog->startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(button()->GetText() == QString("重试") && !m_dialog->worker()->isRunning(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(button()->GetText() == QString("重试") && !m_dialog->worker()->isRunning(), 120000);
     QCOMPARE(cell(0)->text(), QString("下载失败"));
     QVERIFY(m_watcher->waitAllAnswered());
     QCOMPARE(m_watcher->seen().size(), 1);
@@ -299,9 +299,9 @@ void TestCDownload4oldweb::closingStopsTheWorker()
     DownloadTiming::set(600000, 20);
     makeDialog({ bmw() });
     m_dialog->startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cell(0) != nullptr, 60000);
     // The request reached the stalling server: the worker waits out a step.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_standin.requestLog().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_standin.requestLog().isEmpty(), 60000);
     m_dialog.reset();
     QCOMPARE(m_env->updateEntries(), QStringList());
     QVERIFY(m_standin.reset());

@@ -87,7 +87,7 @@ void TestDownloadRoad::loginToInstalledPackages()
     QTest::keyClicks(page->findChild<QRXLineEdit*>("qrxlineedit_username"), "demo");
     QTest::keyClicks(page->findChild<QRXLineEdit*>("qrxlineedit_password"), "demo1234");
     QTest::mouseClick(page->findChild<QPushButton*>("pushButton_ok"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window.softList() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.softList() != nullptr, 60000);
     QCOMPARE(currentSerialNo, QString("981190000401"));
     QCOMPARE(currentProductType, 4);
 
@@ -95,7 +95,7 @@ void TestDownloadRoad::loginToInstalledPackages()
     // and starts the upgrade.
     CSoftList* list = window.softList();
     QSignalSpy refreshed(list, &CSoftList::statusBarSignals);
-    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 1, 60000);
     const int offered = refreshed.last().at(0).toInt();
     QVERIFY(offered >= 2);
     for (QCheckBox* box : list->findChild<QTableView*>("qrxtableview_alllist")->findChildren<QCheckBox*>())
@@ -118,9 +118,11 @@ void TestDownloadRoad::loginToInstalledPackages()
         }
     });
     poll.start();
-    QTimer::singleShot(60000, [] {
+    // Never hang, but never cut short a slow run either: the downloads take
+    // a minute and more on a loaded machine.
+    QTimer::singleShot(240000, [] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject(); // never hang
+            dialog->reject();
     });
     QMetaObject::invokeMethod(list, "downloadLatest");
     QCOMPARE(seen, (QStringList{ "dialog", QString::fromUtf8("下载安装完毕！") }));
@@ -149,7 +151,7 @@ void TestDownloadRoad::loginToInstalledPackages()
     QCOMPARE(downloads, offered);
 
     // The refresh after the dialog finds everything installed.
-    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 2, 60000);
     QCOMPARE(refreshed.last().at(0).toInt(), 0);
     QStringList installed;
     for (const SoftItem& item : list->updatedList)

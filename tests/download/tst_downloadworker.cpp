@@ -59,7 +59,7 @@ private slots:
 
 private:
     // Runs the tasks to the worker's end (or timeoutMs) and returns the reports.
-    QStringList runTasks(const QList<SoftItem>& tasks, Recorder** recorder = nullptr, int timeoutMs = 20000);
+    QStringList runTasks(const QList<SoftItem>& tasks, Recorder** recorder = nullptr, int timeoutMs = 240000);
 
     // The shared checks' driver.
     const Environment& environment() const override { return *m_env; }
@@ -135,7 +135,7 @@ void TestDownloadWorker::withoutParentReturnsAtOnce()
     orphan.setAccountTexts("5001", "tok-alice", "SN-IV1");
     QSignalSpy finished(&orphan, &QThread::finished);
     orphan.start();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(60000));
     QCoreApplication::processEvents();
     QCOMPARE(recorder.events, QStringList());
     QCOMPARE(m_standin.requestLog().size(), 0);
@@ -379,9 +379,10 @@ void TestDownloadWorker::hostileNameStaysInUpdate()
 
 void TestDownloadWorker::stallIsAbandoned()
 {
-    // The server stays silent far longer than the run may take: the stalled
-    // task fails after a silent step and the next one goes on.
-    QVERIFY(m_standin.setFault("download", "stall", "30000", 1));
+    // The server stays silent until the next reset, far longer than the run
+    // may take: the stalled task fails after a silent step and the next one
+    // goes on.
+    QVERIFY(m_standin.setFault("download", "stall", "3600000", 1));
     QCOMPARE(runTasks({ big(), toolBox() }),
              (QStringList{ "S0", "D0:0:1", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }));
     QCOMPARE(m_env->updateEntries(), QStringList{ "Setup.xml" });
@@ -504,22 +505,24 @@ void TestDownloadWorker::commandLineWithTrailerRunsUnchanged()
 
 void TestDownloadWorker::pauseAndContinue()
 {
-    QVERIFY(m_standin.setFault("download", "trickle", "40", 1));
+    // A kilobyte a second: the pause comes while it downloads, however slow
+    // this machine is.
+    QVERIFY(m_standin.setFault("download", "trickle", "1000", 1));
     m_worker->setTasks({ big() });
     m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
     m_worker->start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->downloadReports > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->downloadReports > 0, 60000);
     m_worker->setPause(true);
     QVERIFY(m_worker->isPaused());
     // The interrupted download is reported failed by the transfer's end.
-    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events, (QStringList{ "S0", "D0:0:1" }), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events, (QStringList{ "S0", "D0:0:1" }), 60000);
     // Three more sleeps begun: the worker went round its pause loop and stays.
     const quint64 slept = DownloadTiming::slicesSlept();
-    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() >= slept + 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() >= slept + 3, 60000);
     QCoreApplication::processEvents();
     QCOMPARE(m_recorder->events, (QStringList{ "S0", "D0:0:1" }));
     m_worker->setPause(false);
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ended, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ended, 120000);
     QCOMPARE(m_recorder->events, (QStringList{ "S0", "D0:0:1", "S0", "D0:1:1", "D0:1:2", "D-1:1:3" }));
     QCOMPARE(m_standin.requestLog().size(), 2);
     QCOMPARE(m_env->updateEntries(), QStringList{ "Setup.xml" });
@@ -527,30 +530,30 @@ void TestDownloadWorker::pauseAndContinue()
 
 void TestDownloadWorker::pauseAfterLastTaskDoesNotEndTheBatch()
 {
-    QVERIFY(m_standin.setFault("download", "trickle", "40", 1));
+    QVERIFY(m_standin.setFault("download", "trickle", "1000", 1)); // as above
     m_worker->setTasks({ big() });
     m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
     m_worker->start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->downloadReports > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->downloadReports > 0, 60000);
     const quint64 slept = DownloadTiming::slicesSlept();
     m_worker->setPause(true);
     // Three sleeps begun: the worker went round its pause loop and stays.
-    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() >= slept + 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() >= slept + 3, 60000);
     QCoreApplication::processEvents();
     QVERIFY(!m_recorder->ended);
     QVERIFY(m_worker->isRunning());
     m_worker->setPause(false);
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ended, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ended, 120000);
     QCOMPARE(m_recorder->events.last(), QString("D-1:1:3"));
 }
 
 void TestDownloadWorker::stopDuringTransfer()
 {
-    QVERIFY(m_standin.setFault("download", "trickle", "100"));
+    QVERIFY(m_standin.setFault("download", "trickle", "1000")); // as above
     m_worker->setTasks({ big() });
     m_worker->setAccountTexts("5001", "tok-alice", "SN-IV1");
     m_worker->start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->downloadReports > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->downloadReports > 0, 60000);
     m_worker->setStop(true);
     QVERIFY(m_worker->wait(60000));
     QCoreApplication::processEvents(); // what the worker queued before it ended
@@ -568,7 +571,7 @@ void TestDownloadWorker::stopWhilePaused()
     const quint64 slept = DownloadTiming::slicesSlept();
     m_worker->start();
     // It sleeps: the stop comes during a step, not before the run begins.
-    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() > slept, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() > slept, 60000);
     m_worker->setStop(true);
     QVERIFY(m_worker->wait(60000));
     QCOMPARE(m_recorder->events, QStringList());

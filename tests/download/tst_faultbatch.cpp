@@ -106,7 +106,7 @@ QList<Package> packages()
 // Every download fault mode the stand-in has for the web service's path.
 QList<DownloadFault> faults()
 {
-    return { { "stall", "60000", true },
+    return { { "stall", "3600000", true }, // silent until the reset in cleanup()
              { "drop", "", true },          // half the declared length
              { "nolength", "", false },
              { "code", "1", true },

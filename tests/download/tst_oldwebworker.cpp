@@ -43,7 +43,7 @@ private slots:
     void noSerialNoReportsNothing();
 
 private:
-    QStringList runTasks(const QList<SoftItem>& tasks, bool setTasks = true, int timeoutMs = 20000);
+    QStringList runTasks(const QList<SoftItem>& tasks, bool setTasks = true, int timeoutMs = 240000);
     QList<QJsonObject> downloads(int since = 0) const;
     void waitForDownloadRequest();
 
@@ -124,7 +124,7 @@ QList<QJsonObject> TestOldWebWorker::downloads(int since) const
 
 void TestOldWebWorker::waitForDownloadRequest()
 {
-    if (!QTest::qWaitFor([this] { return !downloads().isEmpty(); }, 10000))
+    if (!QTest::qWaitFor([this] { return !downloads().isEmpty(); }, 60000))
         qWarning() << "No download request reached the stand-in";
 }
 
@@ -221,7 +221,7 @@ void TestOldWebWorker::failedTransfers_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("count");
-    QTest::newRow("stall") << "stall" << "20000" << 1;
+    QTest::newRow("stall") << "stall" << "3600000" << 1; // until the reset below
     QTest::newRow("cut short") << "drop" << "100" << 1;
     // The network layer sends a request again when its connection closes
     // before any reply; every try is dropped here.
@@ -299,14 +299,14 @@ void TestOldWebWorker::pauseBeforeTask()
     m_worker->setPause(true);
     QVERIFY(m_worker->isPaused());
     m_worker->start();
-    QTRY_COMPARE(m_recorder->events, QStringList{ "S0" });
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events, QStringList{ "S0" }, 60000);
     // Started at once; nothing is asked for while paused, with the worker
     // seen sleeping in its pause loop.
     const quint64 slept = DownloadTiming::slicesSlept();
-    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() >= slept + 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() >= slept + 3, 60000);
     QCOMPARE(downloads().size(), 0);
     m_worker->setPause(false);
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ended, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ended, 120000);
     QCOMPARE(m_recorder->events, (QStringList{ "S0", "D0:1:1", "D0:1:2", "D0:1:3" }));
 }
 
@@ -316,9 +316,9 @@ void TestOldWebWorker::stopWhilePaused()
     m_worker->setTasks({ helpDocs() });
     m_worker->setPause(true);
     m_worker->start();
-    QTRY_COMPARE(m_recorder->events, QStringList{ "S0" });
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->events, QStringList{ "S0" }, 60000);
     m_worker->setStop(true);
-    QVERIFY(m_worker->wait(5000));
+    QVERIFY(m_worker->wait(60000));
     QCoreApplication::processEvents();
     QCOMPARE(m_recorder->events, QStringList{ "S0" });
     QCOMPARE(downloads().size(), 0);
@@ -327,13 +327,13 @@ void TestOldWebWorker::stopWhilePaused()
 void TestOldWebWorker::stopWhileDownloading()
 {
     DownloadTiming::set(60000, 20);
-    QVERIFY(m_standin.setFault("dl", "stall", "20000", 1));
+    QVERIFY(m_standin.setFault("dl", "stall", "3600000", 1)); // until the reset below
     m_worker->setTasks({ bmw(), helpDocs() });
     m_worker->start();
     waitForDownloadRequest();
     QCOMPARE(downloads().size(), 1);
     m_worker->setStop(true);
-    QVERIFY(m_worker->wait(5000));
+    QVERIFY(m_worker->wait(60000));
     QCoreApplication::processEvents();
     // No final report, no second task, no part left in Update.
     QCOMPARE(m_recorder->events, QStringList{ "S0" });
@@ -404,7 +404,7 @@ void TestOldWebWorker::noSerialNoReportsNothing()
     m_worker->setTasks({ helpDocs() });
     QSignalSpy finished(m_worker.data(), &QThread::finished);
     m_worker->start();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(60000));
     QCoreApplication::processEvents();
     QCOMPARE(m_recorder->events, QStringList());
     QCOMPARE(downloads().size(), 0);

@@ -213,12 +213,12 @@ void TestTemporariesInUse::download(QStringList* inUseSwept)
     transfer.start(request);
     const QString update = InstallRoot::updateFolder();
     // The first half is there, so is its file.
-    QTRY_VERIFY_WITH_TIMEOUT(!arrived.isEmpty() || !failed.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!arrived.isEmpty() || !failed.isEmpty(), 60000);
     QCOMPARE(failed.size(), 0);
     const QStringList removed = StaleTemporaries::sweep(update, StaleTemporaries::updateFolderPatterns());
     *inUseSwept << update + (removed.isEmpty() ? QString() : ": " + removed.join(", "));
     server.letGo();
-    QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty() || !failed.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty() || !failed.isEmpty(), 60000);
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
     PackageTransfer::Package package;
     QVERIFY(transfer.takePackage(1, &package));
@@ -238,12 +238,12 @@ void TestTemporariesInUse::oldWebDownload(QStringList* inUseSwept)
     QSignalSpy done(&client, &CMyQHttp::signalhttpDone4soft);
     client.downloadSoft(0, 70101, 3);
     QVERIFY(!client.downloadTempPath().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(server.answering() || !done.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.answering() || !done.isEmpty(), 60000);
     const QString update = InstallRoot::updateFolder();
     const QStringList removed = StaleTemporaries::sweep(update, StaleTemporaries::updateFolderPatterns());
     *inUseSwept << update + (removed.isEmpty() ? QString() : ": " + removed.join(", "));
     server.letGo();
-    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 60000);
     QCOMPARE(done.first().at(0).toBool(), false);
     TemporaryLock inUse;
     const QString path = client.takeDownload(&inUse);

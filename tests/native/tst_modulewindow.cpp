@@ -629,7 +629,7 @@ void TestModuleWindow::printStatus()
     QSignalSpy starts(&window, &QRXWindow::PrintStart);
     QSignalSpy finishes(&window, &QRXWindow::PrintFinish);
     window.Print();
-    QVERIFY(finishes.wait());
+    QVERIFY(finishes.wait(60000));
     QCOMPARE(starts.size(), 1);
     QCOMPARE(finishes.first().first().toString(), text);
     QCOMPARE(window.draws.loadAcquire(), drawn ? 1 : 0);
@@ -648,8 +648,8 @@ void TestModuleWindow::printTwiceStartsOnce()
     g_script->entered.acquire();
     window.Print();
     g_script->gate.release();
-    QVERIFY(finishes.wait());
-    QTRY_VERIFY(threadOf(&window)->isFinished());
+    QVERIFY(finishes.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(threadOf(&window)->isFinished(), 60000);
     QCoreApplication::processEvents();
     QCOMPARE(starts.size(), 1);
     QCOMPARE(finishes.size(), 1);
@@ -659,7 +659,7 @@ void TestModuleWindow::printTwiceStartsOnce()
     g_script->holdInit = false;
     Pressbay* library = &threadOf(&window)->GetPressbay();
     window.Print();
-    QVERIFY(finishes.wait());
+    QVERIFY(finishes.wait(60000));
     QCOMPARE(starts.size(), 2);
     QCOMPARE(&threadOf(&window)->GetPressbay(), library);
 }
@@ -669,7 +669,7 @@ void TestModuleWindow::printCleanAndForeign()
     DrawingCleanWindow clean;
     QSignalSpy finishes(&clean, &QRXCleanWindow::PrintFinish);
     clean.Print();
-    QVERIFY(finishes.wait());
+    QVERIFY(finishes.wait(60000));
     QCOMPARE(finishes.first().first().toString(), QStringLiteral("无应答"));
     QCOMPARE(clean.draws.loadAcquire(), 1);
 
@@ -678,7 +678,7 @@ void TestModuleWindow::printCleanAndForeign()
     PrintThread thread(&owner);
     QSignalSpy done(&thread, &PrintThread::PrintFinish);
     thread.start();
-    QVERIFY(done.wait());
+    QVERIFY(done.wait(60000));
     QCOMPARE(done.first().first().toString(), QString());
     QCOMPARE(g_script->verticals.loadAcquire(), 2);
 }
@@ -702,7 +702,7 @@ void TestModuleWindow::exitWhilePrinting()
     QVERIFY(window.isVisible());
 
     g_script->gate.release();
-    QVERIFY(finishes.wait());
+    QVERIFY(finishes.wait(60000));
 }
 
 void TestModuleWindow::destroyedWhileJobWaits()

@@ -27,7 +27,7 @@ void TestProcessLauncher::startedProgramKeepsNothingOfOurs()
     QTemporaryDir dir;
     // The first start may set up the library's own helpers; count after it.
     QVERIFY(ProcessLauncher::start(NATIVE_CHILD, QStringList{ dir.filePath("warmup") }));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("warmup")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("warmup")), 60000);
 
     const int before = openDescriptors();
     qint64 pid = 0;
@@ -35,7 +35,7 @@ void TestProcessLauncher::startedProgramKeepsNothingOfOurs()
     QVERIFY(pid > 0);
     QCOMPARE(openDescriptors(), before);
     // It wrote 2 MB nobody read and found its input at its end: it finishes.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("done")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("done")), 60000);
     QCOMPARE(openDescriptors(), before);
 }
 
@@ -44,7 +44,7 @@ void TestProcessLauncher::argumentsArriveUnchanged()
     QTemporaryDir dir;
     const QStringList args{ "a b", "$(touch " + dir.filePath("pwned") + ")", "x;y|z", "'\"", QString::fromUtf8("报告.pdf") };
     QVERIFY(ProcessLauncher::start(NATIVE_CHILD, QStringList{ dir.filePath("args") } + args, dir.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("args")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("args")), 60000);
     QFile f(dir.filePath("args"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts), args);

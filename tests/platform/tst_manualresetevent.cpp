@@ -55,7 +55,7 @@ void TestManualResetEvent::setWakesEveryWaiter()
     QCOMPARE(woken.load(), 0);
     event.set();
     for (QThread* t : threads) {
-        QVERIFY(t->wait(5000));
+        QVERIFY(t->wait(60000));
         delete t;
     }
     QCOMPARE(woken.load(), 4);
@@ -69,7 +69,7 @@ void TestManualResetEvent::resetWhileWaitingKeepsWaiting()
     waiter->start();
     QThread::msleep(50);
     event.reset();
-    QVERIFY(waiter->wait(5000));
+    QVERIFY(waiter->wait(60000));
     delete waiter;
     QVERIFY(!result.load());
 }

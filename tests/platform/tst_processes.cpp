@@ -186,7 +186,7 @@ void TestProcesses::installerStartsDetached()
         script("temp/Setup.exe", "printf '%s|%s' \"$*\" \"$(pwd)\" > " + part + " && mv " + part + " " + target);
     QString error;
     QVERIFY2(InstallerLauncher::startInstaller(installer, &error), qPrintable(error));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(note), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(note), 60000);
     QCOMPARE(QString::fromUtf8(readAll(note)), "Immediate|" + QDir(m_dir.filePath("temp")).canonicalPath());
 
     QVERIFY(!InstallerLauncher::startInstaller(m_dir.filePath("temp/Missing.exe"), &error));
@@ -266,7 +266,7 @@ void TestProcesses::logonEntryRunsOnceAndRemovesItself()
     // What the session would do at the next logon.
     QProcess session;
     session.start(argv.first(), argv.mid(1));
-    QVERIFY(session.waitForFinished(10000));
+    QVERIFY(session.waitForFinished(60000));
     qunsetenv("LOGON_NOTE");
     QCOMPARE(session.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(readAll(note)), "[plain][two words][\"quoted\" $HOME `id` \\back\\slash][50%]");

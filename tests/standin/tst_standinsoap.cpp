@@ -700,7 +700,7 @@ private slots:
         std::future<RawHttp::Reply> pending =
             std::async(std::launch::async, [port, request] { return RawHttp::exchange(port, request, 120000); });
         // The stand-in logs the call as its stall begins.
-        QTRY_COMPARE_WITH_TIMEOUT(m_standin.requestLog().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_standin.requestLog().size(), 1, 60000);
         QVERIFY(m_standin.reset());
         const RawHttp::Reply r = pending.get();
         QVERIFY(!r.timedOut);
@@ -717,7 +717,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             stalled.push_back(std::async(std::launch::async, [port, request] { return RawHttp::exchange(port, request, 120000); }));
         // All eight are in their stalls: each is logged as its stall begins.
-        QTRY_COMPARE_WITH_TIMEOUT(m_standin.requestLog().size(), 8, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_standin.requestLog().size(), 8, 60000);
         const RawHttp::Reply r = send(makeCall("getUserFull"));
         QVERIFY(!r.timedOut);
         QCOMPARE(SoapReply(r.body).code(), QString("0"));

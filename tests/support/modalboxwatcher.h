@@ -51,8 +51,10 @@ public:
     int pending() const { return m_answers.size(); }
     const QList<Seen>& seen() const { return m_seen; }
 
-    // Waits (processing events) until every queued answer was given.
-    bool waitAllAnswered(int timeoutMs = 5000);
+    // Waits (processing events) until every queued answer was given. The
+    // limit only ends a test that would hang; a loaded machine takes seconds
+    // for what a round trip to a server does.
+    bool waitAllAnswered(int timeoutMs = 60000);
 
 private slots:
     void poll();

@@ -103,9 +103,11 @@ bool StandinProcess::control(const QString& target, const QByteArray& body, QByt
         m_error = "the stand-in is not running";
         return false;
     }
+    // Control calls are quick; the limit only ends a stand-in that hangs.
+    const int limitMs = 60000;
     const RawHttp::Reply r = target.startsWith("GET ")
-        ? RawHttp::exchange(m_port, RawHttp::get(m_port, target.mid(4)))
-        : RawHttp::exchange(m_port, RawHttp::post(m_port, target, body, "application/json"));
+        ? RawHttp::exchange(m_port, RawHttp::get(m_port, target.mid(4)), limitMs)
+        : RawHttp::exchange(m_port, RawHttp::post(m_port, target, body, "application/json"), limitMs);
     if (reply)
         *reply = r.body;
     if (r.status != 200) {

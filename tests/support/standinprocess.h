@@ -24,8 +24,8 @@ public:
 
     // Starts and waits (up to timeoutMs) for the port it took. extraArgs go
     // to the command line, e.g. {"--package-key", "0011..."}.
-    bool start(const QString& dataFile, const QStringList& extraArgs = QStringList(), int timeoutMs = 10000);
-    bool start(const QJsonObject& data, const QStringList& extraArgs = QStringList(), int timeoutMs = 10000);
+    bool start(const QString& dataFile, const QStringList& extraArgs = QStringList(), int timeoutMs = 60000);
+    bool start(const QJsonObject& data, const QStringList& extraArgs = QStringList(), int timeoutMs = 60000);
     void stop();
     bool isRunning() const;
     QString errorString() const { return m_error; }

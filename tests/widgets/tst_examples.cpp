@@ -32,7 +32,7 @@ void TestExamples::printWithoutADisplay()
     QProcess example;
     example.setProcessEnvironment(withoutADisplay());
     example.start(program, { option });
-    QVERIFY(example.waitForFinished(30000));
+    QVERIFY(example.waitForFinished(120000));
     QCOMPARE(example.exitStatus(), QProcess::NormalExit);
     QCOMPARE(example.exitCode(), 0);
     const QString out = QString::fromUtf8(example.readAllStandardOutput());

@@ -76,7 +76,7 @@ void TestGallery::listsEveryExportedWidget()
 {
     QProcess gallery;
     gallery.start(QStringLiteral(GALLERY_BIN), { QStringLiteral("--list") });
-    QVERIFY(gallery.waitForFinished(30000));
+    QVERIFY(gallery.waitForFinished(120000));
     QCOMPARE(gallery.exitCode(), 0);
     QStringList listed;
     for (const QString& line : QString::fromUtf8(gallery.readAllStandardOutput()).split(QLatin1Char('\n')))

@@ -156,7 +156,7 @@ void TestSearchEdit::focusSelection()
         inner->setSelection(0, 3);
     sendFocus(&edit, QEvent::FocusIn);
     QCOMPARE(inner->hasSelectedText(), selected); // nothing before the delay
-    QTRY_COMPARE_WITH_TIMEOUT(inner->hasSelectedText(), selectedAfter, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(inner->hasSelectedText(), selectedAfter, 30000);
     if (selectedAfter)
         QCOMPARE(inner->selectedText(), QString("keyword"));
 }

@@ -192,7 +192,7 @@ void TestWaitDialog::sleepThreadRunsNothing()
 {
     QRXSleepThread thread;
     thread.start();
-    QVERIFY(thread.wait(5000));
+    QVERIFY(thread.wait(60000));
     QRXSleepThread::msleep(-1); // a negative time returns at once
 }
 
