@@ -369,6 +369,22 @@ inline QString waitingPackage(const QByteArray& waitList, int softId)
     return QString::fromUtf8(waitList.mid(from, to - from));
 }
 
+// Every path below folder (only files if filesOnly), relative and sorted.
+inline QStringList pathsBelow(const QString& folder, bool filesOnly)
+{
+    QStringList out;
+    QDirIterator it(folder,
+                    filesOnly ? QDir::Files | QDir::Hidden
+                              : QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(folder.size() + 1);
+    out.sort();
+    return out;
+}
+inline QStringList filesBelow(const QString& folder) { return pathsBelow(folder, true); }
+inline QStringList entriesBelow(const QString& folder) { return pathsBelow(folder, false); }
+
 // Our temporary files and staging folders anywhere below folder.
 inline QStringList temporariesBelow(const QString& folder)
 {

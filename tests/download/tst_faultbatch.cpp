@@ -120,17 +120,6 @@ QList<DownloadFault> faults()
              { "hostile", ".tavro-download-x", true } };
 }
 
-QStringList filesBelow(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next().mid(root.size() + 1);
-    out.sort();
-    return out;
-}
-
 } // namespace
 
 class TestFaultBatch : public QObject
@@ -269,11 +258,11 @@ void TestFaultBatch::faultsSpreadOverOneBatch()
                                                                   + FixedText::text(p.item.softPackageID);
             QVERIFY2(!QFileInfo::exists(folder),
                      qPrintable(QStringLiteral("row %1 failed but left %2: %3")
-                                    .arg(i).arg(folder, filesBelow(folder).join(QLatin1Char(' ')))));
+                                    .arg(i).arg(folder, entriesBelow(folder).join(QLatin1Char(' ')))));
         }
     }
     for (const QString& root : { env.usb(), env.update(), env.root() }) {
-        for (const QString& f : filesBelow(root))
+        for (const QString& f : entriesBelow(root))
             QVERIFY2(!QFileInfo(f).fileName().startsWith(QLatin1String(".tavro")), qPrintable(root + '/' + f));
     }
     QVERIFY(!QFileInfo::exists(QFileInfo(env.root()).absolutePath() + "/evil.zip"));
@@ -310,9 +299,9 @@ void TestFaultBatch::failedPublicInstallLeavesEarlierVersion()
     QCOMPARE(recorder.events, (QStringList{ "S0", "D0:1:1", "D0:0:2", "D-1:0:3" }));
     QCOMPARE(Environment::read(ini), QByteArray("[Info]\r\nVersion=V0.9\r\n"));
     QCOMPARE(Environment::read(data), QByteArray("earlier data"));
-    QCOMPARE(filesBelow(env.usb() + "/Broken"),
+    QCOMPARE(entriesBelow(env.usb() + "/Broken"),
              (QStringList{ "Configure", "Configure/Download", "Configure/Download/DOWNLOAD.ini", "data.bin" }));
-    for (const QString& f : filesBelow(env.usb()))
+    for (const QString& f : entriesBelow(env.usb()))
         QVERIFY2(!f.contains(QLatin1String(".tavro")), qPrintable(f));
 }
 

@@ -16,6 +16,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+using DownloadFixture::entriesBelow;
+using DownloadFixture::filesBelow;
+
 class TestPackageInstall : public QObject
 {
     Q_OBJECT
@@ -57,7 +60,6 @@ private slots:
 
 private:
     static void write(const QString& path, const QByteArray& bytes);
-    static QStringList files(const QString& folder);
 };
 
 void TestPackageInstall::write(const QString& path, const QByteArray& bytes)
@@ -66,16 +68,6 @@ void TestPackageInstall::write(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-QStringList TestPackageInstall::files(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next().mid(folder.size() + 1);
-    out.sort();
-    return out;
 }
 
 void TestPackageInstall::fileNameFromDisposition_data()
@@ -135,7 +127,7 @@ void TestPackageInstall::copyReplacesReadOnlyFiles()
     write(dir.filePath("d/a.txt"), "old");
     QFile::setPermissions(dir.filePath("d/a.txt"), QFile::ReadOwner);
     QVERIFY(copyDirectory(QDir(dir.filePath("c")), QDir(dir.filePath("d")), true));
-    QCOMPARE(files(dir.filePath("d")), (QStringList{ "a.txt", "sub/b.txt" }));
+    QCOMPARE(filesBelow(dir.filePath("d")), (QStringList{ "a.txt", "sub/b.txt" }));
     QFile a(dir.filePath("d/a.txt"));
     QVERIFY(a.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), QByteArray("new"));
@@ -153,7 +145,7 @@ void TestPackageInstall::copyTreeSkipsDownloadFolders()
     write(dir.filePath("c/Vehicles/DOWNLOAD/y.txt"), "y");
     write(dir.filePath("c/Vehicles/BMW/z.txt"), "z");
     QVERIFY(copyDirectoryTree(QDir(dir.filePath("c")), QDir(dir.filePath("d")), "Download", true));
-    QCOMPARE(files(dir.filePath("d")), (QStringList{ "Vehicles/BMW/z.txt", "a.txt" }));
+    QCOMPARE(filesBelow(dir.filePath("d")), (QStringList{ "Vehicles/BMW/z.txt", "a.txt" }));
     QVERIFY(copyDirectoryTree(QDir(dir.filePath("c/Download")), QDir(dir.filePath("e")), "Download", true));
     QVERIFY(!QFile::exists(dir.filePath("e")));
 }
@@ -176,12 +168,12 @@ void TestPackageInstall::moveIntoMerges()
     write(dir.filePath("soft/V1.00/INI_EN"), "v1");
     QString why;
     QVERIFY2(CPackageInstaller::moveInto(dir.filePath("stage"), dir.filePath("soft"), &why), qPrintable(why));
-    QCOMPARE(files(dir.filePath("soft")),
+    QCOMPARE(filesBelow(dir.filePath("soft")),
              (QStringList{ "V1.00/INI_EN", "V2.00/INI_EN", "V2.00/data.dat", "V2.00/keep.txt" }));
     QFile ini(dir.filePath("soft/V2.00/INI_EN"));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), QByteArray("new ini"));
-    QCOMPARE(files(dir.filePath("stage")), QStringList());
+    QCOMPARE(filesBelow(dir.filePath("stage")), QStringList());
 }
 
 void TestPackageInstall::moveIntoRefusesFileOverFolder()
@@ -283,7 +275,7 @@ void TestPackageInstall::largePackageUnpacksWhole()
     for (int i = 1; i <= entries.size(); ++i)
         expected << i;
     QCOMPARE(reported, expected);
-    QCOMPARE(files(dir.filePath("out")).size(), entries.size());
+    QCOMPARE(filesBelow(dir.filePath("out")).size(), entries.size());
 }
 
 void TestPackageInstall::largePackageBadEntryFails()
@@ -298,7 +290,7 @@ void TestPackageInstall::largePackageBadEntryFails()
     QVERIFY2(why.contains("entry 2"), qPrintable(why));
     // The broken entry never takes its name, and no temporary file stays.
     QVERIFY(!QFileInfo::exists(dir.filePath("out/L/part2.bin")));
-    for (const QString& f : files(dir.filePath("out")))
+    for (const QString& f : filesBelow(dir.filePath("out")))
         QVERIFY2(!f.contains(".tavro-unzip-"), qPrintable(f));
 
     // A stop asked for before the start unpacks nothing.
@@ -306,7 +298,7 @@ void TestPackageInstall::largePackageBadEntryFails()
     write(dir.filePath("good.zip"), DownloadFixture::storedZip(largeEntries()));
     QVERIFY(!CPackageInstaller::unpack(dir.filePath("good.zip"), dir.filePath("stopped"), CPackageInstaller::Progress(),
                                        &cancel, &why));
-    QVERIFY(files(dir.filePath("stopped")).isEmpty());
+    QVERIFY(filesBelow(dir.filePath("stopped")).isEmpty());
 }
 
 void TestPackageInstall::largePackageSameNamesInOrder()
@@ -516,7 +508,7 @@ void TestPackageInstall::linkOnTheDrivePathIsRefused()
     // The same install goes through once the link is gone.
     QVERIFY(QFile::remove(usb + "/" + link));
     QVERIFY2(installer.install(task, dir.filePath("Update/pkg.zip"), device), qPrintable(installer.errorText()));
-    QVERIFY(!files(usb).isEmpty());
+    QVERIFY(!filesBelow(usb).isEmpty());
 }
 
 void TestPackageInstall::failedPublicInstallKeepsTheEarlierVersion()
@@ -538,7 +530,7 @@ void TestPackageInstall::failedPublicInstallKeepsTheEarlierVersion()
     QVERIFY(!installer.install(DownloadFixture::broken(), dir.filePath("Update/broken.zip"), device));
     QVERIFY2(installer.errorText().contains("entry 2"), qPrintable(installer.errorText()));
     // Nothing of the new version shows: the refresh still sees V0.9.
-    QCOMPARE(files(usb), (QStringList{ "Broken/Configure/Download/DOWNLOAD.ini", "Broken/data.bin" }));
+    QCOMPARE(filesBelow(usb), (QStringList{ "Broken/Configure/Download/DOWNLOAD.ini", "Broken/data.bin" }));
     QCOMPARE(readFile(usb + "/Broken/Configure/Download/DOWNLOAD.ini"), QByteArray("[Info]\r\nVersion=V0.9\r\n"));
     QCOMPARE(readFile(usb + "/Broken/data.bin"), QByteArray("old data"));
     QCOMPARE(QDir(usb).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{ "Broken" });
@@ -565,7 +557,7 @@ void TestPackageInstall::publicInstallReplacesTheEarlierVersion()
     QVERIFY2(installer.install(DownloadFixture::toolBox(), dir.filePath("Update/toolbox.zip"), device),
              qPrintable(installer.errorText()));
     QCOMPARE(installer.installFolder(), mirun);
-    QCOMPARE(files(mirun), (QStringList{ "ToolBox/Configure/Download/DOWNLOAD.ini", "ToolBox/keep.txt", "ToolBox/tool.txt" }));
+    QCOMPARE(filesBelow(mirun), (QStringList{ "ToolBox/Configure/Download/DOWNLOAD.ini", "ToolBox/keep.txt", "ToolBox/tool.txt" }));
     QCOMPARE(readFile(mirun + "/ToolBox/Configure/Download/DOWNLOAD.ini"), QByteArray("V1.0"));
     QCOMPARE(readFile(mirun + "/ToolBox/tool.txt"), QByteArray("new"));
     QCOMPARE(QDir(mirun).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{ "ToolBox" });
@@ -583,9 +575,9 @@ void TestPackageInstall::moveIntoRefusesLinkWhereFolderGoes()
     QVERIFY(!CPackageInstaller::moveInto(dir.filePath("stage"), dir.filePath("soft"), &why));
     QVERIFY2(why.contains("symbolic link"), qPrintable(why));
     // Found before anything moved.
-    QCOMPARE(files(dir.filePath("stage")), (QStringList{ "a.txt", "sub/b.txt" }));
+    QCOMPARE(filesBelow(dir.filePath("stage")), (QStringList{ "a.txt", "sub/b.txt" }));
     QVERIFY(QFileInfo(dir.filePath("soft/sub")).isSymLink());
-    QCOMPARE(files(dir.filePath("elsewhere")), QStringList());
+    QCOMPARE(filesBelow(dir.filePath("elsewhere")), QStringList());
 }
 
 void TestPackageInstall::archiveLargerThanTheRoomIsRefused()
@@ -610,7 +602,7 @@ void TestPackageInstall::archiveLargerThanTheRoomIsRefused()
                                        [&](int, int) { ++reports; }, nullptr, &why));
     QVERIFY2(why.contains("no space left") && why.contains(dir.filePath("out")), qPrintable(why));
     QCOMPARE(reports, 0);
-    QCOMPARE(files(dir.filePath("out")), QStringList());
+    QCOMPARE(filesBelow(dir.filePath("out")), QStringList());
 
     // With the room, it unpacks (the check is on what it declares).
     CPackageInstaller::setFreeRoomHook([](const QString&, quint64* bytes) {
@@ -641,7 +633,7 @@ void TestPackageInstall::entriesSharingDataAreRefused()
     QVERIFY(!CPackageInstaller::unpack(dir.filePath("shared.zip"), dir.filePath("out"), CPackageInstaller::Progress(),
                                        nullptr, &why));
     QVERIFY2(why.contains("share their data"), qPrintable(why));
-    QCOMPARE(files(dir.filePath("out")), QStringList());
+    QCOMPARE(filesBelow(dir.filePath("out")), QStringList());
 }
 
 void TestPackageInstall::entryLongerThanDeclaredIsStopped()
@@ -654,22 +646,10 @@ void TestPackageInstall::entryLongerThanDeclaredIsStopped()
     QVERIFY(!CPackageInstaller::unpack(dir.filePath("long.zip"), dir.filePath("out"), CPackageInstaller::Progress(),
                                        nullptr, &why));
     QVERIFY2(why.contains("entry 1"), qPrintable(why));
-    QCOMPARE(files(dir.filePath("out")), QStringList{ "ok.txt" });
+    QCOMPARE(filesBelow(dir.filePath("out")), QStringList{ "ok.txt" });
 }
 
 namespace {
-
-// What an installation onto a drive leaves: every path below it.
-QStringList tree(const QString& drive)
-{
-    QStringList out;
-    QDirIterator it(drive, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next().mid(drive.size() + 1);
-    out.sort();
-    return out;
-}
 
 QStringList stagingFolders(const QString& drive)
 {
@@ -702,7 +682,7 @@ void TestPackageInstall::declaredCountBeyondTheArchiveIsRefused()
                  && installer.errorText().contains("declares more entries than its central directory can hold"),
              qPrintable(installer.errorText()));
     QCOMPARE(reports, 0);
-    QCOMPARE(tree(drive), QStringList());
+    QCOMPARE(entriesBelow(drive), QStringList());
     QVERIFY(QFile::exists(dir.filePath("huge.zip")));
 }
 
@@ -783,7 +763,7 @@ void TestPackageInstall::namesInReportsShowControlsEscaped()
     if (unpackRefused)
         QVERIFY2(!DownloadFixture::hasControl(unpacked) && unpacked.contains(shown), qPrintable(unpacked));
     else
-        QCOMPARE(files(dir.filePath("out")), QStringList{ QString::fromUtf8(entry) });
+        QCOMPARE(filesBelow(dir.filePath("out")), QStringList{ QString::fromUtf8(entry) });
 }
 
 void TestPackageInstall::killedInstallationGoesAtTheNext()
@@ -827,7 +807,7 @@ void TestPackageInstall::killedInstallationGoesAtTheNext()
     next.setPackageDeciphered(true);
     QVERIFY2(next.installOntoDrive(dir.filePath("first.zip"), drive, CPackageInstaller::Progress()),
              qPrintable(next.errorText()));
-    QCOMPARE(tree(drive), (QStringList{ "First", "First/a.txt", "First/b.txt", "Second", "Second/c.txt" }));
+    QCOMPARE(entriesBelow(drive), (QStringList{ "First", "First/a.txt", "First/b.txt", "Second", "Second/c.txt" }));
 }
 
 void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall_data()
@@ -873,7 +853,7 @@ void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall()
     QCOMPARE(QDir(drive).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     // Never made again in order; a thread already past its look may have.
     if (!large)
-        QCOMPARE(tree(drive), QStringList());
+        QCOMPARE(entriesBelow(drive), QStringList());
 }
 
 #include "tst_packageinstall.moc"

@@ -20,6 +20,8 @@
 
 #include <mutex>
 
+using DownloadFixture::filesBelow;
+
 namespace {
 
 // Answers one request with head and the body's first half at once, the
@@ -81,16 +83,6 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList files(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next().mid(folder.size() + 1);
-    out.sort();
-    return out;
 }
 
 // Sweeps as another run would: the folder of the first temporary made
@@ -276,7 +268,7 @@ void TestTemporariesInUse::halfFile(QStringList* inUseSwept)
     QVERIFY2(CPackageInstaller::unpack(zip.fileName(), out, CPackageInstaller::Progress(), nullptr, &why),
              qPrintable(why));
     QCOMPARE(inUseSwept->size(), entries.size());
-    QCOMPARE(files(out), (QStringList{ "a.txt", "b.bin", "sub/c.txt" }));
+    QCOMPARE(filesBelow(out), (QStringList{ "a.txt", "b.bin", "sub/c.txt" }));
     for (const DownloadFixture::ZipEntry& e : entries)
         QCOMPARE(readFile(out + '/' + e.name), e.data);
 }
@@ -308,7 +300,7 @@ void TestTemporariesInUse::staging(QStringList* inUseSwept)
         names << QString::fromUtf8(e.name);
         QCOMPARE(readFile(drive + '/' + e.name), e.data);
     }
-    QCOMPARE(files(drive), names);
+    QCOMPARE(filesBelow(drive), names);
     QCOMPARE(DownloadFixture::temporariesBelow(drive), QStringList());
 }
 
