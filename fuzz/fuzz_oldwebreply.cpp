@@ -36,9 +36,43 @@ const int DeadlineMs = 5000;
 
 std::mutex g_lock;
 QByteArray g_reply;
+int g_input = 0;                 // which input g_reply is
+std::atomic<int> g_served{ -1 }; // the last input sent whole to the client
 std::atomic<bool> g_refusalLogged{ false };
 
-// Answers every connection with the current input, then closes it.
+// Reads a request, answers it with the current input, then closes.
+void serve(int fd)
+{
+    QByteArray request;
+    char buffer[4096];
+    while (!request.contains("\r\n\r\n") && request.size() < 65536) {
+        pollfd p{ fd, POLLIN, 0 };
+        if (::poll(&p, 1, 5000) <= 0)
+            break;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        request.append(buffer, int(n));
+    }
+    QByteArray reply;
+    int input = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        reply = g_reply;
+        input = g_input;
+    }
+    qint64 done = 0;
+    while (done < reply.size()) {
+        const ssize_t n = ::send(fd, reply.constData() + done, size_t(reply.size() - done), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done == reply.size())
+        g_served = input;
+    ::close(fd);
+}
+
 quint16 startServer()
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -53,31 +87,10 @@ quint16 startServer()
     std::thread([listener] {
         for (;;) {
             const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            QByteArray request;
-            char buffer[4096];
-            while (!request.contains("\r\n\r\n") && request.size() < 65536) {
-                pollfd p{ fd, POLLIN, 0 };
-                if (::poll(&p, 1, 5000) <= 0)
-                    break;
-                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, int(n));
-            }
-            QByteArray reply;
-            {
-                std::lock_guard<std::mutex> lock(g_lock);
-                reply = g_reply;
-            }
-            for (qint64 done = 0; done < reply.size();) {
-                const ssize_t n = ::send(fd, reply.constData() + done, size_t(reply.size() - done), MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                done += n;
-            }
-            ::close(fd);
+            // A thread each: a connection the client opens and never uses
+            // must not hold up the next input's request.
+            if (fd >= 0)
+                std::thread(serve, fd).detach();
         }
     }).detach();
     return ntohs(address.sin_port);
@@ -181,24 +194,33 @@ struct World
     }
 };
 
-// A reply kept was not refused, and a plain head is refused, with the
-// reason in the log, exactly when it names a coding other than identity.
-void held(bool kept, const Head& head)
+// A reply kept was not refused, and a plain head the client was sent is
+// refused, with the reason in the log, exactly when it names a coding other
+// than identity. (Now and then Qt gives a request up on a connection the
+// server had closed: that try ends by the time-out, with nothing received.)
+void held(bool kept, const Head& head, bool sent)
 {
     FUZZ_CHECK(!kept || !g_refusalLogged);
-    if (head.plain)
+    if (head.plain && sent)
         FUZZ_CHECK(g_refusalLogged == head.foreignCoding);
+}
+
+bool sentWhole()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_served == g_input;
 }
 
 void listQuery(CMyQHttp* client, const QByteArray& reply, const Head& head)
 {
     const int result = client->getSerialNoByNamePw(QStringLiteral("sn.xml"));
+    const bool sent = sentWhole();
     FUZZ_CHECK(result == 0 || result == -1 || result == CMyQHttp::Refused);
     const QByteArray body = client->readAll();
     const QByteArray stored = Fuzz::readFile(CMyQHttp::replyFilePath(QStringLiteral("sn.xml")));
     FUZZ_CHECK(body.size() <= reply.size());
     FUZZ_CHECK(stored == (result == 0 ? body : QByteArray()));
-    held(result != -1, head);
+    held(result != -1, head, sent);
 }
 
 void download(CMyQHttp* client, const QByteArray& reply, const Head& head)
@@ -228,10 +250,11 @@ void download(CMyQHttp* client, const QByteArray& reply, const Head& head)
     if (client->hasPendingRequests())
         loop.exec();
     QObject::disconnect(client, nullptr, &loop, nullptr);
+    const bool sent = sentWhole();
     FUZZ_CHECK(ended || !client->hasPendingRequests());
     FUZZ_CHECK(client->downloadSize() <= reply.size());
     FUZZ_CHECK(sizeOf(client->downloadTempPath()) <= reply.size());
-    held(!error, head);
+    held(!error, head, sent);
 }
 
 } // namespace
@@ -245,6 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_reply = reply;
+        ++g_input;
     }
     g_refusalLogged = false;
     const Head head = readHead(reply);
