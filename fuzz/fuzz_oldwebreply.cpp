@@ -196,8 +196,9 @@ struct World
 
 // A reply kept was not refused, and a plain head the client was sent is
 // refused, with the reason in the log, exactly when it names a coding other
-// than identity. (Now and then Qt gives a request up on a connection the
-// server had closed: that try ends by the time-out, with nothing received.)
+// than identity. A try the server did not answer whole (now and then one
+// right after a connection the server closed ends by the time-out) shows
+// nothing of the coding.
 void held(bool kept, const Head& head, bool sent)
 {
     FUZZ_CHECK(!kept || !g_refusalLogged);
