@@ -36,8 +36,8 @@ const int DeadlineMs = 5000;
 
 std::mutex g_lock;
 QByteArray g_reply;
-int g_input = 0;                 // which input g_reply is
-std::atomic<int> g_served{ -1 }; // the last input sent whole to the client
+int g_input = 0;   // which input g_reply is
+int g_served = -1; // the last input whose own request was answered whole
 std::atomic<bool> g_refusalLogged{ false };
 
 // Reads a request, answers it with the current input, then closes.
@@ -55,11 +55,9 @@ void serve(int fd)
         request.append(buffer, int(n));
     }
     QByteArray reply;
-    int input = 0;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         reply = g_reply;
-        input = g_input;
     }
     qint64 done = 0;
     while (done < reply.size()) {
@@ -68,8 +66,17 @@ void serve(int fd)
             break;
         done += n;
     }
-    if (done == reply.size())
-        g_served = input;
+    // Each input's requests name their account after it ("_nm=input7"): a
+    // late request of an earlier input is told apart.
+    const int at = request.indexOf("_nm=input");
+    if (done == reply.size() && at >= 0) {
+        const int from = at + 9;
+        int to = from;
+        while (to < request.size() && request.at(to) >= '0' && request.at(to) <= '9')
+            ++to;
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_served = request.mid(from, to - from).toInt();
+    }
     ::close(fd);
 }
 
@@ -187,7 +194,6 @@ struct World
         qInstallMessageHandler(handler);
         CMyQHttp::setSyncTimeoutMs(DeadlineMs);
         client = new CMyQHttp;
-        client->setUserName(QStringLiteral("oldweb"));
         client->setPassword(QStringLiteral("old1234"));
         client->setSerialNo(QStringLiteral("980540000101"));
         client->setLanguage(QStringLiteral("2"));
@@ -271,6 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_reply = reply;
         ++g_input;
     }
+    world.client->setUserName(QStringLiteral("input%1").arg(g_input));
     g_refusalLogged = false;
     const Head head = readHead(reply);
     if (data[0] % 2 == 0)
