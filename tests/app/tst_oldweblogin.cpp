@@ -257,19 +257,11 @@ void TestOldWebLogin::buttonDisabledWhileWaiting()
     auto* ok = login->findChild<QPushButton*>("pushButton_ok");
     AskedRequests asked;
     QVERIFY(asked.isValid());
-    // Once the query waits for its reply (this timer comes due before the
-    // query's time-out, whatever the machine's speed):
     bool disabledMeanwhile = false;
-    QTimer whileWaiting;
-    whileWaiting.setInterval(10);
-    connect(&whileWaiting, &QTimer::timeout, [&] {
-        if (!CMyQHttp::instance()->isWaiting())
-            return;
-        whileWaiting.stop();
+    OldWebFixture::OnceWaiting whileWaiting([&] {
         disabledMeanwhile = !ok->isEnabled();
         login->onlogin(); // a second login while the first waits does nothing
     });
-    whileWaiting.start();
     QStringList shown;
     ModalBoxWatcher watcher;
     watcher.answerDialog([&](QDialog* d) {

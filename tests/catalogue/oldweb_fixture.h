@@ -13,7 +13,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringList>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <functional>
 
 namespace OldWebFixture {
 
@@ -76,6 +79,25 @@ public:
 private:
     QMetaObject::Connection m_connection;
     QStringList m_asked;
+};
+
+// Does what once, as soon as a query of the client waits for its reply:
+// looked at every 10 ms, so it comes before the query's time-out whatever
+// the machine's speed.
+class OnceWaiting : public QTimer
+{
+public:
+    explicit OnceWaiting(std::function<void()> what, CMyQHttp* client = CMyQHttp::instance())
+    {
+        setInterval(10);
+        connect(this, &QTimer::timeout, [this, what, client] {
+            if (!client->isWaiting())
+                return;
+            stop();
+            what();
+        });
+        start();
+    }
 };
 
 } // namespace OldWebFixture

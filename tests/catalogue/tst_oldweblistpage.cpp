@@ -379,18 +379,11 @@ void TestOldWebListPage::pageGoneWhileWaiting()
     QVERIFY(asked.isValid());
     m_page = new CSoftList4oldweb;
     QPointer<CSoftList4oldweb> page(m_page);
-    // Once the query waits (this timer comes due before its time-out,
-    // whatever the machine's speed), the main window replaces the page.
-    QTimer whileWaiting;
-    whileWaiting.setInterval(10);
-    connect(&whileWaiting, &QTimer::timeout, [&] {
-        if (!CMyQHttp::instance()->isWaiting())
-            return;
-        whileWaiting.stop();
+    // Once the query waits, the main window replaces the page.
+    OldWebFixture::OnceWaiting whileWaiting([&] {
         delete m_page;
         m_page = nullptr;
     });
-    whileWaiting.start();
     page->refreshList(); // returns into a page that is gone: nothing is touched
     CMyQHttp::setSyncTimeoutMs(CMyQHttp::DefaultSyncTimeoutMs);
     QVERIFY(page.isNull());
@@ -409,14 +402,8 @@ void TestOldWebListPage::controlsOffWhileWaiting()
     m_page->resize(800, 600);
     m_page->show();
     bool barsOff = false, toolBoxOff = false, overlay = false, tablesOn = false;
-    // Once the first query waits (this timer comes due before its time-out,
-    // whatever the machine's speed):
-    QTimer whileWaiting;
-    whileWaiting.setInterval(10);
-    connect(&whileWaiting, &QTimer::timeout, [&] {
-        if (!CMyQHttp::instance()->isWaiting())
-            return;
-        whileWaiting.stop();
+    // Once the first query waits:
+    OldWebFixture::OnceWaiting whileWaiting([&] {
         barsOff = !m_page->findChild<QWidget*>("bottombar_alllist")->isEnabled()
             && !m_page->findChild<QWidget*>("bottombar_diaglist")->isEnabled();
         toolBoxOff = !m_page->findChild<QWidget*>("qrxtoolbox")->isEnabled();
@@ -424,7 +411,6 @@ void TestOldWebListPage::controlsOffWhileWaiting()
         tablesOn = table("qrxtableview_alllist")->isEnabled();
         QMetaObject::invokeMethod(m_page, "refresh"); // ignored while one waits
     });
-    whileWaiting.start();
     m_page->refreshList();
     CMyQHttp::setSyncTimeoutMs(CMyQHttp::DefaultSyncTimeoutMs);
     QVERIFY(barsOff);
