@@ -297,17 +297,15 @@ QString entryFailure(int index, const QString& name, const QString& archive, con
 namespace {
 
 // A name's parts as a case-insensitive, normalising file system compares
-// them: compatibility forms decomposed, upper-cased (as exFAT's up-case
-// table does: "\u0131" meets "i") and folded, recomposed, and without the
-// trailing dots and spaces FAT drivers drop. Wider than any one file system,
-// never narrower.
+// them: compatibility forms decomposed ("\u210c" meets "h"), upper-cased (as
+// exFAT's up-case table does: "\u0131" meets "i"), and without the trailing
+// dots and spaces FAT drivers drop. Wider than any one file system, never
+// narrower. (Folding the upper case or recomposing it would make no two
+// names meet that do not meet already.)
 QStringList foldedParts(const QString& name)
 {
     const QString path = QDir::cleanPath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    const QString folded = path.normalized(QString::NormalizationForm_KD)
-                               .toUpper()
-                               .toCaseFolded()
-                               .normalized(QString::NormalizationForm_KC);
+    const QString folded = path.normalized(QString::NormalizationForm_KD).toUpper();
     QStringList parts;
     for (QString part : folded.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         while (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))

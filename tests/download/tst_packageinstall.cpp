@@ -368,6 +368,9 @@ void TestPackageInstall::namesMeetingOnTheDrive_data()
     QTest::newRow("dotless i") << QStringList{ QString::fromUtf8("big/\xc4\xb1.txt"), "big/i.txt" } << true;
     QTest::newRow("Kelvin sign") << QStringList{ QString::fromUtf8("big/\xe2\x84\xaa.txt"), "big/k.txt" } << true;
     QTest::newRow("full-width letter") << QStringList{ QString::fromUtf8("big/\xef\xbc\xa1.txt"), "big/a.txt" } << true;
+    QTest::newRow("black-letter capital") << QStringList{ QString::fromUtf8("big/\xe2\x84\x8c.txt"), "big/h.txt" } << true;
+    QTest::newRow("mathematical bold capital")
+        << QStringList{ QString::fromUtf8("big/\xf0\x9d\x90\x80.txt"), "big/a.txt" } << true;
     QTest::newRow("trailing dot and space") << QStringList{ "big/a.txt. ", "big/a.txt" } << true;
     QTest::newRow("a file where a folder goes") << QStringList{ "big/a", "BIG/A/b.bin" } << true;
     QTest::newRow("a file where a folder entry goes") << QStringList{ "big/A/", "big/a" } << true;
@@ -813,16 +816,22 @@ void TestPackageInstall::killedInstallationGoesAtTheNext()
 void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall_data()
 {
     QTest::addColumn<bool>("large"); // spread over threads
-    QTest::newRow("in order") << false;
-    QTest::newRow("spread over threads") << true;
+    // false: moved away after the first entry; true: swapped, once the last
+    // entry is in, for a folder of the same name holding a file of its own.
+    QTest::addColumn<bool>("swappedAtTheEnd");
+    QTest::newRow("in order") << false << false;
+    QTest::newRow("spread over threads") << true << false;
+    QTest::newRow("in order, swapped at the end") << false << true;
+    QTest::newRow("spread over threads, swapped at the end") << true << true;
 }
 
 void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall()
 {
-    // Something that minds no lock moves the staging folder away after the
-    // first entry: the installation fails, saying so, and nothing of the
-    // package shows on the drive.
+    // Something that minds no lock moves the staging folder away, or puts
+    // another in its place: the installation fails, saying so, and nothing
+    // of the package or of the other folder shows on the drive.
     QFETCH(bool, large);
+    QFETCH(bool, swappedAtTheEnd);
     QTemporaryDir dir;
     const QString drive = dir.filePath("drive");
     QVERIFY(QDir().mkpath(drive));
@@ -837,13 +846,15 @@ void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall()
     CPackageInstaller installer;
     installer.setPackageDeciphered(true);
     QString taken;
-    const bool ok = installer.installOntoDrive(dir.filePath("pkg.zip"), drive, [&](int done, int) {
-        if (done != 1)
+    const bool ok = installer.installOntoDrive(dir.filePath("pkg.zip"), drive, [&](int done, int count) {
+        if (done != (swappedAtTheEnd ? count : 1))
             return;
         const QStringList staging = stagingFolders(drive);
         QCOMPARE(staging.size(), 1);
         taken = drive + '/' + staging.first();
         QVERIFY(QDir().rename(taken, dir.filePath("elsewhere")));
+        if (swappedAtTheEnd)
+            write(taken + "/Other/other.txt", "not the package's");
     });
     QVERIFY(!taken.isEmpty());
     QVERIFY(!ok);
@@ -851,9 +862,14 @@ void TestPackageInstall::stagingFolderTakenAwayFailsTheInstall()
                                                     "replaced during the installation"),
              qPrintable(installer.errorText()));
     QCOMPARE(QDir(drive).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    // Never made again in order; a thread already past its look may have.
-    if (!large)
+    // The folder put in its place is not ours: left as it is.
+    if (swappedAtTheEnd) {
+        const QString other = QFileInfo(taken).fileName();
+        QCOMPARE(entriesBelow(drive), (QStringList{ other, other + "/Other", other + "/Other/other.txt" }));
+    } else if (!large) {
+        // Never made again in order; a thread already past its look may have.
         QCOMPARE(entriesBelow(drive), QStringList());
+    }
 }
 
 #include "tst_packageinstall.moc"
