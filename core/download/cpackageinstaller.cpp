@@ -11,6 +11,7 @@
 #include "safepathwalker.h"
 #include "staletemporaries.h"
 #include "temporarylock.h"
+#include "testseam.h"
 #include "zipextract.h"
 
 #include <QDir>
@@ -514,33 +515,22 @@ bool CPackageInstaller::checkEntries(const QString& archive, const QString& fold
 
 namespace {
 
-std::mutex& roomHookLock()
+TestSeam<CPackageInstaller::FreeRoomHook>& roomHook()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-CPackageInstaller::FreeRoomHook& roomHook()
-{
-    static CPackageInstaller::FreeRoomHook hook;
-    return hook;
+    static TestSeam<CPackageInstaller::FreeRoomHook> seam;
+    return seam;
 }
 
 } // namespace
 
 void CPackageInstaller::setFreeRoomHook(const FreeRoomHook& hook)
 {
-    std::lock_guard<std::mutex> guard(roomHookLock());
-    roomHook() = hook;
+    roomHook().set(hook);
 }
 
 bool CPackageInstaller::freeRoom(const QString& folder, quint64* bytes, quint64* blockSize)
 {
-    FreeRoomHook hook;
-    {
-        std::lock_guard<std::mutex> guard(roomHookLock());
-        hook = roomHook();
-    }
+    const FreeRoomHook hook = roomHook().get();
     struct statvfs st;
     const bool known = ::statvfs(QFile::encodeName(folder).constData(), &st) == 0;
     *blockSize = known ? quint64(st.f_frsize ? st.f_frsize : st.f_bsize) : 0;

@@ -3,6 +3,7 @@
 
 #include "softitem.h"
 #include "zipextract.h"
+#include "rxexport.h"
 
 #include <QAtomicInt>
 #include <QString>
@@ -115,7 +116,7 @@ public:
     // Test seam: replaces the free-bytes query while set; an empty function
     // restores statvfs.
     using FreeRoomHook = std::function<bool(const QString& folder, quint64* bytes)>;
-    static void setFreeRoomHook(const FreeRoomHook& hook);
+    RXWIDGETS_TEST_SEAM static void setFreeRoomHook(const FreeRoomHook& hook);
 
 private:
     // staging: the lock on folder, a staging folder that must stay the one

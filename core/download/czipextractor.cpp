@@ -2,6 +2,7 @@
 
 #include "safepathwalker.h"
 #include "temporarylock.h"
+#include "testseam.h"
 #include "winpath.h"
 #include "zipsource.h"
 
@@ -16,7 +17,6 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,16 +105,10 @@ void applyExtendedTimes(const QByteArray& extra, ZipEntryInfo* info)
     }
 }
 
-std::mutex& hookLock()
+TestSeam<CZipExtractor::WholeEntryHook>& wholeEntryHook()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-CZipExtractor::WholeEntryHook& wholeEntryHook()
-{
-    static CZipExtractor::WholeEntryHook hook;
-    return hook;
+    static TestSeam<CZipExtractor::WholeEntryHook> seam;
+    return seam;
 }
 
 quint32 writeFailure(int error)
@@ -255,8 +249,7 @@ quint32 CZipExtractor::open(const void* source, qint64 length, int kind, const c
 
 void CZipExtractor::setWholeEntryHook(const WholeEntryHook& hook)
 {
-    std::lock_guard<std::mutex> guard(hookLock());
-    wholeEntryHook() = hook;
+    wholeEntryHook().set(hook);
 }
 
 quint32 CZipExtractor::setTargetDir(const QString& folder)
@@ -581,11 +574,7 @@ quint32 CZipExtractor::extractToFile(const Entry& entry, const QString& path)
     if (::close(fd) != 0 && rc == ZipOk)
         rc = writeFailure(errno);
     if (rc == ZipOk) {
-        WholeEntryHook hook;
-        {
-            std::lock_guard<std::mutex> guard(hookLock());
-            hook = wholeEntryHook();
-        }
+        const WholeEntryHook hook = wholeEntryHook().get();
         if (hook)
             hook(QFile::decodeName(temp));
     }

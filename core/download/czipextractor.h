@@ -2,6 +2,7 @@
 #define CZIPEXTRACTOR_H
 
 #include "zipextract.h"
+#include "rxexport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,7 +36,7 @@ public:
     // Test seam: called with the path of an entry's half file once it is
     // written whole, before it takes the entry's name. Empty: none.
     using WholeEntryHook = std::function<void(const QString& halfFile)>;
-    static void setWholeEntryHook(const WholeEntryHook& hook);
+    RXWIDGETS_TEST_SEAM static void setWholeEntryHook(const WholeEntryHook& hook);
 
 private:
     struct Entry

@@ -4,6 +4,7 @@
 #include "packagefilename.h"
 #include "safepathname.h"
 #include "temporarylock.h"
+#include "testseam.h"
 #include "waitsetupsoft.h"
 #include "xmllistfile.h"
 
@@ -30,7 +31,16 @@ const char MarkerPrefix[] = ".tavro-keeping-";
 // A marker holds one file name and a line end: far less than this.
 const int MaxMarkerBytes = 4096;
 
-PackageStore::Limits g_limits;
+TestSeam<PackageStore::Limits>& limitsSeam()
+{
+    static TestSeam<PackageStore::Limits> seam;
+    return seam;
+}
+
+PackageStore::Limits currentLimits()
+{
+    return limitsSeam().get();
+}
 
 int utf8Size(const QString& text)
 {
@@ -46,8 +56,9 @@ class FolderLock
 public:
     explicit FolderLock(const QString& folder)
     {
-        if (g_limits.folderLockErrno) {
-            errno = g_limits.folderLockErrno;
+        const int refused = currentLimits().folderLockErrno;
+        if (refused) {
+            errno = refused;
         } else {
             m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             int rc = -1;
@@ -84,16 +95,17 @@ private:
 // (EEXIST: taken).
 bool renameNoReplace(const QByteArray& from, const QByteArray& to)
 {
-    if (g_limits.renameNoReplaceErrno)
-        errno = g_limits.renameNoReplaceErrno;
+    const PackageStore::Limits lacking = currentLimits();
+    if (lacking.renameNoReplaceErrno)
+        errno = lacking.renameNoReplaceErrno;
     else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return false;
     // A file system without that kind of rename: a new link fails on a
     // taken name just the same.
-    if (g_limits.linkErrno)
-        errno = g_limits.linkErrno;
+    if (lacking.linkErrno)
+        errno = lacking.linkErrno;
     else if (::link(from.constData(), to.constData()) == 0) {
         ::unlink(from.constData());
         return true;
@@ -203,7 +215,7 @@ QString PackageStore::markedName(const QByteArray& content)
 
 void PackageStore::setLimits(const Limits& limits)
 {
-    g_limits = limits;
+    limitsSeam().set(limits);
 }
 
 int PackageStore::maxPathBytes()
@@ -257,8 +269,8 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
         struct stat st;
         if (::lstat(to.constData(), &st) == 0)
             continue;
-        if (g_limits.judgedFree)
-            g_limits.judgedFree();
+        if (const auto judgedFree = currentLimits().judgedFree)
+            judgedFree();
         // Marked before it is taken, so a kill in between leaves no
         // package that nothing names.
         if (marker.isHeld() && !markName(marker.m_fd, leaf)) {

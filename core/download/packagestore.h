@@ -1,6 +1,8 @@
 #ifndef PACKAGESTORE_H
 #define PACKAGESTORE_H
 
+#include "rxexport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -83,7 +85,7 @@ public:
         int folderLockErrno = 0;
         std::function<void()> judgedFree;
     };
-    static void setLimits(const Limits& limits);
+    RXWIDGETS_TEST_SEAM static void setLimits(const Limits& limits);
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "temporarylock.h"
 
+#include "testseam.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -8,23 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::mutex& hookLock()
+TestSeam<TemporaryLock::MadeHook>& madeHook()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-TemporaryLock::MadeHook& madeHook()
-{
-    static TemporaryLock::MadeHook hook;
-    return hook;
+    static TestSeam<TemporaryLock::MadeHook> seam;
+    return seam;
 }
 
 int lockNow(int fd)
@@ -137,18 +132,13 @@ int TemporaryLock::tryLock(const QString& path)
 
 void TemporaryLock::setMadeHook(const MadeHook& hook)
 {
-    std::lock_guard<std::mutex> guard(hookLock());
-    madeHook() = hook;
+    madeHook().set(hook);
 }
 
 bool TemporaryLock::make(const Creator& create, TemporaryLock* lock, QString* why)
 {
     *lock = TemporaryLock();
-    MadeHook hook;
-    {
-        std::lock_guard<std::mutex> guard(hookLock());
-        hook = madeHook();
-    }
+    const MadeHook hook = madeHook().get();
     for (int attempt = 0; attempt < MakeTries; ++attempt) {
         QString path;
         const int fd = create(&path);

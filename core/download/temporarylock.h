@@ -1,6 +1,8 @@
 #ifndef TEMPORARYLOCK_H
 #define TEMPORARYLOCK_H
 
+#include "rxexport.h"
+
 #include <QString>
 
 #include <functional>
@@ -61,7 +63,7 @@ public:
     // Test seam: called with the path of every entry make() creates, before
     // it is locked (a sweep there is one that came in between). Empty: none.
     using MadeHook = std::function<void(const QString& path)>;
-    static void setMadeHook(const MadeHook& hook);
+    RXWIDGETS_TEST_SEAM static void setMadeHook(const MadeHook& hook);
 
 private:
     int m_fd = -1;
