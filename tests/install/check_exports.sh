@@ -1,21 +1,30 @@
 #!/bin/sh
 # check_exports.sh <libRXWidgets.so.1> <installed header folder>
-# An allow-list of the installed library's exports: every symbol it exports
-# must belong to what its installed headers declare, a class they define (its
-# members, vtable and type information, its Q_OBJECT functions), a namespace
-# or a function they export, and no test seam they mark. Beyond that only:
+# An allow-list of the installed library's exports, compared as the linker
+# names them: every symbol it exports must be a function or variable the
+# installed headers declare (a class's members, those Q_OBJECT declares, a
+# constructor or destructor in each of its variants, a thunk to one), or the
+# vtable, type information or VTT of a class they declare; never one they mark
+# as a test seam. The compiler reads the headers (clang's AST of a file that
+# includes them all), so a name in a comment or in another class allows
+# nothing. Beyond that only:
 #  - the callbacks the gSOAP runtime (libgsoap++) leaves undefined, by name;
 #  - the embedded resources' functions, which Q_INIT_RESOURCE(rxwidgets)
 #    and Q_CLEANUP_RESOURCE(rxwidgets) declare in the calling program;
-#  - the C++ library's templates and Qt's classes' type information that the
-#    compiler emits where they are used, and the linker's own symbols.
+#  - the C++ library's templates and the type information of Qt's classes
+#    (a header of that name in Qt's folders) that the compiler emits where
+#    they are used, and the linker's own symbols.
 set -u
 LIB=$1 HEADERS=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -f "$LIB" ] || fail "no library $LIB"
-[ -d "$HEADERS" ] || fail "no header folder $HEADERS"
+[ -f "$HEADERS/rxexport.h" ] || fail "no rxexport.h in $HEADERS"
+command -v clang++ > /dev/null || fail "clang++ is not installed (scripts/install-deps installs it)"
+command -v python3 > /dev/null || fail "python3 is not installed (scripts/install-deps installs it)"
 QT_INCLUDE=$(pkg-config --variable=includedir Qt5Core) || fail "pkg-config finds no Qt5Core"
 [ -d "$QT_INCLUDE" ] || fail "no Qt header folder $QT_INCLUDE"
+QT_CFLAGS=$(pkg-config --cflags Qt5Core Qt5Gui Qt5Widgets Qt5Sql Qt5Xml Qt5Network) || fail "pkg-config finds no Qt5 modules"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
@@ -24,86 +33,95 @@ soap_faultcode soap_faultsubcode soap_faultstring soap_faultdetail soap_fault_su
 soap_fault_detail soap_getelement soap_putelement soap_markelement soap_dupelement soap_delelement namespaces"
 NAMED="$SOAP_CALLBACKS qInitResources_rxwidgets qCleanupResources_rxwidgets _end _edata __bss_start"
 
-# What the installed headers declare: classes and structs with a body (not
-# the names they only forward-declare), namespaces, exported functions, and
-# every word of them for the members. The seams they mark stay out.
-cat "$HEADERS"/*.h > "$WORK/headers"
+# What the installed headers declare, read by the compiler. Qt's headers they
+# include come precompiled: the dump then holds only what the installed
+# headers themselves declare. The seam mark becomes an attribute the dump
+# shows (their own definition only hides them, which it does not).
+cat "$HEADERS"/*.h | sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*(<Q[A-Za-z0-9_/]*>).*/#include \1/p' \
+    | sort -u > "$WORK/qt.h"
 {
-    sed -nE 's/^[[:space:]]*(class|struct)[[:space:]]+(RXWIDGETS_EXPORT[[:space:]]+)?([A-Za-z_][A-Za-z0-9_]*)([^;A-Za-z0-9_][^;]*)?$/\3/p' "$WORK/headers"
-    sed -nE 's/^[[:space:]]*namespace[[:space:]]+([A-Za-z_][A-Za-z0-9_]*).*/\1/p' "$WORK/headers"
-    sed -nE 's/.*RXWIDGETS_EXPORT[^;(]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)[[:space:]]*\(.*/\1/p' "$WORK/headers"
-} | sort -u > "$WORK/owners"
-tr -c 'A-Za-z0-9_' '\n' < "$WORK/headers" | grep -v '^$' | sort -u > "$WORK/words"
-sed -nE 's/.*RXWIDGETS_TEST_SEAM[^;(]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)[[:space:]]*(\(|$).*/\1/p' "$WORK/headers" \
-    | sort -u > "$WORK/seams"
+    echo '#include "rxexport.h"'
+    echo '#undef RXWIDGETS_TEST_SEAM'
+    echo '#define RXWIDGETS_TEST_SEAM __attribute__((annotate("rxwidgets-test-seam")))'
+    for header in "$HEADERS"/*.h; do
+        echo "#include \"$(basename "$header")\""
+    done
+} > "$WORK/all.cpp"
+# shellcheck disable=SC2086
+clang++ -std=c++17 -fPIC -x c++-header -DRXWIDGETS_LIBRARY $QT_CFLAGS "$WORK/qt.h" -o "$WORK/qt.pch" 2> "$WORK/clang.log" \
+    || { cat "$WORK/clang.log" >&2; fail "clang++ cannot read the Qt headers the installed headers include"; }
+# shellcheck disable=SC2086
+{ clang++ -std=c++17 -fPIC -fsyntax-only -DRXWIDGETS_LIBRARY -include-pch "$WORK/qt.pch" -I"$HEADERS" $QT_CFLAGS \
+      -Xclang -ast-dump=json "$WORK/all.cpp" 2> "$WORK/clang.log"; echo $? > "$WORK/clang.rc"; } \
+    | python3 "$HERE/declared_symbols.py" "$HEADERS" > "$WORK/declared" || fail "reading the AST"
+[ "$(cat "$WORK/clang.rc")" = 0 ] || { cat "$WORK/clang.log" >&2; fail "clang++ cannot read the installed headers"; }
+grep -q '^decl ' "$WORK/declared" || fail "the installed headers declare no function"
 
-# Each export as "<kind> <owner> <member>": the first and last name of its
-# qualified name (the same for a free function); kind "info" for type
-# information, tables and guards, else "code".
-nm -DC --defined-only "$LIB" | sed -E 's/^[0-9a-f]+ [A-Za-z] //' > "$WORK/exports"
+nm -D --defined-only "$LIB" | awk '{ print $NF }' | sort -u > "$WORK/exports"
 [ -s "$WORK/exports" ] || fail "nm lists no exports of $LIB"
-awk '
-function strip(s,   out, i, c, depth) {
-    # the name without template arguments
-    out = ""; depth = 0
-    for (i = 1; i <= length(s); i++) {
-        c = substr(s, i, 1)
-        if (c == "<") depth++
-        else if (c == ">") depth--
-        else if (depth == 0) out = out c
-    }
-    return out
-}
-{
-    name = $0; kind = "code"
-    if (sub(/^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for) /, "", name)) kind = "info"
-    sub(/^(non-virtual thunk to|virtual thunk to|covariant return thunk to) /, "", name)
-    # the qualified name: up to the argument list, after a return type
-    n = split("", parts); depth = 0; start = 1; stop = length(name) + 1
-    for (i = 1; i <= length(name); i++) {
-        c = substr(name, i, 1)
-        if (c == "<") depth++
-        else if (c == ">") depth--
-        else if (depth == 0 && c == " " && substr(name, start, 8) != "operator") start = i + 1
-        else if (depth == 0 && c == "(" && i > start) { stop = i; break }
-    }
-    qualified = strip(substr(name, start, stop - start))
-    n = split(qualified, parts, "::")
-    member = parts[n]
-    sub(/^~/, "", member)
-    if (member ~ /^operator/) member = "operator"
-    print kind, parts[1], member, $0
-}' "$WORK/exports" > "$WORK/parsed"
-
 # Qt's own classes: a header of that name in Qt's folders.
 ls "$QT_INCLUDE"/*/ | grep -E '^Q[A-Za-z0-9_]*$' | sort -u > "$WORK/qtclasses"
 echo "$NAMED" | tr ' ' '\n' | grep -v '^$' > "$WORK/named"
-awk -v owners="$WORK/owners" -v words="$WORK/words" -v seams="$WORK/seams" \
-    -v qt="$WORK/qtclasses" -v named="$WORK/named" '
+awk -v declared="$WORK/declared" -v qt="$WORK/qtclasses" -v named="$WORK/named" '
 BEGIN {
-    while ((getline w < owners) > 0) owner[w] = 1
-    while ((getline w < words) > 0) word[w] = 1
-    while ((getline w < seams) > 0) seam[w] = 1
-    while ((getline w < qt) > 0) qtclass[w] = 1
+    while ((getline line < declared) > 0) {
+        split(line, f, " ")
+        if (f[1] == "decl") decl[f[3]] = f[2]
+        else if (f[1] == "class") class[f[3]] = f[2]
+    }
+    while ((getline w < qt) > 0) qtclass[length(w) w] = 1
     while ((getline w < named) > 0) allowed[w] = 1
-    # Q_OBJECT declares these; "operator" stands for an implicit assignment.
-    split("metaObject qt_metacast qt_metacall qt_static_metacall staticMetaObject tr trUtf8 operator", q, " ")
-    for (i in q) word[q[i]] = 1
+}
+# A source name at the start of s: its identifier, or "".
+function ident(s,   n) {
+    if (!match(s, /^[0-9]+/)) return ""
+    n = substr(s, 1, RLENGTH) + 0
+    return substr(s, RLENGTH + 1, n)
+}
+# The C++ library: std::, its abbreviations, and __gnu_cxx::.
+function library(s) {
+    return s ~ /^(N[KVr]*)?(St|Sa|Sb|Ss|Si|So|Sd|9__gnu_cxx)/
+}
+# seam: "1" a test seam, "0" declared, "" not declared.
+function judge(seam) {
+    if (seam == "1") print "test seam: " $0
+    else if (seam == "") print "not in an installed header: " $0
 }
 {
-    kind = $1; o = $2; m = $3
-    full = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ /, "", full)
-    if (o in allowed || o == "std" || o == "__gnu_cxx") next
-    if (o in owner) {
-        if (m in seam) print "test seam: " full
-        else if (kind != "info" && !(m in word)) print "not declared: " full
+    s = $0
+    if (s in allowed) next
+    # A function of an allowed name at global scope, whatever its arguments.
+    if (s ~ /^_Z[0-9]/ && (ident(substr(s, 3)) in allowed)) next
+    # Vtable, VTT, type information and its name: of a class.
+    if (s ~ /^_ZT[VTIS]/) {
+        type = substr(s, 5)
+        if (type in class) judge(class[type])
+        else if (!(type in qtclass) && !library(type)) judge("")
         next
     }
-    if (kind == "info" && o in qtclass) next
-    print "not in an installed header: " full
-}' "$WORK/parsed" > "$WORK/refused"
+    # Thunks to a function, guard variables of a variable: that one.
+    if (s ~ /^_ZT[hvc]/) {
+        # one call offset, or two for a covariant return
+        covariant = substr(s, 4, 1) == "c"
+        rest = substr(s, covariant ? 5 : 4)
+        for (i = 0; i < (covariant ? 2 : 1); i++) {
+            if (!match(rest, /^(hn?[0-9]+_|vn?[0-9]+_n?[0-9]+_)/)) break
+            rest = substr(rest, RLENGTH + 1)
+        }
+        s = "_Z" rest
+    } else if (s ~ /^_ZGV/) {
+        s = "_Z" substr(s, 5)
+    }
+    # A function'"'"'s own static: the C++ library'"'"'s only.
+    if (s ~ /^_ZZ/) {
+        if (!library(substr(s, 4))) judge("")
+        next
+    }
+    if (s in decl) judge(decl[s])
+    else if (!(s ~ /^_Z/ && library(substr(s, 3)))) judge("")
+}' "$WORK/exports" > "$WORK/refused"
 if [ -s "$WORK/refused" ]; then
-    sort "$WORK/refused" >&2
+    c++filt < "$WORK/refused" | sort >&2
     fail "the library exports $(wc -l < "$WORK/refused") symbols its installed headers do not declare"
 fi
 echo "all $(wc -l < "$WORK/exports") exports of $(basename "$LIB") are declared in its installed headers or allowed by name"

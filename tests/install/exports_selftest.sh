@@ -1,0 +1,85 @@
+#!/bin/sh
+# The export check fails on each kind of fault planted in a small library,
+# and passes the same library without one.
+# Usage: exports_selftest.sh <check_exports.sh> <source root> <c++ compiler>
+set -u
+check=$1
+src=$2
+cxx=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/include"
+cp "$src/platform/rxexport.h" "$tmp/include/"
+# The installed header: a class, a namespace's function and a test seam,
+# with a comment that names a class and a function it does not declare.
+cat > "$tmp/include/thing.h" << 'EOF'
+#ifndef THING_H
+#define THING_H
+#include "rxexport.h"
+#include <QObject>
+/* A Thing is what others use;
+   struct Helper, with its help(), and internalCount() stay inside. */
+class RXWIDGETS_EXPORT Thing : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Thing(QObject* parent = nullptr);
+    ~Thing() override;
+    void act();
+    RXWIDGETS_TEST_SEAM static void setHook(int hook);
+};
+namespace Tools {
+RXWIDGETS_EXPORT int run(const QString& what);
+}
+#endif
+EOF
+clean() {
+    cat > "$tmp/lib.cpp" << 'EOF'
+#include "thing.h"
+#include <memory>
+#include <vector>
+namespace {
+int g_hook = 0;
+std::vector<std::shared_ptr<int>> g_kept;
+}
+Thing::Thing(QObject* parent) : QObject(parent) { g_kept.push_back(std::make_shared<int>(1)); }
+Thing::~Thing() = default;
+void Thing::act() { ++g_hook; }
+void Thing::setHook(int hook) { g_hook = hook; }
+int Tools::run(const QString& what) { return what.size() + g_hook; }
+EOF
+}
+# Compiled as the library is: hidden unless marked.
+build() { # [extra flags]
+    "$moc" "$tmp/include/thing.h" -o "$tmp/moc_thing.cpp" || return 1
+    # shellcheck disable=SC2046
+    "$cxx" -std=c++17 -fPIC -shared -fvisibility=hidden -fvisibility-inlines-hidden -DRXWIDGETS_LIBRARY "$@" \
+        -I"$tmp/include" $(pkg-config --cflags Qt5Core) "$tmp/lib.cpp" "$tmp/moc_thing.cpp" \
+        -o "$tmp/libthing.so" $(pkg-config --libs Qt5Core)
+}
+plant() { # <name> <line for lib.cpp> [extra flags]
+    name=$1 line=$2
+    shift 2
+    clean
+    echo "$line" >> "$tmp/lib.cpp"
+    build "$@" || { echo "the planted library does not build: $name"; exit 1; }
+    if sh "$check" "$tmp/libthing.so" "$tmp/include" > "$tmp/out" 2>&1; then
+        echo "not caught: $name"; cat "$tmp/out"; exit 1
+    fi
+}
+moc=$(pkg-config --variable=host_bins Qt5Core)/moc
+[ -x "$moc" ] || { echo "no moc at $moc"; exit 1; }
+plant "a class only a comment names" 'struct __attribute__((visibility("default"))) Helper { void help(); }; void Helper::help() {}'
+plant "a function only a comment names, in the header's namespace" \
+    'namespace Tools { __attribute__((visibility("default"))) int internalCount() { return 0; } }'
+plant "an internal function" '__attribute__((visibility("default"))) void tidyUp() {}'
+plant "an overload the header does not declare" \
+    'namespace Tools { __attribute__((visibility("default"))) int run(int what) { return what; } }'
+plant "a class of a declared name in the header's namespace" \
+    'namespace Tools { struct __attribute__((visibility("default"))) Thing { void act(); }; void Thing::act() {} }'
+plant "an exported test seam" '' -DRXWIDGETS_TEST_EXPORTS
+grep -q 'test seam: Thing::setHook(int)' "$tmp/out" || { echo "the seam is not named"; cat "$tmp/out"; exit 1; }
+clean
+build || { echo "the clean library does not build"; exit 1; }
+sh "$check" "$tmp/libthing.so" "$tmp/include" > "$tmp/out" 2>&1 || { echo "a clean library failed"; cat "$tmp/out"; exit 1; }
+echo "the export check catches every planted fault"
