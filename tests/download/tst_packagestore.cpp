@@ -14,6 +14,7 @@
 #include "downloadtiming.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -455,6 +456,8 @@ void TestPackageStore::heldFolderFailsTheKeep()
     PackageStore::Keeping keeping;
     const quint64 naps = DownloadTiming::slicesSlept();
     KeepBeside keep(temp, folder, &keeping, nullptr);
+    // Let go before the keep is waited for, however the case ends.
+    const auto letGo = qScopeGuard([&] { holder.kill(); });
     if (letsGo) {
         QTRY_VERIFY(DownloadTiming::slicesSlept() > naps);
         holder.kill();
@@ -491,6 +494,7 @@ void TestPackageStore::stopEndsTheWaitForTheFolder()
     QAtomicInt stop(0);
     const quint64 naps = DownloadTiming::slicesSlept();
     KeepBeside keep(temp, folder, &keeping, &stop);
+    const auto letGo = qScopeGuard([&] { holder.kill(); });
     QTRY_VERIFY(DownloadTiming::slicesSlept() > naps);
     QVERIFY(!keep.done);
     stop.storeRelease(1);
