@@ -372,20 +372,22 @@ void TestPackageStore::killedWhileSettling()
     const QByteArray waiting = Environment::read(InstallRoot::waitSetupListPath());
     QCOMPARE(setup.contains("Held"), installed);
     QCOMPARE(waitingPackage(waiting, 900), installed ? QString() : package);
-    // The next batch leaves what waits, and only that.
+    // A package that went leaves its name free: the user puts a file of
+    // their own there before the next batch.
+    const bool gone = installed && step == 2;
+    QCOMPARE(QFile::exists(package), !gone);
+    if (gone)
+        QVERIFY(write(package, "the user's own"));
+    // The next batch removes the installed package, and only that.
     const QStringList reclaimed = PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
     QCOMPARE(markers(update), QStringList());
-    QCOMPARE(QFile::exists(package), !installed);
-    if (installed) {
-        QCOMPARE(reclaimed, step == 1 ? QStringList{ package } : QStringList());
-        // A file the user then puts under that name is theirs.
-        QVERIFY(write(package, "the user's own"));
-        QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(reclaimed, installed && !gone ? QStringList{ package } : QStringList());
+    if (gone)
         QCOMPARE(Environment::read(package), QByteArray("the user's own"));
-    } else {
-        QCOMPARE(reclaimed, QStringList());
+    else
+        QCOMPARE(QFile::exists(package), !installed);
+    if (!installed)
         QCOMPARE(Environment::read(package), QByteArray("kept"));
-    }
 }
 
 void TestPackageStore::liveMarkerSparesItsName()
