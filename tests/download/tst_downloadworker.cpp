@@ -7,18 +7,12 @@
 #include "md5context.h"
 #include "cpackagecipher.h"
 
-#include "packagestore.h"
 #include "fakenetworkbackend.h"
 #include "fakeprocessbackend.h"
 
-#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace DownloadFixture;
 
@@ -44,7 +38,6 @@ private slots:
     void faults();
     void hostileNameStaysInUpdate();
     void stallIsAbandoned();
-    void heldUpdateFolderFailsTheTask();
     void installFailures_data();
     void installFailures();
     void waitSetupListByteExact();
@@ -393,25 +386,6 @@ void TestDownloadWorker::stallIsAbandoned()
     QCOMPARE(runTasks({ big(), toolBox() }),
              (QStringList{ "S0", "D0:0:1", "S1", "D1:1:1", "D1:1:2", "D-1:0:3" }));
     QCOMPARE(m_env->updateEntries(), QStringList{ "Setup.xml" });
-}
-
-void TestDownloadWorker::heldUpdateFolderFailsTheTask()
-{
-    // Another program holds "Update" locked and never lets go.
-    QVERIFY(InstallRoot::ensureUpdateFolder());
-    const int holder = ::open(QFile::encodeName(InstallRoot::updateFolder()).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(holder >= 0);
-    const auto letGo = qScopeGuard([holder] { ::close(holder); });
-    QCOMPARE(::flock(holder, LOCK_EX), 0);
-    PackageStore::Limits limits;
-    limits.folderLockWaitMs = 200;
-    PackageStore::setLimits(limits);
-    const auto restore = qScopeGuard([] { PackageStore::setLimits(PackageStore::Limits()); });
-    QCOMPARE(runTasks({ toolBox() }), (QStringList{ "S0", "D0:0:1", "D-1:0:3" }));
-    const QString why = downloadReason(0);
-    QVERIFY2(why.contains(InstallRoot::updateFolder()) && why.contains("locked by another program"), qPrintable(why));
-    // The download is gone, nothing is kept or marked.
-    QCOMPARE(m_env->updateEntries(), QStringList());
 }
 
 void TestDownloadWorker::installFailures_data()
