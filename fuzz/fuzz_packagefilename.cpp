@@ -1,6 +1,6 @@
 // File names from the download server's "content-disposition" header: the
 // name kept never leaves the "Update" folder; nor does the name a kept
-// package's marker holds.
+// package's marker holds, nor which file it says it was.
 #include "fuzzsupport.h"
 #include "packagefilename.h"
 #include "packagestore.h"
@@ -33,10 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Whatever the check lets through, it lets through unchanged.
     if (!again.isEmpty())
         FUZZ_CHECK(PackageFileName::sanitise(again) == again);
-    // A marker names one such name, exactly as written.
-    const QString marked = PackageStore::markedName(value);
-    checkSafe(marked);
-    if (!marked.isEmpty())
-        FUZZ_CHECK(marked.toUtf8() + '\n' == value && PackageFileName::sanitise(marked) == marked);
+    // A marker names one such name and one file, exactly as written.
+    PackageStore::Mark mark;
+    if (PackageStore::readMark(value, &mark)) {
+        FUZZ_CHECK(!mark.leaf.isEmpty());
+        checkSafe(mark.leaf);
+        FUZZ_CHECK(PackageFileName::sanitise(mark.leaf) == mark.leaf);
+        FUZZ_CHECK(PackageStore::markText(mark) == value);
+    }
     return 0;
 }

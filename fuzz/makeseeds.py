@@ -291,8 +291,12 @@ for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; fil
                        'attachment; filename="Setup.xml"', 'attachment; filename="\u4e2d\u6587.zip"',
                        'attachment', 'filename=']):
     put('fuzz_packagefilename', 'cd%d' % i, v)
-# Markers of kept packages: whole, cut short, two lines, a hidden name.
-for i, v in enumerate(['keep (2).zip\n', 'keep.zi', 'a.zip\nb.zip\n', '.tavro-download-x\n', '\u5b9d\u9a6c.zip\n']):
+# Markers of kept packages: whole (with and without a birth time), cut short, a name only, two names, a
+# hidden name, a number written otherwise.
+for i, v in enumerate(['keep (2).zip\n259 1 1835011 4096 1765790000 123456789 1765790000 5\n',
+                       '\u5b9d\u9a6c.zip\n0 44 12 7 1765790000 0\n', 'keep.zip\n259 1 1835011 40',
+                       'keep (2).zip\n', 'a.zip\nb.zip\n', '.tavro-download-x\n0 44 12 7 1 0\n',
+                       'keep.zip\n0 44 012 7 1 0\n']):
     put('fuzz_packagefilename', 'marker%d' % i, v)
 
 # Sites.

@@ -188,7 +188,7 @@ void CThreadDownload4oldweb::run()
         return;
     // What a killed run left in "Update" goes first.
     StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
-    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath());
+    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), &m_stop);
 
     const int count = m_tasks.size();
     for (int i = 0; i < count; ++i) {
@@ -300,11 +300,14 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const Sof
     QString why = QStringLiteral("no package file");
     m_packagePath = temp.isEmpty()
         ? QString()
-        : PackageStore::keep(temp, InstallRoot::updateFolder(), QFileInfo(name).fileName(), &why, &m_keeping);
+        : PackageStore::keep(temp, InstallRoot::updateFolder(), QFileInfo(name).fileName(), &why, &m_keeping,
+                             &m_stop);
     if (m_packagePath.isEmpty()) {
         qWarning().noquote() << "Old-web download of task" << i << ":" << why;
         if (!temp.isEmpty())
             QFile::remove(temp);
+        if (m_stop.loadAcquire())
+            return TaskEnd::Return;
         emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::Next;
     }
@@ -335,11 +338,10 @@ bool CThreadDownload4oldweb::install(const SoftItem& task, bool deciphered)
     }
     QString why;
     const bool ok = runAction(task, deciphered, &why);
-    if (ok)
-        QFile::remove(m_packagePath);
     QString recordError;
-    const bool recorded = !parent() || InstallRecord::record(task, ok, m_packagePath, installFolder(), &recordError);
-    m_keeping.release();
+    const bool recorded = PackageStore::settle(m_packagePath, ok, &m_keeping, [&] {
+        return !parent() || InstallRecord::record(task, ok, m_packagePath, installFolder(), &recordError);
+    });
     if (!ok) {
         // The row says why, and also when the package could not be left
         // for the installer.

@@ -8,8 +8,11 @@
 #include "waitsetupsoft.h"
 #include "xmllistfile.h"
 
+#include "downloadtiming.h"
+
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -28,7 +31,9 @@ namespace {
 const int MaxTries = 1000;
 
 const char MarkerPrefix[] = ".tavro-keeping-";
-// A marker holds one file name and a line end: far less than this.
+// Where reclaim() moves a package it is about to remove.
+const char AsidePrefix[] = ".tavro-reclaim-";
+// A marker holds a file name and the file's identity: far less than this.
 const int MaxMarkerBytes = 4096;
 
 TestSeam<PackageStore::Limits>& limitsSeam()
@@ -48,36 +53,86 @@ int utf8Size(const QString& text)
 }
 
 // The folder locked (flock) while a name in it is chosen and taken: two
-// programs never pick the same free name. Not held where the file system
-// refuses the lock; the name is then still taken exclusively, if not
-// always the first free one.
+// programs never pick the same free name, and no reclaim runs meanwhile.
+// Not held where the file system refuses the lock; the name is then still
+// taken exclusively, if not always the first free one. Waited for in short
+// naps, for a bounded time and never past a stop: a holder that never lets
+// go (stopped, or on a frozen mount) must not stall the batch.
 class FolderLock
 {
 public:
-    explicit FolderLock(const QString& folder)
+    enum State { Held, Refused, Busy, Stopped };
+
+    FolderLock(const QString& folder, const QAtomicInt* stop)
+        : m_folder(folder)
     {
         const int refused = currentLimits().folderLockErrno;
         if (refused) {
             errno = refused;
         } else {
             m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            int rc = -1;
-            if (m_fd >= 0) {
-                do
-                    rc = ::flock(m_fd, LOCK_EX);
-                while (rc != 0 && errno == EINTR);
-            }
-            if (rc == 0)
+            if (m_fd >= 0 && take(stop))
                 return;
+            if (m_state != Refused) {
+                release();
+                return;
+            }
         }
         qWarning().noquote() << "Cannot lock" << folder << "while a package takes its name:" << strerror(errno);
         release();
     }
     ~FolderLock() { release(); }
 
-    bool isHeld() const { return m_fd >= 0; }
+    bool isHeld() const { return m_state == Held; }
+    State state() const { return m_state; }
+
+    // Why the lock was not had, when it was waited for in vain.
+    QString failure() const
+    {
+        if (m_state == Stopped)
+            return QStringLiteral("stopped while waiting for the folder %1, which another program holds")
+                .arg(shownText(m_folder));
+        return QStringLiteral("the folder %1 stays locked by another program (waited %2 s)")
+            .arg(shownText(m_folder))
+            .arg(waitMs() / 1000.0);
+    }
 
 private:
+    static int waitMs()
+    {
+        const int ms = currentLimits().folderLockWaitMs;
+        return ms > 0 ? ms : PackageStore::DefaultFolderLockWaitMs;
+    }
+
+    bool take(const QAtomicInt* stop)
+    {
+        const QAtomicInt never(0);
+        const QAtomicInt& stopped = stop ? *stop : never;
+        QElapsedTimer waited;
+        waited.start();
+        int napMs = 1;
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_state = Held;
+                return true;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return false; // m_state stays Refused
+            const qint64 left = waitMs() - waited.elapsed();
+            if (left <= 0) {
+                m_state = Busy;
+                return false;
+            }
+            if (!DownloadTiming::sleepUnlessStopped(stopped, int(qMin<qint64>(left, napMs)))) {
+                m_state = Stopped;
+                return false;
+            }
+            napMs = qMin(napMs * 2, 50);
+        }
+    }
+
     void release()
     {
         if (m_fd >= 0)
@@ -85,11 +140,41 @@ private:
         m_fd = -1;
     }
 
+    QString m_folder;
     int m_fd = -1;
+    State m_state = Refused;
 
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 };
+
+// Which regular file path (not followed, when a link) is; false with errno
+// set otherwise.
+bool identify(const QByteArray& path, PackageStore::FileIdentity* id)
+{
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return false;
+    const unsigned needed = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME;
+    if ((sx.stx_mask & needed) != needed || !S_ISREG(sx.stx_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    *id = PackageStore::FileIdentity();
+    id->deviceMajor = sx.stx_dev_major;
+    id->deviceMinor = sx.stx_dev_minor;
+    id->inode = sx.stx_ino;
+    id->size = qint64(sx.stx_size);
+    id->modifiedSec = sx.stx_mtime.tv_sec;
+    id->modifiedNsec = sx.stx_mtime.tv_nsec;
+    id->hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+    if (id->hasBirth) {
+        id->bornSec = sx.stx_btime.tv_sec;
+        id->bornNsec = sx.stx_btime.tv_nsec;
+    }
+    return true;
+}
 
 // Moves from to to unless to exists; false with errno set otherwise
 // (EEXIST: taken).
@@ -130,17 +215,22 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
     return false;
 }
 
-// A new marker in folder, locked: its descriptor, or -1.
-int newMarker(const QString& folder, QString* path)
+// A new marker in folder, locked: its descriptor, or -1 with *error
+// saying why.
+int newMarker(const QString& folder, QString* path, QString* error)
 {
     QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(MarkerPrefix)) + "XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        qWarning().noquote() << "Cannot mark the package kept in" << folder << ":" << strerror(errno);
+        *error = QStringLiteral("cannot mark the package kept in %1: %2")
+                     .arg(shownText(folder), QString::fromLocal8Bit(strerror(errno)));
         return -1;
     }
+    if (const auto made = currentLimits().markerMade)
+        made();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        qWarning().noquote() << "Cannot lock" << QFile::decodeName(name) << ":" << strerror(errno);
+        *error = QStringLiteral("cannot lock the marker %1: %2")
+                     .arg(shownText(QFile::decodeName(name)), QString::fromLocal8Bit(strerror(errno)));
         ::unlink(name.constData());
         ::close(fd);
         return -1;
@@ -149,21 +239,86 @@ int newMarker(const QString& folder, QString* path)
     return fd;
 }
 
-// The marker names leaf, whole or not at all: only a line that ends names.
-bool markName(int fd, const QString& leaf)
+// The marker names the package whole or not at all: only its last line's
+// end makes it name anything.
+bool markName(int fd, const PackageStore::Mark& mark)
 {
-    const QByteArray line = leaf.toUtf8() + '\n';
-    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, line.constData(), size_t(line.size()), 0) == line.size();
+    const QByteArray text = PackageStore::markText(mark);
+    if (::ftruncate(fd, 0) != 0)
+        return false;
+    const ssize_t n = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+    if (n == text.size())
+        return true;
+    if (n >= 0)
+        errno = ENOSPC;
+    return false;
 }
 
 // What a marker holds, read whole (its size is bounded).
-QString readMarker(int fd)
+bool readMarker(int fd, PackageStore::Mark* mark)
 {
     char buffer[MaxMarkerBytes];
     const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
     if (n <= 0 || n == ssize_t(sizeof buffer))
-        return QString();
-    return PackageStore::markedName(QByteArray(buffer, int(n)));
+        return false;
+    return PackageStore::readMark(QByteArray(buffer, int(n)), mark);
+}
+
+// Removes the package a stale marker names when the file of its name is
+// still the one marked. False when the marker must stay for a next try.
+bool removeMarked(const QString& folder, const PackageStore::Mark& mark, QStringList* removed)
+{
+    const QString package = folder + QLatin1Char('/') + mark.leaf;
+    const QByteArray native = QFile::encodeName(package);
+    PackageStore::FileIdentity now;
+    if (!identify(native, &now)) {
+        // Gone already, or nothing a package could be (a folder, a link).
+        if (errno == ENOENT || errno == EINVAL)
+            return true;
+        qWarning().noquote() << "A package a killed run kept cannot be looked at:" << shownText(package)
+                             << strerror(errno);
+        return false;
+    }
+    if (now != mark.file) {
+        qInfo().noquote() << "A file took the name of a package a killed run kept; it stays:" << shownText(package);
+        return true;
+    }
+    // Moved aside, over a placeholder of ours, and removed there only if
+    // it still is that file: the name may be taken again in between.
+    QByteArray aside = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(AsidePrefix)) + "XXXXXX";
+    const int placeholder = ::mkostemp(aside.data(), O_CLOEXEC);
+    if (placeholder < 0) {
+        qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package) << strerror(errno);
+        return false;
+    }
+    ::close(placeholder);
+    if (::rename(native.constData(), aside.constData()) != 0) {
+        const int why = errno;
+        ::unlink(aside.constData());
+        if (why == ENOENT)
+            return true;
+        qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package) << strerror(why);
+        return false;
+    }
+    PackageStore::FileIdentity moved;
+    if (!identify(aside, &moved) || moved != mark.file) {
+        if (renameNoReplace(aside, native))
+            qInfo().noquote() << "A file took the name of a package a killed run kept; it stays:" << shownText(package);
+        else
+            qWarning().noquote() << "A file that took the name of a package a killed run kept is now"
+                                 << shownText(QFile::decodeName(aside)) << "; it cannot go back to"
+                                 << shownText(package) << ":" << strerror(errno);
+        return true;
+    }
+    if (::unlink(aside.constData()) != 0) {
+        const int why = errno;
+        renameNoReplace(aside, native);
+        qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package) << strerror(why);
+        return false;
+    }
+    *removed << package;
+    qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
+    return true;
 }
 
 } // namespace
@@ -202,15 +357,65 @@ void PackageStore::Keeping::release()
     m_path.clear();
 }
 
-QString PackageStore::markedName(const QByteArray& content)
+bool PackageStore::FileIdentity::operator==(const FileIdentity& o) const
 {
-    if (content.size() < 2 || !content.endsWith('\n'))
-        return QString();
-    const QByteArray bytes = content.left(content.size() - 1);
-    if (bytes.contains('\n') || bytes.contains('\0'))
-        return QString();
+    return deviceMajor == o.deviceMajor && deviceMinor == o.deviceMinor && inode == o.inode && size == o.size
+           && modifiedSec == o.modifiedSec && modifiedNsec == o.modifiedNsec && hasBirth == o.hasBirth
+           && bornSec == o.bornSec && bornNsec == o.bornNsec;
+}
+
+QByteArray PackageStore::markText(const Mark& mark)
+{
+    const FileIdentity& f = mark.file;
+    QByteArray text = mark.leaf.toUtf8() + '\n';
+    text += QByteArray::number(f.deviceMajor) + ' ' + QByteArray::number(f.deviceMinor) + ' '
+            + QByteArray::number(f.inode) + ' ' + QByteArray::number(f.size) + ' ' + QByteArray::number(f.modifiedSec)
+            + ' ' + QByteArray::number(f.modifiedNsec);
+    if (f.hasBirth)
+        text += ' ' + QByteArray::number(f.bornSec) + ' ' + QByteArray::number(f.bornNsec);
+    return text + '\n';
+}
+
+bool PackageStore::readMark(const QByteArray& content, Mark* mark)
+{
+    if (!content.endsWith('\n') || content.count('\n') != 2 || content.contains('\0'))
+        return false;
+    const int end = content.indexOf('\n');
+    const QByteArray bytes = content.left(end);
     const QString leaf = QString::fromUtf8(bytes);
-    return PackageFileName::sanitise(leaf) == leaf && leaf.toUtf8() == bytes ? leaf : QString();
+    if (leaf.isEmpty() || PackageFileName::sanitise(leaf) != leaf || leaf.toUtf8() != bytes)
+        return false;
+    const QList<QByteArray> numbers = content.mid(end + 1, content.size() - end - 2).split(' ');
+    if (numbers.size() != 6 && numbers.size() != 8)
+        return false;
+    // Each number written as markText() writes it, nothing else.
+    qint64 values[8] = {};
+    for (int i = 0; i < numbers.size(); ++i) {
+        bool ok = false;
+        values[i] = numbers.at(i).toLongLong(&ok);
+        if (!ok || QByteArray::number(values[i]) != numbers.at(i))
+            return false;
+    }
+    const bool unsignedOk = values[0] >= 0 && values[0] <= 0xffffffffLL && values[1] >= 0 && values[1] <= 0xffffffffLL
+                            && values[2] >= 0 && values[3] >= 0 && values[5] >= 0 && values[5] < 1000000000
+                            && values[7] >= 0 && values[7] < 1000000000;
+    if (!unsignedOk)
+        return false;
+    Mark m;
+    m.leaf = leaf;
+    m.file.deviceMajor = quint32(values[0]);
+    m.file.deviceMinor = quint32(values[1]);
+    m.file.inode = quint64(values[2]);
+    m.file.size = values[3];
+    m.file.modifiedSec = values[4];
+    m.file.modifiedNsec = quint32(values[5]);
+    m.file.hasBirth = numbers.size() == 8;
+    if (m.file.hasBirth) {
+        m.file.bornSec = values[6];
+        m.file.bornNsec = quint32(values[7]);
+    }
+    *mark = m;
+    return true;
 }
 
 void PackageStore::setLimits(const Limits& limits)
@@ -251,14 +456,29 @@ QString PackageStore::candidate(const QString& folder, const QString& name, int 
 }
 
 QString PackageStore::keep(const QString& tempPath, const QString& folder, const QString& name, QString* error,
-                           Keeping* keeping)
+                           Keeping* keeping, const QAtomicInt* stop)
 {
     const QByteArray from = QFile::encodeName(tempPath);
-    const FolderLock lock(folder);
-    // Without the folder lock no reclaim runs: nothing to mark.
+    const FolderLock lock(folder, stop);
+    if (lock.state() == FolderLock::Busy || lock.state() == FolderLock::Stopped) {
+        *error = lock.failure();
+        return QString();
+    }
+    // Without the folder lock no reclaim runs: nothing to mark. Otherwise
+    // a package that cannot be marked is not kept: a kill would leave it
+    // where no reclaim finds it.
     Keeping marker;
-    if (keeping && lock.isHeld())
-        marker.m_fd = newMarker(folder, &marker.m_path);
+    Mark mark;
+    if (keeping && lock.isHeld()) {
+        if (!identify(from, &mark.file)) {
+            *error = QStringLiteral("cannot look at the downloaded package %1: %2")
+                         .arg(shownText(tempPath), QString::fromLocal8Bit(strerror(errno)));
+            return QString();
+        }
+        marker.m_fd = newMarker(folder, &marker.m_path, error);
+        if (!marker.isHeld())
+            return QString();
+    }
     for (int n = 1; n <= MaxTries; ++n) {
         const QString leaf = candidate(folder, name, n, maxPathBytes());
         // A shortened name may have become one that is not a package's.
@@ -272,21 +492,22 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
         if (const auto judgedFree = currentLimits().judgedFree)
             judgedFree();
         // Marked before it is taken, so a kill in between leaves no
-        // package that nothing names.
-        if (marker.isHeld() && !markName(marker.m_fd, leaf)) {
-            qWarning().noquote() << "Cannot mark the package kept as" << path << ":" << strerror(errno);
-            marker.release();
+        // package that nothing names. Should the name be taken by someone
+        // else after all, the mark names a file that is not this one:
+        // reclaim() leaves that be.
+        if (marker.isHeld()) {
+            mark.leaf = leaf;
+            if (!markName(marker.m_fd, mark)) {
+                *error = QStringLiteral("cannot mark the package kept as %1: %2")
+                             .arg(shownText(path), QString::fromLocal8Bit(strerror(errno)));
+                return QString();
+            }
         }
         if (renameNoReplace(from, to)) {
             if (keeping)
                 *keeping = std::move(marker);
             return path;
         }
-        // Taken after all, by someone else: not ours to name.
-        const int why = errno;
-        if (marker.isHeld() && ::ftruncate(marker.m_fd, 0) != 0)
-            marker.release();
-        errno = why;
         if (errno != EEXIST) {
             *error = QStringLiteral("cannot store the package as %1: %2")
                          .arg(path, QString::fromLocal8Bit(strerror(errno)));
@@ -298,21 +519,40 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
     return QString();
 }
 
-QStringList PackageStore::reclaim(const QString& folder, const QString& waitListPath)
+bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* keeping,
+                          const std::function<bool()>& record)
+{
+    const bool recorded = record();
+    const auto settled = currentLimits().settled;
+    if (settled)
+        settled(1);
+    if (installed)
+        QFile::remove(packagePath);
+    if (settled)
+        settled(2);
+    keeping->release();
+    return recorded;
+}
+
+QStringList PackageStore::reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop)
 {
     QStringList removed;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return removed;
     // No keep runs meanwhile, and without the lock nothing tells a live
     // run's marker from a killed one's.
-    const FolderLock lock(folder);
-    if (!lock.isHeld())
+    const FolderLock lock(folder, stop);
+    if (!lock.isHeld()) {
+        if (lock.state() == FolderLock::Busy)
+            qWarning().noquote() << "Packages left by killed runs stay:" << lock.failure();
         return removed;
+    }
     struct Stale
     {
         QString marker;
         int fd;
-        QString leaf;
+        bool names;
+        Mark mark;
     };
     QList<Stale> stale;
     QSet<QString> live;
@@ -324,10 +564,11 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
         if (fd < 0) {
             if (errno == EWOULDBLOCK) {
                 const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-                if (reader >= 0) {
-                    live.insert(readMarker(reader));
+                Mark mark;
+                if (reader >= 0 && readMarker(reader, &mark))
+                    live.insert(mark.leaf);
+                if (reader >= 0)
                     ::close(reader);
-                }
             }
             continue;
         }
@@ -336,7 +577,9 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
             ::close(fd);
             continue;
         }
-        stale.append({ path, fd, readMarker(fd) });
+        Stale s{ path, fd, false, Mark() };
+        s.names = readMarker(fd, &s.mark);
+        stale.append(s);
     }
     auto dropStale = [&] {
         for (const Stale& s : qAsConst(stale))
@@ -358,22 +601,9 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
     for (const WaitSetupSoft& r : qAsConst(records))
         recorded.insert(QFileInfo(FixedText::text(r.srcPath)).fileName());
     for (const Stale& s : qAsConst(stale)) {
-        bool done = true;
-        if (!s.leaf.isEmpty() && !live.contains(s.leaf) && !recorded.contains(s.leaf)) {
-            const QString package = folder + QLatin1Char('/') + s.leaf;
-            const QByteArray native = QFile::encodeName(package);
-            struct stat st;
-            if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-                done = ::unlink(native.constData()) == 0;
-                if (done) {
-                    removed << package;
-                    qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
-                } else {
-                    qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package)
-                                         << strerror(errno);
-                }
-            }
-        }
+        // A name a live run's marker holds may be that run's package.
+        const bool done = !s.names || live.contains(s.mark.leaf) || recorded.contains(s.mark.leaf)
+                          || removeMarked(folder, s.mark, &removed);
         // Its marker stays for the next try when the package does.
         if (done)
             ::unlink(QFile::encodeName(s.marker).constData());

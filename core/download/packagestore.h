@@ -3,6 +3,8 @@
 
 #include "rxexport.h"
 
+#include <QAtomicInt>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,10 +26,42 @@
 // marker beside it (".tavro-keeping-*"), locked by the run that kept it for
 // as long as that run lives. A run killed meanwhile leaves the marker
 // unlocked: reclaim() removes its package at the start of the next batch,
-// unless a waiting record names it or a live run's marker does.
+// unless a waiting record names it or a live run's marker does. The marker
+// also says which file it was (device, inode, size, times): a file that
+// took the name later is not the package and stays. A package that cannot
+// be marked is not kept.
+//
+// The folder lock is waited for a bounded time (folderLockWaitMs), and
+// no longer once stop is set: a holder that never lets go (stopped, or on
+// a frozen mount) fails the keep, saying which folder is held.
 class PackageStore
 {
 public:
+    static const int DefaultFolderLockWaitMs = 30000;
+
+    // Which file a marker was made for.
+    struct FileIdentity
+    {
+        quint32 deviceMajor = 0;
+        quint32 deviceMinor = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedSec = 0;
+        quint32 modifiedNsec = 0;
+        bool hasBirth = false; // not every file system keeps it
+        qint64 bornSec = 0;
+        quint32 bornNsec = 0;
+
+        bool operator==(const FileIdentity& o) const;
+        bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+    };
+    // What a marker holds: the package's name and which file it is.
+    struct Mark
+    {
+        QString leaf;
+        FileIdentity file;
+    };
+
     // The marker of one kept package; it goes when this does (release()).
     class Keeping
     {
@@ -55,21 +89,36 @@ public:
     static int maxPathBytes();
 
     // Moves tempPath (in folder) to its name there; the path it got, or an
-    // empty one with *error saying why. With keeping, the kept package is
-    // marked until keeping is released.
+    // empty one with *error saying why (tempPath then stays). With keeping,
+    // the kept package is marked until keeping is released; where the
+    // marker cannot be written, nothing is kept. A set stop ends the wait
+    // for the folder lock.
     static QString keep(const QString& tempPath, const QString& folder, const QString& name, QString* error,
-                        Keeping* keeping = nullptr);
+                        Keeping* keeping = nullptr, const QAtomicInt* stop = nullptr);
+
+    // Ends the keeping of a package whose installation ended (installed or
+    // not): record() writes its record (the installation, or the package
+    // waiting), then an installed package goes, then its marker. A kill
+    // between any two leaves a package its record names, or one the next
+    // reclaim() removes, or a marker of a file that is gone. record()'s
+    // answer.
+    static bool settle(const QString& packagePath, bool installed, Keeping* keeping,
+                       const std::function<bool()>& record);
 
     // Removes the packages in folder that killed runs kept and never
     // recorded: those of unlocked markers that no record of the waiting
-    // list (waitListPath) and no live marker names; a list that cannot be
-    // read keeps every package. Returns the removed packages.
-    static QStringList reclaim(const QString& folder, const QString& waitListPath);
+    // list (waitListPath) and no live marker names, and only while the
+    // file there is still the one marked; a list that cannot be read keeps
+    // every package, and so does a folder whose lock cannot be had.
+    // Returns the removed packages.
+    static QStringList reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop = nullptr);
 
-    // The package name a marker's content holds: one name a package may
-    // have and a line end, nothing else; empty otherwise (a marker cut
-    // short names nothing).
-    static QString markedName(const QByteArray& content);
+    // A marker's content: the package name (one a package may have) on
+    // its line, then the file's identity on one line; false for anything
+    // else (a marker cut short names nothing).
+    static bool readMark(const QByteArray& content, Mark* mark);
+    // The content that readMark() reads as mark.
+    static QByteArray markText(const Mark& mark);
 
     // The n-th name tried for name (1: the name itself), fitted to
     // maxBytes for the whole path below folder where shortening can.
@@ -77,13 +126,20 @@ public:
 
     // Tests: act as on a file system that lacks these calls, failing with
     // these errno values (0: the call is made), and run judgedFree once a
-    // name is found free and before the package moves there.
+    // name is found free and before the package moves there; markerMade
+    // once a marker exists, before it is locked; settled after each step
+    // of settle() but the last (1: recorded, 2: installed package removed);
+    // folderLockWaitMs bounds the wait for the folder lock (0:
+    // DefaultFolderLockWaitMs).
     struct Limits
     {
         int renameNoReplaceErrno = 0;
         int linkErrno = 0;
         int folderLockErrno = 0;
         std::function<void()> judgedFree;
+        std::function<void()> markerMade;
+        std::function<void(int step)> settled;
+        int folderLockWaitMs = 0;
     };
     RXWIDGETS_TEST_SEAM static void setLimits(const Limits& limits);
 };

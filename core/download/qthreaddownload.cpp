@@ -258,7 +258,7 @@ void QThreadDownload::run()
         return;
     // What a killed run left in "Update" (up to twice a package) goes first.
     StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
-    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath());
+    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), &m_stop);
 
     QString site;
     {
@@ -405,10 +405,12 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
         // takes a free one.
         QString why;
         m_packagePath = PackageStore::keep(tempPath, InstallRoot::updateFolder(), package.fileName, &why,
-                                           &m_keeping);
+                                           &m_keeping, &m_stop);
         if (m_packagePath.isEmpty()) {
             qWarning().noquote() << "Download of task" << i << ":" << why;
             QFile::remove(tempPath);
+            if (m_stop.loadAcquire())
+                return TaskEnd::Return;
             emit downloadFailed(i, why);
             emit Done(i, false, DownloadReport::DownloadStage);
         } else {
@@ -449,14 +451,11 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
         QMutexLocker lock(&m_lock);
         m_installFolder = installer.installFolder();
     }
-    if (ok) {
-        QFile::remove(m_packagePath);
-        if (task.type == SoftType::Public)
-            mirrorDiagnosticFolder(FixedText::text(task.softPackageID));
-    }
+    if (ok && task.type == SoftType::Public)
+        mirrorDiagnosticFolder(FixedText::text(task.softPackageID));
     QString recordError;
-    const bool recorded = record(task, ok, &recordError);
-    m_keeping.release();
+    const bool recorded = PackageStore::settle(m_packagePath, ok, &m_keeping,
+                                               [&] { return record(task, ok, &recordError); });
     if (!ok) {
         // The row says why, and also when the package could not be left
         // for the installer.

@@ -10,6 +10,17 @@
 //   prints its path, with "record" records it as waiting (in the install
 //   root of $ORBEL_ROOT) and prints "recorded", then stands still until
 //   its standard input ends (the tests kill it there).
+// packagekeeper settle <folder> <name> <content> <installed> <step>
+//   keeps one package as hold does, then ends its installation as a worker
+//   does (installed: 1 or 0), standing still after settling step <step>
+//   (see PackageStore::Limits::settled) once it printed "step <step>".
+// packagekeeper slowmark <folder> <name> <content>
+//   keeps one package as hold does, but stops once its marker exists and
+//   before it is locked, saying "marker made", until a line comes on its
+//   standard input; then prints the path and stands still as hold does.
+// packagekeeper lock <folder>
+//   locks the folder as a keeping program does, says "locked" and holds it
+//   until its standard input ends.
 #include "fixedtext.h"
 #include "installrecord.h"
 #include "packagestore.h"
@@ -20,7 +31,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +43,10 @@ int usage()
 {
     std::fprintf(stderr, "usage: packagekeeper race <folder> <name> <count> <tag> <renameNoReplaceErrno> "
                          "<linkErrno> <folderLockErrno>\n"
-                         "       packagekeeper hold <folder> <name> <content> [record]\n");
+                         "       packagekeeper hold <folder> <name> <content> [record]\n"
+                         "       packagekeeper settle <folder> <name> <content> <installed> <step>\n"
+                         "       packagekeeper slowmark <folder> <name> <content>\n"
+                         "       packagekeeper lock <folder>\n");
     return 2;
 }
 
@@ -78,42 +96,124 @@ int race(const QStringList& args)
     return 0;
 }
 
+void standStill()
+{
+    std::fflush(stdout);
+    char c;
+    while (std::fread(&c, 1, 1, stdin) == 1) {
+    }
+}
+
+SoftItem heldTask()
+{
+    SoftItem task;
+    task.softId = 900;
+    FixedText::set(task.softName, QStringLiteral("Held"));
+    FixedText::set(task.upgradeVersion, QStringLiteral("V1.0"));
+    task.type = 2;
+    return task;
+}
+
+// Keeps a package holding content under name in folder, with its marker;
+// its path, or an empty one once it said why not.
+QString keepOne(const QString& folder, const QString& name, const QString& content, PackageStore::Keeping* keeping)
+{
+    QTemporaryFile temp(folder + QStringLiteral("/.tavro-download-XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open() || temp.write(content.toUtf8()) != content.toUtf8().size() || !temp.flush()) {
+        std::printf("failed: cannot write %s\n", qPrintable(temp.fileName()));
+        return QString();
+    }
+    temp.close();
+    QString why;
+    const QString path = PackageStore::keep(temp.fileName(), folder, name, &why, keeping);
+    if (path.isEmpty())
+        std::printf("failed: %s\n", qPrintable(why));
+    else
+        std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
+    return path;
+}
+
 int hold(const QStringList& args)
 {
     if (args.size() != 3 && !(args.size() == 4 && args.at(3) == QLatin1String("record")))
         return usage();
-    const QString folder = args.at(0);
-    QTemporaryFile temp(folder + QStringLiteral("/.tavro-download-XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open() || temp.write(args.at(2).toUtf8()) != args.at(2).toUtf8().size() || !temp.flush()) {
-        std::printf("failed: cannot write %s\n", qPrintable(temp.fileName()));
-        return 1;
-    }
-    temp.close();
-    QString why;
     PackageStore::Keeping keeping;
-    const QString path = PackageStore::keep(temp.fileName(), folder, args.at(1), &why, &keeping);
-    if (path.isEmpty()) {
-        std::printf("failed: %s\n", qPrintable(why));
+    const QString path = keepOne(args.at(0), args.at(1), args.at(2), &keeping);
+    if (path.isEmpty())
         return 1;
-    }
-    std::printf("%s\n", qPrintable(path));
     if (args.size() == 4) {
-        SoftItem task;
-        task.softId = 900;
-        FixedText::set(task.softName, QStringLiteral("Held"));
-        FixedText::set(task.upgradeVersion, QStringLiteral("V1.0"));
-        task.type = 2;
-        if (!InstallRecord::record(task, false, path, QStringLiteral("/media/usb"), &why)) {
+        QString why;
+        if (!InstallRecord::record(heldTask(), false, path, QStringLiteral("/media/usb"), &why)) {
             std::printf("failed: %s\n", qPrintable(why));
             return 1;
         }
         std::printf("recorded\n");
     }
-    std::fflush(stdout);
-    char c;
-    while (std::fread(&c, 1, 1, stdin) == 1) {
+    standStill();
+    return 0;
+}
+
+int settle(const QStringList& args)
+{
+    if (args.size() != 5)
+        return usage();
+    const bool installed = args.at(3) == QLatin1String("1");
+    const int step = args.at(4).toInt();
+    PackageStore::Keeping keeping;
+    const QString path = keepOne(args.at(0), args.at(1), args.at(2), &keeping);
+    if (path.isEmpty())
+        return 1;
+    PackageStore::Limits limits;
+    limits.settled = [step](int done) {
+        if (done != step)
+            return;
+        std::printf("step %d\n", done);
+        standStill();
+        std::exit(0);
+    };
+    PackageStore::setLimits(limits);
+    QString why;
+    const bool recorded = PackageStore::settle(path, installed, &keeping, [&] {
+        return InstallRecord::record(heldTask(), installed, path, QStringLiteral("/media/usb"), &why);
+    });
+    std::printf(recorded ? "settled\n" : "failed: %s\n", qPrintable(why));
+    standStill();
+    return recorded ? 0 : 1;
+}
+
+int slowMark(const QStringList& args)
+{
+    if (args.size() != 3)
+        return usage();
+    PackageStore::Limits limits;
+    limits.markerMade = [] {
+        std::printf("marker made\n");
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            std::exit(3);
+    };
+    PackageStore::setLimits(limits);
+    PackageStore::Keeping keeping;
+    if (keepOne(args.at(0), args.at(1), args.at(2), &keeping).isEmpty())
+        return 1;
+    standStill();
+    return 0;
+}
+
+int lockFolder(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    const int fd = ::open(QFile::encodeName(args.at(0)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+        std::printf("failed: cannot lock %s\n", qPrintable(args.at(0)));
+        return 1;
     }
+    std::printf("locked\n");
+    standStill();
     return 0;
 }
 
@@ -130,5 +230,11 @@ int main(int argc, char** argv)
         return race(args);
     if (mode == QLatin1String("hold"))
         return hold(args);
+    if (mode == QLatin1String("settle"))
+        return settle(args);
+    if (mode == QLatin1String("slowmark"))
+        return slowMark(args);
+    if (mode == QLatin1String("lock"))
+        return lockFolder(args);
     return usage();
 }

@@ -6,13 +6,20 @@
 #include "logonrun.h"
 #include "fakeinstallerbackend.h"
 #include "modalboxwatcher.h"
+#include "installroot.h"
+#include "packagestore.h"
 #include "tavroresources.h"
 
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace DownloadFixture;
 
@@ -45,6 +52,7 @@ private slots:
     void diskTooSmall();
     void downloadsAgainstTheStandin();
     void closingStopsTheWorker();
+    void closingEndsTheWaitForUpdate();
 
 private:
     CDownload* makeDialog(const QList<SoftItem>& tasks, const QList<SoftItem>& upgradable = QList<SoftItem>());
@@ -450,6 +458,32 @@ void TestCDownload::closingStopsTheWorker()
     m_dialog.reset();
     QCoreApplication::processEvents();
     QCOMPARE(m_env->updateEntries(), QStringList());
+}
+
+void TestCDownload::closingEndsTheWaitForUpdate()
+{
+    FakeInstallerBackend fake;
+    InstallerLauncher::setBackend(&fake);
+    // Another program holds "Update" locked, and the worker would wait for
+    // it far longer than the test may take.
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const int holder = ::open(QFile::encodeName(InstallRoot::updateFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(holder >= 0);
+    const auto letGo = qScopeGuard([holder] { ::close(holder); });
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    PackageStore::Limits limits;
+    limits.folderLockWaitMs = 3600000;
+    PackageStore::setLimits(limits);
+    const auto restore = qScopeGuard([] { PackageStore::setLimits(PackageStore::Limits()); });
+    const quint64 naps = DownloadTiming::slicesSlept();
+    makeDialog({ big() });
+    m_dialog->startDownload();
+    // The worker waits for the folder (before its first request).
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() > naps, 60000);
+    QVERIFY(m_standin.requestLog().isEmpty());
+    m_dialog.reset();
+    QCoreApplication::processEvents();
+    QVERIFY(m_standin.requestLog().isEmpty());
 }
 
 QTEST_MAIN(TestCDownload)

@@ -9,13 +9,19 @@
 #include "currentvalues.h"
 #include "installroot.h"
 #include "modalboxwatcher.h"
+#include "packagestore.h"
 #include "rawreplyserver.h"
 #include "tavroresources.h"
 
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace OldWebDownloadFixture;
 
@@ -39,6 +45,7 @@ private slots:
     void downloadsAgainstTheStandin();
     void compressedPackageFails();
     void closingStopsTheWorker();
+    void closingEndsTheWaitForUpdate();
 
 private:
     CDownload4oldweb* makeDialog(const QList<SoftItem>& tasks);
@@ -305,6 +312,29 @@ void TestCDownload4oldweb::closingStopsTheWorker()
     m_dialog.reset();
     QCOMPARE(m_env->updateEntries(), QStringList());
     QVERIFY(m_standin.reset());
+}
+
+void TestCDownload4oldweb::closingEndsTheWaitForUpdate()
+{
+    // Another program holds "Update" locked, and the worker would wait for
+    // it far longer than the test may take.
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const int holder = ::open(QFile::encodeName(InstallRoot::updateFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(holder >= 0);
+    const auto letGo = qScopeGuard([holder] { ::close(holder); });
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    PackageStore::Limits limits;
+    limits.folderLockWaitMs = 3600000;
+    PackageStore::setLimits(limits);
+    const auto restore = qScopeGuard([] { PackageStore::setLimits(PackageStore::Limits()); });
+    const quint64 naps = DownloadTiming::slicesSlept();
+    makeDialog({ bmw() });
+    m_dialog->startDownload();
+    // The worker waits for the folder (before its first request).
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadTiming::slicesSlept() > naps, 60000);
+    QVERIFY(m_standin.requestLog().isEmpty());
+    m_dialog.reset();
+    QVERIFY(m_standin.requestLog().isEmpty());
 }
 
 QTEST_MAIN(TestCDownload4oldweb)

@@ -8,6 +8,7 @@
 
 #include "cpackageinstaller.h"
 #include "installroot.h"
+#include "packagestore.h"
 #include "usernamespace.h"
 
 #include <QDirIterator>
@@ -92,6 +93,7 @@ private slots:
     void downloadIntoFullUpdateFolder();
     void unpackOntoFullDrive_data();
     void unpackOntoFullDrive();
+    void keepWithoutRoomForItsMarker();
 
 private:
     QStringList runTasks(const QList<SoftItem>& tasks);
@@ -221,6 +223,28 @@ void FullDiskInner::unpackOntoFullDrive()
     QVERIFY(!Environment::read(InstallRoot::setupListPath()).contains(FixedText::text(item.softName).toUtf8()));
 }
 
+void FullDiskInner::keepWithoutRoomForItsMarker()
+{
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = m_env->update();
+    QVERIFY(mountTmpfs(update, "16k"));
+    m_mounts << update;
+    // The download fills the folder to its last byte.
+    const QString temp = update + "/.tavro-download-full";
+    write(temp, QByteArray(16384, 'p'));
+    QCOMPARE(QFileInfo(temp).size(), 16384);
+    QString why;
+    PackageStore::Keeping keeping;
+    QCOMPARE(PackageStore::keep(temp, update, "keep.zip", &why, &keeping), QString());
+    QVERIFY2(why.contains("cannot mark the package kept") && why.contains(update)
+                 && why.contains("no space left", Qt::CaseInsensitive),
+             qPrintable(why));
+    // Nothing kept under the name, no marker: only the download, which the
+    // worker removes.
+    QVERIFY(!keeping.isHeld());
+    QCOMPARE(m_env->updateEntries(), QStringList{ ".tavro-download-full" });
+}
+
 // The drills as seen from the normal test run.
 class TestFullDisk : public QObject
 {
@@ -229,6 +253,7 @@ private slots:
     void initTestCase();
     void downloadIntoFullUpdateFolder();
     void unpackOntoFullDrive();
+    void keepWithoutRoomForItsMarker();
 
 private:
     void runInside(const QString& function);
@@ -258,6 +283,11 @@ void TestFullDisk::downloadIntoFullUpdateFolder()
 void TestFullDisk::unpackOntoFullDrive()
 {
     runInside("unpackOntoFullDrive");
+}
+
+void TestFullDisk::keepWithoutRoomForItsMarker()
+{
+    runInside("keepWithoutRoomForItsMarker");
 }
 
 int main(int argc, char** argv)

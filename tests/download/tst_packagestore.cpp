@@ -11,11 +11,20 @@
 #include "updatelink.h"
 #include "machineskip.h"
 
+#include "downloadtiming.h"
+
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace DownloadFixture;
 
@@ -31,6 +40,14 @@ private slots:
     void racingProgramsKeepEveryPackage_data();
     void racingProgramsKeepEveryPackage();
     void killedRunsLeaveNoPackageUnnamed();
+    void fileThatTookTheNameStays();
+    void killedWhileSettling_data();
+    void killedWhileSettling();
+    void liveMarkerSparesItsName();
+    void markerInTheMakingIsNotReclaimed();
+    void heldFolderFailsTheKeep_data();
+    void heldFolderFailsTheKeep();
+    void stopEndsTheWaitForTheFolder();
     void markersNameOnePackage_data();
     void markersNameOnePackage();
     void recordIsNeverCut_data();
@@ -38,6 +55,8 @@ private slots:
     void replacedRecordTakesItsCopy();
     void linkedUpdateFolder_data();
     void linkedUpdateFolder();
+
+    void cleanup() { PackageStore::setLimits(PackageStore::Limits()); }
 
 private:
     static QStringList markers(const QString& folder)
@@ -49,7 +68,63 @@ private:
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     }
+    // The marks the markers in folder hold (an empty name where one names nothing).
+    static QStringList markedNames(const QString& folder)
+    {
+        QStringList names;
+        for (const QString& m : markers(folder)) {
+            PackageStore::Mark mark;
+            names << (PackageStore::readMark(Environment::read(folder + '/' + m), &mark) ? mark.leaf : QString());
+        }
+        return names;
+    }
 };
+
+namespace {
+
+// Another packagekeeper run, killed when this goes.
+struct Keeper
+{
+    QProcess process;
+
+    explicit Keeper(const QStringList& args) { process.start(QStringLiteral(PACKAGE_KEEPER), args); }
+    ~Keeper() { kill(); }
+
+    QString line()
+    {
+        while (!process.canReadLine() && process.waitForReadyRead(30000)) {
+        }
+        return QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    void signal(int sig) { ::kill(pid_t(process.processId()), sig); }
+    void kill()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();
+        process.waitForFinished();
+    }
+};
+
+// Runs keep() on a thread of its own.
+struct KeepBeside
+{
+    QString path;
+    QString why;
+    std::atomic<bool> done{ false };
+    std::thread thread;
+
+    KeepBeside(const QString& temp, const QString& folder, PackageStore::Keeping* keeping, const QAtomicInt* stop)
+        : thread([=] {
+            path = PackageStore::keep(temp, folder, "keep.zip", &why, keeping, stop);
+            done = true;
+        })
+    {
+    }
+    ~KeepBeside() { thread.join(); }
+};
+
+} // namespace
 
 void TestPackageStore::takenNamesStay_data()
 {
@@ -248,26 +323,224 @@ void TestPackageStore::killedRunsLeaveNoPackageUnnamed()
     QCOMPARE(Environment::read(update + "/mine.zip"), QByteArray("nobody's package"));
 }
 
+void TestPackageStore::fileThatTookTheNameStays()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    // Killed after its package went, before its marker did.
+    {
+        PackageHolder killed(update, "installed");
+        QCOMPARE(killed.path, update + "/keep.zip");
+        QVERIFY(QFile::remove(killed.path));
+        killed.kill();
+    }
+    QCOMPARE(markedNames(update), QStringList{ "keep.zip" });
+    // The user puts a file of that name there: not the package marked.
+    QVERIFY(write(update + "/keep.zip", "the user's own"));
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(Environment::read(update + "/keep.zip"), QByteArray("the user's own"));
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(QDir(update).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{ "keep.zip" });
+}
+
+void TestPackageStore::killedWhileSettling_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<int>("step"); // killed after it
+    QTest::newRow("installed, killed once recorded") << true << 1;
+    QTest::newRow("installed, killed once the package went") << true << 2;
+    QTest::newRow("not installed, killed once recorded") << false << 1;
+    QTest::newRow("not installed, killed before the marker went") << false << 2;
+}
+
+void TestPackageStore::killedWhileSettling()
+{
+    QFETCH(bool, installed);
+    QFETCH(int, step);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    Keeper keeper({ "settle", update, "keep.zip", "kept", installed ? "1" : "0", QString::number(step) });
+    QCOMPARE(keeper.line(), package);
+    QCOMPARE(keeper.line(), QStringLiteral("step %1").arg(step));
+    keeper.kill();
+    // Whatever the kill cut short, the installation is recorded as it ended.
+    const QByteArray setup = Environment::read(InstallRoot::setupListPath());
+    const QByteArray waiting = Environment::read(InstallRoot::waitSetupListPath());
+    QCOMPARE(setup.contains("Held"), installed);
+    QCOMPARE(waitingPackage(waiting, 900), installed ? QString() : package);
+    // A package that went leaves its name free: the user puts a file of
+    // their own there before the next batch.
+    const bool gone = installed && step == 2;
+    QCOMPARE(QFile::exists(package), !gone);
+    if (gone)
+        QVERIFY(write(package, "the user's own"));
+    // The next batch removes the installed package, and only that.
+    const QStringList reclaimed = PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(reclaimed, installed && !gone ? QStringList{ package } : QStringList());
+    if (gone)
+        QCOMPARE(Environment::read(package), QByteArray("the user's own"));
+    else
+        QCOMPARE(QFile::exists(package), !installed);
+    if (!installed)
+        QCOMPARE(Environment::read(package), QByteArray("kept"));
+}
+
+void TestPackageStore::liveMarkerSparesItsName()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    PackageHolder live(update, "live");
+    QCOMPARE(live.path, update + "/keep.zip");
+    // A killed run's marker that says what the live run's says: the same
+    // name, and a file it cannot tell apart (inode numbers come again,
+    // times may be coarse).
+    const QStringList liveMarkers = markers(update);
+    QCOMPARE(liveMarkers.size(), 1);
+    QVERIFY(write(update + "/.tavro-keeping-killed", Environment::read(update + '/' + liveMarkers.first())));
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(Environment::read(live.path), QByteArray("live"));
+    QCOMPARE(markers(update), liveMarkers);
+}
+
+void TestPackageStore::markerInTheMakingIsNotReclaimed()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    // Another program's marker exists and is not locked yet.
+    Keeper keeper({ "slowmark", update, "keep.zip", "kept" });
+    QCOMPARE(keeper.line(), QString("marker made"));
+    QCOMPARE(markers(update).size(), 1);
+    // A reclaim meanwhile must not take it for a killed run's.
+    PackageStore::Limits limits;
+    limits.folderLockWaitMs = 100;
+    PackageStore::setLimits(limits);
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    keeper.process.write("go\n");
+    QCOMPARE(keeper.line(), update + "/keep.zip");
+    // Its package is marked, so a kill now still leaves nothing unnamed.
+    QCOMPARE(markedNames(update), QStringList{ "keep.zip" });
+    keeper.kill();
+    PackageStore::setLimits(PackageStore::Limits());
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList{ update + "/keep.zip" });
+}
+
+void TestPackageStore::heldFolderFailsTheKeep_data()
+{
+    QTest::addColumn<bool>("stopped"); // the holder is stopped (SIGSTOP)
+    QTest::addColumn<bool>("letsGo");  // the holder ends while keep() waits
+    QTest::newRow("held") << false << false;
+    QTest::newRow("held by a stopped program") << true << false;
+    QTest::newRow("let go while waited for") << false << true;
+}
+
+void TestPackageStore::heldFolderFailsTheKeep()
+{
+    QFETCH(bool, stopped);
+    QFETCH(bool, letsGo);
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    Keeper holder({ "lock", folder });
+    QCOMPARE(holder.line(), QString("locked"));
+    if (stopped)
+        holder.signal(SIGSTOP);
+    PackageStore::Limits limits;
+    limits.folderLockWaitMs = letsGo ? 600000 : 200;
+    PackageStore::setLimits(limits);
+    const QString temp = folder + "/.tavro-download-abc";
+    QVERIFY(write(temp, "new"));
+    PackageStore::Keeping keeping;
+    const quint64 naps = DownloadTiming::slicesSlept();
+    KeepBeside keep(temp, folder, &keeping, nullptr);
+    // Let go before the keep is waited for, however the case ends.
+    const auto letGo = qScopeGuard([&] { holder.kill(); });
+    if (letsGo) {
+        QTRY_VERIFY(DownloadTiming::slicesSlept() > naps);
+        holder.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(keep.done, 30000);
+        QCOMPARE(keep.path, folder + "/keep.zip");
+        QVERIFY(keeping.isHeld());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(keep.done, 30000);
+    QCOMPARE(keep.path, QString());
+    QVERIFY2(keep.why.contains(folder) && keep.why.contains("locked by another program"), qPrintable(keep.why));
+    // Nothing kept, nothing marked: the download is the caller's to remove.
+    QVERIFY(!keeping.isHeld());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{ ".tavro-download-abc" });
+    // Nor does a reclaim wait for ever.
+    QCOMPARE(PackageStore::reclaim(folder, folder + "/WaitSetup.xml"), QStringList());
+}
+
+void TestPackageStore::stopEndsTheWaitForTheFolder()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    Keeper holder({ "lock", folder });
+    QCOMPARE(holder.line(), QString("locked"));
+    holder.signal(SIGSTOP);
+    // Far longer than the test may take.
+    PackageStore::Limits limits;
+    limits.folderLockWaitMs = 3600000;
+    PackageStore::setLimits(limits);
+    const QString temp = folder + "/.tavro-download-abc";
+    QVERIFY(write(temp, "new"));
+    PackageStore::Keeping keeping;
+    QAtomicInt stop(0);
+    const quint64 naps = DownloadTiming::slicesSlept();
+    KeepBeside keep(temp, folder, &keeping, &stop);
+    const auto letGo = qScopeGuard([&] { holder.kill(); });
+    QTRY_VERIFY(DownloadTiming::slicesSlept() > naps);
+    QVERIFY(!keep.done);
+    stop.storeRelease(1);
+    QTRY_VERIFY(keep.done);
+    QCOMPARE(keep.path, QString());
+    QVERIFY2(keep.why.contains(folder) && keep.why.startsWith("stopped"), qPrintable(keep.why));
+    QVERIFY(!keeping.isHeld());
+    QCOMPARE(markers(folder), QStringList());
+}
+
 void TestPackageStore::markersNameOnePackage_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("name"); // empty: names nothing
-    QTest::newRow("whole") << QByteArray("keep (2).zip\n") << "keep (2).zip";
-    QTest::newRow("UTF-8") << QByteArray("\xe5\xae\x9d\xe9\xa9\xac.zip\n") << "宝马.zip";
-    QTest::newRow("cut short") << QByteArray("keep (2).z") << "";
+    const QByteArray file = "\n259 1 1835011 4096 1765790000 123456789 1765790000 5\n";
+    QTest::newRow("whole") << "keep (2).zip" + file << "keep (2).zip";
+    QTest::newRow("without a birth time") << QByteArray("keep.zip\n0 44 12 7 1765790000 0\n") << "keep.zip";
+    QTest::newRow("UTF-8") << "\xe5\xae\x9d\xe9\xa9\xac.zip" + file << "宝马.zip";
+    QTest::newRow("cut short") << QByteArray("keep (2).zip\n259 1 18350") << "";
+    QTest::newRow("a name only") << QByteArray("keep (2).zip\n") << "";
     QTest::newRow("two names") << QByteArray("a.zip\nb.zip\n") << "";
-    QTest::newRow("a path") << QByteArray("../a.zip\n") << "";
-    QTest::newRow("a temporary's name") << QByteArray(".tavro-download-x\n") << "";
-    QTest::newRow("a list's name") << QByteArray("WaitSetup.xml\n") << "";
-    QTest::newRow("a NUL") << QByteArray("a\0b.zip\n", 8) << "";
-    QTest::newRow("not UTF-8") << QByteArray("\xff.zip\n") << "";
+    QTest::newRow("a path") << "../a.zip" + file << "";
+    QTest::newRow("a temporary's name") << ".tavro-download-x" + file << "";
+    QTest::newRow("a list's name") << "WaitSetup.xml" + file << "";
+    QTest::newRow("a NUL") << QByteArray("a\0b.zip", 7) + file << "";
+    QTest::newRow("not UTF-8") << "\xff.zip" + file << "";
+    QTest::newRow("a number written otherwise") << QByteArray("keep.zip\n0 44 012 7 1 0\n") << "";
+    QTest::newRow("a negative inode") << QByteArray("keep.zip\n0 44 -12 7 1 0\n") << "";
+    QTest::newRow("nanoseconds past a second") << QByteArray("keep.zip\n0 44 12 7 1 1000000000\n") << "";
+    QTest::newRow("seven numbers") << QByteArray("keep.zip\n0 44 12 7 1 0 1\n") << "";
     QTest::newRow("empty") << QByteArray() << "";
 }
 
 void TestPackageStore::markersNameOnePackage()
 {
     QFETCH(QByteArray, content);
-    QTEST(PackageStore::markedName(content), "name");
+    QFETCH(QString, name);
+    PackageStore::Mark mark;
+    const bool names = PackageStore::readMark(content, &mark);
+    QCOMPARE(names, !name.isEmpty());
+    if (names) {
+        QCOMPARE(mark.leaf, name);
+        QCOMPARE(PackageStore::markText(mark), content);
+    }
 }
 
 void TestPackageStore::recordIsNeverCut_data()

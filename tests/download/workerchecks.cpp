@@ -4,12 +4,18 @@
 #include "logcapture.h"
 #include "machineskip.h"
 #include "packageholder.h"
+#include "packagestore.h"
 #include "updatelink.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace DownloadFixture;
 
@@ -278,4 +284,31 @@ void WorkerChecks::packageOfAKilledRunIsReclaimed()
     QCOMPARE(runBatch({ item(KeepGood) }), reports({ "1:1 1:2" }) << endReport(true, 0));
     QVERIFY(QFile::exists(env.usb() + '/' + installedFile(KeepGood)));
     QCOMPARE(env.updateEntries(), QStringList{ "Setup.xml" });
+}
+
+void WorkerChecks::heldUpdateFolderFailsTheTask()
+{
+    // Another program holds "Update" locked and never lets go.
+    const Environment& env = environment();
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const int holder = ::open(QFile::encodeName(env.update()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    const auto letGo = qScopeGuard([holder] { ::close(holder); });
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    PackageStore::Limits limits;
+    limits.folderLockWaitMs = 200;
+    PackageStore::setLimits(limits);
+    const auto restore = qScopeGuard([] { PackageStore::setLimits(PackageStore::Limits()); });
+    LogCapture log(QtWarningMsg);
+    QCOMPARE(runBatch({ item(Plain) }), reports({ "0:1" }) << endReport(false, 0));
+    // The task fails saying which folder is held.
+    const QString why = downloadReason(0);
+    if (reportsDownloadReasons())
+        QVERIFY2(why.contains(env.update()) && why.contains("locked by another program"), qPrintable(why));
+    bool logged = false;
+    for (const QString& line : log.messages())
+        logged = logged || (line.contains(env.update()) && line.contains("locked by another program"));
+    QVERIFY2(logged, qPrintable(log.messages().join('\n')));
+    // The download is gone, nothing is kept or marked.
+    QCOMPARE(env.updateEntries(), QStringList());
 }

@@ -71,6 +71,7 @@ private slots:
     void linkedUpdateFolder();
     void controlCharactersInTheServerNameAreEscaped();
     void packageOfAKilledRunIsReclaimed();
+    void heldUpdateFolderFailsTheTask();
 
 private:
     QByteArray waitList() const;
