@@ -119,10 +119,11 @@ struct Known
     }
 };
 
+// Never destroyed: a store object may still be used during static destruction.
 Known& known()
 {
-    static Known k;
-    return k;
+    static Known* const k = new Known;
+    return *k;
 }
 
 // The pending value of key, else what the process last knew of it.
@@ -780,9 +781,10 @@ bool QRXSettings::OpenSettingFile()
     QString error;
     const Ran ran = d->connectStore(&error);
     d->heldAtOpening = ran == Ran::Busy;
-    // A store held by another program opens on what this process knew of
-    // it; the connection is made at a later access, once the store frees.
-    if (ran == Ran::Done || (ran == Ran::Busy && knowsStore())) {
+    // On the GUI thread a store held by another program opens on what this
+    // process knew of it; the connection is made at a later access, once the
+    // store frees. Other threads have waited their full time already.
+    if (ran == Ran::Done || (ran == Ran::Busy && onGuiThread() && knowsStore())) {
         d->opened = true;
         return true;
     }
