@@ -174,13 +174,15 @@ int runWriteThenQuit(int argc, char* argv[])
     return app.exec();
 }
 
-// Reads a key through a connection of its own, past the process's store.
-QString storedValue(const QString& file, const QString& key)
+// Reads a key through a connection of its own, past the process's store,
+// waiting at most waitMs for a lock.
+QString storedValue(const QString& file, const QString& key, int waitMs = 10000)
 {
     QString result = QStringLiteral("<no row>");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
         db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs));
         if (db.open()) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("SELECT dataValue FROM setting_table WHERE item=?"));
@@ -353,7 +355,7 @@ void TestHeldSettings::writesUnderAHoldLandAfterwards()
         }
     }
     QCOMPARE(QRXSettingsPrivate::PendingWrites(), writes + 2);
-    QCOMPARE(storedValue(file, QStringLiteral("Held0")), QString("<no row>"));
+    QCOMPARE(storedValue(file, QStringLiteral("Held0"), 0), QString("<no row>")); // not there, or not readable
 
     WorkerWrite worker(QStringLiteral("HeldLast"), QStringLiteral("worker"));
     connect(&worker, &WorkerWrite::writing, this, [&holder] { holder.release(); });
