@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTextCodec>
@@ -22,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
@@ -34,6 +37,7 @@ namespace {
 const char* const CreateTableSql = "CREATE TABLE setting_table (item varchar(50) PRIMARY KEY, dataValue TEXT)";
 const char* const TableTestSql = "SELECT COUNT(*) FROM sqlite_master WHERE TYPE='table'AND Name='setting_table'";
 const char* const SelectSql = "SELECT dataValue FROM setting_table WHERE item=?";
+const char* const SelectAllSql = "SELECT item, dataValue FROM setting_table";
 // One statement, so that two writers of one new key cannot both try to insert.
 const char* const WriteSql = "INSERT OR REPLACE INTO setting_table (item, dataValue) VALUES(?, ?)";
 const char* const InsertDefaultSql = "INSERT INTO setting_table VALUES(?, ?)";
@@ -59,12 +63,206 @@ bool onGuiThread()
     return app && app->thread() == QThread::currentThread() && app->inherits("QGuiApplication");
 }
 
+void logCritical(const QString& text)
+{
+    qCritical().noquote() << text;
+}
+
+// A pending write is retried this often while the store stays held.
+const int FlushRetryMs = 200;
+// At exit the pending writes wait this long, once, for the store to free.
+const int ExitFlushWaitMs = 5000;
+
+// What this process last knew of the store, and the writes the store could
+// not take yet. A read the store cannot answer gives the pending value, else
+// the known one; a write of a key already pending only replaces the pending
+// value, so no older value lands after a newer one.
+struct Known
+{
+    struct Pending
+    {
+        QString text;
+        quint64 generation;
+    };
+
+    QMutex mutex;
+    // Set once a whole table was read: a key missing from values is then
+    // known to have no row.
+    bool table = false;
+    QHash<QString, QVariant> values;
+    // The stamp of the last write of each key, so that a read that began
+    // before it does not put back the older value.
+    QHash<QString, quint64> writtenAt;
+    quint64 stamp = 0;
+    QHash<QString, Pending> pending;
+    QStringList order;
+    quint64 generation = 0;
+    bool flushing = false;
+    bool scheduled = false;
+    bool exitHooked = false;
+    bool failureLogged = false;
+    int rounds = 0;
+
+    void wrote(const QString& key, const QString& text)
+    {
+        values.insert(key, text);
+        writtenAt.insert(key, ++stamp);
+    }
+    void read(const QString& key, const QVariant& value, quint64 since)
+    {
+        if (writtenAt.value(key) > since)
+            return;
+        if (value.isValid())
+            values.insert(key, value);
+        else
+            values.remove(key);
+    }
+};
+
+// Never destroyed: a store object may still be used during static destruction.
+Known& known()
+{
+    static Known* const k = new Known;
+    return *k;
+}
+
+// The pending value of key, else what the process last knew of it.
+bool knownValue(const QString& key, QVariant* value, bool pendingOnly = false)
+{
+    Known& k = known();
+    QMutexLocker lock(&k.mutex);
+    const auto pending = k.pending.constFind(key);
+    if (pending != k.pending.constEnd()) {
+        *value = pending->text;
+        return true;
+    }
+    if (pendingOnly)
+        return false;
+    const auto it = k.values.constFind(key);
+    if (it != k.values.constEnd()) {
+        *value = *it;
+        return true;
+    }
+    if (!k.table)
+        return false;
+    *value = QVariant(); // known to have no row
+    return true;
+}
+
+// A getter's answer when the store did not open: the value this process is
+// still to write, else fallback.
+QString unopenedValue(const QString& key, const QString& fallback)
+{
+    QVariant pending;
+    return knownValue(key, &pending, true) ? pending.toString() : fallback;
+}
+
+bool knowsStore()
+{
+    Known& k = known();
+    QMutexLocker lock(&k.mutex);
+    return k.table;
+}
+
 int lockWaitForThisThread(bool write)
 {
     if (!onGuiThread())
         return BusyTimeoutMs;
     const int hold = g_storeHold.loadAcquire();
     return hold >= (write ? HeldAgainstWriting : HeldAgainstReading) ? 0 : GuiBusyTimeoutMs;
+}
+
+// Only a GUI application's event loop is sure to run the retries.
+bool canDelayWrites()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->inherits("QGuiApplication");
+}
+
+void flushAtExit()
+{
+    Known& k = known();
+    {
+        QMutexLocker lock(&k.mutex);
+        if (k.order.isEmpty())
+            return;
+    }
+    QRXSettingsPrivate::FlushPending(ExitFlushWaitMs);
+    QStringList lost;
+    {
+        QMutexLocker lock(&k.mutex);
+        lost = k.order;
+        for (const QString& key : qAsConst(lost))
+            k.values.remove(key);
+        k.table = false; // those keys are no longer known
+        k.pending.clear();
+        k.order.clear();
+    }
+    for (const QString& key : qAsConst(lost))
+        logCritical(QStringLiteral("settings.dat: the value written under \"%1\" could not reach the store "
+                                   "before the exit and is lost")
+                        .arg(key));
+}
+
+void scheduleFlush()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, &scheduleFlush, Qt::QueuedConnection);
+        return;
+    }
+    Known& k = known();
+    {
+        QMutexLocker lock(&k.mutex);
+        if (k.scheduled || k.order.isEmpty())
+            return;
+        k.scheduled = true;
+        if (!k.exitHooked) {
+            k.exitHooked = true;
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, &flushAtExit);
+            qAddPostRoutine(&flushAtExit); // also when the event loop never ends by quit()
+        }
+    }
+    QTimer::singleShot(FlushRetryMs, app, [] {
+        {
+            Known& k = known();
+            QMutexLocker lock(&k.mutex);
+            k.scheduled = false;
+        }
+        QRXSettingsPrivate::FlushPending();
+    });
+}
+
+// Keeps the write for the store's release; false when nothing would carry
+// it there.
+bool delayWrite(const QString& key, const QString& text)
+{
+    if (!canDelayWrites())
+        return false;
+    Known& k = known();
+    {
+        QMutexLocker lock(&k.mutex);
+        k.pending.insert(key, { text, ++k.generation });
+        k.order.removeOne(key);
+        k.order.append(key);
+        k.wrote(key, text);
+    }
+    scheduleFlush();
+    return true;
+}
+
+// A write of a key that is already pending joins it.
+bool joinPending(const QString& key, const QString& text)
+{
+    Known& k = known();
+    {
+        QMutexLocker lock(&k.mutex);
+        if (!k.pending.contains(key))
+            return false;
+    }
+    return delayWrite(key, text);
 }
 
 bool isBusyError(const QSqlError& error)
@@ -129,11 +327,6 @@ QString firstWebSite(const QString& key)
     return QString();
 }
 
-void logCritical(const QString& text)
-{
-    qCritical().noquote() << text;
-}
-
 // settings.dat is created owner-only before SQLite sees it (an empty file
 // is an empty database); an existing file is left as it is.
 bool createOwnerOnly(const QString& path, QString* error)
@@ -156,6 +349,8 @@ QRXSettingsPrivate::QRXSettingsPrivate()
     : opened(false)
     , query(nullptr)
     , busyTimeoutMs(0)
+    , forcedWaitMs(-1)
+    , heldAtOpening(false)
 {
 }
 
@@ -173,6 +368,8 @@ void QRXSettingsPrivate::init()
     query = nullptr;
     opened = false;
     busyTimeoutMs = 0;
+    forcedWaitMs = -1;
+    heldAtOpening = false;
 }
 
 int QRXSettingsPrivate::BusyWaits()
@@ -180,12 +377,89 @@ int QRXSettingsPrivate::BusyWaits()
     return g_busyWaits.loadAcquire();
 }
 
+int QRXSettingsPrivate::PendingWrites()
+{
+    Known& k = known();
+    QMutexLocker lock(&k.mutex);
+    return k.order.size();
+}
+
+int QRXSettingsPrivate::FlushRounds()
+{
+    Known& k = known();
+    QMutexLocker lock(&k.mutex);
+    return k.rounds;
+}
+
+void QRXSettingsPrivate::ForgetStore()
+{
+    Known& k = known();
+    QMutexLocker lock(&k.mutex);
+    k.table = false;
+    k.values.clear();
+    k.writtenAt.clear();
+    k.pending.clear();
+    k.order.clear();
+}
+
+void QRXSettingsPrivate::FlushPending(int waitMs)
+{
+    Known& k = known();
+    QList<QPair<QString, Known::Pending>> round;
+    {
+        QMutexLocker lock(&k.mutex);
+        if (k.flushing || k.order.isEmpty())
+            return;
+        k.flushing = true;
+        ++k.rounds;
+        for (const QString& key : qAsConst(k.order))
+            round.append({ key, k.pending.value(key) });
+    }
+    {
+        QRXSettings store;
+        QRXSettingsPrivate* d = store.qrx_d_func();
+        d->forcedWaitMs = waitMs;
+        d->opened = true; // connected at the first write
+        for (const auto& entry : qAsConst(round)) {
+            const Ran ran = d->write(entry.first, entry.second.text);
+            QMutexLocker lock(&k.mutex);
+            if (ran != Ran::Done) {
+                if (ran == Ran::Failed && !k.failureLogged) {
+                    k.failureLogged = true;
+                    logCritical(QStringLiteral("settings.dat: a delayed write of \"%1\" failed: %2; it is tried again")
+                                    .arg(entry.first, d->query ? d->query->lastError().text() : QString()));
+                }
+                break;
+            }
+            k.failureLogged = false;
+            const auto it = k.pending.constFind(entry.first);
+            if (it != k.pending.constEnd() && it->generation == entry.second.generation) {
+                k.pending.erase(it);
+                k.order.removeOne(entry.first);
+            }
+        }
+    }
+    bool again = false;
+    {
+        QMutexLocker lock(&k.mutex);
+        k.flushing = false;
+        again = !k.order.isEmpty();
+    }
+    if (again && waitMs < 0)
+        scheduleFlush();
+}
+
+int QRXSettingsPrivate::lockWait(bool write) const
+{
+    return forcedWaitMs >= 0 ? forcedWaitMs : lockWaitForThisThread(write);
+}
+
 // One statement on query, prepared and bound when values are given, under
 // this thread's lock wait.
 QRXSettingsPrivate::Ran QRXSettingsPrivate::run(Access access, const QString& sql, const QStringList& values)
 {
     const bool write = access == Access::Write;
-    const int wait = lockWaitForThisThread(write);
+    const int wait = lockWait(write);
     if (wait != busyTimeoutMs && query->exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(wait)))
         busyTimeoutMs = wait;
 
@@ -357,55 +631,48 @@ QRXSettings::QRXSettings(QRXSettingsPrivate& dd)
 
 QRXSettings::~QRXSettings() = default;
 
-bool QRXSettings::OpenSettingFile()
+QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
 {
-    QRX_D(QRXSettings);
-    if (d->opened)
-        return true;
-
-    d->connectionName = QUuid::createUuid().toString();
+    connectionName = QUuid::createUuid().toString();
     QString path;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connectionName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         if (!db.isValid() || (db.driver() && db.driver()->lastError().type() == QSqlError::ConnectionError)) {
             logCritical(QStringLiteral("加载sqlite数据库驱动失败!"));
             db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(d->connectionName);
-            return false;
+            QSqlDatabase::removeDatabase(connectionName);
+            return Ran::Failed;
         }
 
-        path = QRXSettingsPrivate::SettingFilePath();
-        QString error;
-        if (!createOwnerOnly(path, &error)) {
+        path = SettingFilePath();
+        if (!createOwnerOnly(path, error)) {
             logCritical(QStringLiteral("打开settings.dat失败"));
-            logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, error));
+            logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, *error));
             db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(d->connectionName);
-            return false;
+            QSqlDatabase::removeDatabase(connectionName);
+            return Ran::Failed;
         }
 
         db.setDatabaseName(path);
-        d->busyTimeoutMs = lockWaitForThisThread(false);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(d->busyTimeoutMs));
+        busyTimeoutMs = lockWait(false);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open()) {
+            *error = db.lastError().text();
             logCritical(QStringLiteral("打开settings.dat失败"));
-            logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, db.lastError().text()));
+            logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, *error));
             db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(d->connectionName);
-            return false;
+            QSqlDatabase::removeDatabase(connectionName);
+            return Ran::Failed;
         }
-        d->query = new QSqlQuery(db);
+        query = new QSqlQuery(db);
     }
 
     // A store that another program holds ends the opening at the first
     // statement that waited for it: each further one would wait as long.
-    using Ran = QRXSettingsPrivate::Ran;
-    using Access = QRXSettingsPrivate::Access;
-    const auto held = [d, &path] {
-        logCritical(QStringLiteral("打开settings.dat失败"));
-        logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, d->query->lastError().text()));
-        d->dropConnection();
-        return false;
+    const auto held = [this, error, &path] {
+        *error = QStringLiteral("%1: %2").arg(path, query->lastError().text());
+        dropConnection();
+        return Ran::Busy;
     };
 
     // Write-ahead log: a writer no longer blocks other programs' writers for
@@ -414,43 +681,118 @@ bool QRXSettings::OpenSettingFile()
     // owner-only mode. The switch gives up at once, without the store being
     // held, when another connection switches a new store at the same moment:
     // the mode read again tells which one it has.
-    const auto readMode = [d](bool* wal) {
-        if (d->run(Access::Read, QStringLiteral("PRAGMA journal_mode")) == Ran::Busy)
+    const auto readMode = [this](bool* wal) {
+        if (run(Access::Read, QStringLiteral("PRAGMA journal_mode")) == Ran::Busy)
             return false;
-        *wal = d->query->next()
-               && d->query->value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-        d->query->finish();
+        *wal = query->next() && query->value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        query->finish();
         return true;
     };
     bool wal = false;
     if (!readMode(&wal))
         return held();
     if (!wal) {
-        d->query->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        d->query->finish();
+        query->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        query->finish();
         if (!readMode(&wal))
             return held();
         if (!wal)
             logCritical(QStringLiteral("settings.dat: %1: no write-ahead log, the rollback journal stays").arg(path));
     }
     for (const char* pragma : { "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=3000" }) {
-        if (d->run(Access::Read, QLatin1String(pragma)) == Ran::Busy)
+        if (run(Access::Read, QLatin1String(pragma)) == Ran::Busy)
             return held();
     }
-    d->query->finish();
+    query->finish();
 
-    const Ran table = d->ensureTable();
+    const Ran table = ensureTable();
     if (table == Ran::Busy)
         return held();
     if (table != Ran::Done) {
+        *error = query->lastError().text();
         logCritical(QStringLiteral("在settings.dat中创建表单失败"));
         logCritical(QStringLiteral("settings.dat: %1").arg(path));
-        d->dropConnection();
-        return false;
+        dropConnection();
+        return Ran::Failed;
     }
+    learnTable();
+    return Ran::Done;
+}
 
-    d->opened = true;
-    return true;
+// The whole table is small: reading it at each opening lets a later read
+// that the store cannot answer give what was stored, not a default.
+void QRXSettingsPrivate::learnTable()
+{
+    Known& k = known();
+    quint64 since = 0;
+    {
+        QMutexLocker lock(&k.mutex);
+        since = k.stamp;
+    }
+    if (run(Access::Read, QLatin1String(SelectAllSql)) != Ran::Done) {
+        query->finish();
+        return;
+    }
+    QHash<QString, QVariant> rows;
+    while (query->next())
+        rows.insert(query->value(0).toString(), query->value(1));
+    query->finish();
+
+    QMutexLocker lock(&k.mutex);
+    const QList<QString> before = k.values.keys();
+    for (const QString& key : before)
+        if (!rows.contains(key))
+            k.read(key, QVariant(), since);
+    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it)
+        k.read(it.key(), it.value(), since);
+    k.table = true;
+}
+
+QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
+{
+    if (query)
+        return Ran::Done;
+    QString error;
+    return connectStore(&error);
+}
+
+QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QString& text)
+{
+    Ran ran = connected();
+    if (ran != Ran::Done)
+        return ran;
+    ran = run(Access::Write, QLatin1String(WriteSql), { key, text });
+    query->finish();
+    if (ran == Ran::Done) {
+        Known& k = known();
+        QMutexLocker lock(&k.mutex);
+        k.wrote(key, text);
+    }
+    return ran;
+}
+
+bool QRXSettings::OpenSettingFile()
+{
+    QRX_D(QRXSettings);
+    if (d->opened)
+        return true;
+
+    using Ran = QRXSettingsPrivate::Ran;
+    QString error;
+    const Ran ran = d->connectStore(&error);
+    d->heldAtOpening = ran == Ran::Busy;
+    // On the GUI thread a store held by another program opens on what this
+    // process knew of it; the connection is made at a later access, once the
+    // store frees. Other threads have waited their full time already.
+    if (ran == Ran::Done || (ran == Ran::Busy && onGuiThread() && knowsStore())) {
+        d->opened = true;
+        return true;
+    }
+    if (ran == Ran::Busy) {
+        logCritical(QStringLiteral("打开settings.dat失败"));
+        logCritical(QStringLiteral("settings.dat: %1").arg(error));
+    }
+    return false;
 }
 
 QVariant QRXSettings::GetCustomValue(const QString& key)
@@ -459,11 +801,34 @@ QVariant QRXSettings::GetCustomValue(const QString& key)
     if (!d->opened)
         return QVariant(false);
 
-    using Access = QRXSettingsPrivate::Access;
+    // What this process wrote last wins over the store until it lands.
     QVariant result;
-    if (d->run(Access::Read, QLatin1String(SelectSql), { key }) == QRXSettingsPrivate::Ran::Done && d->query->next())
-        result = d->query->value(0);
-    d->query->finish();
+    if (knownValue(key, &result, true))
+        return result;
+
+    using Ran = QRXSettingsPrivate::Ran;
+    using Access = QRXSettingsPrivate::Access;
+    Known& k = known();
+    quint64 since = 0;
+    {
+        QMutexLocker lock(&k.mutex);
+        since = k.stamp;
+    }
+    Ran ran = d->connected();
+    if (ran == Ran::Done) {
+        ran = d->run(Access::Read, QLatin1String(SelectSql), { key });
+        if (ran == Ran::Done && d->query->next())
+            result = d->query->value(0);
+        d->query->finish();
+    }
+    if (ran == Ran::Done) {
+        QMutexLocker lock(&k.mutex);
+        k.read(key, result, since);
+    } else if (ran == Ran::Busy) {
+        // A key this process never knew reads as missing, as a failed
+        // statement always did.
+        knownValue(key, &result);
+    }
     return result;
 }
 
@@ -476,23 +841,31 @@ bool QRXSettings::SetCustomValue(const QString& key, const QVariant& value)
     QString text = value.toString();
     if (text.isNull())
         text = QLatin1String(""); // stored as empty text, not NULL
-    using Access = QRXSettingsPrivate::Access;
-    const bool ok = d->run(Access::Write, QLatin1String(WriteSql), { key, text }) == QRXSettingsPrivate::Ran::Done;
-    d->query->finish();
-    return ok;
+    if (joinPending(key, text))
+        return true;
+    switch (d->write(key, text)) {
+    case QRXSettingsPrivate::Ran::Done:
+        return true;
+    case QRXSettingsPrivate::Ran::Busy:
+        // Held by another connection: the write lands once the store frees.
+        return delayWrite(key, text);
+    case QRXSettingsPrivate::Ran::Failed:
+        break;
+    }
+    return false;
 }
 
 bool QRXSettings::SetValue(const QString& key, const QString& value)
 {
-    if (!OpenSettingFile())
-        return false;
-    return SetCustomValue(key, value);
+    if (OpenSettingFile())
+        return SetCustomValue(key, value);
+    return qrx_d_func()->heldAtOpening && delayWrite(key, value);
 }
 
 QString QRXSettings::SiteValue(const QString& key)
 {
     if (!OpenSettingFile())
-        return firstWebSite(key);
+        return unopenedValue(key, firstWebSite(key));
     return GetCustomValue(key).toString();
 }
 
@@ -537,7 +910,7 @@ bool QRXSettings::ResetDefaultSettingsData()
 QString QRXSettings::GetOrbelLanguage()
 {
     if (!OpenSettingFile())
-        return QStringLiteral("zh_CN");
+        return unopenedValue(LanguageKey, QStringLiteral("zh_CN"));
     return GetCustomValue(LanguageKey).toString();
 }
 
@@ -549,7 +922,7 @@ bool QRXSettings::SetOrbelLanguage(const QString& locale)
 QString QRXSettings::GetOrbelHotkey()
 {
     if (!OpenSettingFile())
-        return QStringLiteral("diagnostic");
+        return unopenedValue(HotkeyKey, QStringLiteral("diagnostic"));
     return GetCustomValue(HotkeyKey).toString();
 }
 
@@ -578,9 +951,8 @@ QRX_SITE_ACCESSORS(IMAttachmentSite, "OrbelIMAttachmentSite")
 
 QRXSettings::WIFI_RSSI QRXSettings::GetDataWiFiRssi()
 {
-    if (!OpenSettingFile())
-        return WIFI_RSSI_NONE;
-    const int level = GetCustomValue(WiFiRssiKey).toString().toInt(nullptr, 10);
+    const QString text = OpenSettingFile() ? GetCustomValue(WiFiRssiKey).toString() : unopenedValue(WiFiRssiKey, QString());
+    const int level = text.toInt(nullptr, 10);
     if (level < 0 || level > 5)
         return WIFI_RSSI_NONE;
     return static_cast<WIFI_RSSI>(level);
@@ -588,9 +960,7 @@ QRXSettings::WIFI_RSSI QRXSettings::GetDataWiFiRssi()
 
 bool QRXSettings::SetDataWiFiRssi(WIFI_RSSI level)
 {
-    if (!OpenSettingFile())
-        return false;
-    return SetCustomValue(WiFiRssiKey, int(level));
+    return SetValue(WiFiRssiKey, QString::number(int(level)));
 }
 
 bool QRXSettings::SeparateWebSite(const QString& site, QString& host, int& port)

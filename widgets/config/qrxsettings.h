@@ -28,12 +28,17 @@ public:
     QRXSettings();
     virtual ~QRXSettings();
 
-    // Opens (and on first use creates) the store; true when it is open.
+    // Opens (and on first use creates) the store; true when it is open. On
+    // the GUI thread a store that another program holds opens too once this
+    // process has read it before: reads then answer what it last knew.
     bool OpenSettingFile();
     // The stored text of key; invalid when there is no row, a QVariant
-    // holding false when the store is not open.
+    // holding false when the store is not open. While the store is held it
+    // is what this process last wrote or read of key.
     QVariant GetCustomValue(const QString& key);
     // Stores the text form of value under key; false when not open or failed.
+    // In a GUI application a value the held store cannot take now is kept and
+    // written once it frees (true): reads in this process see it meanwhile.
     bool SetCustomValue(const QString& key, const QVariant& value);
 
     // Writes the language (on a Simplified-Chinese system only) and the
@@ -43,8 +48,10 @@ public:
     bool ResetDefaultSettingsData();
 
     // Typed accessors. Each opens the store itself; a getter whose store
-    // cannot be opened answers the configured default, a missing key the
-    // empty text. A setter answers false when the store cannot be opened.
+    // cannot be opened answers a value still to be written, else the
+    // configured default; a missing key the empty text. A setter answers
+    // false when the store cannot be opened, unless it was only held and the
+    // value is kept for it.
     QString GetOrbelLanguage();
     bool SetOrbelLanguage(const QString& locale);
     QString GetOrbelHotkey();

@@ -44,11 +44,27 @@ public:
     // that another connection held.
     static int BusyWaits();
 
+    // Writes of this process that the store could not take yet, and how many
+    // rounds of writing them have been tried.
+    static int PendingWrites();
+    static int FlushRounds();
+    // Writes the pending values now, in order, each statement waiting at
+    // most waitMs (the thread's own wait when negative); the first one the
+    // store refuses ends the round.
+    static void FlushPending(int waitMs = -1);
+    // Forgets what this process knew of the store and its pending writes, as
+    // if it had never opened it.
+    static void ForgetStore();
+
     bool opened;
     QString connectionName;
     QSqlQuery* query;
     // The lock wait set on this object's connection, in ms.
     int busyTimeoutMs;
+    // When not negative, every statement waits this long whatever the thread.
+    int forcedWaitMs;
+    // The last opening failed only because another connection held the store.
+    bool heldAtOpening;
 
 private:
     // Busy: another connection held the lock past this thread's wait.
@@ -56,6 +72,14 @@ private:
     enum class Access { Read, Write };
     Ran run(Access access, const QString& sql, const QStringList& values = QStringList());
     Ran ensureTable();
+    // Makes the connection and readies the store; a store held by another
+    // connection drops the connection again and gives Busy.
+    Ran connectStore(QString* error);
+    // An opened object whose store was held at its opening connects first.
+    Ran connected();
+    Ran write(const QString& key, const QString& text);
+    void learnTable();
+    int lockWait(bool write) const;
     void dropConnection();
 };
 
