@@ -294,6 +294,12 @@ for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; fil
 # Markers of kept packages: whole, cut short, two lines, a hidden name.
 for i, v in enumerate(['keep (2).zip\n', 'keep.zi', 'a.zip\nb.zip\n', '.tavro-download-x\n', '\u5b9d\u9a6c.zip\n']):
     put('fuzz_packagefilename', 'marker%d' % i, v)
+# Names of the program's own files there, in other cases and forms.
+for i, v in enumerate(['attachment; filename="WaitSetup.xml.abcdef"', 'attachment; filename="setup.XML.Abc123"',
+                       'attachment; filename="sn.xml"', 'attachment; filename="Setup.xml. "',
+                       'attachment; filename="\u017fetup.xml.lock"', 'attachment; filename="Setup.xml.unreadable-1"',
+                       'attachment; filename="Setup.xml.zip"']):
+    put('fuzz_packagefilename', 'own%d' % i, v)
 
 # Sites.
 for i, v in enumerate(['http://product.example/platform', '127.0.0.1:8080', 'http://[::1]:65536/x/',

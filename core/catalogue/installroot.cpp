@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegExp>
 
 #include <algorithm>
 #include <vector>
@@ -53,6 +54,56 @@ QString InstallRoot::setupListPath()
 QString InstallRoot::waitSetupListPath()
 {
     return updateFile(QStringLiteral("WaitSetup.xml"));
+}
+
+QStringList InstallRoot::ownFileNames()
+{
+    return { QStringLiteral("Setup.xml"),         QStringLiteral("WaitSetup.xml"),
+             QStringLiteral("UpdateProfile.xml"), QLatin1String(SerialReplyFile),
+             QLatin1String(DiagReplyFile),        QLatin1String(PublicReplyFile) };
+}
+
+QStringList InstallRoot::ownFilePatterns()
+{
+    QStringList patterns{ QStringLiteral(".*") };
+    for (const QString& name : ownFileNames())
+        patterns << name << name + QStringLiteral(".lock") << name + QStringLiteral(".??????")
+                 << name + QStringLiteral(".unreadable-*");
+    return patterns;
+}
+
+namespace {
+
+// FAT and exFAT drop a name's trailing dots and spaces.
+QString withoutTrailingDots(const QString& name)
+{
+    int end = name.size();
+    while (end > 0 && (name.at(end - 1) == QLatin1Char('.') || name.at(end - 1) == QLatin1Char(' ')))
+        --end;
+    return name.left(end);
+}
+
+} // namespace
+
+QString InstallRoot::foldedName(const QString& name)
+{
+    return withoutTrailingDots(name).toUpper();
+}
+
+bool InstallRoot::isOwnFileName(const QString& name)
+{
+    // Upper and lower case both: FAT compares one way, exFAT the other,
+    // and a few letters ("ſ", "ı", the Kelvin sign) meet only in one.
+    const QString stripped = withoutTrailingDots(name);
+    const QString forms[] = { stripped.toUpper(), stripped.toUpper().toLower(), stripped.toLower() };
+    for (const QString& pattern : ownFilePatterns()) {
+        const QRegExp wildcard(pattern, Qt::CaseInsensitive, QRegExp::Wildcard);
+        for (const QString& form : forms) {
+            if (wildcard.exactMatch(form))
+                return true;
+        }
+    }
+    return false;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #define INSTALLROOT_H
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -26,6 +27,26 @@ public:
     static QString profilePath();      // Update/UpdateProfile.xml
     static QString setupListPath();    // Update/Setup.xml
     static QString waitSetupListPath();// Update/WaitSetup.xml
+
+    // The old web service's replies, kept in "Update".
+    static constexpr const char* SerialReplyFile = "sn.xml";
+    static constexpr const char* DiagReplyFile = "diagnosticlist.xml";
+    static constexpr const char* PublicReplyFile = "publicsoftlist.xml";
+
+    // The names the program's own files take in "Update": the lists and the
+    // replies themselves.
+    static QStringList ownFileNames();
+    // Wildcards for every own file there: those names, a list's lock, what
+    // an atomic write leaves beside one when it is killed ("<name>.XXXXXX")
+    // and an unreadable list kept aside ("<name>.unreadable-*"), and every
+    // hidden name (the download, keeping and install temporaries).
+    static QStringList ownFilePatterns();
+    // Whether a file of this name would be one of them in a folder that
+    // compares names as FAT and exFAT do: in any case, trailing dots and
+    // spaces dropped.
+    static bool isOwnFileName(const QString& name);
+    // The name as such a folder compares it.
+    static QString foldedName(const QString& name);
 
     // Creates the Update folder (and missing parents) owner-only; an existing
     // one loses group and other access. A symbolic link there (the user's,

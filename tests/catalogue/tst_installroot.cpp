@@ -5,6 +5,7 @@
 #include "installroot.h"
 
 #include "machineskip.h"
+#include "staletemporaries.h"
 #include "tempinstallroot.h"
 #include "updatelink.h"
 
@@ -62,6 +63,8 @@ private slots:
     void refusalInTheInterfaceLanguage();
     void privateGroup_data();
     void privateGroup();
+    void ownFileNames_data();
+    void ownFileNames();
 
 private:
     QTranslator m_english;
@@ -224,6 +227,36 @@ void TestInstallRoot::privateGroup()
     });
     QCOMPARE(InstallRoot::isPrivateGroup(1000, 77), isPrivate);
     QCOMPARE(asked, quint32(77));
+}
+
+void TestInstallRoot::ownFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("own");
+    // Every file the program makes in "Update".
+    for (const QString& pattern : StaleTemporaries::updateFolderPatterns() + StaleTemporaries::installPatterns()
+                                      + QStringList{ ".tavro-keeping-*" })
+        QTest::newRow(qPrintable(pattern)) << QString(pattern).replace('*', "AbCdEf") << true;
+    for (const QString& own : { "Setup.xml", "WaitSetup.xml", "UpdateProfile.xml", "sn.xml", "diagnosticlist.xml",
+                                "publicsoftlist.xml" }) {
+        QTest::newRow(qPrintable(own)) << own << true;
+        QTest::newRow(qPrintable(own + " in capitals")) << own.toUpper() << true;
+        QTest::newRow(qPrintable(own + " with a trailing dot")) << own + "." << true;
+        QTest::newRow(qPrintable(own + ".lock")) << own + ".lock" << true;
+        QTest::newRow(qPrintable(own + ".XXXXXX")) << own + ".AbCdEf" << true;
+        QTest::newRow(qPrintable(own + ".XXXXXX, with digits")) << own + ".Abc123" << true;
+        QTest::newRow(qPrintable(own + " kept aside")) << own + ".unreadable-20260101-000000" << true;
+        QTest::newRow(qPrintable(own + ".zip")) << own + ".zip" << false;
+    }
+    QTest::newRow("a package") << "Benz_V1.00.zip" << false;
+    QTest::newRow("a Chinese package") << QString::fromUtf8("宝马.zip") << false;
+}
+
+void TestInstallRoot::ownFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, own);
+    QCOMPARE(InstallRoot::isOwnFileName(name), own);
 }
 
 QTEST_GUILESS_MAIN(TestInstallRoot)

@@ -71,6 +71,8 @@ private slots:
     void linkedUpdateFolder();
     void controlCharactersInTheServerNameAreEscaped();
     void packageOfAKilledRunIsReclaimed();
+    void packageNamedLikeOurFile_data();
+    void packageNamedLikeOurFile();
 
 private:
     QByteArray waitList() const;
