@@ -8,7 +8,7 @@
 #include "packagestore.h"
 #include "staletemporaries.h"
 
-#include <QRegExp>
+#include <QVector>
 #include <QRegularExpression>
 
 namespace {
@@ -29,13 +29,13 @@ QStringList ownPatterns()
 
 // As a FAT or exFAT folder compares: trailing dots and spaces dropped, and
 // in any case.
-bool sameOnFat(const QString& pattern, const QString& name)
+bool sameOnFat(const QRegularExpression& pattern, const QString& name)
 {
     QString n = name;
     while (n.endsWith(QLatin1Char('.')) || n.endsWith(QLatin1Char(' ')))
         n.chop(1);
     for (const QString& form : { n.toUpper(), n.toUpper().toLower(), n.toLower() }) {
-        if (QRegExp(pattern, Qt::CaseInsensitive, QRegExp::Wildcard).exactMatch(form))
+        if (pattern.match(form).hasMatch())
             return true;
     }
     return false;
@@ -48,8 +48,15 @@ void checkSafe(const QString& name)
     FUZZ_CHECK(!name.contains(QLatin1Char('/')));
     FUZZ_CHECK(!name.contains(QLatin1Char('\\')));
     FUZZ_CHECK(!name.startsWith(QLatin1Char('.'))); // also "." and ".."
-    static const QStringList own = ownPatterns();
-    for (const QString& pattern : own)
+    static const QVector<QRegularExpression> own = [] {
+        QVector<QRegularExpression> compiled;
+        for (const QString& pattern : ownPatterns())
+            compiled << QRegularExpression(QRegularExpression::anchoredPattern(
+                                               QRegularExpression::wildcardToRegularExpression(pattern)),
+                                           QRegularExpression::CaseInsensitiveOption);
+        return compiled;
+    }();
+    for (const QRegularExpression& pattern : own)
         FUZZ_CHECK(!sameOnFat(pattern, name));
     // Nor one a list's write takes for what a killed write left.
     static const QRegularExpression leftover(

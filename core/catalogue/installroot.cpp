@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRegExp>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -92,14 +92,21 @@ QString InstallRoot::foldedName(const QString& name)
 
 bool InstallRoot::isOwnFileName(const QString& name)
 {
+    static const QVector<QRegularExpression> patterns = [] {
+        QVector<QRegularExpression> compiled;
+        for (const QString& pattern : ownFilePatterns())
+            compiled << QRegularExpression(QRegularExpression::anchoredPattern(
+                                               QRegularExpression::wildcardToRegularExpression(pattern)),
+                                           QRegularExpression::CaseInsensitiveOption);
+        return compiled;
+    }();
     // Upper and lower case both: FAT compares one way, exFAT the other,
     // and a few letters ("ſ", "ı", the Kelvin sign) meet only in one.
     const QString stripped = withoutTrailingDots(name);
     const QString forms[] = { stripped.toUpper(), stripped.toUpper().toLower(), stripped.toLower() };
-    for (const QString& pattern : ownFilePatterns()) {
-        const QRegExp wildcard(pattern, Qt::CaseInsensitive, QRegExp::Wildcard);
+    for (const QRegularExpression& pattern : patterns) {
         for (const QString& form : forms) {
-            if (wildcard.exactMatch(form))
+            if (pattern.match(form).hasMatch())
                 return true;
         }
     }
