@@ -3,6 +3,7 @@
 
 #include "accountservice.h"
 #include "cusersettings.h"
+#include "installroot.h"
 #include "ncpreplyreader.h"
 
 #include <QPixmap>
@@ -54,7 +55,7 @@ public:
     static int productClassOfSerial(const QString& serial);
     static QString vehicleFolderOfClass(int productClass);
     // The old web service's serial-number reply, in the "Update" folder.
-    static constexpr const char* SerialReplyFile = "sn.xml";
+    static constexpr const char* SerialReplyFile = InstallRoot::SerialReplyFile;
     void initTexts();
 
     // Serial numbers of the last registered-products reply.

@@ -1,11 +1,45 @@
 // File names from the download server's "content-disposition" header: the
-// name kept never leaves the "Update" folder; nor does the name a kept
-// package's marker holds, nor which file it says it was.
+// name kept never leaves the "Update" folder, and is never one of the
+// program's own files there, nor one a list's write would remove; nor does
+// the name a kept package's marker holds, nor which file it says it was.
 #include "fuzzsupport.h"
+#include "installroot.h"
 #include "packagefilename.h"
 #include "packagestore.h"
+#include "staletemporaries.h"
+
+#include <QVector>
+#include <QRegularExpression>
 
 namespace {
+
+// Every file the program makes in "Update", as wildcards.
+QStringList ownPatterns()
+{
+    QStringList patterns = StaleTemporaries::updateFolderPatterns() + StaleTemporaries::installPatterns();
+    patterns << QStringLiteral(".tavro-keeping-*");
+    for (const char* own : { "Setup.xml", "WaitSetup.xml", "UpdateProfile.xml", "sn.xml", "diagnosticlist.xml",
+                             "publicsoftlist.xml" }) {
+        const QString name = QLatin1String(own);
+        patterns << name << name + QStringLiteral(".lock") << name + QStringLiteral(".??????")
+                 << name + QStringLiteral(".unreadable-*");
+    }
+    return patterns;
+}
+
+// As a FAT or exFAT folder compares: trailing dots and spaces dropped, and
+// in any case.
+bool sameOnFat(const QRegularExpression& pattern, const QString& name)
+{
+    QString n = name;
+    while (n.endsWith(QLatin1Char('.')) || n.endsWith(QLatin1Char(' ')))
+        n.chop(1);
+    for (const QString& form : { n.toUpper(), n.toUpper().toLower(), n.toLower() }) {
+        if (pattern.match(form).hasMatch())
+            return true;
+    }
+    return false;
+}
 
 void checkSafe(const QString& name)
 {
@@ -14,10 +48,20 @@ void checkSafe(const QString& name)
     FUZZ_CHECK(!name.contains(QLatin1Char('/')));
     FUZZ_CHECK(!name.contains(QLatin1Char('\\')));
     FUZZ_CHECK(!name.startsWith(QLatin1Char('.'))); // also "." and ".."
-    for (const char* list : { "Setup.xml", "WaitSetup.xml", "UpdateProfile.xml" }) {
-        FUZZ_CHECK(name.compare(QLatin1String(list), Qt::CaseInsensitive) != 0);
-        FUZZ_CHECK(name.compare(QLatin1String(list) + QLatin1String(".lock"), Qt::CaseInsensitive) != 0);
-    }
+    static const QVector<QRegularExpression> own = [] {
+        QVector<QRegularExpression> compiled;
+        for (const QString& pattern : ownPatterns())
+            compiled << QRegularExpression(QRegularExpression::anchoredPattern(
+                                               QRegularExpression::wildcardToRegularExpression(pattern)),
+                                           QRegularExpression::CaseInsensitiveOption);
+        return compiled;
+    }();
+    for (const QRegularExpression& pattern : own)
+        FUZZ_CHECK(!sameOnFat(pattern, name));
+    // Nor one a list's write takes for what a killed write left.
+    static const QRegularExpression leftover(
+        QStringLiteral("^(Setup|WaitSetup|UpdateProfile)\\.xml\\.[A-Za-z]{6}$"));
+    FUZZ_CHECK(!leftover.match(name).hasMatch());
     for (const QChar c : name)
         FUZZ_CHECK(c.unicode() >= 0x20);
 }

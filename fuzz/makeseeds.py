@@ -298,6 +298,12 @@ for i, v in enumerate(['keep (2).zip\n259 1 1835011 4096 1765790000 123456789 17
                        'keep (2).zip\n', 'a.zip\nb.zip\n', '.tavro-download-x\n0 44 12 7 1 0\n',
                        'keep.zip\n0 44 012 7 1 0\n']):
     put('fuzz_packagefilename', 'marker%d' % i, v)
+# Names of the program's own files there, in other cases and forms.
+for i, v in enumerate(['attachment; filename="WaitSetup.xml.abcdef"', 'attachment; filename="setup.XML.Abc123"',
+                       'attachment; filename="sn.xml"', 'attachment; filename="Setup.xml. "',
+                       'attachment; filename="\u017fetup.xml.lock"', 'attachment; filename="Setup.xml.unreadable-1"',
+                       'attachment; filename="Setup.xml.zip"']):
+    put('fuzz_packagefilename', 'own%d' % i, v)
 
 # Sites.
 for i, v in enumerate(['http://product.example/platform', '127.0.0.1:8080', 'http://[::1]:65536/x/',

@@ -3,6 +3,7 @@
 
 #include "csoftlistbase.h"
 #include "historyversion.h"
+#include "installroot.h"
 #include "ncpreplyreader.h"
 #include "oldweblanguage.h"
 #include "websoft.h"
@@ -44,8 +45,8 @@ public:
     bool pruneOldVersions();
 
     // The reply files, in the "Update" folder.
-    static constexpr const char* DiagReplyFile = "diagnosticlist.xml";
-    static constexpr const char* PublicReplyFile = "publicsoftlist.xml";
+    static constexpr const char* DiagReplyFile = InstallRoot::DiagReplyFile;
+    static constexpr const char* PublicReplyFile = InstallRoot::PublicReplyFile;
 
     QList<WebSoft> latestDiagList;
     QList<WebSoft> publicList;

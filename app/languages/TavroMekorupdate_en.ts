@@ -678,5 +678,53 @@
         <source>服务条款无法显示：网页组件未能加载。</source>
         <translation>The terms cannot be shown: the web view module could not be loaded.</translation>
     </message>
+    <message>
+        <source>拒绝使用 %1：它是属于其他用户的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link owned by another user</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它经过属于其他用户的符号链接 %2</source>
+        <translation>refused to use %1: it leads through a symbolic link owned by another user: %2</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是不指向任何位置的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link that leads nowhere</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它经过的符号链接太多</source>
+        <translation>refused to use %1: it leads through too many symbolic links</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向非文件夹的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link to something that is not a folder</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：检查时它指向的文件夹变了</source>
+        <translation>refused to use %1: the folder it leads to changed while it was checked</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向其他用户的文件夹的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link to a folder owned by another user</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向所有用户都能写入的文件夹的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link to a folder others can write</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而该组不只属于您</source>
+        <translation>refused to use %1: it is a symbolic link to a folder its group %2 can write, a group not yours alone</translation>
+    </message>
+    <message>
+        <source>无法创建 %1</source>
+        <translation>cannot create %1</translation>
+    </message>
+    <message>
+        <source>无法创建 %1：那里有一个文件</source>
+        <translation>cannot create %1: a file stands there</translation>
+    </message>
+    <message>
+        <source>无法将 %1 设为仅所有者可用</source>
+        <translation>cannot make %1 owner-only</translation>
+    </message>
 </context>
 </TS>

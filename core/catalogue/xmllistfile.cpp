@@ -168,18 +168,21 @@ bool lockList(ListLock* lock, const QString& native)
     return false;
 }
 
-// A writer killed inside an atomic save leaves its temporary file
-// ("<list>.XXXXXX", up to a whole list) beside the list for good. Under the
-// list's lock no live writer has one, so each goes.
+// A writer killed inside an atomic save leaves its temporary file beside
+// the list for good, where the file system cannot make an unnamed one
+// (vfat, exFAT): the list's exact name, a dot and six ASCII letters, as
+// QSaveFile makes it. Under the list's lock no live writer has one, so each
+// goes; nothing else does (no package takes such a name, and none of
+// another case or with a digit is ours).
 void removeDeadWritersFiles(const QString& native)
 {
     const QFileInfo list(native);
     const QString prefix = list.fileName() + QLatin1Char('.');
-    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z]{6}$"));
     const QStringList names = list.dir().entryList({ prefix + QStringLiteral("??????") },
-                                                   QDir::Files | QDir::Hidden | QDir::System);
+                                                   QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     for (const QString& name : names) {
-        if (suffix.match(name.mid(prefix.size())).hasMatch() && !list.dir().remove(name))
+        if (name.startsWith(prefix) && suffix.match(name.mid(prefix.size())).hasMatch() && !list.dir().remove(name))
             qWarning().noquote() << "Cannot remove the half-written" << list.dir().filePath(name);
     }
 }

@@ -1,5 +1,6 @@
 #include "packagefilename.h"
 
+#include "installroot.h"
 #include "safepathname.h"
 
 #include <QStringList>
@@ -37,14 +38,19 @@ QString PackageFileName::sanitise(const QString& name)
     // Hidden names are refused too: nothing of ours starts with a dot.
     if (n.startsWith(QLatin1Char('.')) || !isSafePathName(n))
         return QString();
-    static const QStringList lists = { QStringLiteral("Setup.xml"), QStringLiteral("WaitSetup.xml"),
-                                       QStringLiteral("UpdateProfile.xml") };
-    // Nor a list's lock file: the list's next write would take it for its
-    // lock and remove it.
-    for (const QString& list : lists) {
-        if (n.compare(list, Qt::CaseInsensitive) == 0
-            || n.compare(list + QStringLiteral(".lock"), Qt::CaseInsensitive) == 0)
+    if (!InstallRoot::isOwnFileName(n))
+        return n;
+    // Nor one of our files itself, or a list's lock (the list's next write
+    // would take it for its lock and remove it), in any case a FAT or exFAT
+    // folder takes for the same.
+    const QString folded = InstallRoot::foldedName(n);
+    for (const QString& own : InstallRoot::ownFileNames()) {
+        const QString name = InstallRoot::foldedName(own);
+        if (folded == name || folded == name + QStringLiteral(".LOCK"))
             return QString();
     }
-    return n;
+    // One shaped like what our writes leave beside a list (and a list's
+    // next write removes) is kept under a name of its own.
+    const QString renamed = QLatin1Char('_') + n;
+    return InstallRoot::isOwnFileName(renamed) ? QString() : renamed;
 }

@@ -17,9 +17,11 @@ public:
     // drives and separators of either kind are dropped (the last component
     // stays). Empty, i.e. refused, when nothing usable is left: no name,
     // ".", "..", control characters, a hidden name (the download's own
-    // temporary files start with "."), or one of the lists kept in that
-    // folder ("Setup.xml", "WaitSetup.xml", "UpdateProfile.xml") or their
-    // lock files ("Setup.xml.lock").
+    // temporary files start with "."), or one of the program's own files
+    // there (the lists, the old web service's replies, a list's lock) as
+    // a FAT or exFAT folder compares names. A name shaped like another file
+    // of ours (InstallRoot::isOwnFileName: what a killed list write leaves,
+    // "Setup.xml.AbcDef") gets "_" in front.
     static QString sanitise(const QString& name);
 };
 

@@ -26,6 +26,11 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <memory>
+
+#include <grp.h>
+#include <unistd.h>
+
 using namespace OldWebFixture;
 
 using StoredSettings::stored;
@@ -288,11 +293,13 @@ void TestOldWebLogin::linkedUpdateFolder_data()
     QTest::addColumn<int>("kind");    // UpdateLink::Kind
     QTest::addColumn<QString>("box"); // the warning shown, or empty
     QTest::newRow("own link to an owner-only folder") << int(UpdateLink::OwnFolder) << "";
+    // The reason in the interface's language, Chinese here.
     QTest::newRow("to a folder others can write") << int(UpdateLink::FolderOthersWrite)
-                                                  << "it is a symbolic link to a folder others can write";
-    QTest::newRow("another user's link") << int(UpdateLink::LinkOfAnotherUser)
-                                         << "it is a symbolic link owned by another user";
-    QTest::newRow("to a file") << int(UpdateLink::NotAFolder) << "it is a symbolic link to something that is not a folder";
+                                                  << u("它是指向所有用户都能写入的文件夹的符号链接");
+    QTest::newRow("to a folder its group can write") << int(UpdateLink::FolderAsMkdirMakes)
+                                                     << u("它是指向组 %1 能写入的文件夹的符号链接，而该组不只属于您");
+    QTest::newRow("another user's link") << int(UpdateLink::LinkOfAnotherUser) << u("它是属于其他用户的符号链接");
+    QTest::newRow("to a file") << int(UpdateLink::NotAFolder) << u("它是指向非文件夹的符号链接");
 }
 
 void TestOldWebLogin::linkedUpdateFolder()
@@ -302,6 +309,17 @@ void TestOldWebLogin::linkedUpdateFolder()
     const UpdateLink link(UpdateLink::Kind(kind), InstallRoot::updateFolder());
     if (!link.failure().isEmpty())
         TAVRO_MACHINE_SKIP(link.failure());
+    // The folder's group is shared with another user.
+    InstallRoot::setGroupLookup([](quint32, QVector<quint32>* members, QVector<quint32>* primaryOf) {
+        primaryOf->append(quint32(::geteuid()));
+        members->append(4242);
+        return true;
+    });
+    const std::shared_ptr<void> restore(nullptr, [](void*) { InstallRoot::setGroupLookup({}); });
+    if (box.contains("%1")) {
+        const struct group* g = ::getgrgid(QFileInfo(link.target()).groupId());
+        box = box.arg(g ? QString::fromLocal8Bit(g->gr_name) : QString::number(QFileInfo(link.target()).groupId()));
+    }
     const QStringList before = link.entries();
     CLogin* login = page("oldone", "old1234", false);
     QSignalSpy done(login, SIGNAL(loginDone(int)));

@@ -398,11 +398,22 @@ void TestXmlLists::killedWritersHalfFilesAreRemoved()
     // else.
     const QString update = InstallRoot::updateFolder();
     QVERIFY(QDir().mkpath(update));
-    const QStringList half{ "UpdateProfile.xml.Ab3dE9", "Setup.xml.qWeRt1", "WaitSetup.xml.zz99ZZ" };
+    // What QSaveFile names them: the list's name, a dot, six letters.
+    const QStringList half{ "UpdateProfile.xml.AbxdEy", "Setup.xml.qWeRtz", "WaitSetup.xml.zzqqZZ" };
+    // Not of that shape: a package of that name in another case, or with a
+    // digit, stays.
     const QStringList kept{ "Setup.xml.unreadable-20260101-000000", "Setup.xml.bak", "Setup.xml.Ab3dE9x", "notes.txt",
-                            "UpdateProfile.xml.lock.rmlock" };
+                            "UpdateProfile.xml.lock.rmlock", "setup.XML.Abcdef", "WaitSetup.xml.abc123",
+                            "WAITSETUP.XML.abcdef" };
     for (const QString& name : half + kept)
         write(update + '/' + name, "<setup>\n  <soft softId=\"1\">\n    <softN");
+    // One named by Qt's own generator, as a killed QSaveFile leaves it.
+    QTemporaryFile qtMade(InstallRoot::waitSetupListPath() + QStringLiteral(".XXXXXX"));
+    qtMade.setAutoRemove(false);
+    QVERIFY(qtMade.open());
+    const QString qtMadeName = qtMade.fileName(); // gives the file its name
+    qtMade.close();
+    QVERIFY(QFile::exists(qtMadeName));
 
     const QList<ProfileSoft> list{ benz() };
     QCOMPARE(writeUpdateProfileList(&list, InstallRoot::profilePath()), 0);
@@ -414,6 +425,7 @@ void TestXmlLists::killedWritersHalfFilesAreRemoved()
     QStringList expected = kept + QStringList{ "Setup.xml", "UpdateProfile.xml", "WaitSetup.xml" };
     expected.sort();
     QCOMPARE(QDir(update).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    QVERIFY2(!QFile::exists(qtMadeName), qPrintable(qtMadeName));
 }
 
 void TestXmlLists::writeFailsWithoutFolder()

@@ -109,6 +109,31 @@ void TestPackageInstall::sanitisedName_data()
     QTest::newRow("hidden") << ".tavro-download-abc" << "";
     QTest::newRow("control character") << "a\nb.zip" << "";
     QTest::newRow("Chinese") << "宝马.zip" << "宝马.zip";
+    // Names of the program's own files in "Update", as FAT and exFAT
+    // compare them: refused, or, shaped like what a write leaves beside a
+    // list (and the next write removes), kept under another name.
+    QTest::newRow("a waiting list's leftover") << "WaitSetup.xml.abcdef" << "_WaitSetup.xml.abcdef";
+    QTest::newRow("a list's leftover, other case") << "setup.XML.Abc123" << "_setup.XML.Abc123";
+    QTest::newRow("a profile's leftover") << "UpdateProfile.xml.QwErTy" << "_UpdateProfile.xml.QwErTy";
+    QTest::newRow("a list kept aside") << "Setup.xml.unreadable-20260101-000000"
+                                       << "_Setup.xml.unreadable-20260101-000000";
+    QTest::newRow("a reply") << "sn.xml" << "";
+    QTest::newRow("a reply, other case") << "DiagnosticList.XML" << "";
+    QTest::newRow("a reply's leftover") << "publicsoftlist.xml.ABCDEF" << "_publicsoftlist.xml.ABCDEF";
+    QTest::newRow("a reply's lock") << "sn.xml.lock" << "";
+    QTest::newRow("a list with a trailing dot") << "Setup.xml." << "";
+    QTest::newRow("a list with trailing dots and spaces") << "WaitSetup.xml. ." << "";
+    QTest::newRow("a list with a long s") << QString::fromUtf8("\u017Fetup.xml") << "";
+    QTest::newRow("a leftover with a dotless i") << QString::fromUtf8("Wa\u0131tSetup.xml.abcdef") << QString::fromUtf8("_Wa\u0131tSetup.xml.abcdef");
+    QTest::newRow("a download temporary") << ".tavro-download-AbCdEf" << "";
+    QTest::newRow("an old web download temporary") << ".oldweb-AbCdEf.part" << "";
+    QTest::newRow("a keeping marker") << ".tavro-keeping-AbCdEf" << "";
+    QTest::newRow("an install staging folder") << ".tavro-install-AbCdEf" << "";
+    QTest::newRow("an unpacking temporary") << ".tavro-unzip-AbCdEf" << "";
+    // Real names that merely begin alike stay.
+    QTest::newRow("a list's name inside") << "Setup.xml.zip" << "Setup.xml.zip";
+    QTest::newRow("seven letters") << "Setup.xml.abcdefg" << "Setup.xml.abcdefg";
+    QTest::newRow("a stand-in package") << "Benz_V1.00.zip" << "Benz_V1.00.zip";
 }
 
 void TestPackageInstall::sanitisedName()

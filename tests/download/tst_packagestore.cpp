@@ -15,6 +15,7 @@
 
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTranslator>
 #include <QtTest>
 
 #include <atomic>
@@ -613,7 +614,7 @@ void TestPackageStore::linkedUpdateFolder_data()
     QTest::newRow("own link to an owner-only folder") << int(UpdateLink::OwnFolder) << "";
     QTest::newRow("to a folder others can write") << int(UpdateLink::FolderOthersWrite) << "to a folder others can write";
     QTest::newRow("to a folder its group can write") << int(UpdateLink::FolderGroupWrites)
-                                                     << "to a folder others can write";
+                                                     << "to a folder its group";
     QTest::newRow("another user's link") << int(UpdateLink::LinkOfAnotherUser) << "owned by another user";
     QTest::newRow("to another user's folder") << int(UpdateLink::FolderOfAnotherUser)
                                               << "to a folder owned by another user";
@@ -629,6 +630,16 @@ void TestPackageStore::linkedUpdateFolder()
     const UpdateLink link(UpdateLink::Kind(kind), InstallRoot::updateFolder());
     if (!link.failure().isEmpty())
         TAVRO_MACHINE_SKIP(link.failure());
+    // The reasons read in English; the folder's group is shared.
+    QTranslator english;
+    QVERIFY(english.load(QCoreApplication::applicationDirPath() + "/languages/TavroMekorupdate_en.qm"));
+    QCoreApplication::installTranslator(&english);
+    InstallRoot::setGroupLookup([](quint32, QVector<quint32>* members, QVector<quint32>* primaryOf) {
+        primaryOf->append(quint32(::geteuid()));
+        members->append(4242);
+        return true;
+    });
+    const std::shared_ptr<void> restore(nullptr, [](void*) { InstallRoot::setGroupLookup({}); });
     const QStringList before = link.entries();
     QString why;
     const bool followed = InstallRoot::ensureUpdateFolder(&why);

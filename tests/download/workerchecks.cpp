@@ -1,10 +1,12 @@
 #include "workerchecks.h"
 
+#include "installrecord.h"
 #include "installroot.h"
 #include "logcapture.h"
 #include "machineskip.h"
 #include "packageholder.h"
 #include "packagestore.h"
+#include "profilesoft.h"
 #include "updatelink.h"
 
 #include <QDirIterator>
@@ -220,11 +222,13 @@ void WorkerChecks::unreadableLengthFailsTheDownload()
 void WorkerChecks::linkedUpdateFolder_data()
 {
     QTest::addColumn<int>("kind");        // UpdateLink::Kind
-    QTest::addColumn<QString>("refusal"); // what the reason says after "symbolic link"; empty: followed
+    QTest::addColumn<QString>("refusal"); // what the reason says, in the (Chinese) interface; empty: followed
     QTest::newRow("own link to an owner-only folder") << int(UpdateLink::OwnFolder) << "";
-    QTest::newRow("to a folder others can write") << int(UpdateLink::FolderOthersWrite) << "to a folder others can write";
-    QTest::newRow("another user's link") << int(UpdateLink::LinkOfAnotherUser) << "owned by another user";
-    QTest::newRow("to a file") << int(UpdateLink::NotAFolder) << "to something that is not a folder";
+    QTest::newRow("to a folder others can write")
+        << int(UpdateLink::FolderOthersWrite) << QString::fromUtf8("它是指向所有用户都能写入的文件夹的符号链接");
+    QTest::newRow("another user's link") << int(UpdateLink::LinkOfAnotherUser)
+                                         << QString::fromUtf8("它是属于其他用户的符号链接");
+    QTest::newRow("to a file") << int(UpdateLink::NotAFolder) << QString::fromUtf8("它是指向非文件夹的符号链接");
 }
 
 void WorkerChecks::linkedUpdateFolder()
@@ -249,7 +253,7 @@ void WorkerChecks::linkedUpdateFolder()
     QCOMPARE(runBatch({ item(Plain) }), reports({ "0:1" }) << endReport(false, 0));
     // The failure says why, in the row where the worker gives one, in the
     // log otherwise.
-    const QString why = "symbolic link " + refusal;
+    const QString why = refusal;
     if (reportsDownloadReasons())
         QVERIFY2(downloadReason(0).contains(why), qPrintable(downloadReason(0)));
     QVERIFY2(log.contains(why), qPrintable(log.messages().join('\n')));
@@ -311,4 +315,35 @@ void WorkerChecks::heldUpdateFolderFailsTheTask()
     QVERIFY2(logged, qPrintable(log.messages().join('\n')));
     // The download is gone, nothing is kept or marked.
     QCOMPARE(env.updateEntries(), QStringList());
+}
+
+void WorkerChecks::packageNamedLikeOurFile_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("a waiting list's leftover") << "WaitSetup.xml.abcdef" << "_WaitSetup.xml.abcdef";
+    QTest::newRow("an installed list's, other case") << "setup.XML.Abc123" << "_setup.XML.Abc123";
+    QTest::newRow("a profile's leftover") << "UpdateProfile.xml.QwErTy" << "_UpdateProfile.xml.QwErTy";
+}
+
+// A server's name shaped like what a killed list write leaves is kept
+// under another: the next write of a list removes those.
+void WorkerChecks::packageNamedLikeOurFile()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, kept);
+    const Environment& env = environment();
+    QVERIFY(serveName(given));
+    // The installation fails: the package waits, named in the waiting list.
+    QCOMPARE(runBatch({ item(Broken) }), reports({ "1:1 0:2" }) << endReport(false, 0));
+    // Every list is written once more.
+    QString why;
+    QVERIFY2(InstallRecord::record(item(Plain), true, QString(), env.usb(), &why), qPrintable(why));
+    QVERIFY(env.plantInUpdate("other.zip", "other"));
+    QVERIFY2(InstallRecord::record(item(KeepA), false, env.update("other.zip"), env.usb(), &why), qPrintable(why));
+    const QList<ProfileSoft> none;
+    QCOMPARE(writeUpdateProfileList(&none, InstallRoot::profilePath()), 0);
+    const QString package = waitingPackage(waitList(), item(Broken).softId);
+    QVERIFY2(QFile::exists(package), qPrintable(package));
+    QCOMPARE(package, env.update(kept));
 }

@@ -72,6 +72,8 @@ private slots:
     void controlCharactersInTheServerNameAreEscaped();
     void packageOfAKilledRunIsReclaimed();
     void heldUpdateFolderFailsTheTask();
+    void packageNamedLikeOurFile_data();
+    void packageNamedLikeOurFile();
 
 private:
     QByteArray waitList() const;

@@ -19,7 +19,8 @@ UpdateLink::UpdateLink(Kind kind, const QString& updatePath)
     m_target = m_room.filePath(kind == NotAFolder ? QStringLiteral("file") : QStringLiteral("moved"));
     const QByteArray target = QFile::encodeName(m_target);
     const QByteArray link = QFile::encodeName(updatePath);
-    const bool foreign = kind == LinkOfAnotherUser || kind == FolderOfAnotherUser;
+    const bool foreign =
+        kind == LinkOfAnotherUser || kind == FolderOfAnotherUser || kind == ChainThroughAnotherUsersLink;
     if (foreign && ::geteuid() != 0) {
         m_failure = QStringLiteral("only root can give a link or folder to another user");
         return;
@@ -29,6 +30,10 @@ UpdateLink::UpdateLink(Kind kind, const QString& updatePath)
         mode = 0777;
     else if (kind == FolderGroupWrites)
         mode = 0770;
+    else if (kind == FolderAsMkdirMakes)
+        mode = 0775;
+    else if (kind == FolderLikeHome)
+        mode = 0755;
     bool made = true;
     if (kind == NotAFolder) {
         QFile f(m_target);
@@ -36,8 +41,15 @@ UpdateLink::UpdateLink(Kind kind, const QString& updatePath)
     } else if (kind != Nowhere) {
         made = ::mkdir(target.constData(), 0700) == 0 && ::chmod(target.constData(), mode) == 0;
     }
+    // A chain goes through a second link beside the folder.
+    const bool chain = kind == ChainOfOwnLinks || kind == ChainThroughAnotherUsersLink;
+    const QByteArray middle = QFile::encodeName(m_room.filePath(QStringLiteral("middle")));
+    if (chain)
+        made = made && ::symlink(target.constData(), middle.constData()) == 0;
+    if (made && kind == ChainThroughAnotherUsersLink)
+        made = ::lchown(middle.constData(), AnotherUser, AnotherUser) == 0;
     made = made && QDir().mkpath(QFileInfo(updatePath).absolutePath())
-           && ::symlink(target.constData(), link.constData()) == 0;
+           && ::symlink((chain ? middle : target).constData(), link.constData()) == 0;
     if (made && kind == LinkOfAnotherUser)
         made = ::lchown(link.constData(), AnotherUser, AnotherUser) == 0;
     if (made && kind == FolderOfAnotherUser)

@@ -17,7 +17,11 @@ public:
         LinkOfAnotherUser,   // another user's link to the user's folder
         FolderOfAnotherUser, // the user's link to another user's folder
         NotAFolder,          // the user's link to a file
-        Nowhere              // the user's link to nothing
+        Nowhere,             // the user's link to nothing
+        FolderAsMkdirMakes,  // ... to a folder made as mkdir makes one (0775)
+        FolderLikeHome,      // ... to a folder all may read, none but the user write (0755)
+        ChainOfOwnLinks,     // ... to another link of the user's to an owner-only folder
+        ChainThroughAnotherUsersLink // ... to another user's link to the user's owner-only folder
     };
 
     // Makes the link at updatePath.
@@ -26,7 +30,7 @@ public:
     // Empty when the link is there as asked, else why not (only root can
     // give a file to another user).
     QString failure() const { return m_failure; }
-    // Where the link points.
+    // The folder (or file) the link leads to at last.
     QString target() const { return m_target; }
     // What lies where it points (names below a folder; the file's content).
     QStringList entries() const;
