@@ -76,8 +76,8 @@ mkdir -p "$ORBEL_ROOT"
 
 # launch <program> [VAR=value...]: starts the program in its own folder
 # with those variables added, its time taken just before exec, and waits
-# for the first frame of its 591x339 window. Sets APP_PID, and ELAPSED (ms
-# from exec to that frame).
+# for the first frame of its 591x339 window. Sets APP_PID, ELAPSED (ms
+# from exec to that frame) and CPU_MS.
 launch() {
     program=$1
     shift
@@ -108,6 +108,9 @@ os.execve(sys.argv[2], [sys.argv[2]], env)
     WATCH_PID=""
     kill -0 "$APP_PID" 2>/dev/null || { echo "$program ended:"; cat "$WORK/log"; exit 1; }
     ELAPSED=$(awk -v t0="$(cat "$WORK/t0")" '!/^ready/ { printf "%.1f", ($1 - t0) / 1e6 }' "$WORK/damage")
+    # The program's own processor time up to that frame (it idles after
+    # it): less swayed than ELAPSED by other work on a busy machine.
+    CPU_MS=$(sed 's/.*) //' "/proc/$APP_PID/stat" | awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f", ($12 + $13) * 1000 / hz }')
 }
 
 # stop: ends the launched program and waits for it.
@@ -119,7 +122,7 @@ stop() {
 
 # run <label> <program>: one start; after IDLE_MS on its window, its
 # resident memory and shared objects are read from /proc. Appends
-# "<label> <ms> <rss kB> <shared objects>" to $WORK/results.
+# "<label> <ms> <rss kB> <shared objects> <cpu ms>" to $WORK/results.
 run() {
     launch "$2"
     sleep "$(awk -v ms="$IDLE_MS" 'BEGIN { print ms / 1000 }')"
@@ -127,7 +130,7 @@ run() {
     so=$(awk '$6 ~ /^\// && $6 ~ /\.so(\.|$)/ { print $6 }' "/proc/$APP_PID/maps" | sort -u | wc -l)
     stop
     [ -n "$rss" ] || { echo "$1: no memory figure"; exit 1; }
-    echo "$1 $ELAPSED $rss $so" >>"$WORK/results"
+    echo "$1 $ELAPSED $rss $so $CPU_MS" >>"$WORK/results"
 }
 
 # Warm the file cache and create the install root; not counted.
@@ -165,9 +168,13 @@ relocations() {
 
 echo "program: $PROGRAM"
 echo "rounds: $ROUNDS (alternating), first frame (X DAMAGE) under Xvfb, memory after ${IDLE_MS} ms idle"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 set -- $(stats minimal 2) $(stats tavro 2)
 printf 'start-up to first frame: TavroDiag %s ms (%s-%s), minimal window %s ms (%s-%s)\n' "$4" "$5" "$6" "$1" "$2" "$3"
 awk -v a="$4" -v b="$1" 'BEGIN { r = a / b; printf "start-up ratio: %.2f (goal 1.25 or less): %s\n", r, (r <= 1.25) ? "met" : "missed" }'
+set -- $(stats minimal 5) $(stats tavro 5)
+printf 'processor time to first frame: TavroDiag %s ms (%s-%s), minimal window %s ms (%s-%s)\n' "$4" "$5" "$6" "$1" "$2" "$3"
+awk -v a="$4" -v b="$1" 'BEGIN { printf "processor time ratio: %.2f\n", a / b }'
 set -- $(stats minimal 3) $(stats tavro 3)
 printf 'idle RSS: TavroDiag %.1f MB (%.1f-%.1f), minimal window %.1f MB (%.1f-%.1f)\n' \
     "$(echo "$4" | awk '{ print $1 / 1024 }')" "$(echo "$5" | awk '{ print $1 / 1024 }')" \
