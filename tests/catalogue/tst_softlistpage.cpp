@@ -16,7 +16,11 @@
 #include "tavroresources.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
@@ -65,6 +69,7 @@ private slots:
     void pruningOnUpgrade();
     void resize();
     void pageGoesWhileWorkerRuns();
+    void nothingToUpgradeSaysSo();
 
 private:
     // A page over the world, its first refresh done.
@@ -558,6 +563,45 @@ void TestSoftListPage::pageGoesWhileWorkerRuns()
     QCOMPARE(status.count(), 0);
     // It stopped before the next step: nothing more was asked.
     QCOMPARE(m_standin.requestLog().size(), 1);
+}
+
+// Every refresh that leaves nothing to upgrade says so: the first one, and
+// the one that follows a download.
+void TestSoftListPage::nothingToUpgradeSaysSo()
+{
+    QFile demo(StandinProcess::demoDataPath());
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    const QJsonObject demoData = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject data = demoData;
+    QJsonObject software = data.value("software").toObject();
+    for (const char* kind : {"diagnostic", "public", "mobileApps"})
+        software.insert(kind, QJsonArray());
+    data.insert("software", software);
+    QVERIFY(m_standin.loadData(data));
+    struct Restore
+    {
+        StandinProcess& standin;
+        QJsonObject data;
+        ~Restore() { standin.loadData(data); }
+    } restore{ m_standin, demoData };
+
+    QVERIFY(m_world->setUp(m_standin.baseUrl()));
+    ModalBoxWatcher watcher;
+    answerBoxes(&watcher, 2);
+    QVERIFY(openPage());
+    QCOMPARE(m_boxes.size(), 1);
+    QSignalSpy status(m_page, &CSoftList::statusBarSignals);
+    m_page->refreshDiag(); // what closing the download dialog does
+    QVERIFY(status.wait(60000));
+    QCOMPARE(status.first().at(0).toInt(), 0);
+    QVERIFY(watcher.waitAllAnswered());
+    QCOMPARE(m_boxes.size(), 2);
+    for (const Box& box : qAsConst(m_boxes)) {
+        QCOMPARE(box.title, QStringLiteral("提示"));
+        QCOMPARE(box.text, QStringLiteral("无软件需要升级，所有软件已是最新"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+    }
+    QVERIFY(m_page->upgradableList.isEmpty());
 }
 
 QTEST_MAIN(TestSoftListPage)

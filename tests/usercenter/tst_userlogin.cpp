@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -300,6 +301,48 @@ private slots:
         QVERIFY(m_login.requestBody().contains("<loginKey>Ann</loginKey>"));
         QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserToken")), QStringLiteral("T"));
         QCOMPARE(StoredSettings::stored(QStringLiteral("OrbelUserLoginAccount")), QString());
+    }
+
+    void buttonWidthsAfterShow_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<bool>("restyle");
+        const QString english = QStringLiteral(TAVRO_BINARY_DIR "/bin/langs/orbel_en.qm");
+        QTest::newRow("Chinese") << QString() << false;
+        QTest::newRow("English") << english << false;
+        QTest::newRow("Chinese, sheet applied again") << QString() << true;
+        QTest::newRow("English, sheet applied again") << english << true;
+    }
+
+    // The style sheet's own button width must not replace the one the
+    // dialog gives its buttons from their texts.
+    void buttonWidthsAfterShow()
+    {
+        QFETCH(QString, translation);
+        QFETCH(bool, restyle);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY2(translator.load(translation), qPrintable(translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (restyle) // as a module program applying its own sheet does
+            dialog.setStyleSheet(dialog.styleSheet() + QStringLiteral("\nQLabel { }"));
+        for (const char *name : {"btnRegister", "btnLogin", "btnCancel"}) {
+            QPushButton *button = child<QPushButton>(&dialog, name);
+            QVERIFY(!button->isHidden());
+            if (!translation.isEmpty())
+                QVERIFY2(!button->text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))),
+                         qPrintable(button->text()));
+            const int expected = qMax(dialog.fontMetrics().horizontalAdvance(button->text()) + 16, 150);
+            QCOMPARE(button->minimumWidth(), expected);
+            QCOMPARE(button->maximumWidth(), expected);
+            QTRY_COMPARE(button->width(), expected);
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void failedSwitchBox()

@@ -1,3 +1,4 @@
+#include "gallerywindow.h"
 #include "samples.h"
 
 #include "nodisplay.h"
@@ -40,6 +41,8 @@ private slots:
     void daysTableShowsAMonth();
     void tokensShowARunOfDaysOneChosen();
     void samplesSpeakTheLibraryLanguage();
+    void rowsFollowTheWindowWidth_data();
+    void rowsFollowTheWindowWidth();
 };
 
 namespace {
@@ -276,6 +279,62 @@ void TestGallery::samplesSpeakTheLibraryLanguage()
     QRXGlobalConfig::LoadLanguage();
     qApp->setStyleSheet(QString());
     QCOMPARE(shown, QStringLiteral("User/CC No./E-mail (verified)"));
+}
+
+void TestGallery::rowsFollowTheWindowWidth_data()
+{
+    QTest::addColumn<QList<int>>("widths"); // given to the shown window in turn
+    QTest::newRow("as it opens") << QList<int>();
+    QTest::newRow("widened") << QList<int>{ 1600 };
+    QTest::newRow("widened, then narrowed") << QList<int>{ 1600, 1200 };
+}
+
+// Nothing is cut at the right (no sideways scrolling), and no row leaves
+// room at its end for the first sample of the next.
+void TestGallery::rowsFollowTheWindowWidth()
+{
+    QFETCH(QList<int>, widths);
+    TempInstallRoot root; // the login sample reads the settings store
+    QVERIFY(root.isValid());
+    GalleryWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int width : widths)
+        window.resize(width, window.height());
+    QWidget* sheet = window.widget();
+    const int visible = window.viewport()->width();
+    QTRY_VERIFY2(sheet->width() <= visible,
+                 qPrintable(QStringLiteral("sheet %1 wide in a view %2 wide").arg(sheet->width()).arg(visible)));
+
+    QList<QWidget*> cells = sheet->findChildren<QWidget*>(QStringLiteral("gallery_cell"), Qt::FindDirectChildrenOnly);
+    QCOMPARE(cells.size(), gallerySamples().size());
+    std::sort(cells.begin(), cells.end(), [](QWidget* a, QWidget* b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    QList<QList<QWidget*>> rows;
+    for (QWidget* cell : cells) {
+        if (rows.isEmpty() || cell->y() != rows.last().first()->y())
+            rows.append(QList<QWidget*>());
+        rows.last().append(cell);
+    }
+    QVERIFY(rows.size() > 1 && rows.first().size() > 1);
+    const int margin = rows.first().first()->x();
+    const int spacing = rows.first().at(1)->x() - rows.first().first()->geometry().right() - 1;
+    int bottom = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        QCOMPARE(rows.at(r).first()->x(), margin);
+        QVERIFY(rows.at(r).first()->y() >= bottom); // below the row above
+        for (QWidget* cell : rows.at(r)) {
+            QVERIFY2(cell->geometry().right() < visible, qPrintable(cell->findChild<QLabel*>()->text()));
+            bottom = qMax(bottom, cell->geometry().bottom() + 1);
+        }
+        if (r + 1 < rows.size()) {
+            const int end = rows.at(r).last()->geometry().right() + 1;
+            QVERIFY2(end + spacing + rows.at(r + 1).first()->width() + margin > visible,
+                     qPrintable(rows.at(r + 1).first()->findChild<QLabel*>()->text() + " would fit after "
+                                + rows.at(r).last()->findChild<QLabel*>()->text()));
+        }
+    }
 }
 
 QTEST_MAIN(TestGallery)

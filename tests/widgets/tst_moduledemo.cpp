@@ -14,7 +14,27 @@ class TestModuleDemo : public QObject
     Q_OBJECT
 private slots:
     void printsAndShowsItsWindow();
+    void defaultPdfBesideTheProgram();
 };
+
+namespace {
+
+// The demo started in the folder dir, outside a desktop session (no
+// runtime folder), as from a console; dir/tmp must exist.
+void startDemo(QProcess& demo, const QTemporaryDir& dir, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    env.remove(QStringLiteral("RX_PRINT_PDF"));
+    demo.setProcessEnvironment(env);
+    demo.setWorkingDirectory(dir.path());
+    demo.start(QStringLiteral(MODULEDEMO_BIN), arguments);
+}
+
+} // namespace
 
 void TestModuleDemo::printsAndShowsItsWindow()
 {
@@ -26,16 +46,8 @@ void TestModuleDemo::printsAndShowsItsWindow()
     // console.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("tmp")));
     QProcess demo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.remove(QStringLiteral("QT_LOGGING_RULES"));
-    env.remove(QStringLiteral("RX_PRINT_PDF"));
-    demo.setProcessEnvironment(env);
-    demo.setWorkingDirectory(dir.path());
-    demo.start(QStringLiteral(MODULEDEMO_BIN), { QStringLiteral("--pdf"), pdf, QStringLiteral("--print"),
-                                                QStringLiteral("--grab"), picture, QStringLiteral("--quit") });
+    startDemo(demo, dir, { QStringLiteral("--pdf"), pdf, QStringLiteral("--print"), QStringLiteral("--grab"), picture,
+                           QStringLiteral("--quit") });
     QVERIFY(demo.waitForFinished(60000));
     QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
     QCOMPARE(demo.exitCode(), 0);
@@ -60,6 +72,25 @@ void TestModuleDemo::printsAndShowsItsWindow()
     QCOMPARE(window.pixelColor(1000, 600), QColor(22, 34, 48));
     const QImage bottom(QStringLiteral(":/images/bottombar.png"));
     QCOMPARE(window.pixelColor(500, 744 - 20), bottom.pixelColor(0, 55 - 20));
+}
+
+// Run from a source checkout, the demo leaves nothing there: its page goes
+// beside the program.
+void TestModuleDemo::defaultPdfBesideTheProgram()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("tmp")));
+    const QString pdf = QFileInfo(QStringLiteral(MODULEDEMO_BIN)).absoluteDir().filePath(QStringLiteral("moduledemo.pdf"));
+    QFile::remove(pdf);
+    QProcess demo;
+    startDemo(demo, dir, { QStringLiteral("--print"), QStringLiteral("--quit") });
+    QVERIFY(demo.waitForFinished(60000));
+    QCOMPARE(demo.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(demo.readAllStandardOutput()).trimmed(), QStringLiteral("printed ") + pdf);
+    QVERIFY(QFile::exists(pdf));
+    QFile::remove(pdf);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{ QStringLiteral("tmp") });
 }
 
 QTEST_MAIN(TestModuleDemo)

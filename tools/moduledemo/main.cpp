@@ -87,8 +87,11 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A module window whose printer button prints one page to a PDF file."));
     parser.addHelpOption();
-    QCommandLineOption pdfOption(QStringLiteral("pdf"), QStringLiteral("PDF file the page is printed to."),
-                                 QStringLiteral("file"), QStringLiteral("moduledemo.pdf"));
+    // By default beside the program (the build folder), not in whatever
+    // folder it was started from, such as a source checkout.
+    QCommandLineOption pdfOption(QStringLiteral("pdf"),
+                                 QStringLiteral("PDF file the page is printed to (default: moduledemo.pdf beside the program)."),
+                                 QStringLiteral("file"));
     QCommandLineOption printOption(QStringLiteral("print"), QStringLiteral("Print once the window is open."));
     QCommandLineOption grabOption(QStringLiteral("grab"), QStringLiteral("Save a picture of the window."),
                                   QStringLiteral("file"));
@@ -100,7 +103,9 @@ int main(int argc, char* argv[])
         return 2;
     QApplication& app = *widgets;
 
-    const QString pdf = QFileInfo(parser.value(pdfOption)).absoluteFilePath();
+    const QString pdf = parser.isSet(pdfOption)
+        ? QFileInfo(parser.value(pdfOption)).absoluteFilePath()
+        : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("moduledemo.pdf"));
     Pressbay::SetPdfOutput(pdf);
 
     DemoWindow window(pdf);

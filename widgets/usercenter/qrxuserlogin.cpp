@@ -34,6 +34,30 @@ void fixWidth(QPushButton* button, const QFontMetrics& metrics)
     button->setMaximumWidth(width);
 }
 
+// The style sheet gives dialog buttons a width of its own, set again each
+// time it polishes them (at the first show, and whenever the sheet is
+// applied anew): the width from the text is put back after every such
+// polish.
+class ButtonWidthKeeper : public QObject
+{
+public:
+    explicit ButtonWidthKeeper(QWidget* dialog)
+        : QObject(dialog)
+        , m_dialog(dialog)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            fixWidth(static_cast<QPushButton*>(watched), m_dialog->fontMetrics());
+        return false;
+    }
+
+private:
+    QWidget* m_dialog;
+};
+
 } // namespace
 
 QRXUserLoginPrivate::QRXUserLoginPrivate() = default;
@@ -45,6 +69,9 @@ void QRXUserLoginPrivate::init(const QString& prompt)
     promptText = prompt;
     ui.reset(new Ui_QRXUserLogin);
     ui->setupUi(q);
+    // The style sheet's font and button width apply from here on, so the
+    // prompt and the buttons are measured in the font they are shown in.
+    q->ensurePolished();
     storedLogin.reset(new LoginInformation);
     const int w = q->width();
 
@@ -82,6 +109,9 @@ void QRXUserLoginPrivate::init(const QString& prompt)
     ui->lblPrompt->setTextFormat(Qt::PlainText);
     ui->txtAccount->setMinimumWidth(w * 2 / 4 - 10);
     ui->txtPassword->setMinimumWidth(w * 2 / 4 - 10);
+    auto* keeper = new ButtonWidthKeeper(q);
+    for (QPushButton* button : {ui->btnLogin, ui->btnCancel, ui->btnRegister})
+        button->installEventFilter(keeper);
     q->RetranslateMyUi();
     const bool showRegister = !(!storedLogin->cc.isEmpty() && storedLogin->serialNo.isEmpty());
     q->InitializeLoginInformation(storedLogin->loginAccount, storedLogin->password, showRegister);
