@@ -678,5 +678,9 @@
         <source>服务条款无法显示：网页组件未能加载。</source>
         <translation>The terms cannot be shown: the web view module could not be loaded.</translation>
     </message>
+    <message>
+        <source>服务器回复的数据过多，无法处理！</source>
+        <translation>The server&apos;s reply holds more data than can be handled.</translation>
+    </message>
 </context>
 </TS>
