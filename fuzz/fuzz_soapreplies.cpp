@@ -27,10 +27,11 @@ const QString Site = QStringLiteral("http://127.0.0.1");
 const QByteArray CC = "100200300";
 const QByteArray Token = "5f0c3d1e9a7b4c2d8e6f1a3b5c7d9e0f";
 
-// What a reply of this many bytes may make.
+// What a reply of this many bytes may make (the count of bytes received
+// may take one buffer of the runtime twice).
 ULONG64 budgetOf(size_t replyBytes)
 {
-    return SoapReplyBudget::Factor * ULONG64(replyBytes) + SoapReplyBudget::BaseBytes;
+    return SoapReplyBudget::Factor * ULONG64(replyBytes + SOAP_BUFLEN) + SoapReplyBudget::BaseBytes;
 }
 thread_local size_t replyBytes = 0;
 

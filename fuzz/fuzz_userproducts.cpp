@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const product::tavro__ProductDTOResult* r = rs.return_;
     FUZZ_CHECK(SoapReplyBudget::spent(own.get()) <= SoapReplyBudget::allowance(own.get()));
     FUZZ_CHECK(SoapReplyBudget::allowance(own.get())
-               <= SoapReplyBudget::Factor * ULONG64(size) + SoapReplyBudget::BaseBytes);
+               <= SoapReplyBudget::Factor * ULONG64(size + SOAP_BUFLEN) + SoapReplyBudget::BaseBytes);
     const bool expired = error == 0 && own.get()->header && own.get()->header->code && *own.get()->header->code == -1;
     const bool inOrder = error == 0 && !expired && r && r->code == 0;
     bool listed = false;

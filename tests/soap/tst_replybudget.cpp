@@ -142,8 +142,13 @@ void TestReplyBudget::stubs()
     ns1__queryLatestPublicSoftsResponse response;
     QCOMPARE(playReply(server, context, reply, &soap_call___ns1__queryLatestPublicSofts, response), result);
     QVERIFY(SoapReplyBudget::spent(context.soap()) <= SoapReplyBudget::allowance(context.soap()));
+    // The reply's bytes, its HTTP head among them (and, at worst, one buffer
+    // the runtime hands over twice).
+    if (result == 0)
+        QVERIFY(SoapReplyBudget::allowance(context.soap())
+                >= SoapReplyBudget::Factor * ULONG64(reply.size()) + SoapReplyBudget::BaseBytes);
     QVERIFY(SoapReplyBudget::allowance(context.soap())
-            <= SoapReplyBudget::Factor * ULONG64(reply.size() + 4096) + SoapReplyBudget::BaseBytes);
+            <= SoapReplyBudget::Factor * ULONG64(reply.size() + 8192) + SoapReplyBudget::BaseBytes);
     if (result == 0)
         QCOMPARE(response.return_->tavroJoxSoftList->__sizetavroJoxSoft, 1400);
 }

@@ -37,9 +37,9 @@ namespace Detail {
 struct State
 {
     ULONG64 spent = 0;
-    ULONG64 received = 0; // once the call is over
+    ULONG64 received = 0;
     bool over = false;
-    bool reading = false;
+    int (*prepareReceive)(struct soap *, const char *, size_t) = nullptr;
 };
 
 // Compared as text: each deliverable has its own copy of this code.
@@ -75,10 +75,20 @@ inline State *state(const struct soap *soap)
     return nullptr;
 }
 
+// Counts the bytes of the reply as the runtime receives them.
+inline int countReceived(struct soap *soap, const char *data, size_t n)
+{
+    State *s = state(soap);
+    if (!s)
+        return SOAP_OK;
+    s->received += n;
+    return s->prepareReceive ? s->prepareReceive(soap, data, n) : SOAP_OK;
+}
+
 } // namespace Detail
 
-// Called by a call stub before it connects: a new budget. False when out of
-// memory.
+// Called by a call stub before it connects: a new budget, and the count of
+// the bytes received. False when out of memory.
 inline bool begin(struct soap *soap)
 {
     Detail::State *s = Detail::state(soap);
@@ -90,30 +100,29 @@ inline bool begin(struct soap *soap)
             return false;
     }
     *s = Detail::State();
-    s->reading = true;
+    s->prepareReceive = soap->fpreparerecv;
+    soap->fpreparerecv = Detail::countReceived;
     return true;
 }
 
-// Called by the call stub with the call's result once it is over: the
-// bytes received are kept for the caller's charges, and a call whose reply
-// went past the budget ends with SOAP_EOM.
+// Called by the call stub with the call's result once it is over: puts the
+// runtime's receive step back (the budget stays for the caller's charges),
+// and a call whose reply went past the budget ends with SOAP_EOM.
 inline int end(struct soap *soap, int result)
 {
     Detail::State *s = Detail::state(soap);
     if (!s)
         return result;
-    if (s->reading)
-        s->received = soap->count;
-    s->reading = false;
+    if (soap->fpreparerecv == Detail::countReceived)
+        soap->fpreparerecv = s->prepareReceive;
     return s->over && result != SOAP_OK ? SOAP_EOM : result;
 }
 
-// Bytes the reply of the call may still make.
+// The bytes the reply of the call may make in all.
 inline ULONG64 allowance(const struct soap *soap)
 {
     const Detail::State *s = Detail::state(soap);
-    const ULONG64 received = s && !s->reading ? s->received : soap->count;
-    return Factor * received + BaseBytes;
+    return Factor * (s ? s->received : 0) + BaseBytes;
 }
 
 // Bytes made so far.
