@@ -171,7 +171,17 @@ SignUpService::Profile SignUpService::getUserFull(const QString& site, int port,
     if (out.error != 0 || !r)
         return out;
     takeResult(&out, r);
-    // Copied out of the reply: the profile outlives the call's context.
+    // Copied out of the reply: the profile outlives the call's context. The
+    // fields may all refer to one text (href): each copy is charged to the
+    // call's budget, and past it the call fails as out of memory.
+    for (const char* text : {r->address, r->city, r->companyName, r->continent, r->country, r->email,
+                             r->familyPhone, r->firstName, r->lastName, r->latitude, r->longitude, r->markAddress,
+                             r->mobile, r->nickName, r->officePhone, r->province, r->userName, r->zipCode}) {
+        if (text && !SoapReplyBudget::chargeText(call.context(), text)) {
+            out.error = SOAP_EOM;
+            return out;
+        }
+    }
     UserProfile& p = out.profile;
     p.address = textOf(r->address);
     p.birthdays = numberOf<qint64>(r->birthday);

@@ -4,6 +4,7 @@
 // whose entries share a short text) still read whole.
 
 #include "accountservice.h"
+#include "signupservice.h"
 #include "soapreplybudget.h"
 #include "soapreplybounds.h"
 #include "soapreplyserver.h"
@@ -107,6 +108,8 @@ private slots:
     void registeredProducts();
     void softLists_data();
     void softLists();
+    void profileFieldsSharingOneText_data();
+    void profileFieldsSharingOneText();
 };
 
 void TestReplyBudget::init()
@@ -222,6 +225,34 @@ void TestReplyBudget::softLists()
     QCOMPARE(r.error, error);
     QCOMPARE(r.items.size(), records);
     QCOMPARE(r.succeeded(), error == 0);
+}
+
+void TestReplyBudget::profileFieldsSharingOneText_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("error");
+    QTest::newRow("3 MB") << 3 * 1024 * 1024 << int(SOAP_EOM);
+    QTest::newRow("200 KB") << 200 * 1024 << 0;
+}
+
+// The profile's 18 texts copied from one text they all refer to.
+void TestReplyBudget::profileFieldsSharingOneText()
+{
+    QFETCH(int, length);
+    QFETCH(int, error);
+    QByteArray fields = "<address id=\"t\">" + QByteArray(length, 'a') + "</address>";
+    for (const char* name : {"city", "companyName", "continent", "country", "email", "familyPhone", "firstName",
+                             "lastName", "latitude", "longitude", "markAddress", "mobile", "nickName", "officePhone",
+                             "province", "userName", "zipCode"})
+        fields += "<" + QByteArray(name) + " href=\"#t\"/>";
+    SoapReplyServer server;
+    server.setSoapReply(replyEnvelope(responseElement("getUserFull", "<return><code>0</code>" + fields + "</return>")));
+    const SignUpService::Profile out =
+        SignUpService::getUserFull(QStringLiteral("http://127.0.0.1"), server.port(), "1", "t", Unhurried);
+    QCOMPARE(out.error, error);
+    QCOMPARE(out.profile.zipCode.has_value(), error == 0);
+    if (error == 0)
+        QCOMPARE(out.profile.zipCode->size(), length);
 }
 
 QTEST_GUILESS_MAIN(TestReplyBudget)
