@@ -325,6 +325,8 @@ void CLogin::SNDone(int res, QString code, QString msg)
         } else {
             showBox(QMessageBox::Warning, noDevice);
         }
+    } else if (res == 20) { // a reply refused as too much
+        showBox(QMessageBox::Critical, tavroupdate::replyTooMuch());
     } else if (res != 0) {
         showBox(QMessageBox::Critical, tavroupdate::tr("连接服务器超时！"));
     } else {

@@ -4,11 +4,14 @@
 // list holds no nil entry. The login, mobile-application, sign-up, binding,
 // profile and location calls are held against an independent read of the
 // same reply by the bare stub: their outcome takes exactly the reply's
-// values, and a failed reply gives none.
+// values, and a failed reply gives none. What a reply makes (the runtime's
+// objects and values, the records and texts the calls copy out) stays
+// within the budget of its size; a call past it ends as out of memory.
 #include "accountservice.h"
 #include "fixedtext.h"
 #include "signupservice.h"
 #include "soapcall.h"
+#include "soapreplybudget.h"
 #include "softquery.h"
 #include "tavrosoap.h"
 #include "usercenterfeed.h"
@@ -23,6 +26,21 @@ namespace {
 const QString Site = QStringLiteral("http://127.0.0.1");
 const QByteArray CC = "100200300";
 const QByteArray Token = "5f0c3d1e9a7b4c2d8e6f1a3b5c7d9e0f";
+
+// What a reply of this many bytes may make (the count of bytes received
+// may take one buffer of the runtime twice).
+ULONG64 budgetOf(size_t replyBytes)
+{
+    return SoapReplyBudget::Factor * ULONG64(replyBytes + SOAP_BUFLEN) + SoapReplyBudget::BaseBytes;
+}
+thread_local size_t replyBytes = 0;
+
+// The runtime's part of what the reply made, on a context that read it.
+void withinBudget(struct soap* soap)
+{
+    FUZZ_CHECK(SoapReplyBudget::spent(soap) <= SoapReplyBudget::allowance(soap));
+    FUZZ_CHECK(SoapReplyBudget::allowance(soap) <= budgetOf(replyBytes));
+}
 
 template <class T>
 void noNil(T** items, int count)
@@ -222,7 +240,14 @@ void samePlacesOf(int (*stub)(struct soap*, const char*, const char*, Request*, 
     Own own;
     Response rs;
     const int error = own.read(stub, &rs);
+    withinBudget(own.context.get());
     const SignUpService::Places out = SignUpService::locationList(level, key, "en", Site, 80, CC, Token, 5);
+    FUZZ_CHECK(ULONG64(out.items.size()) * sizeof(LocationItem) <= budgetOf(replyBytes));
+    if (error == 0 && out.error == SOAP_EOM) {
+        // Past the budget with the places: none kept.
+        FUZZ_CHECK(out.items.isEmpty());
+        return;
+    }
     sameReply(out, error, rs.return_);
     const Result* r = rs.return_;
     samePlaces(out, r ? r->*list : nullptr, r ? r->*size : 0, code, name);
@@ -243,7 +268,33 @@ void places(int kind)
                      &ns1__GetCityListResult::__sizecityList, &ns1__cityDTO::ccode, &ns1__cityDTO::cname);
 }
 
-// The list replies: read by the stub, no nil entry in a successful one.
+// The records and texts a list call copied out of its reply: failed, none.
+void madeWithinBudget(int error, ULONG64 made, bool none)
+{
+    FUZZ_CHECK(made <= budgetOf(replyBytes));
+    if (error != 0)
+        FUZZ_CHECK(none);
+}
+
+void products()
+{
+    const AccountService::Products out = AccountService::registeredProducts(CC, Token, "Tavro Jox", Site, 80, 5);
+    ULONG64 made = 0;
+    for (const QByteArray& serial : out.serials)
+        made += ULONG64(serial.size()) + SoapReplyBudget::AllocationBytes;
+    madeWithinBudget(out.error, made, out.serials.isEmpty());
+}
+
+void softList(int kind)
+{
+    SoftQuery query(CC, Token, "986590000101", Site, 80, 1002);
+    const SoftQuery::Result out = kind == 2 ? query.latestDiag() : kind == 3 ? query.latestPublic() : query.history(7, 1);
+    madeWithinBudget(out.error, ULONG64(out.items.size()) * (sizeof(WebSoft) + SoapReplyBudget::AllocationBytes),
+                     out.items.isEmpty());
+}
+
+// The list replies: read by the stub, no nil entry in a successful one;
+// then read by the call that copies them out.
 void lists(int kind)
 {
     SoapCall c(5, CC, QByteArray("0123456789abcdef0123456789abcdef"));
@@ -253,6 +304,9 @@ void lists(int kind)
         ns1__getRegisteredProductsForJoxResponse rs;
         if (soap_call___ns1__getRegisteredProductsForJox(c.context(), url, nullptr, &rq, &rs) == 0 && rs.return_)
             noNil(rs.return_->productDTOs, rs.return_->__sizeproductDTOs);
+        withinBudget(c.context());
+        UserCenterFuzz::rewindTo(0);
+        products();
         return;
     }
     ns1__TavroJoxSoftListResult* result = nullptr;
@@ -275,6 +329,9 @@ void lists(int kind)
     }
     if (error == 0 && result && result->tavroJoxSoftList)
         noNil(result->tavroJoxSoftList->tavroJoxSoft, result->tavroJoxSoftList->__sizetavroJoxSoft);
+    withinBudget(c.context());
+    UserCenterFuzz::rewindTo(0);
+    softList(kind);
 }
 
 } // namespace
@@ -292,6 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int kind = data[0] % 13;
     // One reply, read twice where a call is held against the stub's read.
     UserCenterFuzz::setReplies(Fuzz::bytes(data + 1, size - 1).replace("#NEXT#", "#next#"));
+    replyBytes = size - 1;
 
     switch (kind) {
     case 0: signIn(); break;
@@ -303,6 +361,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 9: profileUpdate(); break;
     default: places(kind); break;
     }
-    FUZZ_CHECK(feed.calls == (kind >= 1 && kind <= 4 ? 1 : 2));
+    FUZZ_CHECK(feed.calls == 2);
     return 0;
 }

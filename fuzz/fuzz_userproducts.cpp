@@ -2,9 +2,15 @@
 // after a "#NEXT#" line) through RequestRegisteredProducts. Nil entries are
 // passed over; the check succeeds only on a reply in order, either keeping
 // the stored serial number that the reply lists or binding the first entry
-// with a serial number; the stored serial number is never emptied.
+// with a serial number; the stored serial number is never emptied. What the
+// reply makes (the runtime's objects and values, the copies of the serial
+// numbers compared) stays within the budget of its size; past it the check
+// fails and says so.
+#include "soapreplybudget.h"
 #include "usercenterfeed.h"
 #include "usercenterrequests.h"
+
+#include <cstring>
 
 using namespace UserCenterFuzz;
 
@@ -23,21 +29,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int error =
         product::soap_call___tavro__getRegisteredProductsForJox(own.get(), "http://127.0.0.1:9/s", nullptr, &rq, &rs);
     const product::tavro__ProductDTOResult* r = rs.return_;
+    FUZZ_CHECK(SoapReplyBudget::spent(own.get()) <= SoapReplyBudget::allowance(own.get()));
+    FUZZ_CHECK(SoapReplyBudget::allowance(own.get())
+               <= SoapReplyBudget::Factor * ULONG64(size + SOAP_BUFLEN) + SoapReplyBudget::BaseBytes);
     const bool expired = error == 0 && own.get()->header && own.get()->header->code && *own.get()->header->code == -1;
     const bool inOrder = error == 0 && !expired && r && r->code == 0;
     bool listed = false;
+    bool tooMuch = false;
     QString first;
     if (inOrder) {
         FUZZ_CHECK(r->__sizeproductDTOs >= 0);
         FUZZ_CHECK(r->__sizeproductDTOs == 0 || r->productDTOs);
-        for (int i = 0; i < r->__sizeproductDTOs; ++i) {
+        // The check charges a copy of each serial number it compares, up to
+        // the stored one.
+        ULONG64 charged = SoapReplyBudget::spent(own.get());
+        for (int i = 0; i < r->__sizeproductDTOs && !listed; ++i) {
             const product::tavro__ProductDTO* e = r->productDTOs[i];
             if (!e)
                 continue;
+            if (e->serialNo) {
+                charged += 2 * ULONG64(std::strlen(e->serialNo)) + SoapReplyBudget::AllocationBytes;
+                if (charged > SoapReplyBudget::allowance(own.get())) {
+                    tooMuch = true;
+                    break;
+                }
+            }
             const QString serial = e->serialNo ? QString::fromUtf8(e->serialNo) : QString();
             if (first.isEmpty() && !serial.isEmpty())
                 first = serial;
-            listed = listed || serial.compare(storedSerial, Qt::CaseInsensitive) == 0;
+            listed = serial.compare(storedSerial, Qt::CaseInsensitive) == 0;
         }
     }
 
@@ -48,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!after.isEmpty());
     if (!inOrder) {
         FUZZ_CHECK(!ok);
+        FUZZ_CHECK(after == storedSerial);
+        FUZZ_CHECK(feed.calls == 2);
+    } else if (tooMuch) {
+        FUZZ_CHECK(!ok && text == QString::fromUtf8("服务器回复的数据过多"));
         FUZZ_CHECK(after == storedSerial);
         FUZZ_CHECK(feed.calls == 2);
     } else if (listed) {

@@ -392,3 +392,34 @@ for kind, prefix, body, extra in ((0, 'list', sn, []), (1, 'package', package, [
     put('fuzz_oldwebreply', prefix + '-bomb-unsized', oldweb(kind, extra + [b'Content-Encoding: gzip'], bomb))
 put('fuzz_oldwebreply', 'list-refusal', oldweb(0, [b'Content-Length: 86'], b'<NCP><result>no</result></NCP>'.ljust(86)))
 put('fuzz_oldwebreply', 'list-declared-past-cap', oldweb(0, [b'Content-Length: 33554433'], sn))
+
+# Replies that make far more than their size: one long text that many
+# entries refer to (href), and many empty records; each as much as a run's
+# input holds (64 KB).
+def tavro_reply(op, content):
+    return (b'<?xml version="1.0" encoding="UTF-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"'
+            b' xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><soap:Body><ns1:' + op + b'Response xmlns:ns1="'
+            + NS + b'"><return><code>0</code>' + content + b'</return></ns1:' + op + b'Response></soap:Body>'
+            b'</soap:Envelope>')
+def soft_list(op, records):
+    return tavro_reply(op, b'<tavroJoxSoftList>' + records + b'</tavroJoxSoftList>')
+shared_serial = (b'<productDTOs><serialNo id="s">' + b'7' * 32000 + b'</serialNo></productDTOs>'
+                 + b'<productDTOs><serialNo href="#s"/></productDTOs>' * 650)
+shared_description = (b'<tavroJoxSoft><lanId>1</lanId><softId>1</softId><versionDetailId>1</versionDetailId>'
+                      b'<softExplain id="d">' + b'd' * 30000 + b'</softExplain><softPackageID id="p">'
+                      + b'p' * 3000 + b'</softPackageID></tavroJoxSoft>'
+                      + b'<tavroJoxSoft><softExplain href="#d"/><softPackageID href="#p"/></tavroJoxSoft>' * 360)
+shapes = [(1, b'getRegisteredProductsForJox', 'shared-serial', shared_serial),
+          (1, b'getRegisteredProductsForJox', 'empty-records', b'<productDTOs/>' * 4500)]
+for i, op in ((2, b'queryLatestDiagSofts'), (3, b'queryLatestPublicSofts'), (4, b'queryHistoryDiagSofts')):
+    shapes += [(i, op, 'shared-description-' + op.decode(), shared_description),
+               (i, op, 'empty-records-' + op.decode(), b'<tavroJoxSoft/>' * 4200)]
+for i, op, name, content in shapes:
+    envelope = soft_list(op, content) if i != 1 else tavro_reply(op, content)
+    seed = soap_seed(i, envelope)
+    assert len(seed) <= 65536, name
+    put('fuzz_soapreplies', name, seed)
+for name, content in (('shared-serial', shared_serial), ('empty-records', b'<productDTOs/>' * 4500)):
+    seed = products(content)
+    assert len(seed) <= 65536, name
+    put('fuzz_userproducts', name, seed)

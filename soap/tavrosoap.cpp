@@ -11,6 +11,7 @@
 
 #include "servicenamespace.h"
 #include "soapreplybounds.h"
+#include "soapreplybudget.h"
 
 #include <atomic>
 #include <cstdint>
@@ -67,7 +68,14 @@ SOAP_FMAC1 char **SOAP_FMAC2 soap_in__ns1__string(struct soap *soap, const char 
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
-    return soap_instring(soap, tag, a, type, SOAP_TYPE_tavrows__ns1__string, 1, 0, -1, nullptr);
+    char **p = soap_instring(soap, tag, a, type, SOAP_TYPE_tavrows__ns1__string, 1, 0, -1, nullptr);
+    // The runtime's copy of the text; a reference to another element's text
+    // makes none.
+    if (p && *soap->href != '#' && !SoapReplyBudget::chargeText(soap, *p)) {
+        soap->error = SOAP_EOM;
+        return nullptr;
+    }
+    return p;
 }
 
 // Numbers and times: written as decimal text or UTC calendar time without a
@@ -305,7 +313,8 @@ int noteCompressed(struct soap *soap, const char *key, const char *value)
 // Settings that hold for every call, whatever the caller set: the code set's
 // namespace table, texts as UTF-8 bytes, shared texts or numbers written once
 // with an id, no encoding style, and the nesting and list limits of a reply
-// (its size, time and attribute names are bounded by the call). A peer that
+// (its size, time, attribute names and what it makes are bounded by the
+// call). A peer that
 // closes the connection while a request is being sent gives an error, not
 // a SIGPIPE that would end the program.
 void prepare(struct soap *soap)
@@ -411,7 +420,7 @@ int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyTy
     prepare(soap);
     if (const CallHook hook = callHook.load())
         hook(soap);
-    if (!SoapReplyBounds::begin(soap))
+    if (!SoapReplyBounds::begin(soap) || !SoapReplyBudget::begin(soap))
         return soap->error = SOAP_EOM;
     int result = SOAP_OK;
     if (send(soap, endpoint, action, op))
@@ -422,7 +431,7 @@ int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyTy
         result = receive(soap, response, op.responseTag);
         soap_closesock(soap);
     }
-    return soap->error = SoapReplyBounds::end(soap, result);
+    return soap->error = SoapReplyBudget::end(soap, SoapReplyBounds::end(soap, result));
 }
 
 // A nil entry of a list (a null pointer) is dropped, so that callers meet
@@ -545,4 +554,17 @@ extern "C" SOAP_FMAC1 int SOAP_FMAC2 tavrows_element_begin_in(struct soap *soap,
     if (!soap_take_by_local_name(soap, tag))
         return soap->error;
     return soap_element_begin_in(soap, tag, nillable, type);
+}
+
+// ... and make their objects and values through these, which charge them to
+// the call's budget (soapreplybudget.h).
+extern "C" SOAP_FMAC1 struct soap_clist *SOAP_FMAC2 tavrows_link(struct soap *soap, int type, int n,
+                                                                 int (*fdelete)(struct soap *, struct soap_clist *))
+{
+    return SoapReplyBudget::link(soap, type, n, fdelete);
+}
+
+extern "C" SOAP_FMAC1 void *SOAP_FMAC2 tavrows_malloc(struct soap *soap, size_t n)
+{
+    return SoapReplyBudget::allocate(soap, n);
 }

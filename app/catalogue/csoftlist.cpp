@@ -273,6 +273,10 @@ void CSoftList::queryHistory()
         emit queryDiagDone(SoftQuery::SignFailed, QString(), QString());
         return;
     }
+    if (result.error == 20) { // a reply refused as too much
+        critical(tavroupdate::replyTooMuch());
+        return;
+    }
     if (result.error != 0) {
         critical(tavroupdate::tr("网络有故障，请检查网络连接！"));
         return;

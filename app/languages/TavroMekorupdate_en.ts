@@ -726,5 +726,9 @@
         <source>无法将 %1 设为仅所有者可用</source>
         <translation>cannot make %1 owner-only</translation>
     </message>
+    <message>
+        <source>服务器回复的数据过多，无法处理！</source>
+        <translation>The server&apos;s reply holds more data than can be handled.</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "fixedtext.h"
 #include "requestsigner.h"
 #include "soapcall.h"
+#include "soapreplybudget.h"
 #include "tavrosoap.h"
 
 int productTypeFromName(const QString& name)
@@ -102,8 +103,16 @@ AccountService::Products AccountService::registeredProducts(const QByteArray& cc
     for (int i = 0; result->productDTOs && i < result->__sizeproductDTOs; ++i) {
         const tavrows::ns1__ProductDTO* product = result->productDTOs[i];
         // A nil entry or one without a number names no device to choose.
-        if (product && product->serialNo && product->serialNo[0])
-            out.serials.append(QByteArray(product->serialNo));
+        if (!product || !product->serialNo || !product->serialNo[0])
+            continue;
+        // Entries may share one serial number (href): each copy is charged
+        // to the call's budget, and past it the call fails as out of memory.
+        if (!SoapReplyBudget::chargeText(call.context(), product->serialNo)) {
+            out.error = SOAP_EOM;
+            out.serials.clear();
+            return out;
+        }
+        out.serials.append(QByteArray(product->serialNo));
     }
     return out;
 }

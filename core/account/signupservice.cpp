@@ -3,6 +3,7 @@
 #include "fixedtext.h"
 #include "requestsigner.h"
 #include "soapcall.h"
+#include "soapreplybudget.h"
 #include "tavrosoap.h"
 
 #include <cstring>
@@ -170,7 +171,17 @@ SignUpService::Profile SignUpService::getUserFull(const QString& site, int port,
     if (out.error != 0 || !r)
         return out;
     takeResult(&out, r);
-    // Copied out of the reply: the profile outlives the call's context.
+    // Copied out of the reply: the profile outlives the call's context. The
+    // fields may all refer to one text (href): each copy is charged to the
+    // call's budget, and past it the call fails as out of memory.
+    for (const char* text : {r->address, r->city, r->companyName, r->continent, r->country, r->email,
+                             r->familyPhone, r->firstName, r->lastName, r->latitude, r->longitude, r->markAddress,
+                             r->mobile, r->nickName, r->officePhone, r->province, r->userName, r->zipCode}) {
+        if (text && !SoapReplyBudget::chargeText(call.context(), text)) {
+            out.error = SOAP_EOM;
+            return out;
+        }
+    }
     UserProfile& p = out.profile;
     p.address = textOf(r->address);
     p.birthdays = numberOf<qint64>(r->birthday);
@@ -251,16 +262,25 @@ SignUpService::Reply SignUpService::updateUserFull(const QString& site, int port
 
 namespace {
 
+// Each place is charged to the call's budget before it is taken (its texts
+// may be shared by every entry, its entry empty); past the budget the call
+// fails as out of memory, with no place kept.
 template <typename Entry>
-void takePlaces(SignUpService::Places* out, Entry* const* list, int size, char* Entry::*code, char* Entry::*name)
+void takePlaces(struct soap* soap, SignUpService::Places* out, Entry* const* list, int size, char* Entry::*code,
+                char* Entry::*name)
 {
     for (int i = 0; list && i < size; ++i) {
         const Entry* e = list[i];
         if (!e)
             continue;
+        if (!SoapReplyBudget::charge(soap, sizeof(LocationItem) + SoapReplyBudget::AllocationBytes)) {
+            out->error = SOAP_EOM;
+            out->items.clear();
+            return;
+        }
         LocationItem item;
-        FixedText::set(item.code, QByteArray(e->*code));
-        FixedText::set(item.name, QByteArray(e->*name));
+        FixedText::setText(item.code, e->*code);
+        FixedText::setText(item.name, e->*name);
         out->items.append(item);
     }
 }
@@ -287,7 +307,7 @@ SignUpService::Places SignUpService::locationList(PlaceKind kind, const QByteArr
         out.error = tavrows::soap_call___ns1__getAllNationByLang(call.context(), url, nullptr, &request, &response);
         if (out.error == 0 && response.return_) {
             takeResult(&out, response.return_);
-            takePlaces(&out, response.return_->nationList, response.return_->__sizenationList,
+            takePlaces(call.context(), &out, response.return_->nationList, response.return_->__sizenationList,
                        &tavrows::ns1__nationDTO::ncode, &tavrows::ns1__nationDTO::nname);
         }
     } else if (kind == Provinces) {
@@ -299,7 +319,7 @@ SignUpService::Places SignUpService::locationList(PlaceKind kind, const QByteArr
             tavrows::soap_call___ns1__getProvinceByNidAndLang(call.context(), url, nullptr, &request, &response);
         if (out.error == 0 && response.return_) {
             takeResult(&out, response.return_);
-            takePlaces(&out, response.return_->provinceList, response.return_->__sizeprovinceList,
+            takePlaces(call.context(), &out, response.return_->provinceList, response.return_->__sizeprovinceList,
                        &tavrows::ns1__provinceDTO::pcode, &tavrows::ns1__provinceDTO::pname);
         }
     } else {
@@ -310,7 +330,7 @@ SignUpService::Places SignUpService::locationList(PlaceKind kind, const QByteArr
         out.error = tavrows::soap_call___ns1__getCityByPidAndLang(call.context(), url, nullptr, &request, &response);
         if (out.error == 0 && response.return_) {
             takeResult(&out, response.return_);
-            takePlaces(&out, response.return_->cityList, response.return_->__sizecityList,
+            takePlaces(call.context(), &out, response.return_->cityList, response.return_->__sizecityList,
                        &tavrows::ns1__cityDTO::ccode, &tavrows::ns1__cityDTO::cname);
         }
     }

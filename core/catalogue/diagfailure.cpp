@@ -1,5 +1,7 @@
 #include "diagfailure.h"
 
+#include "tavrotr.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -22,6 +24,8 @@ DiagFailure DiagFailure::decide(int error, const QString& code, int serialResetC
 {
     if (error == 28)
         return make(CriticalBox, QT_TRANSLATE_NOOP("tavroupdate", "获取诊断软件失败：服务器超时！"), KeepSerial, StayOnPage);
+    if (error == 20) // a reply refused as too much
+        return make(CriticalBox, tavroupdate::ReplyTooMuch, KeepSerial, LogOff);
     if (error != 0) // -1, 12, -2 and every other failure of the call
         return make(CriticalBox, NetworkFault, KeepSerial, LogOff);
 

@@ -20,7 +20,8 @@ struct DiagFailure
     bool serialReset = false;   // a "664": counts one more reset of the page
 
     // error: the call's result (0, -1 end of input or time-out, 12 SOAP fault,
-    // 28 TCP error, -2 signing failed, anything else); code: the reply's result
+    // 20 a reply refused as too much, 28 TCP error, -2 signing failed,
+    // anything else); code: the reply's result
     // code; serialResetCount: "664" replies this page has had before.
     static DiagFailure decide(int error, const QString& code, int serialResetCount);
 };

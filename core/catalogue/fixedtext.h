@@ -28,6 +28,14 @@ inline bool set(char (&buffer)[N], const QByteArray& utf8)
     return copy(buffer, N, utf8);
 }
 
+// set() of a NUL-terminated text (null: empty) that reads no more of it than
+// fits: a long text costs no more than the buffer.
+template <std::size_t N>
+inline bool setText(char (&buffer)[N], const char* text)
+{
+    return copyText(buffer, N, text, text ? qstrnlen(text, N) : 0);
+}
+
 template <std::size_t N>
 inline bool set(char (&buffer)[N], const QString& text)
 {

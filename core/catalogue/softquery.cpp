@@ -4,6 +4,7 @@
 #include "fixedtext.h"
 #include "soapcall.h"
 #include "softtype.h"
+#include "soapreplybudget.h"
 #include "tavrosoap.h"
 
 #include <atomic>
@@ -13,27 +14,21 @@ namespace {
 
 std::atomic<int> timeoutOverride{ 0 };
 
-template <std::size_t N>
-void setText(char (&field)[N], const char* text)
-{
-    FixedText::set(field, text ? QByteArray(text) : QByteArray());
-}
-
 WebSoft fromRecord(const tavrows::ns1__TavroJoxSoft& r, int type, bool withVehicleAndArea)
 {
     WebSoft w;
     w.softId = r.softId;
-    setText(w.softName, r.softName);
-    setText(w.softPackageID, r.softPackageID);
+    FixedText::setText(w.softName, r.softName);
+    FixedText::setText(w.softPackageID, r.softPackageID);
     w.versionDetailId = r.versionDetailId;
-    setText(w.versionNo, r.versionNo);
+    FixedText::setText(w.versionNo, r.versionNo);
     w.type = type;
     w.lanId = r.lanId;
     if (withVehicleAndArea) {
-        setText(w.diagVehicleType, r.diagVehicleType);
-        setText(w.softApplicableArea, r.softApplicableArea);
+        FixedText::setText(w.diagVehicleType, r.diagVehicleType);
+        FixedText::setText(w.softApplicableArea, r.softApplicableArea);
     }
-    setText(w.softDescription, r.softExplain);
+    FixedText::setText(w.softDescription, r.softExplain);
     return w;
 }
 
@@ -48,16 +43,28 @@ void readResult(const tavrows::ns1__TavroJoxSoftListResult* ret, int error, Soft
     result->hasList = ret->tavroJoxSoftList != nullptr;
 }
 
-// The records of a successful reply; nil records are skipped.
+// The records of a successful reply, each charged to the call's budget
+// before it is taken (a record is some 6 KB, however little of the reply it
+// took: an empty element or references to texts of other records); nil
+// records are skipped. Past the budget the call fails as out of memory,
+// with no record kept.
 template <class F>
-void forEachRecord(const tavrows::ns1__TavroJoxSoftListResult* ret, F take)
+void takeRecords(struct soap* soap, const tavrows::ns1__TavroJoxSoftListResult* ret, SoftQuery::Result* result,
+                 F take)
 {
     if (!ret || !ret->tavroJoxSoftList || !ret->tavroJoxSoftList->tavroJoxSoft)
         return;
     const auto* list = ret->tavroJoxSoftList;
-    for (int i = 0; i < list->__sizetavroJoxSoft; ++i)
-        if (list->tavroJoxSoft[i])
-            take(*list->tavroJoxSoft[i]);
+    for (int i = 0; i < list->__sizetavroJoxSoft; ++i) {
+        if (!list->tavroJoxSoft[i])
+            continue;
+        if (!SoapReplyBudget::charge(soap, sizeof(WebSoft) + SoapReplyBudget::AllocationBytes)
+            || !take(*list->tavroJoxSoft[i])) {
+            result->error = SOAP_EOM;
+            result->items.clear();
+            return;
+        }
+    }
 }
 
 QByteArray number(int n)
@@ -157,11 +164,16 @@ SoftQuery::Result SoftQuery::latestPublic()
         tavrows::soap_call___ns1__queryLatestPublicSofts(call.context(), url, nullptr, &request, &response);
     readResult(response.return_, error, &result);
     if (result.succeeded()) {
-        forEachRecord(response.return_, [&](const tavrows::ns1__TavroJoxSoft& r) {
-            const QByteArray packageId = r.softPackageID ? QByteArray(r.softPackageID) : QByteArray();
-            if (packageId.contains("Tool") || packageId.contains("Update"))
-                return;
+        takeRecords(call.context(), response.return_, &result, [&](const tavrows::ns1__TavroJoxSoft& r) {
+            // Searched where it lies; a package id shared by many records is
+            // charged for each search as a copy would be.
+            const char* packageId = r.softPackageID ? r.softPackageID : "";
+            if (!SoapReplyBudget::chargeText(call.context(), packageId))
+                return false;
+            if (std::strstr(packageId, "Tool") || std::strstr(packageId, "Update"))
+                return true;
             result.items.append(fromRecord(r, SoftType::Public, false));
+            return true;
         });
     }
     return result;
@@ -203,8 +215,8 @@ SoftQuery::Result SoftQuery::mobileApp(const QString& entryName)
         w.softId = 0;
         FixedText::set(w.softName, entryName);
         w.versionDetailId = *v.versionDetailId;
-        setText(w.versionNo, v.versionNo);
-        setText(w.softDescription, v.softDescription);
+        FixedText::setText(w.versionNo, v.versionNo);
+        FixedText::setText(w.softDescription, v.softDescription);
         w.type = SoftType::Public;
         w.lanId = 0;
         result.items.append(w);
@@ -235,8 +247,10 @@ SoftQuery::Result SoftQuery::latestDiag()
         tavrows::soap_call___ns1__queryLatestDiagSofts(call.context(), url, nullptr, &request, &response);
     readResult(response.return_, error, &result);
     if (result.succeeded())
-        forEachRecord(response.return_,
-                      [&](const tavrows::ns1__TavroJoxSoft& r) { result.items.append(fromRecord(r, SoftType::Diagnostic, true)); });
+        takeRecords(call.context(), response.return_, &result, [&](const tavrows::ns1__TavroJoxSoft& r) {
+            result.items.append(fromRecord(r, SoftType::Diagnostic, true));
+            return true;
+        });
     return result;
 }
 
@@ -262,7 +276,9 @@ SoftQuery::Result SoftQuery::history(int softId, int type)
         tavrows::soap_call___ns1__queryHistoryDiagSofts(call.context(), url, nullptr, &request, &response);
     readResult(response.return_, error, &result);
     if (result.succeeded())
-        forEachRecord(response.return_,
-                      [&](const tavrows::ns1__TavroJoxSoft& r) { result.items.append(fromRecord(r, type, true)); });
+        takeRecords(call.context(), response.return_, &result, [&](const tavrows::ns1__TavroJoxSoft& r) {
+            result.items.append(fromRecord(r, type, true));
+            return true;
+        });
     return result;
 }

@@ -124,6 +124,7 @@ private slots:
     void noSerials_data();
     void noSerials();
     void nilProductEntriesSkipped();
+    void productsReplyTooMuch();
     void keyringUnavailableToldOnce();
     void laterVersionButtons();
     void hiddenInstance();
@@ -719,6 +720,34 @@ void TestLogin::nilProductEntriesSkipped()
     QCOMPARE(watcher.pending(), 1); // one device left: taken without the pick list
     QCOMPARE(done.count(), 1);
     QCOMPARE(currentSerialNo, QString("980490000777"));
+}
+
+// 400 entries that each name one 64 KB serial number (href): copied for
+// each, they would make 25 MB of a 82 KB reply. The call is refused, and the
+// box says why.
+void TestLogin::productsReplyTooMuch()
+{
+    QByteArray entries = "<productDTOs><serialNo id=\"s\">" + QByteArray(64 * 1024, '7') + "</serialNo></productDTOs>";
+    entries += QByteArray("<productDTOs><serialNo href=\"#s\"/></productDTOs>").repeated(399);
+    SoapReplyServer products;
+    products.setSoapReply(envelope("<ns1:getRegisteredProductsForJoxResponse><return><code>0</code>" + entries
+                                   + "</return></ns1:getRegisteredProductsForJoxResponse>"));
+    products.start();
+    put("OrbelProductSite", QString::fromLatin1(products.url()));
+
+    CLogin* page = newPage();
+    fill(page, "TavroIV", "demo", "demo1234", false);
+    QSignalSpy done(page, SIGNAL(loginDone(int)));
+    QList<Box> boxes;
+    ModalBoxWatcher watcher;
+    watcher.answerDialog(recordBox(&boxes));
+    page->onlogin();
+    QCOMPARE(products.requestCount(), 1);
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0).text, u("服务器回复的数据过多，无法处理！"));
+    QCOMPARE(int(boxes.at(0).icon), int(QMessageBox::Critical));
+    QVERIFY(page->serialNumbers().isEmpty());
 }
 
 void TestLogin::keyringUnavailableToldOnce()

@@ -9,6 +9,7 @@
 #include "memorycredentialbackend.h"
 #include "qrxuserinformation.h"
 #include "soapreplybounds.h"
+#include "soapreplybudget.h"
 #include "storedsettings.h"
 #include "usercenterfixture.h"
 #include "usercenterrequests.h"
@@ -50,6 +51,13 @@ QByteArray products(const QByteArray &entries, int code = 0)
 QByteArray productEntry(const QByteArray &serial)
 {
     return "<productDTOs><serialNo>" + serial + "</serialNo></productDTOs>";
+}
+
+// The first entry's serial number, which each of the other entries refers to.
+QByteArray sharedEntries(const QByteArray &serial, int entries)
+{
+    return "<productDTOs><serialNo id=\"s\">" + serial + "</serialNo></productDTOs>"
+           + QByteArray("<productDTOs><serialNo href=\"#s\"/></productDTOs>").repeated(entries - 1);
 }
 
 QString md5Hex(const QString &text)
@@ -278,6 +286,58 @@ private slots:
         QTest::newRow("refused") << products(productEntry("A1"), 402) << t("请求参数不合法");
         QTest::newRow("no products") << products("") << t("账号跟序列号不匹配");
         QTest::newRow("only nil") << products("<productDTOs xsi:nil=\"true\"/>") << t("账号跟序列号不匹配");
+        // Far more made than the reply's size: refused as too much.
+        QTest::newRow("a 64 KB serial number shared by 400 entries")
+            << products(sharedEntries(QByteArray(64 * 1024, '7'), 400)) << t("服务器回复的数据过多");
+    }
+
+    // The runtime's object for each empty entry counts, and within the
+    // runtime's bound of 100 000 entries a list of them stays in the budget.
+    void productsEmptyEntriesCharged()
+    {
+        m_product.setSoapReply(products(QByteArray("<productDTOs/>").repeated(99999)));
+        struct soap context;
+        soap_init(&context);
+        SoapReplyBounds::setTimeouts(&context, 600, 600, 600);
+        product::tavro__getRegisteredProductsForJox request;
+        product::tavro__getRegisteredProductsForJoxResponse response;
+        const QByteArray url = m_product.url("/services/productService");
+        const int result = product::soap_call___tavro__getRegisteredProductsForJox(&context, url.constData(), nullptr,
+                                                                                   &request, &response);
+        const int size = response.return_ ? response.return_->__sizeproductDTOs : -1;
+        const ULONG64 spent = SoapReplyBudget::spent(&context);
+        const ULONG64 allowance = SoapReplyBudget::allowance(&context);
+        ReleaseSoapContext(&context);
+        QCOMPARE(result, 0);
+        QCOMPARE(size, 99999);
+        QVERIFY(spent >= 99999 * SoapReplyBudget::ObjectBytes);
+        QVERIFY(spent <= allowance);
+    }
+
+    // The largest lists the runtime takes (100 000 entries), and one short
+    // serial number many entries share, are read whole and the stored one is
+    // found at their end.
+    void productsLargestLists_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QByteArray many;
+        for (int i = 0; i < 99999; ++i)
+            many += productEntry("9865" + QByteArray::number(10000000 + i));
+        QTest::newRow("100 000 serial numbers") << many + productEntry("A1");
+        QTest::newRow("a short serial number shared by 20 000 entries")
+            << sharedEntries("986512340001", 20000) + productEntry("A1");
+    }
+
+    void productsLargestLists()
+    {
+        QFETCH(QByteArray, entries);
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("A1"));
+        m_product.setSoapReply(products(entries));
+        QVERIFY(ULONG64(products(entries).size()) < SoapReplyBounds::MaxReplyBytes);
+        QString error = QStringLiteral("untouched");
+        QVERIFY(RequestRegisteredProducts(error));
+        QCOMPARE(error, QStringLiteral("untouched"));
+        QCOMPARE(m_message.requestCount(), m_messageRequests);
     }
 
     void productsOutcomes()

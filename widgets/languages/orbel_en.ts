@@ -671,5 +671,9 @@
         <source>正在打印，请完成打印后再退出!</source>
         <translation>Printing in progress; please let it finish before you exit!</translation>
     </message>
+    <message>
+        <source>服务器回复的数据过多</source>
+        <translation>The server's reply holds too much data</translation>
+    </message>
 </context>
 </TS>

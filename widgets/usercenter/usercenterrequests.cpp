@@ -6,6 +6,7 @@
 #include "qrxsettings.h"
 #include "qrxuserinformation.h"
 #include "soapreplybounds.h"
+#include "soapreplybudget.h"
 #include "usercentersoap.h"
 
 #include <QCoreApplication>
@@ -30,8 +31,18 @@ QByteArray md5(const QString& text, bool* ok = nullptr)
     return done ? out : QByteArray();
 }
 
+// A reply past the size cap, or one that would make far more than its size.
+QString tooMuchError()
+{
+    return QCoreApplication::translate("public", "服务器回复的数据过多");
+}
+
 void setTransportError(struct soap* soap, QString& error)
 {
+    if (soap->error == SOAP_EOM) {
+        error = tooMuchError();
+        return;
+    }
     if (!soap->fault)
         return;
     if (const char* text = soap_fault_string(soap))
@@ -204,6 +215,13 @@ bool RequestRegisteredProducts(QString& error)
         const product::tavro__ProductDTO* entry = result->productDTOs[i];
         if (!entry)
             continue;
+        // Entries may share one serial number (href): each copy is charged
+        // to the call's budget.
+        if (entry->serialNo
+            && !SoapReplyBudget::charge(soap, 2 * qstrlen(entry->serialNo) + SoapReplyBudget::AllocationBytes)) {
+            error = tooMuchError();
+            return false;
+        }
         if (!first && entry->serialNo && *entry->serialNo)
             first = entry;
         if (text(entry->serialNo).compare(stored, Qt::CaseInsensitive) == 0)

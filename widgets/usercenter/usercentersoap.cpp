@@ -6,6 +6,7 @@
 
 #include "boundedxml.h"
 #include "soapreplybounds.h"
+#include "soapreplybudget.h"
 
 #include <sys/socket.h>
 
@@ -104,8 +105,9 @@ int call(struct soap *soap, const char *endpoint, const char *action, bool wants
     soap->maxlevel = BoundedXml::MaxDepth;
     if (const CallHook hook = callHook.load())
         hook(soap);
-    // The reply's size, time and attribute names are bounded as TavroDiag's.
-    if (!SoapReplyBounds::begin(soap))
+    // The reply's size, time, attribute names and what it makes are bounded
+    // as TavroDiag's.
+    if (!SoapReplyBounds::begin(soap) || !SoapReplyBudget::begin(soap))
         return soap->error = SOAP_EOM;
     int result = SOAP_OK;
     if (send(soap, endpoint, action, op))
@@ -117,7 +119,7 @@ int call(struct soap *soap, const char *endpoint, const char *action, bool wants
         result = receive(soap, op);
         soap_closesock(soap);
     }
-    return soap->error = SoapReplyBounds::end(soap, result);
+    return soap->error = SoapReplyBudget::end(soap, SoapReplyBounds::end(soap, result));
 }
 
 } // namespace
@@ -175,7 +177,14 @@ SOAP_FMAC1 char **SOAP_FMAC2 usercenter_instring(struct soap *soap, const char *
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
-    return soap_instring(soap, tag, p, type, t, flag, minlen, maxlen, pattern);
+    char **s = soap_instring(soap, tag, p, type, t, flag, minlen, maxlen, pattern);
+    // The runtime's copy of the text; a reference to another element's text
+    // makes none.
+    if (s && *soap->href != '#' && !SoapReplyBudget::chargeText(soap, *s)) {
+        soap->error = SOAP_EOM;
+        return nullptr;
+    }
+    return s;
 }
 
 SOAP_FMAC1 int *SOAP_FMAC2 usercenter_inint(struct soap *soap, const char *tag, int *p, const char *type, int t)
@@ -206,6 +215,19 @@ SOAP_FMAC1 time_t *SOAP_FMAC2 usercenter_indateTime(struct soap *soap, const cha
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
     return soap_indateTime(soap, tag, p, type, t);
+}
+
+// The readers make their objects and values through these, which charge
+// them to the call's budget (soapreplybudget.h).
+SOAP_FMAC1 struct soap_clist *SOAP_FMAC2 usercenter_link(struct soap *soap, int type, int n,
+                                                         int (*fdelete)(struct soap *, struct soap_clist *))
+{
+    return SoapReplyBudget::link(soap, type, n, fdelete);
+}
+
+SOAP_FMAC1 void *SOAP_FMAC2 usercenter_malloc(struct soap *soap, size_t n)
+{
+    return SoapReplyBudget::allocate(soap, n);
 }
 
 } // extern "C"

@@ -1,0 +1,188 @@
+#ifndef SOAPREPLYBUDGET_H
+#define SOAPREPLYBUDGET_H
+
+// What a reply may make, for every SOAP call of the suite (TavroDiag's and
+// the library's): the runtime's object for each element, each allocation of
+// its readers, and each record or text a caller copies out of the reply are
+// charged to the call's budget, Factor times the bytes received so far plus
+// BaseBytes. A text that many elements refer to (href="#x") is one text in
+// the reply, but each copy of it is charged, and so is each object made for
+// an empty element: no reply makes more than a small multiple of its size.
+// Past the budget the call ends as a reply past the size cap does, as if
+// memory had run out (SOAP_EOM), and a caller's charge answers false.
+// Header only, as soapreplybounds.h: each deliverable compiles its own copy.
+
+#include <stdsoap2.h>
+
+#include <cstring>
+
+namespace SoapReplyBudget {
+
+// A software list of the largest replies holds about 1 400 records of a few
+// KB each and makes about as much as it is; a list of short records makes
+// up to some 30 times its size (a record is 5.9 KB), which the base covers
+// for some thousands of them.
+constexpr ULONG64 Factor = 8;
+constexpr ULONG64 BaseBytes = 16 * 1024 * 1024;
+// One object the runtime makes for an element: the object (the largest
+// class of these replies is well under 200 bytes), its entry in the
+// context's list of objects and the allocator's headers.
+constexpr size_t ObjectBytes = 256;
+// The headers of one allocation beside its bytes (the runtime's, the
+// allocator's, a container's).
+constexpr size_t AllocationBytes = 48;
+
+namespace Detail {
+
+struct State
+{
+    ULONG64 spent = 0;
+    ULONG64 received = 0;
+    bool over = false;
+    int (*prepareReceive)(struct soap *, const char *, size_t) = nullptr;
+};
+
+// Compared as text: each deliverable has its own copy of this code.
+constexpr char PluginId[] = "rx-reply-budget";
+
+inline void deleteState(struct soap *, struct soap_plugin *plugin)
+{
+    delete static_cast<State *>(plugin->data);
+    plugin->data = nullptr;
+}
+
+inline int copyState(struct soap *, struct soap_plugin *to, struct soap_plugin *from)
+{
+    to->data = new State(*static_cast<State *>(from->data));
+    return SOAP_OK;
+}
+
+inline int createState(struct soap *, struct soap_plugin *plugin, void *)
+{
+    plugin->id = PluginId;
+    plugin->data = new State;
+    plugin->fcopy = copyState;
+    plugin->fdelete = deleteState;
+    return SOAP_OK;
+}
+
+inline State *state(const struct soap *soap)
+{
+    for (struct soap_plugin *p = soap->plugins; p; p = p->next) {
+        if (p->id && !std::strcmp(p->id, PluginId))
+            return static_cast<State *>(p->data);
+    }
+    return nullptr;
+}
+
+// Counts the bytes of the reply as the runtime receives them.
+inline int countReceived(struct soap *soap, const char *data, size_t n)
+{
+    State *s = state(soap);
+    if (!s)
+        return SOAP_OK;
+    s->received += n;
+    return s->prepareReceive ? s->prepareReceive(soap, data, n) : SOAP_OK;
+}
+
+} // namespace Detail
+
+// Called by a call stub before it connects: a new budget, and the count of
+// the bytes received. False when out of memory.
+inline bool begin(struct soap *soap)
+{
+    Detail::State *s = Detail::state(soap);
+    if (!s) {
+        if (soap_register_plugin_arg(soap, Detail::createState, nullptr))
+            return false;
+        s = Detail::state(soap);
+        if (!s)
+            return false;
+    }
+    *s = Detail::State();
+    s->prepareReceive = soap->fpreparerecv;
+    soap->fpreparerecv = Detail::countReceived;
+    return true;
+}
+
+// Called by the call stub with the call's result once it is over: puts the
+// runtime's receive step back (the budget stays for the caller's charges),
+// and a call whose reply went past the budget ends with SOAP_EOM.
+inline int end(struct soap *soap, int result)
+{
+    Detail::State *s = Detail::state(soap);
+    if (!s)
+        return result;
+    if (soap->fpreparerecv == Detail::countReceived)
+        soap->fpreparerecv = s->prepareReceive;
+    return s->over && result != SOAP_OK ? SOAP_EOM : result;
+}
+
+// The bytes the reply of the call may make in all.
+inline ULONG64 allowance(const struct soap *soap)
+{
+    const Detail::State *s = Detail::state(soap);
+    return Factor * (s ? s->received : 0) + BaseBytes;
+}
+
+// Bytes made so far.
+inline ULONG64 spent(const struct soap *soap)
+{
+    const Detail::State *s = Detail::state(soap);
+    return s ? s->spent : 0;
+}
+
+// Whether the call's reply has gone past its budget.
+inline bool over(const struct soap *soap)
+{
+    const Detail::State *s = Detail::state(soap);
+    return s && s->over;
+}
+
+// Charges bytes to be made from the reply; false, with nothing charged,
+// when they would go past the budget (and from then on). A context that
+// made no call has no budget to keep.
+inline bool charge(struct soap *soap, ULONG64 bytes)
+{
+    Detail::State *s = Detail::state(soap);
+    if (!s)
+        return true;
+    if (!s->over && bytes > allowance(soap) - s->spent)
+        s->over = true;
+    if (s->over)
+        return false;
+    s->spent += bytes;
+    return true;
+}
+
+// A copy of a text: its bytes and the headers of its allocation.
+inline bool chargeText(struct soap *soap, const char *text)
+{
+    return charge(soap, (text ? std::strlen(text) : 0) + AllocationBytes);
+}
+
+// For the readers' hooks: the runtime's object(s) for an element, charged
+// before they are made; past the budget none is made and the reading ends.
+inline struct soap_clist *link(struct soap *soap, int type, int n,
+                               int (*fdelete)(struct soap *, struct soap_clist *))
+{
+    if (!charge(soap, (n < 0 ? 1 : ULONG64(n)) * ObjectBytes)) {
+        soap->error = SOAP_EOM;
+        return nullptr;
+    }
+    return soap_link(soap, type, n, fdelete);
+}
+
+// For the readers' hooks: an allocation of the runtime for a reply's value.
+inline void *allocate(struct soap *soap, size_t n)
+{
+    if (!charge(soap, ULONG64(n) + AllocationBytes)) {
+        soap->error = SOAP_EOM;
+        return nullptr;
+    }
+    return soap_malloc(soap, n);
+}
+
+} // namespace SoapReplyBudget
+
+#endif
