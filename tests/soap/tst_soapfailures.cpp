@@ -9,7 +9,10 @@
 #include "soaptestcontext.h"
 
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace tavrows;
 
@@ -142,6 +145,32 @@ QByteArray multiReferenceList(ListForm form, const QByteArray &operation, const 
                          + "\"><code>0</code>" + open + refs + close + "</multiRef>" + values);
 }
 
+// A login reply of about 9 KB, most of it its message.
+QByteArray longLogin()
+{
+    return replyEnvelope(responseElement("userLogin", "<return><code>0</code><message>" + QByteArray(9000, 'm')
+                                                          + "</message><token>tok</token></return>"));
+}
+
+// A connection that takes this long before it is made: the calls' hook
+// puts a slow opener before the runtime's own.
+std::atomic<int> connectDelayMs{0};
+SOAP_SOCKET (*runtimeOpen)(struct soap *, const char *, const char *, int) = nullptr;
+
+SOAP_SOCKET slowOpen(struct soap *soap, const char *endpoint, const char *host, int port)
+{
+    QThread::msleep(connectDelayMs.load());
+    return runtimeOpen(soap, endpoint, host, port);
+}
+
+void slowConnectHook(struct soap *soap)
+{
+    if (soap->fopen != slowOpen) {
+        runtimeOpen = soap->fopen;
+        soap->fopen = slowOpen;
+    }
+}
+
 } // namespace
 
 class TestSoapFailures : public QObject
@@ -165,6 +194,10 @@ private slots:
     void multiReferenceSoftware_data();
     void multiReferenceSoftware();
     void trickledReply();
+    void pacedReply_data();
+    void pacedReply();
+    void callCeiling();
+    void slowConnection();
     void stalledServer();
     void noServer();
     void droppedConnection();
@@ -517,7 +550,8 @@ void TestSoapFailures::multiReferenceSoftware()
 }
 
 // A reply that keeps coming, each byte well within the receive time-out,
-// would take minutes in all: the call's time-out bounds the whole reply.
+// would take minutes in all: a receive time-out that brings less than 1 KB
+// ends it.
 void TestSoapFailures::trickledReply()
 {
     const QByteArray reply = http(200, goodLogin());
@@ -530,6 +564,74 @@ void TestSoapFailures::trickledReply()
     QVERIFY(!response.return_);
     QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
     QVERIFY(server.replyBytesSent() < reply.size());
+}
+
+void TestSoapFailures::pacedReply_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("1.5 KB every 0.5 s: read whole over several time-outs") << 1536 << 500 << 0;
+    QTest::newRow("600 bytes every 0.75 s: too slow") << 600 << 750 << int(SOAP_EOF);
+}
+
+// The receive time-out bounds each wait, and a reply that keeps coming at
+// no less than 1 KB per receive time-out is read whole however long it
+// lasts; one that comes slower ends once a time-out has brought less.
+void TestSoapFailures::pacedReply()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, ms);
+    QFETCH(int, result);
+
+    SoapReplyServer server;
+    server.setSoapReply(longLogin());
+    server.setPace(bytes, ms);
+    SoapTestContext context(1);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), result);
+    if (result == 0) {
+        QVERIFY(response.return_);
+        QCOMPARE(qstrlen(response.return_->message), 9000u);
+    }
+}
+
+// However well a reply keeps coming, the call ends at its ceiling: set on
+// the context, here 2 s for a reply that would take 10 s.
+void TestSoapFailures::callCeiling()
+{
+    const QByteArray reply = replyEnvelope(responseElement(
+        "userLogin", "<return><code>0</code><message>" + QByteArray(400 * 1024, 'm') + "</message></return>"));
+    SoapReplyServer server;
+    server.setSoapReply(reply);
+    server.setPace(4096, 100);
+    SoapTestContext context(1);
+    context->transfer_timeout = 2;
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), int(SOAP_EOF));
+    QVERIFY(!response.return_);
+    QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
+    QVERIFY(server.replyBytesSent() < reply.size());
+    // The runtime's own whole-reply time-out is back for whoever reads it.
+    QCOMPARE(context->transfer_timeout, 2);
+}
+
+// The time the connection takes is not the reply's: a connection slower
+// than the receive time-out is followed by a reply read whole.
+void TestSoapFailures::slowConnection()
+{
+    SoapReplyServer server;
+    server.setSoapReply(goodLogin());
+    connectDelayMs = 1500;
+    setCallHook(slowConnectHook);
+    SoapTestContext context(1);
+    ns1__userLoginResponse response;
+    const int result = login(server, context, response);
+    setCallHook(nullptr);
+    QCOMPARE(result, 0);
+    QVERIFY(response.return_);
+    QCOMPARE(QByteArray(response.return_->token), QByteArray("tok"));
 }
 
 // A server that does not answer ends the call once the receive time-out has

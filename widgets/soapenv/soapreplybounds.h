@@ -15,9 +15,10 @@
 //   begun (the connection and the request are not counted), each receive
 //   time-out in turn must bring at least MinBytesPerWindow, and the call
 //   as a whole ends after its ceiling (the context's transfer_timeout when
-//   set, else CeilingSeconds). Past either the call ends as a time-out
-//   (SOAP_EOF); no wait outlasts what is left of them. The runtime's own
-//   transfer time-out is off during the call.
+//   set, else CeilingSeconds). Both are checked as each piece of the reply
+//   is asked for, so a call ends at most one receive time-out past them, as
+//   a time-out (SOAP_EOF). The runtime's own transfer time-out (the whole
+//   reply within it, counted from the request) is off during the call.
 // - Attribute names: the runtime keeps every attribute name met in a reply
 //   (namespace declarations among them) in one list that it walks for every
 //   element and searches for every attribute, and every live namespace
@@ -34,7 +35,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstring>
 
 namespace SoapReplyBounds {
@@ -365,35 +365,32 @@ inline int parse(struct soap *soap)
     return result;
 }
 
-// A wait of the runtime, in its own form: seconds when positive,
-// microseconds when negative, none when 0.
-inline long long microseconds(int timeout)
-{
-    return timeout > 0 ? timeout * 1000000LL : -static_cast<long long>(timeout);
-}
-
+// A time-out of the runtime, in its own form: seconds when positive,
+// microseconds when negative.
 inline std::chrono::microseconds span(int timeout)
 {
-    return std::chrono::microseconds(microseconds(timeout));
+    return std::chrono::microseconds(timeout > 0 ? timeout * 1000000LL : -static_cast<long long>(timeout));
 }
 
+// The runtime's own receive time-out bounds each wait; this bounds the
+// reply as it keeps coming.
 inline size_t receive(struct soap *soap, char *buffer, size_t length)
 {
     State *s = state(soap);
-    if (!s || !s->recv)
+    if (!s || !s->recv || s->tooManyNames)
         return 0;
-    if (s->tooManyNames)
-        return 0;
-    const int timeout = soap->recv_timeout;
     const Clock::time_point now = Clock::now();
-    Clock::time_point until = s->ceiling;
-    if (timeout) {
+    if (now >= s->ceiling) {
+        s->expired = true;
+        return 0;
+    }
+    if (const int timeout = soap->recv_timeout) {
         if (!s->started) {
             s->started = true;
             s->windowEnd = now + span(timeout);
         }
-        // A window that is over must have brought its share; the next one
-        // then begins where it ended.
+        // Each receive time-out that is over must have brought its share;
+        // the next one begins where it ended.
         while (now >= s->windowEnd) {
             if (s->windowBytes < MinBytesPerWindow) {
                 s->expired = true;
@@ -402,23 +399,9 @@ inline size_t receive(struct soap *soap, char *buffer, size_t length)
             s->windowBytes = 0;
             s->windowEnd += span(timeout);
         }
-        // A window that has brought its share waits into the next one.
-        const Clock::time_point due
-            = s->windowBytes < MinBytesPerWindow ? s->windowEnd : s->windowEnd + span(timeout);
-        until = std::min(until, due);
     }
-    const long long left = std::chrono::duration_cast<std::chrono::microseconds>(until - now).count();
-    if (left <= 0) {
-        s->expired = true;
-        return 0;
-    }
-    if (!timeout || microseconds(timeout) > left)
-        soap->recv_timeout = left >= INT_MAX ? int(left / 1000000) : -int(left);
     const size_t got = s->recv(soap, buffer, std::min(length, SliceBytes));
-    soap->recv_timeout = timeout;
     s->windowBytes += got;
-    if (!got && Clock::now() >= until)
-        s->expired = true;
     return got;
 }
 
