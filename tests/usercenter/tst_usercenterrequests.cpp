@@ -253,7 +253,7 @@ private slots:
     }
 
     // Each byte well within the receive time-out, the whole reply in minutes:
-    // the login ends once its receive time-out has passed in all.
+    // the login ends once a receive time-out has brought less than 1 KB.
     void loginReplyTrickled()
     {
         SoapReplyServer server;
