@@ -264,9 +264,9 @@ entity_pair('fuzz_usermailbox', lambda refs, dtd: b'\x01' + rebody(uc_reply(b'qu
 put('fuzz_configdocument', 'control-font.xml', doc.replace('fontFamily="微软雅黑"'.encode(), b'fontFamily="Ari&#0;al"'))
 put('fuzz_configdocument', 'control-colour.xml', doc.replace(b'color="255,255,255"', b'color="255,255,255&#x1b;"', 1))
 
-# Many distinct attribute names, namespace declarations among them: just past
-# the calls' bound of 256 names, and as many as a run's input holds, on the
-# response element or one new name on each of many elements.
+# Many distinct attribute names, namespace declarations among them: a few
+# hundred, and as many as a run's input holds, on the response element or one
+# new name on each of many elements.
 def names(n, pattern):
     return b''.join(pattern % i for i in range(n))
 def named_set(target, make):
@@ -284,6 +284,26 @@ named_set('fuzz_userproducts', uc_named(b'getRegisteredProductsForJox',
                                         result(b'ProductDTOResult', b'<code>0</code>' + dto(b'986590000101'))))
 named_set('fuzz_usermailbox', lambda attributes, inner: b'\x01' + uc_named(b'queryNewMessageCount', count3)(
     attributes, inner))
+
+# Lists as servers with multi-reference values write them: a new prefix for
+# every entry; and names hidden from a reader
+# that does not read the text as the runtime does (a quote in a comment, an
+# entity that takes the closing quote, '=' in an element name).
+def multiref_products(n):
+    entry = lambda i: b'<serialNo>9865%08d</serialNo><venderName>T</venderName>' % i
+    p = lambda i: b'ns%d' % (i + 3)
+    items = b''.join(b'<productDTOs xsi:type="' + p(i) + b':ProductDTO" xmlns:' + p(i) + b'="' + NS + b'">'
+                     + entry(i) + b'</productDTOs>' for i in range(n))
+    return login_body.replace(b'userLoginResponse', b'getRegisteredProductsForJoxResponse').replace(
+        b'</return>', items + b'</return>')
+put('fuzz_soapreplies', 'multiref-prefixed', soap_seed(1, multiref_products(150)))
+# (The multiRef form is left to the tests: from it the fuzzer soon finds
+# the runtime copying an id onto itself on a duplicate id, a fault of the
+# runtime that sanitizers report.)
+for k, hidden in (('comment-quote', b'<!-- a=" -->' + names(2000, b'<x a%d=""/>') + b'<!-- " -->'),
+                  ('entity-quote', b'<x y="&">;" ' + names(3000, b'a%d ') + b'/>'),
+                  ('equals-in-name', b'<x=" ' + names(3000, b'a%d ') + b'"/>')):
+    put('fuzz_soapreplies', 'hidden-names-' + k, soap_seed(0, login_body.replace(b'</return>', hidden + b'</return>')))
 
 # Content-disposition values.
 for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; filename=../../etc/passwd',

@@ -8,8 +8,8 @@
 class SoapCallCancel;
 
 // The one way TavroDiag sets up a web-service call: a context of its own
-// with UTF-8 texts, the connect, send, receive and accept time-outs (the
-// whole reply is due within the same time of the call's start), a header
+// with UTF-8 texts, the connect, send, receive and accept time-outs (each
+// bounds one wait; SoapReplyBounds bounds a reply that keeps coming), a header
 // record carrying cc and sign (a null text leaves the field out), the
 // endpoint kept alive for the call, and, when given, a canceller another
 // thread can end the call with. Everything the reply created, the header

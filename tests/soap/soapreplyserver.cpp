@@ -59,9 +59,10 @@ void SoapReplyServer::setCutAfter(int bytes)
     m_cutAfter = bytes;
 }
 
-void SoapReplyServer::setTrickle(int ms)
+void SoapReplyServer::setPace(int bytes, int ms)
 {
     QMutexLocker lock(&m_mutex);
+    m_paceBytes = bytes;
     m_trickleMs = ms;
 }
 
@@ -144,6 +145,7 @@ void SoapReplyServer::serve(QTcpSocket &socket)
     int stall;
     int cut;
     int trickle;
+    int pace;
     {
         QMutexLocker lock(&m_mutex);
         m_request = data;
@@ -152,6 +154,7 @@ void SoapReplyServer::serve(QTcpSocket &socket)
         stall = m_stallMs;
         cut = m_cutAfter;
         trickle = m_trickleMs;
+        pace = m_paceBytes;
         m_sent = 0;
     }
     // A stall can be cut short (setStall(0)) while it lasts, so that a test
@@ -169,9 +172,11 @@ void SoapReplyServer::serve(QTcpSocket &socket)
     qint64 sent = 0;
     if (trickle > 0) {
         // Waiting for input notices a client that hung up.
-        for (; sent < reply.size() && !m_stop && connected(); ++sent) {
-            socket.write(reply.constData() + sent, 1);
+        while (sent < reply.size() && !m_stop && connected()) {
+            const qint64 step = qMin(qint64(pace), reply.size() - sent);
+            socket.write(reply.constData() + sent, step);
             socket.waitForBytesWritten(1000);
+            sent += step;
             socket.waitForReadyRead(trickle);
         }
     } else {

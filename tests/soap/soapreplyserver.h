@@ -38,7 +38,9 @@ public:
     void setCutAfter(int bytes);
     // Sends the reply one byte at a time, one every ms milliseconds, until
     // it is sent or the client hangs up.
-    void setTrickle(int ms);
+    void setTrickle(int ms) { setPace(1, ms); }
+    // The same, bytes at a time.
+    void setPace(int bytes, int ms);
     // Bytes of the last reply written before the connection ended.
     qint64 replyBytesSent() const;
 
@@ -60,6 +62,7 @@ private:
     int m_stallMs = 0;
     int m_cutAfter = -1;
     int m_trickleMs = 0;
+    int m_paceBytes = 1;
     qint64 m_sent = 0;
     int m_requests = 0;
     quint16 m_port = 0;

@@ -3,12 +3,16 @@
 // Every case ends with a result code, never a crash or a hang past the
 // time-outs.
 
+#include "servicenamespace.h"
 #include "soapreplybounds.h"
 #include "soapreplyserver.h"
 #include "soaptestcontext.h"
 
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace tavrows;
 
@@ -71,6 +75,102 @@ int login(SoapReplyServer &server, SoapTestContext &context, ns1__userLoginRespo
     return soap_call___ns1__userLogin(context.soap(), endpoint.constData(), nullptr, &request, &response);
 }
 
+QByteArray repeated(int n, const char *pattern)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += QByteArray(pattern).replace("%", QByteArray::number(i));
+    return out;
+}
+
+// Lists as SOAP 1.1 servers write them with multi-reference values: every
+// entry declares a prefix of its own for its type (ns3, ns4, ...), inline
+// or as a multiRef element after the response that the entry refers to.
+enum class ListForm { Inline, MultiRef };
+
+const QByteArray Encoding = "http://schemas.xmlsoap.org/soap/encoding/";
+
+QByteArray productFields(int i)
+{
+    return "<pdtState xsi:type=\"xsd:int\">1</pdtState><productConfigName xsi:type=\"xsd:string\">Standard"
+           "</productConfigName><serialNo xsi:type=\"xsd:string\">" + QByteArray::number(986512340000LL + i)
+           + "</serialNo><venderName xsi:type=\"xsd:string\">Tavro</venderName>";
+}
+
+// A software record of full size: about 5.9 KB, most of it release notes.
+QByteArray softwareFields(int i)
+{
+    const QByteArray n = QByteArray::number(i);
+    return "<diagVehicleType xsi:type=\"xsd:string\">Car</diagVehicleType><fileSize xsi:type=\"xsd:int\">123456"
+           "</fileSize><freeUseEndTime xsi:type=\"xsd:string\">2030-01-01 00:00:00</freeUseEndTime>"
+           "<lanId xsi:type=\"xsd:int\">1001</lanId><purchased xsi:type=\"xsd:int\">1</purchased>"
+           "<serverCurrentTime xsi:type=\"xsd:string\">2026-12-15 09:00:00</serverCurrentTime>"
+           "<softApplicableArea xsi:type=\"xsd:string\">Europe</softApplicableArea><softExplain xsi:type=\"xsd:string\">"
+           + QByteArray("Fixes and new vehicles. ").repeated(209) + "</softExplain><softId xsi:type=\"xsd:int\">" + n
+           + "</softId><softName xsi:type=\"xsd:string\">Soft " + n + "</softName><softPackageID xsi:type=\"xsd:string\">"
+           "PKG_" + n + "</softPackageID><softUpdateTime xsi:type=\"xsd:string\">2026-12-01 10:00:00</softUpdateTime>"
+           "<versionDetailId xsi:type=\"xsd:int\">" + n + "</versionDetailId><versionNo xsi:type=\"xsd:string\">"
+           "V1.00</versionNo>";
+}
+
+QByteArray multiReferenceList(ListForm form, const QByteArray &operation, const QByteArray &resultType,
+                              const QByteArray &holder, const QByteArray &entry, const QByteArray &entryType,
+                              int entries, QByteArray (*fields)(int))
+{
+    const QByteArray ns = TavroSoap::ServiceNamespace;
+    const QByteArray open = holder.isEmpty() ? QByteArray() : "<" + holder + ">";
+    const QByteArray close = holder.isEmpty() ? QByteArray() : "</" + holder + ">";
+    const auto prefix = [](int i) { return "ns" + QByteArray::number(i + 3); };
+    if (form == ListForm::Inline) {
+        QByteArray list;
+        for (int i = 0; i < entries; ++i)
+            list += "<" + entry + " xsi:type=\"" + prefix(i) + ":" + entryType + "\" xmlns:" + prefix(i) + "=\"" + ns
+                    + "\">" + fields(i) + "</" + entry + ">";
+        return replyEnvelope(responseElement(operation, "<return xsi:type=\"ns2:" + resultType + "\" xmlns:ns2=\"" + ns
+                                                            + "\"><code>0</code>" + open + list + close
+                                                            + "</return>"));
+    }
+    QByteArray refs;
+    QByteArray values;
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray id = "id" + QByteArray::number(i + 1);
+        refs += "<" + entry + " href=\"#" + id + "\"/>";
+        values += "<multiRef id=\"" + id + "\" soapenc:root=\"0\" soap:encodingStyle=\"" + Encoding
+                  + "\" xsi:type=\"" + prefix(i) + ":" + entryType + "\" xmlns:soapenc=\"" + Encoding + "\" xmlns:"
+                  + prefix(i) + "=\"" + ns + "\">" + fields(i) + "</multiRef>";
+    }
+    return replyEnvelope(responseElement(operation, "<return href=\"#id0\"/>")
+                         + "<multiRef id=\"id0\" soapenc:root=\"0\" soap:encodingStyle=\"" + Encoding
+                         + "\" xsi:type=\"ns2:" + resultType + "\" xmlns:soapenc=\"" + Encoding + "\" xmlns:ns2=\"" + ns
+                         + "\"><code>0</code>" + open + refs + close + "</multiRef>" + values);
+}
+
+// A login reply of about 9 KB, most of it its message.
+QByteArray longLogin()
+{
+    return replyEnvelope(responseElement("userLogin", "<return><code>0</code><message>" + QByteArray(9000, 'm')
+                                                          + "</message><token>tok</token></return>"));
+}
+
+// A connection that takes this long before it is made: the calls' hook
+// puts a slow opener before the runtime's own.
+std::atomic<int> connectDelayMs{0};
+SOAP_SOCKET (*runtimeOpen)(struct soap *, const char *, const char *, int) = nullptr;
+
+SOAP_SOCKET slowOpen(struct soap *soap, const char *endpoint, const char *host, int port)
+{
+    QThread::msleep(connectDelayMs.load());
+    return runtimeOpen(soap, endpoint, host, port);
+}
+
+void slowConnectHook(struct soap *soap)
+{
+    if (soap->fopen != slowOpen) {
+        runtimeOpen = soap->fopen;
+        soap->fopen = slowOpen;
+    }
+}
+
 } // namespace
 
 class TestSoapFailures : public QObject
@@ -89,7 +189,15 @@ private slots:
     void oversizedReply();
     void manyAttributes_data();
     void manyAttributes();
+    void multiReferenceProducts_data();
+    void multiReferenceProducts();
+    void multiReferenceSoftware_data();
+    void multiReferenceSoftware();
     void trickledReply();
+    void pacedReply_data();
+    void pacedReply();
+    void callCeiling();
+    void slowConnection();
     void stalledServer();
     void noServer();
     void droppedConnection();
@@ -313,15 +421,9 @@ void TestSoapFailures::manyAttributes_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("result");
 
-    const auto onResponse = [](const QByteArray &attributes) {
-        return replyEnvelope(responseElement("userLogin", "<return><code>0</code></return>")
+    const auto onResponse = [](const QByteArray &attributes, const QByteArray &content = QByteArray()) {
+        return replyEnvelope(responseElement("userLogin", "<return><code>0</code>" + content + "</return>")
                                  .replace("<ns1:userLoginResponse ", "<ns1:userLoginResponse " + attributes));
-    };
-    const auto repeated = [](int n, const char *pattern) {
-        QByteArray out;
-        for (int i = 0; i < n; ++i)
-            out += QByteArray(pattern).replace("%", QByteArray::number(i));
-        return out;
     };
     QTest::newRow("160 000 attributes on the response")
         << onResponse(repeated(160000, "a%=\"\" ")) << int(SOAP_OCCURS);
@@ -344,6 +446,29 @@ void TestSoapFailures::manyAttributes_data()
                                                           + "</return>"))
         << 0;
     QTest::newRow("200 attributes") << onResponse(repeated(200, "a%=\"\" ")) << 0;
+    QTest::newRow("2 000 attributes") << onResponse(repeated(2000, "a%=\"\" ")) << 0;
+    // Few names, each walked for a great many elements or attributes.
+    QTest::newRow("2 000 names, then 1 000 000 elements")
+        << onResponse(repeated(2000, "a%=\"\" "), repeated(1000000, "<x/>")) << int(SOAP_OCCURS);
+    QTest::newRow("2 000 declarations, then 1 000 000 prefixed elements")
+        << onResponse(repeated(2000, "xmlns:p%=\"urn:x\" "), repeated(1000000, "<p1:x/>")) << int(SOAP_OCCURS);
+    QTest::newRow("2 000 names, then 500 000 elements with two of them")
+        << onResponse(repeated(2000, "a%=\"\" "), repeated(500000, "<x a0=\"\" b=\"\"/>")) << int(SOAP_OCCURS);
+    // Text the runtime reads as tags however it is dressed up.
+    QTest::newRow("names after a quote in a comment")
+        << onResponse("", "<!-- a=\" -->" + repeated(160000, "<x a%=\"\"/>") + "<!-- \" -->") << int(SOAP_OCCURS);
+    QTest::newRow("names after an entity that takes the closing quote")
+        << onResponse("x=\"&\">;\" " + repeated(160000, "a% ")) << int(SOAP_OCCURS);
+    QTest::newRow("names after an equals sign in the element name")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><x=\" " + repeated(160000, "a% ")
+                                                          + "\"/></return>"))
+        << int(SOAP_OCCURS);
+    QTest::newRow("names after a value without quotes")
+        << onResponse("x=&#32;=\" " + repeated(160000, "a% ") + "\"") << int(SOAP_OCCURS);
+    QTest::newRow("names after a tag in a value")
+        << onResponse("x=\"<!-- \" -->\" " + repeated(160000, "a% ")) << int(SOAP_OCCURS);
+    QTest::newRow("names in a CDATA section") << onResponse("", "<![CDATA[" + repeated(160000, "<x a%=\"\"/>") + "]]>")
+                                              << 0;
 }
 
 // The runtime's time grows with the square of the distinct attribute names
@@ -365,8 +490,68 @@ void TestSoapFailures::manyAttributes()
     }
 }
 
+void TestSoapFailures::multiReferenceProducts_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("entries");
+
+    QTest::newRow("300 entries, a prefix each") << int(ListForm::Inline) << 300;
+    QTest::newRow("300 entries as multiRef values") << int(ListForm::MultiRef) << 300;
+    QTest::newRow("3 000 entries, a prefix each") << int(ListForm::Inline) << 3000;
+    QTest::newRow("3 000 entries as multiRef values") << int(ListForm::MultiRef) << 3000;
+}
+
+// Servers that write multi-reference values declare a new prefix for every
+// entry: each is a distinct name to the runtime, and a list of any size the
+// services send reads whole.
+void TestSoapFailures::multiReferenceProducts()
+{
+    QFETCH(int, form);
+    QFETCH(int, entries);
+
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    ns1__getRegisteredProductsForJoxResponse response;
+    const QByteArray reply = multiReferenceList(ListForm(form), "getRegisteredProductsForJox", "ProductDTOResult",
+                                                QByteArray(), "productDTOs", "ProductDTO", entries, productFields);
+    QCOMPARE(playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response), 0);
+    QVERIFY(response.return_);
+    QCOMPARE(response.return_->__sizeproductDTOs, entries);
+    QCOMPARE(QByteArray(response.return_->productDTOs[entries - 1]->serialNo),
+             QByteArray::number(986512340000LL + entries - 1));
+}
+
+void TestSoapFailures::multiReferenceSoftware_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("entries");
+
+    QTest::newRow("1 400 full records, a prefix each") << int(ListForm::Inline) << 1400;
+    QTest::newRow("1 370 full records as multiRef values") << int(ListForm::MultiRef) << 1370;
+}
+
+// A software list as large as the size cap lets through, in either form.
+void TestSoapFailures::multiReferenceSoftware()
+{
+    QFETCH(int, form);
+    QFETCH(int, entries);
+
+    const QByteArray reply = multiReferenceList(ListForm(form), "queryLatestPublicSofts", "TavroJoxSoftListResult",
+                                                "tavroJoxSoftList", "tavroJoxSoft", "TavroJoxSoft", entries,
+                                                softwareFields);
+    QVERIFY2(reply.size() > int(SoapReplyBounds::MaxReplyBytes) - 128 * 1024, QByteArray::number(reply.size()));
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    ns1__queryLatestPublicSoftsResponse response;
+    QCOMPARE(playReply(server, context, reply, soap_call___ns1__queryLatestPublicSofts, response), 0);
+    QVERIFY(response.return_ && response.return_->tavroJoxSoftList);
+    QCOMPARE(response.return_->tavroJoxSoftList->__sizetavroJoxSoft, entries);
+    QCOMPARE(response.return_->tavroJoxSoftList->tavroJoxSoft[entries - 1]->softId, entries - 1);
+}
+
 // A reply that keeps coming, each byte well within the receive time-out,
-// would take minutes in all: the call's time-out bounds the whole reply.
+// would take minutes in all: a receive time-out that brings less than 1 KB
+// ends it.
 void TestSoapFailures::trickledReply()
 {
     const QByteArray reply = http(200, goodLogin());
@@ -379,6 +564,74 @@ void TestSoapFailures::trickledReply()
     QVERIFY(!response.return_);
     QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
     QVERIFY(server.replyBytesSent() < reply.size());
+}
+
+void TestSoapFailures::pacedReply_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("1.5 KB every 0.5 s: read whole over several time-outs") << 1536 << 500 << 0;
+    QTest::newRow("600 bytes every 0.75 s: too slow") << 600 << 750 << int(SOAP_EOF);
+}
+
+// The receive time-out bounds each wait, and a reply that keeps coming at
+// no less than 1 KB per receive time-out is read whole however long it
+// lasts; one that comes slower ends once a time-out has brought less.
+void TestSoapFailures::pacedReply()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, ms);
+    QFETCH(int, result);
+
+    SoapReplyServer server;
+    server.setSoapReply(longLogin());
+    server.setPace(bytes, ms);
+    SoapTestContext context(1);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), result);
+    if (result == 0) {
+        QVERIFY(response.return_);
+        QCOMPARE(qstrlen(response.return_->message), 9000u);
+    }
+}
+
+// However well a reply keeps coming, the call ends at its ceiling: set on
+// the context, here 2 s for a reply that would take 10 s.
+void TestSoapFailures::callCeiling()
+{
+    const QByteArray reply = replyEnvelope(responseElement(
+        "userLogin", "<return><code>0</code><message>" + QByteArray(400 * 1024, 'm') + "</message></return>"));
+    SoapReplyServer server;
+    server.setSoapReply(reply);
+    server.setPace(4096, 100);
+    SoapTestContext context(1);
+    context->transfer_timeout = 2;
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), int(SOAP_EOF));
+    QVERIFY(!response.return_);
+    QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
+    QVERIFY(server.replyBytesSent() < reply.size());
+    // The runtime's own whole-reply time-out is back for whoever reads it.
+    QCOMPARE(context->transfer_timeout, 2);
+}
+
+// The time the connection takes is not the reply's: a connection slower
+// than the receive time-out is followed by a reply read whole.
+void TestSoapFailures::slowConnection()
+{
+    SoapReplyServer server;
+    server.setSoapReply(goodLogin());
+    connectDelayMs = 1500;
+    setCallHook(slowConnectHook);
+    SoapTestContext context(1);
+    ns1__userLoginResponse response;
+    const int result = login(server, context, response);
+    setCallHook(nullptr);
+    QCOMPARE(result, 0);
+    QVERIFY(response.return_);
+    QCOMPARE(QByteArray(response.return_->token), QByteArray("tok"));
 }
 
 // A server that does not answer ends the call once the receive time-out has

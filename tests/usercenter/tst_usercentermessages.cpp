@@ -590,7 +590,7 @@ private slots:
     }
 
     // Each byte within the receive time-out, the whole reply in minutes: the
-    // call's time-out bounds the whole reply.
+    // call ends once a receive time-out has brought less than 1 KB.
     void trickledReply()
     {
         SoapReplyServer server;

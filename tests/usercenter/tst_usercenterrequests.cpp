@@ -17,8 +17,10 @@
 
 #include <QCryptographicHash>
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -77,6 +79,40 @@ quint16 closedPort()
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
 }
+
+// The library's calls under a hook: a receive time-out of receiveSeconds in
+// place of theirs (0: theirs), and a connection that takes connectDelayMs
+// before it is made.
+std::atomic<int> receiveSeconds{0};
+std::atomic<int> connectDelayMs{0};
+SOAP_SOCKET (*runtimeOpen)(struct soap *, const char *, const char *, int) = nullptr;
+
+SOAP_SOCKET slowOpen(struct soap *soap, const char *endpoint, const char *host, int port)
+{
+    QThread::msleep(connectDelayMs.load());
+    return runtimeOpen(soap, endpoint, host, port);
+}
+
+void slowCallHook(struct soap *soap)
+{
+    if (receiveSeconds.load())
+        soap->recv_timeout = receiveSeconds.load();
+    if (soap->fopen != slowOpen) {
+        runtimeOpen = soap->fopen;
+        soap->fopen = slowOpen;
+    }
+}
+
+struct SlowCalls
+{
+    SlowCalls(int receive, int connectMs)
+    {
+        receiveSeconds = receive;
+        connectDelayMs = connectMs;
+        UserCenterSoap::setCallHook(slowCallHook);
+    }
+    ~SlowCalls() { UserCenterSoap::setCallHook(nullptr); }
+};
 
 } // namespace
 
@@ -225,7 +261,7 @@ private slots:
     }
 
     // Each byte well within the receive time-out, the whole reply in minutes:
-    // the login ends once its receive time-out has passed in all.
+    // the login ends once a receive time-out has brought less than 1 KB.
     void loginReplyTrickled()
     {
         SoapReplyServer server;
@@ -235,6 +271,52 @@ private slots:
         LoginInformation info;
         QString error;
         QVERIFY(!RequestUserLogin(QStringLiteral("a"), QStringLiteral("b"), info, error));
+    }
+
+    // A call that fails without a fault from the service (here a server
+    // that never answers) still says so.
+    void failedCallsSayWhy_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::newRow("login") << true;
+        QTest::newRow("registered products") << false;
+    }
+
+    void failedCallsSayWhy()
+    {
+        QFETCH(bool, login);
+        SoapReplyServer server;
+        server.setSoapReply(login ? response("userLogin", "<return><code>0</code><cc>1</cc><token>T</token></return>")
+                                  : products(productEntry("A1")));
+        server.setStall(3600000);
+        StoredSettings::put(login ? QStringLiteral("OrbelUserCenterSite") : QStringLiteral("OrbelProductSite"),
+                            QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        QString error;
+        {
+            SlowCalls quickReceive(1, 0);
+            LoginInformation info;
+            QVERIFY(login ? !RequestUserLogin(QStringLiteral("a"), QStringLiteral("b"), info, error)
+                          : !RequestRegisteredProducts(error));
+        }
+        server.setStall(0);
+        QCOMPARE(error, t("请求服务出错"));
+    }
+
+    // The time the connection takes is not the reply's: the products call
+    // (receive time-out 10 s, connect time-out 30 s) whose connection takes
+    // longer than its receive time-out binds.
+    void productsAfterASlowConnection()
+    {
+        StoredSettings::put(QStringLiteral("OrbelUserSN"), QStringLiteral("A1"));
+        m_product.setSoapReply(products(productEntry("A1")));
+        QString error;
+        bool bound = false;
+        {
+            SlowCalls slowConnection(0, 10500);
+            bound = RequestRegisteredProducts(error);
+        }
+        QVERIFY2(bound, qPrintable(error));
+        QVERIFY(error.isEmpty());
     }
 
     void loginWithoutDigestSendsNothing()

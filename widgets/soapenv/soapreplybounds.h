@@ -9,24 +9,32 @@
 // - Size: a reply is read whole into the context; past MaxReplyBytes the
 //   call ends as if memory had run out (SOAP_EOM). A lower cap set on the
 //   context stays.
-// - Time: the whole reply must be in within the call's time-out of the call's
-//   start (the context's transfer_timeout, else its receive time-out), however
-//   it trickles in; past it the call ends as a time-out (SOAP_EOF). No
-//   wait for input outlasts what is left of it.
+// - Time: the runtime bounds each wait by its own time-out (connect, send,
+//   receive). A reply that keeps coming, however slowly, is bounded here,
+//   and this is the call's only bound on the whole: once the reply has
+//   begun (the connection and the request are not counted), each receive
+//   time-out in turn must bring at least MinBytesPerWindow, and the call
+//   as a whole ends after its ceiling (the context's transfer_timeout when
+//   set, else CeilingSeconds). Both are checked as each piece of the reply
+//   is asked for, so a call ends at most one receive time-out past them, as
+//   a time-out (SOAP_EOF). The runtime's own transfer time-out (the whole
+//   reply within it, counted from the request) is off during the call.
 // - Attribute names: the runtime keeps every attribute name met in a reply
-//   (namespace declarations among them) in one list, searched for every
-//   attribute read and walked for every element, so its time grows with
-//   the square of the distinct names: 160 000 of them, 1.8 MB, took minutes.
-//   Past MaxAttributeNames the call ends with SOAP_OCCURS. The runtime is
-//   handed the reply in slices of at most SliceBytes, and the names are
-//   counted before each, so it never takes in more than one slice's worth
-//   past the bound, nor runs long past the deadline.
+//   (namespace declarations among them) in one list that it walks for every
+//   element and searches for every attribute, and every live namespace
+//   declaration in a stack searched for every prefix. Its time grows with
+//   the names times the elements and attributes read after them: 160 000
+//   names took minutes. The text is read here before the runtime parses it
+//   (in slices of at most SliceBytes), its elements and attribute names
+//   counted, and each weighed by the length of list and stack; past
+//   MaxNameWork the call ends with SOAP_OCCURS before the slice is parsed.
+//   Real multi-reference lists, with a new prefix for every entry, stay well
+//   within it up to the size cap.
 
 #include <stdsoap2.h>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstring>
 
 namespace SoapReplyBounds {
@@ -34,31 +42,244 @@ namespace SoapReplyBounds {
 // The largest reply of these services, a software list with its release
 // notes, is well under 1 MB (a few hundred entries of one to a few KB).
 constexpr ULONG64 MaxReplyBytes = 8 * 1024 * 1024;
-// Their replies use fewer than ten distinct names (the envelope's
-// declarations, xsi:type, id, href).
-constexpr int MaxAttributeNames = 256;
+// Elements and attribute names read, each times the names and live
+// declarations the runtime walks for it. A list that fills the size cap
+// with a new prefix for every entry (1 400 software records of full size)
+// weighs about 55 million; at the bound the runtime has spent about a
+// second however the names are laid out.
+constexpr unsigned long long MaxNameWork = 200000000ULL;
 constexpr size_t SliceBytes = 4096;
+// A reply slower than this per receive time-out is taken for a stalled one.
+constexpr ULONG64 MinBytesPerWindow = 1024;
+constexpr int CeilingSeconds = 300;
 
-// Sets a context up for a call with these time-outs, in seconds; the
-// receive time-out is also the call's whole time-out.
+// Sets a context up for a call with these time-outs, in seconds: each
+// bounds one wait. The call's ceiling is CeilingSeconds.
 inline void setTimeouts(struct soap *soap, int connect, int send, int receive)
 {
     soap->connect_timeout = connect;
     soap->send_timeout = send;
     soap->recv_timeout = receive;
-    soap->transfer_timeout = receive;
+    soap->transfer_timeout = CeilingSeconds;
 }
 
 namespace Detail {
 
 using Clock = std::chrono::steady_clock;
 
+// Reads the text as the runtime will (tags, attribute values, entities,
+// comments, processing instructions and CDATA sections) to count what makes
+// it walk its name list: the elements and the attribute names. Where the
+// text is not well formed in a way the runtime might read otherwise (a '<'
+// inside a tag, a value or an entity, a value without quotes), every word is counted from there on,
+// so that the count never falls short of the runtime's work.
+class NameScan
+{
+public:
+    struct Found
+    {
+        unsigned long long elements = 0; // and other markup
+        unsigned long long names = 0;    // attribute names: each may be new
+    };
+
+    // What the next bytes of the text hold.
+    Found scan(const char *data, size_t length)
+    {
+        Found found;
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned what = step(static_cast<unsigned char>(data[i]));
+            if (what == Element)
+                ++found.elements;
+            else if (what == Name)
+                ++found.names;
+        }
+        return found;
+    }
+
+private:
+    enum Where { Text, Open, Bang, BangDash, Comment, CommentDash, Skip, CdataOpen, Cdata, TagName, Tag,
+                 AfterEquals, Quoted, Entity, Anything };
+
+    enum { None, Element, Name };
+
+    static bool blank(unsigned char c) { return c <= 32; }
+
+    // A word begins: an attribute name, or what may be one.
+    unsigned word(unsigned char c)
+    {
+        const bool starts = !blank(c) && m_between;
+        m_between = blank(c);
+        return starts ? Name : None;
+    }
+
+    unsigned step(unsigned char c)
+    {
+        switch (m_where) {
+        case Text:
+            if (c == '<') {
+                m_where = Open;
+                return Element;
+            }
+            if (c == '&')
+                enterEntity(Text);
+            return None;
+        case Open: // blanks after '<' are skipped
+            if (blank(c))
+                return None;
+            if (c == '!')
+                m_where = Bang;
+            else if (c == '?') {
+                m_where = Comment; // up to the first '?', then to '>'
+                m_pi = true;
+            } else if (c == '%' || c == '/')
+                m_where = Skip;
+            else if (c == '<')
+                return poison();
+            else if (c == '>')
+                m_where = Text;
+            else
+                m_where = TagName;
+            return None;
+        case Bang:
+            if (c == '[')
+                m_where = CdataOpen;
+            else if (c == '-')
+                m_where = BangDash;
+            else
+                return skip(c);
+            return None;
+        case BangDash:
+            if (c == '-') {
+                m_where = Comment;
+                m_pi = false;
+                return None;
+            }
+            return skip(c);
+        case Comment: // up to "--" (an instruction: up to '?')
+            if (m_pi ? c == '?' : c == '-')
+                m_where = m_pi ? Skip : CommentDash;
+            return None;
+        case CommentDash:
+            m_where = c == '-' ? Skip : Comment;
+            return None;
+        case Skip: // up to '>'
+            return skip(c);
+        case CdataOpen:
+            if (c == '[') {
+                m_where = Cdata;
+                m_brackets = 0;
+            }
+            return None;
+        case Cdata: // up to the first "]]>"
+            if (c == '>' && m_brackets >= 2)
+                m_where = Text;
+            m_brackets = c == ']' ? m_brackets + 1 : 0;
+            return None;
+        case TagName: // up to a blank, '/' or '>'
+            if (c == '<')
+                return poison();
+            if (c == '>' || c == '/')
+                m_where = Text;
+            else if (blank(c)) {
+                m_where = Tag;
+                m_between = true;
+            }
+            return None;
+        case Tag:
+            if (c == '<')
+                return poison();
+            if (c == '>' || c == '/') {
+                m_where = Text;
+                return None;
+            }
+            if (c == '=') {
+                m_where = AfterEquals;
+                m_between = true;
+                return None;
+            }
+            return word(c);
+        case AfterEquals:
+            if (blank(c))
+                return None;
+            if (c == '"' || c == '\'') {
+                m_where = Quoted;
+                m_quote = c;
+                return None;
+            }
+            // An unquoted value: where the runtime ends it depends on
+            // what its entities stand for.
+            return poison();
+        case Quoted:
+            if (c == '<')
+                return poison();
+            if (c == m_quote) {
+                m_where = Tag;
+                m_between = true;
+            } else if (c == '&')
+                enterEntity(Quoted);
+            return None;
+        case Entity: // up to seven bytes, to the first ';'
+            if (c == '<')
+                return poison();
+            if (c == ';' || ++m_entityBytes == 7)
+                m_where = m_afterEntity;
+            return None;
+        case Anything:
+            if (c == '<') {
+                m_between = false;
+                return Name;
+            }
+            return word(c);
+        }
+        return None;
+    }
+
+    void enterEntity(Where after)
+    {
+        m_where = Entity;
+        m_afterEntity = after;
+        m_entityBytes = 0;
+    }
+
+    unsigned skip(unsigned char c)
+    {
+        m_where = Skip;
+        if (c == '<')
+            return poison();
+        if (c == '>')
+            m_where = Text;
+        return None;
+    }
+
+    unsigned poison()
+    {
+        m_where = Anything;
+        m_between = false;
+        return Name;
+    }
+
+    Where m_where = Text;
+    Where m_afterEntity = Text;
+    bool m_between = true;
+    bool m_pi = false;
+    unsigned char m_quote = 0;
+    int m_brackets = 0;
+    int m_entityBytes = 0;
+};
+
 struct State
 {
     size_t (*recv)(struct soap *, char *, size_t) = nullptr;
-    bool timed = false;
-    Clock::time_point deadline;
+    int (*prepare)(struct soap *, const char *, size_t) = nullptr;
+    int (*parse)(struct soap *) = nullptr;
+    int transferTimeout = 0;
+    Clock::time_point ceiling;
+    bool started = false; // the reply has begun: windows are counted
+    Clock::time_point windowEnd;
+    ULONG64 windowBytes = 0;
     bool expired = false;
+    NameScan scan;
+    unsigned long long nameWork = 0;
     bool tooManyNames = false;
 };
 
@@ -96,55 +317,100 @@ inline State *state(struct soap *soap)
     return nullptr;
 }
 
-inline bool tooManyNames(const struct soap *soap)
+// What one element or attribute name costs the runtime now: its walk of
+// the names met so far and, for a prefix, of the live declarations.
+inline unsigned long long walkLength(const struct soap *soap)
 {
-    int names = 0;
-    for (const struct soap_attribute *a = soap->attributes; a; a = a->next) {
-        if (++names > MaxAttributeNames)
-            return true;
+    unsigned long long n = 1;
+    for (const struct soap_attribute *a = soap->attributes; a && n <= MaxNameWork; a = a->next)
+        ++n;
+    for (const struct soap_nlist *d = soap->nlist; d && n <= MaxNameWork; d = d->next)
+        ++n;
+    return n;
+}
+
+// Called by the runtime with each piece of the text before it parses it.
+inline int prepare(struct soap *soap, const char *data, size_t length)
+{
+    State *s = state(soap);
+    if (!s)
+        return SOAP_OK;
+    if (s->prepare) {
+        if (const int error = s->prepare(soap, data, length))
+            return error;
     }
-    return false;
+    const NameScan::Found found = s->scan.scan(data, length);
+    const unsigned long long reads = found.elements + found.names;
+    if (reads) {
+        // The names this piece adds are walked too.
+        const unsigned long long walk = walkLength(soap) + found.names;
+        if (reads > MaxNameWork / walk || s->nameWork + reads * walk > MaxNameWork) {
+            s->tooManyNames = true;
+            return SOAP_OCCURS;
+        }
+        s->nameWork += reads * walk;
+    }
+    return SOAP_OK;
 }
 
-// A wait of the runtime, in its own form: seconds when positive,
-// microseconds when negative, none when 0.
-inline long long microseconds(int timeout)
+// The runtime reads the HTTP head, then hands the body that came with it
+// over again: the count starts afresh on the body.
+inline int parse(struct soap *soap)
 {
-    return timeout > 0 ? timeout * 1000000LL : -static_cast<long long>(timeout);
+    State *s = state(soap);
+    if (!s || !s->parse)
+        return SOAP_EOF;
+    const int result = s->parse(soap);
+    s->scan = NameScan();
+    return result;
 }
 
+// A time-out of the runtime, in its own form: seconds when positive,
+// microseconds when negative.
+inline std::chrono::microseconds span(int timeout)
+{
+    return std::chrono::microseconds(timeout > 0 ? timeout * 1000000LL : -static_cast<long long>(timeout));
+}
+
+// The runtime's own receive time-out bounds each wait; this bounds the
+// reply as it keeps coming.
 inline size_t receive(struct soap *soap, char *buffer, size_t length)
 {
     State *s = state(soap);
-    if (!s || !s->recv)
+    if (!s || !s->recv || s->tooManyNames)
         return 0;
-    if (tooManyNames(soap)) {
-        s->tooManyNames = true;
+    const Clock::time_point now = Clock::now();
+    if (now >= s->ceiling) {
+        s->expired = true;
         return 0;
     }
-    const int timeout = soap->recv_timeout;
-    if (s->timed) {
-        const long long left
-            = std::chrono::duration_cast<std::chrono::microseconds>(s->deadline - Clock::now()).count();
-        if (left <= 0) {
-            s->expired = true;
-            return 0;
+    if (const int timeout = soap->recv_timeout) {
+        if (!s->started) {
+            s->started = true;
+            s->windowEnd = now + span(timeout);
         }
-        if (!timeout || microseconds(timeout) > left)
-            soap->recv_timeout = left >= INT_MAX ? int(left / 1000000) : -int(left);
+        // Each receive time-out that is over must have brought its share;
+        // the next one begins where it ended.
+        while (now >= s->windowEnd) {
+            if (s->windowBytes < MinBytesPerWindow) {
+                s->expired = true;
+                return 0;
+            }
+            s->windowBytes = 0;
+            s->windowEnd += span(timeout);
+        }
     }
     const size_t got = s->recv(soap, buffer, std::min(length, SliceBytes));
-    soap->recv_timeout = timeout;
-    if (!got && s->timed && Clock::now() >= s->deadline)
-        s->expired = true;
+    s->windowBytes += got;
     return got;
 }
 
 } // namespace Detail
 
 // Called by a call stub once the context is set up (a test's or fuzz
-// target's transport in place), before it connects: the cap, the deadline
-// from now and the slicing receive. Returns false when out of memory.
+// target's transport in place), before it connects: the cap, the ceiling
+// from now, the slicing receive and the name count. Returns false when out
+// of memory.
 inline bool begin(struct soap *soap)
 {
     if (!soap->recv_maxlength || soap->recv_maxlength > MaxReplyBytes)
@@ -158,18 +424,22 @@ inline bool begin(struct soap *soap)
             return false;
     }
     *s = Detail::State();
-    const int seconds = soap->transfer_timeout > 0 ? soap->transfer_timeout : soap->recv_timeout;
-    if (seconds > 0) {
-        s->timed = true;
-        s->deadline = Detail::Clock::now() + std::chrono::seconds(seconds);
-    }
+    s->transferTimeout = soap->transfer_timeout;
+    const int ceiling = soap->transfer_timeout > 0 ? soap->transfer_timeout : CeilingSeconds;
+    s->ceiling = Detail::Clock::now() + std::chrono::seconds(ceiling);
+    soap->transfer_timeout = 0;
     s->recv = soap->frecv;
     soap->frecv = Detail::receive;
+    s->prepare = soap->fpreparerecv;
+    soap->fpreparerecv = Detail::prepare;
+    s->parse = soap->fparse;
+    soap->fparse = Detail::parse;
     return true;
 }
 
-// Called with the call's result once the call is over: puts the receive
-// back and gives a reply cut short by a bound that bound's result.
+// Called with the call's result once the call is over: puts the callbacks
+// and the ceiling back and gives a reply cut short by a bound that bound's
+// result.
 inline int end(struct soap *soap, int result)
 {
     Detail::State *s = Detail::state(soap);
@@ -177,6 +447,11 @@ inline int end(struct soap *soap, int result)
         return result;
     soap->frecv = s->recv;
     s->recv = nullptr;
+    soap->fpreparerecv = s->prepare;
+    s->prepare = nullptr;
+    soap->fparse = s->parse;
+    s->parse = nullptr;
+    soap->transfer_timeout = s->transferTimeout;
     if (result == SOAP_OK)
         return result;
     if (s->tooManyNames)

@@ -37,16 +37,16 @@ QString tooMuchError()
     return QCoreApplication::translate("public", "服务器回复的数据过多");
 }
 
+// A failure without a fault text (a time-out, a reply cut short or past a
+// bound) gets the message of an empty error: a failed call always says so.
 void setTransportError(struct soap* soap, QString& error)
 {
     if (soap->error == SOAP_EOM) {
         error = tooMuchError();
         return;
     }
-    if (!soap->fault)
-        return;
-    if (const char* text = soap_fault_string(soap))
-        error = QRXGlobalConfig::WebServiceAccessErrorTransform(QString::fromUtf8(text));
+    const char* text = soap->fault ? soap_fault_string(soap) : nullptr;
+    error = QRXGlobalConfig::WebServiceAccessErrorTransform(text ? QString::fromUtf8(text) : QString());
 }
 
 QString text(const char* utf8)

@@ -11,8 +11,9 @@
 struct LoginInformation;
 
 // One request's context: UTF-8 texts, the request's time-outs in seconds
-// (the receive time-out bounds the whole reply) and a header record with cc
-// and sign (null leaves a field out). Released as a whole.
+// (each bounds one wait; SoapReplyBounds bounds a reply that keeps coming)
+// and a header record with cc and sign (null leaves a field out). Released
+// as a whole.
 class RequestContext
 {
 public:
