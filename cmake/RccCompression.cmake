@@ -15,3 +15,23 @@ function(rx_rcc_supports_zstd out rcc dir)
         set(${out} FALSE PARENT_SCOPE)
     endif()
 endfunction()
+
+# rx_rcc_options(<var>): rcc's options for the resources unpacked at every
+# start: zstd, which unpacks them several times faster than rcc's zlib
+# default, where this Qt's rcc has it; otherwise none.
+function(rx_rcc_options out)
+    get_target_property(rcc Qt5::rcc IMPORTED_LOCATION)
+    if(NOT "${RX_RCC_ZSTD_OF}" STREQUAL "${rcc}")
+        rx_rcc_supports_zstd(zstd ${rcc} ${CMAKE_BINARY_DIR}/CMakeFiles/rx_rcc_probe)
+        if(NOT zstd)
+            message(STATUS "${rcc} has no zstd: the embedded resources keep its default compression")
+        endif()
+        set(RX_RCC_ZSTD ${zstd} CACHE INTERNAL "rcc compresses with zstd")
+        set(RX_RCC_ZSTD_OF ${rcc} CACHE INTERNAL "the rcc RX_RCC_ZSTD was found for")
+    endif()
+    if(RX_RCC_ZSTD)
+        set(${out} --compress-algo zstd PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()

@@ -1,7 +1,7 @@
 #ifndef BOUNDEDXML_H
 #define BOUNDEDXML_H
 
-#include "rxexport.h"
+#include "rxcommonexport.h"
 
 #include <QString>
 
@@ -33,9 +33,9 @@ constexpr int MaxDepth = 256;
 constexpr int MaxDeclarations = 256;
 
 // What a refused document reports.
-RXWIDGETS_TEST_EXPORT QString tooDeepMessage();
-RXWIDGETS_TEST_EXPORT QString tooManyDeclarationsMessage();
-RXWIDGETS_TEST_EXPORT QString entityMessage();
+RXCOMMON_EXPORT QString tooDeepMessage();
+RXCOMMON_EXPORT QString tooManyDeclarationsMessage();
+RXCOMMON_EXPORT QString entityMessage();
 
 // QDomDocument::setContent(device, false, ...) in one pass that stops at
 // the first element deeper than MaxDepth, the first declaration past
@@ -43,10 +43,10 @@ RXWIDGETS_TEST_EXPORT QString entityMessage();
 // read otherwise, to the same tree, and a refused one reports the message
 // above with the place where it stopped.
 // The document is changed only when the text is read.
-RXWIDGETS_TEST_EXPORT bool setContent(QDomDocument* doc, QIODevice* device, QString* error = nullptr,
-                                 int* line = nullptr, int* column = nullptr);
-RXWIDGETS_TEST_EXPORT bool setContent(QDomDocument* doc, const QByteArray& text, QString* error = nullptr,
-                                 int* line = nullptr, int* column = nullptr);
+RXCOMMON_EXPORT bool setContent(QDomDocument* doc, QIODevice* device, QString* error = nullptr,
+                                int* line = nullptr, int* column = nullptr);
+RXCOMMON_EXPORT bool setContent(QDomDocument* doc, const QByteArray& text, QString* error = nullptr,
+                                int* line = nullptr, int* column = nullptr);
 
 // For a reader that takes what it needs as the parser reaches it: the
 // elements, and the text a document would keep (none of white space only
@@ -63,7 +63,7 @@ public:
 
 // The parse of setContent() with its bounds, read and refused alike,
 // handing its events to handler instead of building a document.
-RXWIDGETS_TEST_EXPORT bool parse(QIODevice* device, Handler* handler);
+RXCOMMON_EXPORT bool parse(QIODevice* device, Handler* handler);
 
 } // namespace BoundedXml
 

@@ -1,7 +1,7 @@
 #ifndef CREDENTIALSTORE_H
 #define CREDENTIALSTORE_H
 
-#include "rxexport.h"
+#include "rxcommonexport.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@
 // one entry per account name under the service "Orbel". Both deliverables
 // read and write the same entries. The keyring is reached from the GUI
 // thread only; elsewhere it answers Unavailable.
-class RXWIDGETS_TEST_EXPORT CredentialBackend
+class RXCOMMON_EXPORT CredentialBackend
 {
 public:
     enum Status {
@@ -27,7 +27,7 @@ public:
     virtual Status remove(const QString& service, const QString& account) = 0;
 };
 
-class RXWIDGETS_TEST_EXPORT CredentialStore
+class RXCOMMON_EXPORT CredentialStore
 {
 public:
     static const char* const Service; // "Orbel"

@@ -1,7 +1,7 @@
 #ifndef MD5CONTEXT_H
 #define MD5CONTEXT_H
 
-#include "rxexport.h"
+#include "rxcommonexport.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -9,7 +9,7 @@
 // MD5 in the init / update / finalize shape of the system routines the
 // callers were written against. init() fails when the routines are not
 // available (only ever through the test seam here).
-class RXWIDGETS_TEST_EXPORT Md5Context
+class RXCOMMON_EXPORT Md5Context
 {
 public:
     Md5Context();

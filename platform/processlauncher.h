@@ -1,7 +1,7 @@
 #ifndef PROCESSLAUNCHER_H
 #define PROCESSLAUNCHER_H
 
-#include "rxexport.h"
+#include "rxcommonexport.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,7 @@
 // started program is on its own: no pipe of ours is attached to it (its
 // standard input, output and error are the null device), nothing of ours
 // stays behind for it, and it keeps running after we end.
-class RXWIDGETS_TEST_EXPORT ProcessLauncher
+class RXCOMMON_EXPORT ProcessLauncher
 {
 public:
     class Backend

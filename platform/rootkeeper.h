@@ -1,14 +1,14 @@
 #ifndef ROOTKEEPER_H
 #define ROOTKEEPER_H
 
-#include "rxexport.h"
+#include "rxcommonexport.h"
 
 #include <QString>
 
 // The install root of the suite: holds "settings.dat" and the "Update" folder.
 // $ORBEL_ROOT when set, else ~/.local/share/Orbel. Always absolute, never with
 // a trailing separator.
-class RXWIDGETS_TEST_EXPORT Rootkeeper
+class RXCOMMON_EXPORT Rootkeeper
 {
 public:
     Rootkeeper();

@@ -1,7 +1,7 @@
 #ifndef WINPATH_H
 #define WINPATH_H
 
-#include "rxexport.h"
+#include "rxcommonexport.h"
 
 #include <QString>
 
@@ -18,10 +18,10 @@
 // roots; setMapping() does the same for tests.
 namespace WinPath {
 
-RXWIDGETS_TEST_EXPORT QString toNative(const QString& path);
+RXCOMMON_EXPORT QString toNative(const QString& path);
 
-RXWIDGETS_TEST_EXPORT void setMapping(const QString& windowsPrefix, const QString& nativeFolder);
-RXWIDGETS_TEST_EXPORT void clearMappings();
+RXCOMMON_EXPORT void setMapping(const QString& windowsPrefix, const QString& nativeFolder);
+RXCOMMON_EXPORT void clearMappings();
 
 } // namespace WinPath
 

@@ -15,7 +15,7 @@ demo_world
     "OrbelProductSite=http://127.0.0.1:$PORT" "OrbelDownloadSite=127.0.0.1:$PORT" >/dev/null
 
 # The program, started in its own folder as scripts/run does.
-(cd "$BIN" && exec ./TavroDiag) >"$WORK/app.log" 2>&1 &
+(cd "$PROGRAM_DIR" && exec ./TavroDiag) >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
 wait_for 30 '[ -n "$(window_named "^Tavro updrift")" ]' || fail "no login window"
@@ -61,7 +61,7 @@ kill -0 "$APP_PID" || fail "the program ended"
 # The typed password is nowhere in clear: not in the store (with its
 # write-ahead log), the Update folder, the program's output or the library's
 # debug log (beside the program or under the install root).
-for f in "$WORK"/Orbel/settings.dat* "$WORK"/app.log "$BIN"/debuglog.txt "$WORK"/Orbel/debuglog.txt; do
+for f in "$WORK"/Orbel/settings.dat* "$WORK"/app.log "$PROGRAM_DIR"/debuglog.txt "$WORK"/Orbel/debuglog.txt; do
     [ -e "$f" ] || continue
     ! grep -aq demo1234 "$f" || fail "the password stands in clear in $f"
 done

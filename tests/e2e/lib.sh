@@ -1,6 +1,11 @@
 # What the end-to-end roads share: a work folder, a virtual X server, the
 # stand-in with the sample catalogue, polling and window look-ups.
-# Sourced with BIN and SRC set; sets WORK, DISPLAY, PORT.
+# Sourced with BIN and SRC set; sets WORK, DISPLAY, PORT, PROGRAM_DIR (where
+# TavroDiag is started) and DEFAULT_CONFIG (its default configuration).
+# With TAVRO_INSTALLED_PROGRAM set (an installed bin/TavroDiag), the roads
+# drive that one, as a user starts it: its own folders only, the user's
+# folders fresh, no LD_LIBRARY_PATH; the stand-in and demosettings still
+# come from BIN.
 
 # The program must show real X windows, whatever the caller set.
 unset QT_QPA_PLATFORM
@@ -9,6 +14,18 @@ unset QT_LOGGING_RULES
 export QT_MESSAGE_PATTERN='%{type}: %{message}'
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavro-e2e-XXXXXX")
+if [ -n "${TAVRO_INSTALLED_PROGRAM:-}" ]; then
+    PROGRAM_DIR=$(cd "$(dirname "$TAVRO_INSTALLED_PROGRAM")" && pwd)
+    DEFAULT_CONFIG=$PROGRAM_DIR/../share/TavroDiag/cfg/config.ini
+    [ -f "$DEFAULT_CONFIG" ] || { echo "FAIL: no installed configuration $DEFAULT_CONFIG" >&2; exit 1; }
+    unset LD_LIBRARY_PATH
+    mkdir -p "$WORK/home/config" "$WORK/home/data" "$WORK/home/cache"
+    export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/config" XDG_DATA_HOME="$WORK/home/data" \
+        XDG_CACHE_HOME="$WORK/home/cache"
+else
+    PROGRAM_DIR=$BIN
+    DEFAULT_CONFIG=$BIN/cfg/config.ini
+fi
 XVFB_PID=""
 STANDIN_PID=""
 APP_PID=""
@@ -63,7 +80,7 @@ DISPLAY=:$(head -n 1 "$WORK/display")
 export DISPLAY
 
 # The stand-in with the sample catalogue.
-"$BIN/standin" --port 0 --data "$SRC/tools/standin/data/demo.json" --config "$BIN/cfg/config.ini" \
+"$BIN/standin" --port 0 --data "$SRC/tools/standin/data/demo.json" --config "$DEFAULT_CONFIG" \
     --log "$WORK/requests.jsonl" \
     >"$WORK/standin.port" 2>"$WORK/standin.log" &
 STANDIN_PID=$!

@@ -12,11 +12,12 @@ SRC=$2
 
 demo_world
 # The old web service's host in a copy of the configuration, as scripts/run does.
-cp "$BIN/cfg/config.ini" "$WORK/config.ini"
+cp "$DEFAULT_CONFIG" "$WORK/config.ini"
+chmod u+w "$WORK/config.ini"
 sed -i "s|^services=.*|services=127.0.0.1:$PORT|" "$WORK/config.ini"
 export TAVRO_CONFIG_FILE="$WORK/config.ini"
 
-(cd "$BIN" && exec ./TavroDiag) >"$WORK/app.log" 2>&1 &
+(cd "$PROGRAM_DIR" && exec ./TavroDiag) >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
 wait_for 30 '[ -n "$(window_named "^Tavro updrift")" ]' || fail "no login window"

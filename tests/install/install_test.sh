@@ -35,7 +35,8 @@ done
 # internals, configuration singleton or user-centre messages.
 for f in qrxbutton_p.h rxbuttoncore.h rxbottombarcore.h rxmodulewindow.h rxtabbuttons.h rxoverlay.h \
          rxsettingframe.h rxtableviews.h usercentersoap.h usercenterrequests.h logininformation.h qrxconfig.h \
-         qrxfunctionprocess.h qrxsystemshutdown.h qrxippartlineedit.h envH.h soapenvheader.h hiddenprocess.h; do
+         qrxfunctionprocess.h qrxsystemshutdown.h qrxippartlineedit.h envH.h soapenvheader.h hiddenprocess.h \
+         md5context.h credentialstore.h rxcommonexport.h; do
     [ ! -e "$PREFIX/include/RXWidgets/$f" ] || fail "the internal header $f is installed"
 done
 # The allow-list of exports passes a default build and refuses one for the
@@ -43,13 +44,22 @@ done
 if grep -q '^RXWIDGETS_TEST_EXPORTS:BOOL=ON$' "$BUILD/CMakeCache.txt"; then
     ! sh "$HERE/check_exports.sh" "$LIB" "$PREFIX/include/RXWidgets" > "$WORK/exports.log" 2>&1 \
         || fail "the allow-list passed a library with test exports"
-    for symbol in 'test seam: Pressbay::setBackendFactory' 'not in an installed header: Md5Context::setAvailable(bool)' \
+    for symbol in 'test seam: Pressbay::setBackendFactory' 'not in an installed header: SystemClock::setBackend(SystemClock::Backend*)' \
                   'not in an installed header: SystemLanguage::setOverride(unsigned short)'; do
         grep -qF "$symbol" "$WORK/exports.log" || { cat "$WORK/exports.log"; fail "the allow-list let pass $symbol"; }
     done
 else
     sh "$HERE/check_exports.sh" "$LIB" "$PREFIX/include/RXWidgets" || fail "exports"
 fi
+# The classes both call: in the library's private library, beside it, found
+# through its run path; no class compiled into both the program and the
+# library.
+COMMON=$LIBDIR/RXWidgets/librxplatformcommon.so
+[ -f "$COMMON" ] || fail "the private library is not installed in $LIBDIR/RXWidgets"
+[ ! -e "$LIBDIR/librxplatformcommon.so" ] || fail "the private library is installed beside the public one"
+env -u LD_LIBRARY_PATH ldd "$LIB" | grep -q "librxplatformcommon.so => $LIBDIR/RXWidgets/" \
+    || fail "the installed library does not find its private library"
+sh "$HERE/check_one_copy.sh" "$PREFIX/bin/TavroDiag" "$LIB" "$COMMON" "$HERE/../../platform" || fail "one copy of each class"
 # The library's translations, where the installed library looks for them.
 [ -f "$PREFIX/share/RXWidgets/langs/orbel_en.qm" ] || fail "the library's translations are not installed"
 sh "$HERE/check_headers.sh" "$PREFIX" "$CXX" || fail "installed headers"

@@ -2,12 +2,22 @@
 # Layers point one way: platform <- RXWidgets (widgets/) <- soap <- core <- app.
 # Fails when a file of a layer includes a header of a higher layer, when a
 # layer's CMakeLists.txt names a target or a folder of a higher layer (code
-# built from it, generated headers taken from it), or when a file under core/
-# or soap/ includes a Qt Widgets or WebKit header or a form header.
-# Usage: check_layers.sh <source root> <Qt include dir>
+# built from it, generated headers taken from it), when a target of a layer
+# depends on a target of a higher layer in the configured build (its real
+# dependencies, wherever they were declared: links, also those taken through
+# another target's interface, and add_dependencies), or when a file under
+# core/ or soap/ includes a Qt Widgets or WebKit header or a form header.
+# Usage: check_layers.sh <source root> <Qt include dir> [<cmake> [<cmake options>...]]
+# With cmake, the graph is that of the source root configured with the
+# options, into a temporary folder (CMake's file API answers a query only
+# when it was there before the configure began).
 set -u
-root=$1
+root=$(cd "$1" && pwd) || exit 2
 qtinc=$2
+shift 2
+cmake=${1:-}
+[ "$#" -eq 0 ] || shift
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$root" || exit 2
 [ -d "$qtinc/QtWidgets" ] || { echo "no QtWidgets headers under $qtinc" >&2; exit 2; }
 
@@ -65,7 +75,33 @@ check_build() { # <layer folder> <folders above it>...
     rm -f "$forbidden.targets" "$forbidden.cmake"
 }
 
+# The configured build's dependencies from a layer's target to a higher
+# layer's (the code generator's helper targets repeat their target's).
+check_graph() {
+    [ -n "$cmake" ] || return 0
+    build=$(mktemp -d)
+    mkdir -p "$build/.cmake/api/v1/query"
+    : > "$build/.cmake/api/v1/query/codemodel-v2"
+    if ! "$cmake" -S "$root" -B "$build" "$@" > "$build/configure.log" 2>&1; then
+        echo "$root: configuring for the dependency graph failed:"
+        cat "$build/configure.log"
+    elif ! "$cmake" -DBUILD="$build" -P "$here/link_graph.cmake" > "$forbidden.graph"; then
+        echo "$root: its dependency graph could not be read"
+    fi
+    rm -rf "$build"
+    [ -s "$forbidden.graph" ] || return 0
+    awk '
+        BEGIN { n = split("platform widgets soap core app", l, " "); for (i = 1; i <= n; i++) rank[l[i]] = i }
+        { split($1, a, "/"); split($3, b, "/") }
+        $2 ~ /_autogen$/ || !(a[1] in rank) || !(b[1] in rank) { next }
+        rank[b[1]] > rank[a[1]] {
+            print $6 ": the target " $2 " of " a[1] "/ depends on " $4 " of the higher layer " b[1] "/ (" $5 ")" }' \
+        "$forbidden.graph"
+    rm -f "$forbidden.graph"
+}
+
 out=$( {
+    check_graph "$@"
     check_build platform widgets soap core app
     check_build widgets soap core app
     check_build soap core app
@@ -79,4 +115,8 @@ if [ -n "$out" ]; then
     printf '%s\n' "$out"
     exit 1
 fi
-echo "layers: no layer includes a header or names a target or folder of a higher one; core/ and soap/ include nothing of the windows"
+if [ -n "$cmake" ]; then
+    echo "layers: no layer includes a header, names a target or folder, or depends on a target of a higher one; core/ and soap/ include nothing of the windows"
+else
+    echo "layers: no layer includes a header or names a target or folder of a higher one; core/ and soap/ include nothing of the windows"
+fi
