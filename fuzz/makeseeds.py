@@ -297,9 +297,17 @@ def multiref_products(n):
     return login_body.replace(b'userLoginResponse', b'getRegisteredProductsForJoxResponse').replace(
         b'</return>', items + b'</return>')
 put('fuzz_soapreplies', 'multiref-prefixed', soap_seed(1, multiref_products(150)))
-# (The multiRef form is left to the tests: from it the fuzzer soon finds
-# the runtime copying an id onto itself on a duplicate id, a fault of the
-# runtime that sanitizers report.)
+# The same as multiRef values after the response, the last one given twice
+# (a repeated id is refused before the runtime reads it).
+def multiref_values(n):
+    entry = lambda i: b'<serialNo>9865%08d</serialNo><venderName>T</venderName>' % i
+    value = lambda i: (b'<multiRef id="id%d" xsi:type="ns%d:ProductDTO" xmlns:ns%d="' % (i + 1, i + 3, i + 3) + NS
+                       + b'">' + entry(i) + b'</multiRef>')
+    refs = b''.join(b'<productDTOs href="#id%d"/>' % (i + 1) for i in range(n))
+    values = b''.join(value(i) for i in range(n)) + value(n - 1)
+    return login_body.replace(b'userLoginResponse', b'getRegisteredProductsForJoxResponse').replace(
+        b'</return>', refs + b'</return>').replace(b'</soapenv:Body>', values + b'</soapenv:Body>')
+put('fuzz_soapreplies', 'multiref-values', soap_seed(1, multiref_values(100)))
 for k, hidden in (('comment-quote', b'<!-- a=" -->' + names(2000, b'<x a%d=""/>') + b'<!-- " -->'),
                   ('entity-quote', b'<x y="&">;" ' + names(3000, b'a%d ') + b'/>'),
                   ('equals-in-name', b'<x=" ' + names(3000, b'a%d ') + b'"/>')):

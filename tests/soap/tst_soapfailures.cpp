@@ -333,6 +333,17 @@ void TestSoapFailures::badReplies_data()
                                                 << int(SOAP_TAG_MISMATCH);
     QTest::newRow("200 000 levels of results")
         << http(200, replyEnvelope(responseElement("userLogin", nested("return", 200000)))) << 0;
+    const QByteArray loginValue = "<multiRef id=\"r\" xsi:type=\"ns2:LoginResult\" xmlns:ns2=\""
+                                  + QByteArray(TavroSoap::ServiceNamespace) + "\"><code>0</code></multiRef>";
+    // The runtime refuses a repeated id only after copying it onto itself,
+    // which the sanitizers report: refused before it reads the element.
+    QTest::newRow("repeated id in the result")
+        << http(200, replyEnvelope(responseElement(
+                         "userLogin", "<return><code id=\"i\">0</code><token id=\"i\">t</token></return>")))
+        << int(SOAP_DUPLICATE_ID);
+    QTest::newRow("repeated id of multi-reference values")
+        << http(200, replyEnvelope(responseElement("userLogin", "<return href=\"#r\"/>") + loginValue + loginValue))
+        << int(SOAP_DUPLICATE_ID);
     QTest::newRow("dangling reference")
         << http(200, replyEnvelope(responseElement("userLogin", "<return href=\"#nowhere\"/>"))) << int(SOAP_MISSING_ID);
 }
