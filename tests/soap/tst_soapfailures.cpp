@@ -193,6 +193,8 @@ private slots:
     void multiReferenceProducts();
     void multiReferenceSoftware_data();
     void multiReferenceSoftware();
+    void manyReferences_data();
+    void manyReferences();
     void trickledReply();
     void pacedReply_data();
     void pacedReply();
@@ -563,6 +565,46 @@ void TestSoapFailures::multiReferenceSoftware()
 // A reply that keeps coming, each byte well within the receive time-out,
 // would take minutes in all: a receive time-out that brings less than 1 KB
 // ends it.
+void TestSoapFailures::manyReferences_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("4 000 entries as multiRef values") << -4000 << 0;
+    QTest::newRow("15 000 entries sharing one serial number") << 15000 << 0;
+    QTest::newRow("60 000 entries sharing one serial number") << 60000 << int(SOAP_OCCURS);
+}
+
+// The runtime moves every reference met so far for each entry of a list it
+// lays down: many references into one reply cost it the square of their
+// number (60 000 took seconds), while a list of real size, even with every
+// entry a multi-reference value, reads whole.
+void TestSoapFailures::manyReferences()
+{
+    QFETCH(int, entries);
+    QFETCH(int, result);
+
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    ns1__getRegisteredProductsForJoxResponse response;
+    QByteArray reply;
+    if (entries < 0) {
+        entries = -entries;
+        reply = multiReferenceList(ListForm::MultiRef, "getRegisteredProductsForJox", "ProductDTOResult",
+                                   QByteArray(), "productDTOs", "ProductDTO", entries, productFields);
+    } else {
+        QByteArray list = "<return><code>0</code><productDTOs><serialNo id=\"s\">986512340000</serialNo></productDTOs>";
+        for (int i = 1; i < entries; ++i)
+            list += "<productDTOs><serialNo href=\"#s\"/><venderName>T</venderName></productDTOs>";
+        reply = replyEnvelope(responseElement("getRegisteredProductsForJox", list + "</return>"));
+    }
+    QCOMPARE(playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response), result);
+    if (result == 0) {
+        QVERIFY(response.return_);
+        QCOMPARE(response.return_->__sizeproductDTOs, entries);
+    }
+}
+
 void TestSoapFailures::trickledReply()
 {
     const QByteArray reply = http(200, goodLogin());

@@ -30,6 +30,12 @@
 //   MaxNameWork the call ends with SOAP_OCCURS before the slice is parsed.
 //   Real multi-reference lists, with a new prefix for every entry, stay well
 //   within it up to the size cap.
+// - References: as the runtime gathers a list, it moves every reference
+//   (href, ref) met so far for each entry it lays down, so its time grows
+//   with the references times the elements after them: 45 000 entries
+//   sharing one text took seconds, an 8 MB reply of them minutes. The same
+//   reading counts the references and weighs each element by them; past
+//   MaxReferenceWork the call ends with SOAP_OCCURS.
 
 #include <stdsoap2.h>
 
@@ -48,6 +54,12 @@ constexpr ULONG64 MaxReplyBytes = 8 * 1024 * 1024;
 // weighs about 55 million; at the bound the runtime has spent about a
 // second however the names are laid out.
 constexpr unsigned long long MaxNameWork = 200000000ULL;
+// (Elements count their end tags too.) A products list of 4 000
+// multi-reference values, as many as the name bound lets through with a
+// prefix each, weighs about 160 million, 15 000 entries sharing one serial
+// number about 800 million; 45 000 software records sharing one text reach
+// the bound at about a third of their reply.
+constexpr unsigned long long MaxReferenceWork = 2000000000ULL;
 constexpr size_t SliceBytes = 4096;
 // A reply slower than this per receive time-out is taken for a stalled one.
 constexpr ULONG64 MinBytesPerWindow = 1024;
@@ -80,6 +92,7 @@ public:
     {
         unsigned long long elements = 0; // and other markup
         unsigned long long names = 0;    // attribute names: each may be new
+        unsigned long long references = 0; // values of attributes named *ref
     };
 
     // What the next bytes of the text hold.
@@ -92,6 +105,8 @@ public:
                 ++found.elements;
             else if (what == Name)
                 ++found.names;
+            else if (what == Reference)
+                ++found.references;
         }
         return found;
     }
@@ -100,14 +115,17 @@ private:
     enum Where { Text, Open, Bang, BangDash, Comment, CommentDash, Skip, CdataOpen, Cdata, TagName, Tag,
                  AfterEquals, Quoted, Entity, Anything };
 
-    enum { None, Element, Name };
+    enum { None, Element, Name, Reference };
 
     static bool blank(unsigned char c) { return c <= 32; }
 
-    // A word begins: an attribute name, or what may be one.
+    // A word begins: an attribute name, or what may be one. The name's last
+    // three bytes are kept to tell a reference's.
     unsigned word(unsigned char c)
     {
         const bool starts = !blank(c) && m_between;
+        if (!blank(c))
+            m_nameTail = starts ? c : ((m_nameTail << 8) | c) & 0xFFFFFFu;
         m_between = blank(c);
         return starts ? Name : None;
     }
@@ -195,6 +213,8 @@ private:
             if (c == '=') {
                 m_where = AfterEquals;
                 m_between = true;
+                m_referenceName = m_nameTail == ((unsigned('r') << 16) | (unsigned('e') << 8) | unsigned('f'));
+                m_nameTail = 0;
                 return None;
             }
             return word(c);
@@ -204,7 +224,7 @@ private:
             if (c == '"' || c == '\'') {
                 m_where = Quoted;
                 m_quote = c;
-                return None;
+                return m_referenceName ? Reference : None;
             }
             // An unquoted value: where the runtime ends it depends on
             // what its entities stand for.
@@ -261,6 +281,8 @@ private:
     Where m_where = Text;
     Where m_afterEntity = Text;
     bool m_between = true;
+    bool m_referenceName = false;
+    unsigned m_nameTail = 0;
     bool m_pi = false;
     unsigned char m_quote = 0;
     int m_brackets = 0;
@@ -280,7 +302,9 @@ struct State
     bool expired = false;
     NameScan scan;
     unsigned long long nameWork = 0;
-    bool tooManyNames = false;
+    unsigned long long references = 0;
+    unsigned long long referenceWork = 0;
+    bool tooManyNames = false; // or references
 };
 
 // The plugin's name; a context finds its state under it. Compared as text:
@@ -349,6 +373,15 @@ inline int prepare(struct soap *soap, const char *data, size_t length)
             return SOAP_OCCURS;
         }
         s->nameWork += reads * walk;
+    }
+    s->references += found.references;
+    if (found.elements && s->references) {
+        if (found.elements > MaxReferenceWork / s->references
+            || s->referenceWork + found.elements * s->references > MaxReferenceWork) {
+            s->tooManyNames = true;
+            return SOAP_OCCURS;
+        }
+        s->referenceWork += found.elements * s->references;
     }
     return SOAP_OK;
 }
