@@ -6,20 +6,17 @@
 #include "logonrun.h"
 #include "fakeinstallerbackend.h"
 #include "modalboxwatcher.h"
+#include "heldupdatefolder.h"
 #include "installroot.h"
 #include "packagestore.h"
 #include "tavroresources.h"
 
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace DownloadFixture;
 
@@ -466,15 +463,8 @@ void TestCDownload::closingEndsTheWaitForUpdate()
     InstallerLauncher::setBackend(&fake);
     // Another program holds "Update" locked, and the worker would wait for
     // it far longer than the test may take.
-    QVERIFY(InstallRoot::ensureUpdateFolder());
-    const int holder = ::open(QFile::encodeName(InstallRoot::updateFolder()).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(holder >= 0);
-    const auto letGo = qScopeGuard([holder] { ::close(holder); });
-    QCOMPARE(::flock(holder, LOCK_EX), 0);
-    PackageStore::Limits limits;
-    limits.folderLockWaitMs = 3600000;
-    PackageStore::setLimits(limits);
-    const auto restore = qScopeGuard([] { PackageStore::setLimits(PackageStore::Limits()); });
+    const HeldUpdateFolder held(3600000);
+    QVERIFY(held.held());
     const quint64 naps = DownloadTiming::slicesSlept();
     makeDialog({ big() });
     m_dialog->startDownload();

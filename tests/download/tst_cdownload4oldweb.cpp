@@ -7,6 +7,7 @@
 #include "compressedbody.h"
 #include "ctavrobutton.h"
 #include "currentvalues.h"
+#include "heldupdatefolder.h"
 #include "installroot.h"
 #include "modalboxwatcher.h"
 #include "packagestore.h"
@@ -15,13 +16,9 @@
 
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace OldWebDownloadFixture;
 
@@ -318,15 +315,8 @@ void TestCDownload4oldweb::closingEndsTheWaitForUpdate()
 {
     // Another program holds "Update" locked, and the worker would wait for
     // it far longer than the test may take.
-    QVERIFY(InstallRoot::ensureUpdateFolder());
-    const int holder = ::open(QFile::encodeName(InstallRoot::updateFolder()).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(holder >= 0);
-    const auto letGo = qScopeGuard([holder] { ::close(holder); });
-    QCOMPARE(::flock(holder, LOCK_EX), 0);
-    PackageStore::Limits limits;
-    limits.folderLockWaitMs = 3600000;
-    PackageStore::setLimits(limits);
-    const auto restore = qScopeGuard([] { PackageStore::setLimits(PackageStore::Limits()); });
+    const HeldUpdateFolder held(3600000);
+    QVERIFY(held.held());
     const quint64 naps = DownloadTiming::slicesSlept();
     makeDialog({ bmw() });
     m_dialog->startDownload();

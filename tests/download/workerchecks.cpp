@@ -1,6 +1,7 @@
 #include "workerchecks.h"
 
 #include "installrecord.h"
+#include "heldupdatefolder.h"
 #include "installroot.h"
 #include "logcapture.h"
 #include "machineskip.h"
@@ -10,7 +11,6 @@
 #include "updatelink.h"
 
 #include <QDirIterator>
-#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -294,15 +294,8 @@ void WorkerChecks::heldUpdateFolderFailsTheTask()
 {
     // Another program holds "Update" locked and never lets go.
     const Environment& env = environment();
-    QVERIFY(InstallRoot::ensureUpdateFolder());
-    const int holder = ::open(QFile::encodeName(env.update()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(holder >= 0);
-    const auto letGo = qScopeGuard([holder] { ::close(holder); });
-    QCOMPARE(::flock(holder, LOCK_EX), 0);
-    PackageStore::Limits limits;
-    limits.folderLockWaitMs = 200;
-    PackageStore::setLimits(limits);
-    const auto restore = qScopeGuard([] { PackageStore::setLimits(PackageStore::Limits()); });
+    const HeldUpdateFolder held(200);
+    QVERIFY(held.held());
     LogCapture log(QtWarningMsg);
     QCOMPARE(runBatch({ item(Plain) }), reports({ "0:1" }) << endReport(false, 0));
     // The task fails saying which folder is held.

@@ -37,6 +37,8 @@
 //   reading counts the references and weighs each element by them; past
 //   MaxReferenceWork the call ends with SOAP_OCCURS.
 
+#include "soapcallstate.h"
+
 #include <stdsoap2.h>
 
 #include <algorithm>
@@ -311,34 +313,11 @@ struct State
 // each deliverable has its own copy of this code.
 constexpr char PluginId[] = "rx-reply-bounds";
 
-inline void deleteState(struct soap *, struct soap_plugin *plugin)
-{
-    delete static_cast<State *>(plugin->data);
-    plugin->data = nullptr;
-}
+using Plugin = SoapCallState::Plugin<State, PluginId>;
 
-inline int copyState(struct soap *, struct soap_plugin *to, struct soap_plugin *from)
+inline State *state(const struct soap *soap)
 {
-    to->data = new State(*static_cast<State *>(from->data));
-    return SOAP_OK;
-}
-
-inline int createState(struct soap *, struct soap_plugin *plugin, void *)
-{
-    plugin->id = PluginId;
-    plugin->data = new State;
-    plugin->fcopy = copyState;
-    plugin->fdelete = deleteState;
-    return SOAP_OK;
-}
-
-inline State *state(struct soap *soap)
-{
-    for (struct soap_plugin *p = soap->plugins; p; p = p->next) {
-        if (p->id && !std::strcmp(p->id, PluginId))
-            return static_cast<State *>(p->data);
-    }
-    return nullptr;
+    return Plugin::find(soap);
 }
 
 // What one element or attribute name costs the runtime now: its walk of
@@ -448,15 +427,9 @@ inline bool begin(struct soap *soap)
 {
     if (!soap->recv_maxlength || soap->recv_maxlength > MaxReplyBytes)
         soap->recv_maxlength = MaxReplyBytes;
-    Detail::State *s = Detail::state(soap);
-    if (!s) {
-        if (soap_register_plugin_arg(soap, Detail::createState, nullptr))
-            return false;
-        s = Detail::state(soap);
-        if (!s)
-            return false;
-    }
-    *s = Detail::State();
+    Detail::State *s = Detail::Plugin::fresh(soap);
+    if (!s)
+        return false;
     s->transferTimeout = soap->transfer_timeout;
     const int ceiling = soap->transfer_timeout > 0 ? soap->transfer_timeout : CeilingSeconds;
     s->ceiling = Detail::Clock::now() + std::chrono::seconds(ceiling);

@@ -12,6 +12,8 @@
 // memory had run out (SOAP_EOM), and a caller's charge answers false.
 // Header only, as soapreplybounds.h: each deliverable compiles its own copy.
 
+#include "soapcallstate.h"
+
 #include <stdsoap2.h>
 
 #include <cstring>
@@ -45,34 +47,11 @@ struct State
 // Compared as text: each deliverable has its own copy of this code.
 constexpr char PluginId[] = "rx-reply-budget";
 
-inline void deleteState(struct soap *, struct soap_plugin *plugin)
-{
-    delete static_cast<State *>(plugin->data);
-    plugin->data = nullptr;
-}
-
-inline int copyState(struct soap *, struct soap_plugin *to, struct soap_plugin *from)
-{
-    to->data = new State(*static_cast<State *>(from->data));
-    return SOAP_OK;
-}
-
-inline int createState(struct soap *, struct soap_plugin *plugin, void *)
-{
-    plugin->id = PluginId;
-    plugin->data = new State;
-    plugin->fcopy = copyState;
-    plugin->fdelete = deleteState;
-    return SOAP_OK;
-}
+using Plugin = SoapCallState::Plugin<State, PluginId>;
 
 inline State *state(const struct soap *soap)
 {
-    for (struct soap_plugin *p = soap->plugins; p; p = p->next) {
-        if (p->id && !std::strcmp(p->id, PluginId))
-            return static_cast<State *>(p->data);
-    }
-    return nullptr;
+    return Plugin::find(soap);
 }
 
 // Counts the bytes of the reply as the runtime receives them.
@@ -91,15 +70,9 @@ inline int countReceived(struct soap *soap, const char *data, size_t n)
 // the bytes received. False when out of memory.
 inline bool begin(struct soap *soap)
 {
-    Detail::State *s = Detail::state(soap);
-    if (!s) {
-        if (soap_register_plugin_arg(soap, Detail::createState, nullptr))
-            return false;
-        s = Detail::state(soap);
-        if (!s)
-            return false;
-    }
-    *s = Detail::State();
+    Detail::State *s = Detail::Plugin::fresh(soap);
+    if (!s)
+        return false;
     s->prepareReceive = soap->fpreparerecv;
     soap->fpreparerecv = Detail::countReceived;
     return true;
