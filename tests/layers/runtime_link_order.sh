@@ -18,6 +18,11 @@ while read -r f; do
     readelf -d "$f" > "$WORK/dynamic" 2>/dev/null || continue
     sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' "$WORK/dynamic" > "$WORK/needed"
     [ -s "$WORK/needed" ] || continue
+    # A fuzz target: the compiler's driver links libFuzzer, and the C++
+    # runtime it needs, ahead of everything itself.
+    if nm "$f" 2>/dev/null | grep -q ' T LLVMFuzzerTestOneInput$'; then
+        continue
+    fi
     checked=$((checked + 1))
     awk -v file="$f" '
         /^(libc\.so|libstdc\+\+\.so|libm\.so|libgcc_s\.so|ld-linux)/ { if (runtime == "") runtime = $0; next }
