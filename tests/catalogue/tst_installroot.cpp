@@ -237,8 +237,8 @@ void TestInstallRoot::ownFileNames_data()
     for (const QString& pattern : StaleTemporaries::updateFolderPatterns() + StaleTemporaries::installPatterns()
                                       + QStringList{ ".tavro-keeping-*" })
         QTest::newRow(qPrintable(pattern)) << QString(pattern).replace('*', "AbCdEf") << true;
-    for (const QString& own : { "Setup.xml", "WaitSetup.xml", "UpdateProfile.xml", "sn.xml", "diagnosticlist.xml",
-                                "publicsoftlist.xml" }) {
+    for (const QString& own : QStringList{ "Setup.xml", "WaitSetup.xml", "UpdateProfile.xml", "sn.xml",
+                                           "diagnosticlist.xml", "publicsoftlist.xml" }) {
         QTest::newRow(qPrintable(own)) << own << true;
         QTest::newRow(qPrintable(own + " in capitals")) << own.toUpper() << true;
         QTest::newRow(qPrintable(own + " with a trailing dot")) << own + "." << true;
