@@ -730,5 +730,41 @@
         <source>服务器回复的数据过多，无法处理！</source>
         <translation>The server&apos;s reply holds more data than can be handled.</translation>
     </message>
+    <message>
+        <source>拒绝使用 %1：途经的文件夹 %2 属于其他用户</source>
+        <translation>refused to use %1: the folder %2 on the way to it is owned by another user</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：途经的文件夹 %2 所有用户都能写入</source>
+        <translation>refused to use %1: the folder %2 on the way to it can be written by any user</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而该组不只属于您</source>
+        <translation>refused to use %1: the folder %2 on the way to it can be written by the group %3, a group not yours alone</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：途经的文件夹 %2 用户 %3 也能写入</source>
+        <translation>refused to use %1: the folder %2 on the way to it can be written by the user %3 too</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：无法读取谁能写入 %2</source>
+        <translation>refused to use %1: cannot read who may write %2</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它经过的符号链接 %2 对每个进程指向不同的位置</source>
+        <translation>refused to use %1: it leads through %2, a symbolic link that leads elsewhere for every process</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而该组不只属于您</source>
+        <translation>refused to use %1: it is a symbolic link to a folder the group %2 can write too, a group not yours alone</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向用户 %2 也能写入的文件夹的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link to a folder the user %2 can write too</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是属于其他用户的文件夹</source>
+        <translation>refused to use %1: it is a folder owned by another user</translation>
+    </message>
 </context>
 </TS>

@@ -52,10 +52,13 @@ public:
     // one loses group and other access. A symbolic link there (the user's,
     // to move the folder elsewhere) is followed, through links of the user's
     // (or root's) only, to a folder the user owns that no other user can
-    // write: group write only for the user's own private group. That folder
-    // is used as it is; its mode is never changed. False when the folder
-    // cannot be made, or is a link it refuses (nothing is written where that
-    // points), with the reason in *error, in the interface language.
+    // write, by mode or access list: group write only for the user's own
+    // private group. That folder is used as it is; its mode is never
+    // changed. Every folder on the way to Update, linked or not, belongs to
+    // the user or root and no other user can write it unless it is sticky
+    // (as ssh's StrictModes judges them); no link of /proc is followed.
+    // False when the folder cannot be made, or is refused (nothing is
+    // written there), with the reason in *error, in the interface language.
     static bool ensureUpdateFolder(QString* error = nullptr);
 
     // Whether gid is uid's own private group: the user's primary group,

@@ -21,7 +21,21 @@ public:
         FolderAsMkdirMakes,  // ... to a folder made as mkdir makes one (0775)
         FolderLikeHome,      // ... to a folder all may read, none but the user write (0755)
         ChainOfOwnLinks,     // ... to another link of the user's to an owner-only folder
-        ChainThroughAnotherUsersLink // ... to another user's link to the user's owner-only folder
+        ChainThroughAnotherUsersLink, // ... to another user's link to the user's owner-only folder
+        // The user's link to the user's owner-only folder inside a folder
+        // (way()) that is:
+        InGroupFolder,         // a group's shared folder (2775)
+        InFolderOthersWrite,   // writable by everybody (0777)
+        InStickyFolder,        // writable by everybody, sticky (1777, as /tmp)
+        InFolderOfAnotherUser, // another user's (0755)
+        InStickyFolderOfAnotherUser, // another user's, sticky (1777)
+        // The user's link to /proc/self/cwd: the folder each process works in.
+        ToProcessFolder,
+        // The user's links: in a loop; in a chain of 40 (as many as the
+        // kernel follows) or 41 links, Update's own counted.
+        LinkLoop,
+        ChainOf40Links,
+        ChainOf41Links
     };
 
     // Makes the link at updatePath.
@@ -32,6 +46,8 @@ public:
     QString failure() const { return m_failure; }
     // The folder (or file) the link leads to at last.
     QString target() const { return m_target; }
+    // The folder the target lies in.
+    QString way() const;
     // What lies where it points (names below a folder; the file's content).
     QStringList entries() const;
 

@@ -1,0 +1,30 @@
+#ifndef ANOTHERUSER_H
+#define ANOTHERUSER_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+#include <sys/types.h>
+
+// A second user of the machine, for what only looks right from a user that
+// is not root (folders root owns on the way to the user's own).
+namespace AnotherUser {
+
+// Its user and group id; no name in the account database.
+constexpr uid_t Id = 4242;
+
+// Empty when work ran in a child process as that user (its own group, no
+// other) and *result holds what work returned; else why not, with *refused
+// set when this process may not become that user (only root may, and only
+// where the user namespace maps it).
+QString run(const std::function<QByteArray()>& work, QByteArray* result, bool* refused);
+
+// Empty when that user can reach path (each folder above it lets others
+// search it), else why not.
+QString canReach(const QString& path);
+
+} // namespace AnotherUser
+
+#endif
