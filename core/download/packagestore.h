@@ -29,7 +29,13 @@
 // unless a waiting record names it or a live run's marker does. The marker
 // also says which file it was (device, inode, size, times): a file that
 // took the name later is not the package and stays. A package that cannot
-// be marked is not kept.
+// be marked is not kept. reclaim() moves the package aside under a name
+// made from its marker's (".tavro-reclaim-*") and removes it there, and
+// the marker goes last: a reclaim killed in between leaves the next one
+// the file and what it was, and that one finishes the work. A file there
+// that is not the package (someone's that took the name) goes back under
+// its name, or under one made from it when that is taken; it is never
+// removed.
 //
 // The folder lock is waited for a bounded time (folderLockWaitMs), and
 // no longer once stop is set: a holder that never lets go (stopped, or on
@@ -129,6 +135,8 @@ public:
     // name is found free and before the package moves there; markerMade
     // once a marker exists, before it is locked; settled after each step
     // of settle() but the last (1: recorded, 2: installed package removed);
+    // reclaiming after each step of removing a killed run's package (1:
+    // judged to be the package, 2: moved aside, 3: removed);
     // folderLockWaitMs bounds the wait for the folder lock (0:
     // DefaultFolderLockWaitMs).
     struct Limits
@@ -139,6 +147,7 @@ public:
         std::function<void()> judgedFree;
         std::function<void()> markerMade;
         std::function<void(int step)> settled;
+        std::function<void(int step)> reclaiming;
         int folderLockWaitMs = 0;
     };
     RXWIDGETS_TEST_SEAM static void setLimits(const Limits& limits);
