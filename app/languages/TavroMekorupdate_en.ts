@@ -730,5 +730,9 @@
         <source>服务器回复的数据过多，无法处理！</source>
         <translation>The server&apos;s reply holds more data than can be handled.</translation>
     </message>
+    <message>
+        <source>文件夹 %1 一直被其他程序锁定（已等待 %2 秒）</source>
+        <translation>the folder %1 stays locked by another program (waited %2 s)</translation>
+    </message>
 </context>
 </TS>

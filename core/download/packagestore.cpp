@@ -3,6 +3,7 @@
 #include "fixedtext.h"
 #include "packagefilename.h"
 #include "safepathname.h"
+#include "tavrotr.h"
 #include "temporarylock.h"
 #include "testseam.h"
 #include "waitsetupsoft.h"
@@ -92,7 +93,9 @@ public:
         if (m_state == Stopped)
             return QStringLiteral("stopped while waiting for the folder %1, which another program holds")
                 .arg(shownText(m_folder));
-        return QStringLiteral("the folder %1 stays locked by another program (waited %2 s)")
+        // The one reason a batch gives when it ends here: in the user's
+        // language.
+        return tavroupdate::tr("文件夹 %1 一直被其他程序锁定（已等待 %2 秒）")
             .arg(shownText(m_folder))
             .arg(waitMs() / 1000.0);
     }
@@ -522,10 +525,12 @@ QString PackageStore::candidate(const QString& folder, const QString& name, int 
 }
 
 QString PackageStore::keep(const QString& tempPath, const QString& folder, const QString& name, QString* error,
-                           Keeping* keeping, const QAtomicInt* stop)
+                           Keeping* keeping, const QAtomicInt* stop, bool* folderHeld)
 {
     const QByteArray from = QFile::encodeName(tempPath);
     const FolderLock lock(folder, stop);
+    if (folderHeld)
+        *folderHeld = lock.state() == FolderLock::Busy;
     if (lock.state() == FolderLock::Busy || lock.state() == FolderLock::Stopped) {
         *error = lock.failure();
         return QString();
@@ -600,16 +605,21 @@ bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* k
     return recorded;
 }
 
-QStringList PackageStore::reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop)
+QStringList PackageStore::reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop,
+                                  QString* folderHeld)
 {
     QStringList removed;
+    if (folderHeld)
+        folderHeld->clear();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return removed;
     // No keep runs meanwhile, and without the lock nothing tells a live
     // run's marker from a killed one's.
     const FolderLock lock(folder, stop);
     if (!lock.isHeld()) {
-        if (lock.state() == FolderLock::Busy)
+        if (lock.state() == FolderLock::Busy && folderHeld)
+            *folderHeld = lock.failure();
+        else if (lock.state() == FolderLock::Busy)
             qWarning().noquote() << "Packages left by killed runs stay:" << lock.failure();
         return removed;
     }

@@ -39,7 +39,8 @@
 //
 // The folder lock is waited for a bounded time (folderLockWaitMs), and
 // no longer once stop is set: a holder that never lets go (stopped, or on
-// a frozen mount) fails the keep, saying which folder is held.
+// a frozen mount) fails the keep, saying which folder is held (in the
+// user's language: that reason ends a batch).
 class PackageStore
 {
 public:
@@ -98,9 +99,10 @@ public:
     // empty one with *error saying why (tempPath then stays). With keeping,
     // the kept package is marked until keeping is released; where the
     // marker cannot be written, nothing is kept. A set stop ends the wait
-    // for the folder lock.
+    // for the folder lock; *folderHeld (when given) says whether the keep
+    // failed because that lock was not had within the bound.
     static QString keep(const QString& tempPath, const QString& folder, const QString& name, QString* error,
-                        Keeping* keeping = nullptr, const QAtomicInt* stop = nullptr);
+                        Keeping* keeping = nullptr, const QAtomicInt* stop = nullptr, bool* folderHeld = nullptr);
 
     // Ends the keeping of a package whose installation ended (installed or
     // not): record() writes its record (the installation, or the package
@@ -115,9 +117,11 @@ public:
     // recorded: those of unlocked markers that no record of the waiting
     // list (waitListPath) and no live marker names, and only while the
     // file there is still the one marked; a list that cannot be read keeps
-    // every package, and so does a folder whose lock cannot be had.
-    // Returns the removed packages.
-    static QStringList reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop = nullptr);
+    // every package, and so does a folder whose lock cannot be had: within
+    // the bound, *folderHeld (when given) then says so for the caller to
+    // show; without it, the log does. Returns the removed packages.
+    static QStringList reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop = nullptr,
+                               QString* folderHeld = nullptr);
 
     // A marker's content: the package name (one a package may have) on
     // its line, then the file's identity on one line; false for anything

@@ -558,13 +558,22 @@ void TestPackageStore::heldFolderFailsTheKeep()
     }
     QTRY_VERIFY_WITH_TIMEOUT(keep.done, 30000);
     QCOMPARE(keep.path, QString());
-    QVERIFY2(keep.why.contains(folder) && keep.why.contains("locked by another program"), qPrintable(keep.why));
+    // The reason ends a batch, so it is in the user's language.
+    QVERIFY2(keep.why.contains(folder) && keep.why.contains(QString::fromUtf8("一直被其他程序锁定（已等待 0.2 秒）")),
+             qPrintable(keep.why));
+    // Nor does a reclaim wait for ever; it gives the caller that reason
+    // (here in English).
+    QTranslator english;
+    QVERIFY(english.load(QCoreApplication::applicationDirPath() + "/languages/TavroMekorupdate_en.qm"));
+    QCoreApplication::installTranslator(&english);
+    QString held;
+    QCOMPARE(PackageStore::reclaim(folder, folder + "/WaitSetup.xml", nullptr, &held), QStringList());
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(held, "the folder " + folder + " stays locked by another program (waited 0.2 s)");
     // Nothing kept, nothing marked: the download is the caller's to remove.
     QVERIFY(!keeping.isHeld());
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{ ".tavro-download-abc" });
-    // Nor does a reclaim wait for ever.
-    QCOMPARE(PackageStore::reclaim(folder, folder + "/WaitSetup.xml"), QStringList());
 }
 
 void TestPackageStore::stopEndsTheWaitForTheFolder()
