@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QStringList>
 
@@ -57,6 +58,9 @@ QString option(const QStringList& args, const QString& name)
 
 int main(int argc, char** argv)
 {
+    // As in TavroDiag: the workers' debug and progress lines stay silent
+    // unless QT_LOGGING_RULES asks for them; warnings still show.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
 

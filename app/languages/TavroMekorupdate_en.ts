@@ -766,5 +766,9 @@
         <source>拒绝使用 %1：它是属于其他用户的文件夹</source>
         <translation>refused to use %1: it is a folder owned by another user</translation>
     </message>
+    <message>
+        <source>文件夹 %1 一直被其他程序锁定（已等待 %2 秒）</source>
+        <translation>the folder %1 stays locked by another program (waited %2 s)</translation>
+    </message>
 </context>
 </TS>

@@ -188,7 +188,7 @@ void CThreadDownload4oldweb::run()
         return;
     // What a killed run left in "Update" goes first.
     StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
-    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), &m_stop);
+    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), &m_stop, &m_folderHeld);
 
     const int count = m_tasks.size();
     for (int i = 0; i < count; ++i) {
@@ -214,11 +214,13 @@ void CThreadDownload4oldweb::run()
 
 CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const SoftItem& task)
 {
-    m_client->setLanguage(QString::number(task.lang));
     {
         QMutexLocker lock(&m_lock);
         m_taskIndex = i;
     }
+    if (!m_folderHeld.isEmpty())
+        return endHeld(i, m_folderHeld);
+    m_client->setLanguage(QString::number(task.lang));
     m_taskType = task.type;
     m_transferError = false;
     m_dataSeen = false;
@@ -298,16 +300,20 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const Sof
     // Whatever waits in "Update" under that name stays: the package takes
     // a free one.
     QString why = QStringLiteral("no package file");
+    bool held = false;
     m_packagePath = temp.isEmpty()
         ? QString()
         : PackageStore::keep(temp, InstallRoot::updateFolder(), QFileInfo(name).fileName(), &why, &m_keeping,
-                             &m_stop);
+                             &m_stop, &held);
     if (m_packagePath.isEmpty()) {
-        qWarning().noquote() << "Old-web download of task" << i << ":" << why;
+        if (!held)
+            qWarning().noquote() << "Old-web download of task" << i << ":" << why;
         if (!temp.isEmpty())
             QFile::remove(temp);
         if (m_stop.loadAcquire())
             return TaskEnd::Return;
+        if (held)
+            return endHeld(i, why);
         emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::Next;
     }
@@ -315,6 +321,15 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const Sof
     m_readyForNext = false;
     install(task, deciphered);
     return m_stop.loadAcquire() ? TaskEnd::Return : TaskEnd::Next;
+}
+
+CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::endHeld(int i, const QString& why)
+{
+    // Every later package would wait as long and be dropped: the batch ends,
+    // saying why once.
+    qWarning().noquote() << QStringLiteral("The old-web batch ends at task %1:").arg(i) << why;
+    emit Done(i, false, DownloadReport::DownloadStage);
+    return TaskEnd::EndLoop;
 }
 
 void CThreadDownload4oldweb::httpDone(bool error)

@@ -29,7 +29,9 @@ class CMyQHttp;
 // end Done(last task index, ok, 3), ok when every task of the list
 // succeeded. A reply without a file name or without a body ends the batch;
 // a failed transfer (error, no data for a stall step) fails its task only.
-// A run ended by setStop() sends no final report.
+// Where another program holds "Update" locked past the bound, the task at
+// hand fails, the log saying why, and the batch ends: nothing more is
+// downloaded. A run ended by setStop() sends no final report.
 //
 // The dialog hands over the tasks and the account values while the
 // thread does not run; the results of a task list are kept across runs, so
@@ -84,6 +86,8 @@ private:
     // Worker thread.
     bool copyCredentials();
     TaskEnd runTask(int index, const SoftItem& task);
+    // "Update" stayed locked by another program past the bound.
+    TaskEnd endHeld(int index, const QString& why);
     bool sleepWhileRunning(int ms);
     bool install(const SoftItem& task, bool deciphered);
     bool runAction(const SoftItem& task, bool deciphered, QString* why);
@@ -112,6 +116,7 @@ private:
     // Worker thread only.
     CMyQHttp* m_client;
     QString m_packagePath;
+    QString m_folderHeld; // why "Update" could not be had, once it could not
     PackageStore::Keeping m_keeping; // the package's marker until it is recorded
     int m_taskType;
     bool m_transferError;

@@ -3,6 +3,7 @@
 #include "fixedtext.h"
 #include "packagefilename.h"
 #include "safepathname.h"
+#include "tavrotr.h"
 #include "temporarylock.h"
 #include "testseam.h"
 #include "waitsetupsoft.h"
@@ -92,7 +93,9 @@ public:
         if (m_state == Stopped)
             return QStringLiteral("stopped while waiting for the folder %1, which another program holds")
                 .arg(shownText(m_folder));
-        return QStringLiteral("the folder %1 stays locked by another program (waited %2 s)")
+        // The one reason a batch gives when it ends here: in the user's
+        // language.
+        return tavroupdate::tr("文件夹 %1 一直被其他程序锁定（已等待 %2 秒）")
             .arg(shownText(m_folder))
             .arg(waitMs() / 1000.0);
     }
@@ -264,9 +267,100 @@ bool readMarker(int fd, PackageStore::Mark* mark)
     return PackageStore::readMark(QByteArray(buffer, int(n)), mark);
 }
 
+// Where reclaim() moves the package a stale marker names before it removes
+// it: a name made from the marker's. The marker goes only once nothing is
+// left there, so a kill in between leaves the next reclaim both the file
+// and what it was (the package's name and identity).
+QByteArray asideOf(const QString& folder, const QString& marker)
+{
+    const QString suffix = QFileInfo(marker).fileName().mid(int(sizeof MarkerPrefix) - 1);
+    return QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(AsidePrefix) + suffix);
+}
+
+// Moves from to to, a name of ours nobody else makes, unless to exists;
+// false with errno set otherwise. Never through a placeholder: a kill would
+// leave one that looks like a file the name was taken by.
+bool moveAside(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // Under the folder lock no other reclaim makes that name.
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+void reclaimStep(int step)
+{
+    if (const auto reclaiming = currentLimits().reclaiming)
+        reclaiming(step);
+}
+
+// A file that took a package's name and was moved aside with it goes back
+// under that name, or under the first free one made from it ("keep (2).zip")
+// when the name is taken again. False when it cannot.
+bool putBack(const QString& folder, const QByteArray& aside, const QString& leaf)
+{
+    const QString shownAside = shownText(QFile::decodeName(aside));
+    for (int n = 1; n <= MaxTries; ++n) {
+        const QString name = PackageStore::candidate(folder, leaf, n, PackageStore::maxPathBytes());
+        if (PackageFileName::sanitise(name) != name)
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (renameNoReplace(aside, QFile::encodeName(path))) {
+            qInfo().noquote() << "A file took the name of a package a killed run kept; it stays as" << shownText(path);
+            return true;
+        }
+        if (errno != EEXIST) {
+            qWarning().noquote() << "A file that took the name of a package a killed run kept is" << shownAside
+                                 << "; it cannot go back to" << shownText(path) << ":" << strerror(errno);
+            return false;
+        }
+    }
+    const QString last = PackageStore::candidate(folder, leaf, MaxTries, PackageStore::maxPathBytes());
+    qWarning().noquote() << "A file that took the name of a package a killed run kept is" << shownAside
+                         << "; every name up to" << shownText(last) << "is taken";
+    return false;
+}
+
+// What lies aside for a stale marker: removed while it is the package
+// marked, put back where it can be seen otherwise (it is someone's file that
+// took the name). True once nothing lies there.
+bool settleAside(const QString& folder, const QByteArray& aside, const PackageStore::Mark& mark, QStringList* removed)
+{
+    const QString package = folder + QLatin1Char('/') + mark.leaf;
+    PackageStore::FileIdentity id;
+    if (identify(aside, &id)) {
+        if (id == mark.file) {
+            if (::unlink(aside.constData()) != 0) {
+                qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package)
+                                     << strerror(errno);
+                return false;
+            }
+            reclaimStep(3);
+            *removed << package;
+            qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
+            return true;
+        }
+    } else if (errno == ENOENT) {
+        return true;
+    } else if (errno != EINVAL) {
+        qWarning().noquote() << "A file a reclaim moved aside cannot be looked at:"
+                             << shownText(QFile::decodeName(aside)) << strerror(errno);
+        return false;
+    }
+    return putBack(folder, aside, mark.leaf);
+}
+
 // Removes the package a stale marker names when the file of its name is
 // still the one marked. False when the marker must stay for a next try.
-bool removeMarked(const QString& folder, const PackageStore::Mark& mark, QStringList* removed)
+bool removeMarked(const QString& folder, const PackageStore::Mark& mark, const QByteArray& aside,
+                  QStringList* removed)
 {
     const QString package = folder + QLatin1Char('/') + mark.leaf;
     const QByteArray native = QFile::encodeName(package);
@@ -283,42 +377,17 @@ bool removeMarked(const QString& folder, const PackageStore::Mark& mark, QString
         qInfo().noquote() << "A file took the name of a package a killed run kept; it stays:" << shownText(package);
         return true;
     }
-    // Moved aside, over a placeholder of ours, and removed there only if
-    // it still is that file: the name may be taken again in between.
-    QByteArray aside = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(AsidePrefix)) + "XXXXXX";
-    const int placeholder = ::mkostemp(aside.data(), O_CLOEXEC);
-    if (placeholder < 0) {
+    reclaimStep(1);
+    // Moved aside and removed there only if it still is that file: the name
+    // may be taken again in between.
+    if (!moveAside(native, aside)) {
+        if (errno == ENOENT)
+            return true;
         qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package) << strerror(errno);
         return false;
     }
-    ::close(placeholder);
-    if (::rename(native.constData(), aside.constData()) != 0) {
-        const int why = errno;
-        ::unlink(aside.constData());
-        if (why == ENOENT)
-            return true;
-        qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package) << strerror(why);
-        return false;
-    }
-    PackageStore::FileIdentity moved;
-    if (!identify(aside, &moved) || moved != mark.file) {
-        if (renameNoReplace(aside, native))
-            qInfo().noquote() << "A file took the name of a package a killed run kept; it stays:" << shownText(package);
-        else
-            qWarning().noquote() << "A file that took the name of a package a killed run kept is now"
-                                 << shownText(QFile::decodeName(aside)) << "; it cannot go back to"
-                                 << shownText(package) << ":" << strerror(errno);
-        return true;
-    }
-    if (::unlink(aside.constData()) != 0) {
-        const int why = errno;
-        renameNoReplace(aside, native);
-        qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package) << strerror(why);
-        return false;
-    }
-    *removed << package;
-    qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
-    return true;
+    reclaimStep(2);
+    return settleAside(folder, aside, mark, removed);
 }
 
 } // namespace
@@ -456,10 +525,12 @@ QString PackageStore::candidate(const QString& folder, const QString& name, int 
 }
 
 QString PackageStore::keep(const QString& tempPath, const QString& folder, const QString& name, QString* error,
-                           Keeping* keeping, const QAtomicInt* stop)
+                           Keeping* keeping, const QAtomicInt* stop, bool* folderHeld)
 {
     const QByteArray from = QFile::encodeName(tempPath);
     const FolderLock lock(folder, stop);
+    if (folderHeld)
+        *folderHeld = lock.state() == FolderLock::Busy;
     if (lock.state() == FolderLock::Busy || lock.state() == FolderLock::Stopped) {
         *error = lock.failure();
         return QString();
@@ -534,16 +605,21 @@ bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* k
     return recorded;
 }
 
-QStringList PackageStore::reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop)
+QStringList PackageStore::reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop,
+                                  QString* folderHeld)
 {
     QStringList removed;
+    if (folderHeld)
+        folderHeld->clear();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return removed;
     // No keep runs meanwhile, and without the lock nothing tells a live
     // run's marker from a killed one's.
     const FolderLock lock(folder, stop);
     if (!lock.isHeld()) {
-        if (lock.state() == FolderLock::Busy)
+        if (lock.state() == FolderLock::Busy && folderHeld)
+            *folderHeld = lock.failure();
+        else if (lock.state() == FolderLock::Busy)
             qWarning().noquote() << "Packages left by killed runs stay:" << lock.failure();
         return removed;
     }
@@ -585,6 +661,16 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
         for (const Stale& s : qAsConst(stale))
             ::close(s.fd);
     };
+    // A file aside stays with its marker until it is settled; one without
+    // (left by an older version of this program) cannot be told from a
+    // file someone else put there, nor does anything say its name.
+    const QStringList asides = QDir(folder).entryList({ QLatin1String(AsidePrefix) + QLatin1Char('*') },
+                                                      QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& name : asides) {
+        if (!markers.contains(QLatin1String(MarkerPrefix) + name.mid(int(sizeof AsidePrefix) - 1)))
+            qInfo().noquote() << "A file a reclaim moved aside names no marker; it stays:"
+                              << shownText(folder + QLatin1Char('/') + name);
+    }
     if (stale.isEmpty())
         return removed;
     // What a waiting record names stays, whoever kept it; a list that
@@ -601,9 +687,14 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
     for (const WaitSetupSoft& r : qAsConst(records))
         recorded.insert(QFileInfo(FixedText::text(r.srcPath)).fileName());
     for (const Stale& s : qAsConst(stale)) {
-        // A name a live run's marker holds may be that run's package.
-        const bool done = !s.names || live.contains(s.mark.leaf) || recorded.contains(s.mark.leaf)
-                          || removeMarked(folder, s.mark, &removed);
+        // What a reclaim killed halfway left aside is settled first,
+        // whatever holds the name now. A name a live run's marker holds may
+        // be that run's package.
+        const QByteArray aside = s.names ? asideOf(folder, s.marker) : QByteArray();
+        const bool done = !s.names
+                          || (settleAside(folder, aside, s.mark, &removed)
+                              && (live.contains(s.mark.leaf) || recorded.contains(s.mark.leaf)
+                                  || removeMarked(folder, s.mark, aside, &removed)));
         // Its marker stays for the next try when the package does.
         if (done)
             ::unlink(QFile::encodeName(s.marker).constData());

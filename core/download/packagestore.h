@@ -29,11 +29,18 @@
 // unless a waiting record names it or a live run's marker does. The marker
 // also says which file it was (device, inode, size, times): a file that
 // took the name later is not the package and stays. A package that cannot
-// be marked is not kept.
+// be marked is not kept. reclaim() moves the package aside under a name
+// made from its marker's (".tavro-reclaim-*") and removes it there, and
+// the marker goes last: a reclaim killed in between leaves the next one
+// the file and what it was, and that one finishes the work. A file there
+// that is not the package (someone's that took the name) goes back under
+// its name, or under one made from it when that is taken; it is never
+// removed.
 //
 // The folder lock is waited for a bounded time (folderLockWaitMs), and
 // no longer once stop is set: a holder that never lets go (stopped, or on
-// a frozen mount) fails the keep, saying which folder is held.
+// a frozen mount) fails the keep, saying which folder is held (in the
+// user's language: that reason ends a batch).
 class PackageStore
 {
 public:
@@ -92,9 +99,10 @@ public:
     // empty one with *error saying why (tempPath then stays). With keeping,
     // the kept package is marked until keeping is released; where the
     // marker cannot be written, nothing is kept. A set stop ends the wait
-    // for the folder lock.
+    // for the folder lock; *folderHeld (when given) says whether the keep
+    // failed because that lock was not had within the bound.
     static QString keep(const QString& tempPath, const QString& folder, const QString& name, QString* error,
-                        Keeping* keeping = nullptr, const QAtomicInt* stop = nullptr);
+                        Keeping* keeping = nullptr, const QAtomicInt* stop = nullptr, bool* folderHeld = nullptr);
 
     // Ends the keeping of a package whose installation ended (installed or
     // not): record() writes its record (the installation, or the package
@@ -109,9 +117,11 @@ public:
     // recorded: those of unlocked markers that no record of the waiting
     // list (waitListPath) and no live marker names, and only while the
     // file there is still the one marked; a list that cannot be read keeps
-    // every package, and so does a folder whose lock cannot be had.
-    // Returns the removed packages.
-    static QStringList reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop = nullptr);
+    // every package, and so does a folder whose lock cannot be had: within
+    // the bound, *folderHeld (when given) then says so for the caller to
+    // show; without it, the log does. Returns the removed packages.
+    static QStringList reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop = nullptr,
+                               QString* folderHeld = nullptr);
 
     // A marker's content: the package name (one a package may have) on
     // its line, then the file's identity on one line; false for anything
@@ -129,6 +139,8 @@ public:
     // name is found free and before the package moves there; markerMade
     // once a marker exists, before it is locked; settled after each step
     // of settle() but the last (1: recorded, 2: installed package removed);
+    // reclaiming after each step of removing a killed run's package (1:
+    // judged to be the package, 2: moved aside, 3: removed);
     // folderLockWaitMs bounds the wait for the folder lock (0:
     // DefaultFolderLockWaitMs).
     struct Limits
@@ -139,6 +151,7 @@ public:
         std::function<void()> judgedFree;
         std::function<void()> markerMade;
         std::function<void(int step)> settled;
+        std::function<void(int step)> reclaiming;
         int folderLockWaitMs = 0;
     };
     RXWIDGETS_TEST_SEAM static void setLimits(const Limits& limits);

@@ -258,7 +258,7 @@ void QThreadDownload::run()
         return;
     // What a killed run left in "Update" (up to twice a package) goes first.
     StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
-    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), &m_stop);
+    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), &m_stop, &m_folderHeld);
 
     QString site;
     {
@@ -307,6 +307,8 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
 {
     m_taskIndex = i;
     emit Started(i);
+    if (!m_folderHeld.isEmpty())
+        return endHeld(i, m_folderHeld);
     if (!networkUp()) {
         emit Done(DownloadReport::NoNetwork, false, DownloadReport::DownloadStage);
         return TaskEnd::Return;
@@ -404,13 +406,17 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
         // Whatever waits in "Update" under that name stays: the package
         // takes a free one.
         QString why;
+        bool held = false;
         m_packagePath = PackageStore::keep(tempPath, InstallRoot::updateFolder(), package.fileName, &why,
-                                           &m_keeping, &m_stop);
+                                           &m_keeping, &m_stop, &held);
         if (m_packagePath.isEmpty()) {
-            qWarning().noquote() << "Download of task" << i << ":" << why;
+            if (!held)
+                qWarning().noquote() << "Download of task" << i << ":" << why;
             QFile::remove(tempPath);
             if (m_stop.loadAcquire())
                 return TaskEnd::Return;
+            if (held)
+                return endHeld(i, why);
             emit downloadFailed(i, why);
             emit Done(i, false, DownloadReport::DownloadStage);
         } else {
@@ -432,6 +438,16 @@ QThreadDownload::TaskEnd QThreadDownload::runTask(int i)
     if (m_pauseInterrupted && !result(i))
         return TaskEnd::Repeat;
     return TaskEnd::Next;
+}
+
+QThreadDownload::TaskEnd QThreadDownload::endHeld(int i, const QString& why)
+{
+    // Every later package would wait as long and be dropped: the batch ends,
+    // saying why once.
+    qWarning().noquote() << QStringLiteral("The batch ends at task %1:").arg(i) << why;
+    emit downloadFailed(i, why);
+    emit Done(i, false, DownloadReport::DownloadStage);
+    return TaskEnd::EndLoop;
 }
 
 void QThreadDownload::install(const SoftItem& task, bool deciphered)

@@ -35,7 +35,9 @@
 // Done(-2, false, 1) when the service refused the request, Done(-3, false,
 // 1) when the network is down (the run ends without a final report);
 // Done(-1, ok, 3) at the end of a run. A run ended by setStop() sends no
-// final report.
+// final report. Where another program holds "Update" locked past the
+// bound, the task at hand fails saying so and the batch ends: nothing more
+// is downloaded.
 class QThreadDownload : public QThread
 {
     Q_OBJECT
@@ -87,6 +89,8 @@ private:
 
     // Worker thread.
     TaskEnd runTask(int index);
+    // "Update" stayed locked by another program past the bound.
+    TaskEnd endHeld(int index, const QString& why);
     bool networkUp();
     bool sleepWhileRunning(int ms);
     void install(const SoftItem& task, bool deciphered);
@@ -125,6 +129,7 @@ private:
     int m_taskType = 0;
     int m_installFailures = 0;
     QString m_packagePath;
+    QString m_folderHeld; // why "Update" could not be had, once it could not
     PackageStore::Keeping m_keeping; // the package's marker until it is recorded
     QString m_host;
     int m_port = 80;

@@ -18,6 +18,11 @@
 //   keeps one package as hold does, but stops once its marker exists and
 //   before it is locked, saying "marker made", until a line comes on its
 //   standard input; then prints the path and stands still as hold does.
+// packagekeeper reclaim <folder> <waitList>
+//   reclaims what killed runs left in folder, saying "step <n>" after each
+//   step of removing a package (see PackageStore::Limits::reclaiming) and
+//   going on once a line comes on its standard input (the tests change the
+//   folder there, or kill it); then prints each removed path and "reclaimed".
 // packagekeeper lock <folder>
 //   locks the folder as a keeping program does, says "locked" and holds it
 //   until its standard input ends.
@@ -46,6 +51,7 @@ int usage()
                          "       packagekeeper hold <folder> <name> <content> [record]\n"
                          "       packagekeeper settle <folder> <name> <content> <installed> <step>\n"
                          "       packagekeeper slowmark <folder> <name> <content>\n"
+                         "       packagekeeper reclaim <folder> <waitList>\n"
                          "       packagekeeper lock <folder>\n");
     return 2;
 }
@@ -203,6 +209,25 @@ int slowMark(const QStringList& args)
     return 0;
 }
 
+int reclaim(const QStringList& args)
+{
+    if (args.size() != 2)
+        return usage();
+    PackageStore::Limits limits;
+    limits.reclaiming = [](int step) {
+        std::printf("step %d\n", step);
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            std::exit(3);
+    };
+    PackageStore::setLimits(limits);
+    for (const QString& path : PackageStore::reclaim(args.at(0), args.at(1)))
+        std::printf("%s\n", qPrintable(path));
+    std::printf("reclaimed\n");
+    return 0;
+}
+
 int lockFolder(const QStringList& args)
 {
     if (args.size() != 1)
@@ -234,6 +259,8 @@ int main(int argc, char** argv)
         return settle(args);
     if (mode == QLatin1String("slowmark"))
         return slowMark(args);
+    if (mode == QLatin1String("reclaim"))
+        return reclaim(args);
     if (mode == QLatin1String("lock"))
         return lockFolder(args);
     return usage();

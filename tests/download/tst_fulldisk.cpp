@@ -75,9 +75,11 @@ bool run(const QString& program, const QStringList& arguments, QString* output =
     return ok;
 }
 
-bool mountTmpfs(const QString& folder, const QString& size)
+// size: in bytes ("16k"); more: further options ("nr_inodes=2").
+bool mountTmpfs(const QString& folder, const QString& size, const QString& more = QString())
 {
-    return run("mount", { "-t", "tmpfs", "-o", "size=" + size + ",mode=0700", "tmpfs", folder });
+    const QString options = "size=" + size + ",mode=0700" + (more.isEmpty() ? QString() : ',' + more);
+    return run("mount", { "-t", "tmpfs", "-o", options, "tmpfs", folder });
 }
 
 } // namespace
@@ -93,6 +95,7 @@ private slots:
     void downloadIntoFullUpdateFolder();
     void unpackOntoFullDrive_data();
     void unpackOntoFullDrive();
+    void keepWithoutRoomForItsMarker_data();
     void keepWithoutRoomForItsMarker();
 
 private:
@@ -223,21 +226,34 @@ void FullDiskInner::unpackOntoFullDrive()
     QVERIFY(!Environment::read(InstallRoot::setupListPath()).contains(FixedText::text(item.softName).toUtf8()));
 }
 
+void FullDiskInner::keepWithoutRoomForItsMarker_data()
+{
+    QTest::addColumn<QString>("more");    // tmpfs options
+    QTest::addColumn<int>("downloaded"); // bytes
+    QTest::addColumn<QString>("refusal");
+    // The marker's text finds no byte left.
+    QTest::newRow("no byte left") << "" << 16384 << "cannot mark the package kept as";
+    // The marker itself finds no inode left (the folder and the download
+    // take both); the package could still be moved to its name.
+    QTest::newRow("no inode left") << "nr_inodes=2" << 5 << "cannot mark the package kept in";
+}
+
 void FullDiskInner::keepWithoutRoomForItsMarker()
 {
+    QFETCH(QString, more);
+    QFETCH(int, downloaded);
+    QFETCH(QString, refusal);
     QVERIFY(InstallRoot::ensureUpdateFolder());
     const QString update = m_env->update();
-    QVERIFY(mountTmpfs(update, "16k"));
+    QVERIFY(mountTmpfs(update, "16k", more));
     m_mounts << update;
-    // The download fills the folder to its last byte.
     const QString temp = update + "/.tavro-download-full";
-    write(temp, QByteArray(16384, 'p'));
-    QCOMPARE(QFileInfo(temp).size(), 16384);
+    write(temp, QByteArray(downloaded, 'p'));
+    QCOMPARE(QFileInfo(temp).size(), downloaded);
     QString why;
     PackageStore::Keeping keeping;
     QCOMPARE(PackageStore::keep(temp, update, "keep.zip", &why, &keeping), QString());
-    QVERIFY2(why.contains("cannot mark the package kept") && why.contains(update)
-                 && why.contains("no space left", Qt::CaseInsensitive),
+    QVERIFY2(why.contains(refusal) && why.contains(update) && why.contains("no space left", Qt::CaseInsensitive),
              qPrintable(why));
     // Nothing kept under the name, no marker: only the download, which the
     // worker removes.

@@ -44,6 +44,8 @@ private slots:
     void fileThatTookTheNameStays();
     void killedWhileSettling_data();
     void killedWhileSettling();
+    void killedWhileReclaiming_data();
+    void killedWhileReclaiming();
     void liveMarkerSparesItsName();
     void markerInTheMakingIsNotReclaimed();
     void heldFolderFailsTheKeep_data();
@@ -63,6 +65,16 @@ private:
     static QStringList markers(const QString& folder)
     {
         return QDir(folder).entryList({ ".tavro-keeping-*" }, QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+    // Every entry in folder but the markers.
+    static QStringList entriesButMarkers(const QString& folder)
+    {
+        QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& m : markers(folder))
+            entries.removeOne(m);
+        entries.sort();
+        return entries;
     }
     static bool write(const QString& path, const QByteArray& bytes)
     {
@@ -391,6 +403,81 @@ void TestPackageStore::killedWhileSettling()
         QCOMPARE(Environment::read(package), QByteArray("kept"));
 }
 
+void TestPackageStore::killedWhileReclaiming_data()
+{
+    QTest::addColumn<int>("step"); // of removing the package, killed after it
+    QTest::addColumn<bool>("usersFile"); // a user's file took the name before the package was moved aside
+    QTest::addColumn<QString>("takenAgain"); // before the next reclaim: "user" (a file), "live" (a live run's package)
+    QTest::newRow("killed once the package was moved aside") << 2 << false << "";
+    QTest::newRow("moved aside, the name kept again by a live run") << 2 << false << "live";
+    QTest::newRow("killed once the package was removed") << 3 << false << "";
+    QTest::newRow("a user's file moved aside in its place") << 2 << true << "";
+    QTest::newRow("a user's file moved aside, its name taken again") << 2 << true << "user";
+    QTest::newRow("a user's file moved aside, its name kept by a live run") << 2 << true << "live";
+}
+
+void TestPackageStore::killedWhileReclaiming()
+{
+    QFETCH(int, step);
+    QFETCH(bool, usersFile);
+    QFETCH(QString, takenAgain);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString waitList = InstallRoot::waitSetupListPath();
+    const QString package = update + "/keep.zip";
+    {
+        PackageHolder killed(update, "kept");
+        QCOMPARE(killed.path, package);
+    }
+    // Another program's reclaim, killed halfway through removing it.
+    Keeper reclaimer({ "reclaim", update, waitList });
+    QCOMPARE(reclaimer.line(), QString("step 1"));
+    if (usersFile) {
+        // The user's file takes the name before the package is moved aside.
+        QVERIFY(write(update + "/mine.tmp", "the user's own"));
+        QCOMPARE(::rename(QFile::encodeName(update + "/mine.tmp").constData(), QFile::encodeName(package).constData()),
+                 0);
+    }
+    for (int s = 2; s <= step; ++s) {
+        reclaimer.process.write("go\n");
+        QCOMPARE(reclaimer.line(), QStringLiteral("step %1").arg(s));
+    }
+    reclaimer.kill();
+    QCOMPARE(QFile::exists(package), false);
+    std::unique_ptr<PackageHolder> live;
+    if (takenAgain == "user")
+        QVERIFY(write(package, "a newer one"));
+    else if (takenAgain == "live")
+        live.reset(new PackageHolder(update, "live"));
+    if (live)
+        QCOMPARE(live->path, package);
+
+    // The next reclaim finishes what the killed one began: the package
+    // goes, a user's file comes back where it can be seen.
+    const QStringList reclaimed = PackageStore::reclaim(update, waitList);
+    QCOMPARE(reclaimed, !usersFile && step == 2 ? QStringList{ package } : QStringList());
+    const QString usersName = takenAgain.isEmpty() ? "keep.zip" : "keep (2).zip";
+    QStringList expected;
+    if (!takenAgain.isEmpty())
+        expected << "keep.zip";
+    if (usersFile)
+        expected << usersName;
+    expected.sort();
+    QCOMPARE(entriesButMarkers(update), expected);
+    QCOMPARE(markers(update).size(), live ? 1 : 0);
+    if (usersFile)
+        QCOMPARE(Environment::read(update + '/' + usersName), QByteArray("the user's own"));
+    if (takenAgain == "user")
+        QCOMPARE(Environment::read(package), QByteArray("a newer one"));
+    if (live)
+        QCOMPARE(Environment::read(package), QByteArray("live"));
+    // Nothing is left for a later reclaim to find.
+    live.reset();
+    const QStringList later = PackageStore::reclaim(update, waitList);
+    QCOMPARE(later, takenAgain == "live" ? QStringList{ package } : QStringList());
+}
+
 void TestPackageStore::liveMarkerSparesItsName()
 {
     TempInstallRoot root;
@@ -471,13 +558,22 @@ void TestPackageStore::heldFolderFailsTheKeep()
     }
     QTRY_VERIFY_WITH_TIMEOUT(keep.done, 30000);
     QCOMPARE(keep.path, QString());
-    QVERIFY2(keep.why.contains(folder) && keep.why.contains("locked by another program"), qPrintable(keep.why));
+    // The reason ends a batch, so it is in the user's language.
+    QVERIFY2(keep.why.contains(folder) && keep.why.contains(QString::fromUtf8("一直被其他程序锁定（已等待 0.2 秒）")),
+             qPrintable(keep.why));
+    // Nor does a reclaim wait for ever; it gives the caller that reason
+    // (here in English).
+    QTranslator english;
+    QVERIFY(english.load(QCoreApplication::applicationDirPath() + "/languages/TavroMekorupdate_en.qm"));
+    QCoreApplication::installTranslator(&english);
+    QString held;
+    QCOMPARE(PackageStore::reclaim(folder, folder + "/WaitSetup.xml", nullptr, &held), QStringList());
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(held, "the folder " + folder + " stays locked by another program (waited 0.2 s)");
     // Nothing kept, nothing marked: the download is the caller's to remove.
     QVERIFY(!keeping.isHeld());
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{ ".tavro-download-abc" });
-    // Nor does a reclaim wait for ever.
-    QCOMPARE(PackageStore::reclaim(folder, folder + "/WaitSetup.xml"), QStringList());
 }
 
 void TestPackageStore::stopEndsTheWaitForTheFolder()

@@ -16,6 +16,8 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -43,6 +45,8 @@ public:
                         return;
                     socket->setProperty("answered", true);
                     ++requests;
+                    if (onRequest)
+                        onRequest();
                     socket->write(m_reply);
                     socket->disconnectFromHost();
                 });
@@ -64,6 +68,8 @@ public:
     }
 
     int requests = 0;
+    // Called with each request, before it is answered.
+    std::function<void()> onRequest;
 
 private:
     QByteArray m_reply;
@@ -290,24 +296,60 @@ void WorkerChecks::packageOfAKilledRunIsReclaimed()
     QCOMPARE(env.updateEntries(), QStringList{ "Setup.xml" });
 }
 
-void WorkerChecks::heldUpdateFolderFailsTheTask()
+void WorkerChecks::heldUpdateFolderEndsTheBatch_data()
 {
+    QTest::addColumn<int>("tasks");
+    QTest::addColumn<bool>("heldAtFirstRequest"); // else from before the batch
+    QTest::addColumn<int>("downloads");           // the server's requests
+    QTest::newRow("one package, held from the start") << 1 << false << 0;
+    QTest::newRow("three packages, held from the start") << 3 << false << 0;
+    QTest::newRow("three packages, held once the first was asked for") << 3 << true << 1;
+}
+
+void WorkerChecks::heldUpdateFolderEndsTheBatch()
+{
+    QFETCH(int, tasks);
+    QFETCH(bool, heldAtFirstRequest);
+    QFETCH(int, downloads);
     // Another program holds "Update" locked and never lets go.
     const Environment& env = environment();
-    const HeldUpdateFolder held(200);
-    QVERIFY(held.held());
+    const RawPackage raw = rawPackage();
+    CannedServer server(
+        CannedServer::packageReply("raw.zip", raw.bytes, QByteArray::number(raw.bytes.size()), raw.headFields));
+    QVERIFY(server.isListening());
+    downloadFrom(server.serverPort());
+    std::unique_ptr<HeldUpdateFolder> held;
+    const auto hold = [&] { held.reset(new HeldUpdateFolder(200)); };
+    if (heldAtFirstRequest)
+        server.onRequest = [&] {
+            if (!held)
+                hold();
+        };
+    else
+        hold();
+    QVERIFY(heldAtFirstRequest || held->held());
+    QList<SoftItem> batch;
+    for (int t = 0; t < tasks; ++t)
+        batch << raw.task;
     LogCapture log(QtWarningMsg);
-    QCOMPARE(runBatch({ item(Plain) }), reports({ "0:1" }) << endReport(false, 0));
-    // The task fails saying which folder is held.
-    const QString why = downloadReason(0);
-    if (reportsDownloadReasons())
-        QVERIFY2(why.contains(env.update()) && why.contains("locked by another program"), qPrintable(why));
-    bool logged = false;
+    // The batch ends at the first task that meets the held folder: nothing
+    // more is downloaded.
+    QCOMPARE(runBatch(batch), reports({ "0:1" }) << endReport(false, 0));
+    QVERIFY(held && held->held());
+    QCOMPARE(server.requests, downloads);
+    // One message says which folder is held, in the interface's language.
+    const QString heldText = QString::fromUtf8("一直被其他程序锁定");
+    if (reportsDownloadReasons()) {
+        const QString why = downloadReason(0);
+        QVERIFY2(why.contains(env.update()) && why.contains(heldText), qPrintable(why));
+    }
+    int said = 0;
     for (const QString& line : log.messages())
-        logged = logged || (line.contains(env.update()) && line.contains("locked by another program"));
-    QVERIFY2(logged, qPrintable(log.messages().join('\n')));
-    // The download is gone, nothing is kept or marked.
+        said += line.contains(env.update()) && line.contains(heldText) ? 1 : 0;
+    QVERIFY2(said == 1, qPrintable(log.messages().join('\n')));
+    // The download is gone, nothing is kept or marked, nothing installed.
     QCOMPARE(env.updateEntries(), QStringList());
+    QVERIFY(!QFile::exists(env.usb() + '/' + raw.installedFile));
 }
 
 void WorkerChecks::packageNamedLikeOurFile_data()

@@ -71,7 +71,8 @@ private slots:
     void linkedUpdateFolder();
     void controlCharactersInTheServerNameAreEscaped();
     void packageOfAKilledRunIsReclaimed();
-    void heldUpdateFolderFailsTheTask();
+    void heldUpdateFolderEndsTheBatch_data();
+    void heldUpdateFolderEndsTheBatch();
     void packageNamedLikeOurFile_data();
     void packageNamedLikeOurFile();
 
