@@ -7,7 +7,9 @@
 
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QtTest>
 
@@ -48,6 +50,65 @@ QString rawValue(const QString& file, const QString& key, bool* present = nullpt
     if (present)
         *present = found;
     return result;
+}
+
+// Runs statements through a raw connection, as another program of the
+// suite would; false with the error of the first that fails.
+bool plainSql(const QString& file, const QStringList& statements, QString* error)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "plain");
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (int i = 0; ok && i < statements.size(); ++i) {
+            ok = q.exec(statements.at(i));
+            if (!ok)
+                *error = statements.at(i) + ": " + q.lastError().text();
+        }
+        if (!db.isOpen())
+            *error = db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase("plain");
+    return ok;
+}
+
+// The columns of "SELECT *" and the stamp of key (0 when it has none).
+QStringList tableColumns(const QString& file)
+{
+    QStringList columns;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "columns");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec("SELECT * FROM setting_table")) {
+                for (int i = 0; i < q.record().count(); ++i)
+                    columns.append(q.record().fieldName(i));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase("columns");
+    return columns;
+}
+
+double stampOf(const QString& file, const QString& key)
+{
+    double stamp = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stamp");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare("SELECT MAX(stamp) FROM setting_stamp WHERE item=?");
+            q.addBindValue(key);
+            if (q.exec() && q.next())
+                stamp = q.value(0).toDouble();
+        }
+    }
+    QSqlDatabase::removeDatabase("stamp");
+    return stamp;
 }
 
 const int WriterRounds = 150;
@@ -93,6 +154,10 @@ private slots:
     void badFileLeftUntouched();
     void missingInstallRoot();
     void unwritableInstallRoot();
+    void otherProgramsWriteAsBefore_data();
+    void otherProgramsWriteAsBefore();
+    void storeOfAnotherProgramGetsStamps();
+    void readOnlyStoreWithoutStampsReads();
 };
 
 void TestQRXSettings::init()
@@ -399,6 +464,112 @@ void TestQRXSettings::unwritableInstallRoot()
     QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!opened);
     QVERIFY(log.contains(QString::fromUtf8("打开settings.dat失败")));
+}
+
+void TestQRXSettings::otherProgramsWriteAsBefore_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    const QString gone = "DELETE FROM setting_table WHERE item='OrbelHotkey'";
+    QTest::newRow("insert of a new key") << QStringList { "INSERT INTO setting_table VALUES('NewKey', 'v')" } << "NewKey" << "v";
+    QTest::newRow("insert or replace") << QStringList { "INSERT OR REPLACE INTO setting_table VALUES('OrbelHotkey', 'v')" }
+                                       << "OrbelHotkey" << "v";
+    QTest::newRow("replace") << QStringList { "REPLACE INTO setting_table (item, dataValue) VALUES('OrbelHotkey', 'v')" }
+                             << "OrbelHotkey" << "v";
+    QTest::newRow("update") << QStringList { "UPDATE setting_table SET dataValue='v' WHERE item='OrbelHotkey'" }
+                            << "OrbelHotkey" << "v";
+    // A key stamped before, deleted, then written again under each conflict
+    // clause: the clause of the statement governs the triggers it fires.
+    for (const char* clause : { "FAIL", "ABORT", "ROLLBACK", "IGNORE" }) {
+        QTest::addRow("insert or %s of a key written before", clause)
+            << QStringList { gone, QStringLiteral("INSERT OR %1 INTO setting_table VALUES('OrbelHotkey', 'v')").arg(clause) }
+            << "OrbelHotkey" << "v";
+        QTest::addRow("update or %s", clause)
+            << QStringList { QStringLiteral("UPDATE OR %1 setting_table SET dataValue='v' WHERE item='OrbelHotkey'").arg(clause) }
+            << "OrbelHotkey" << "v";
+    }
+    QTest::newRow("inside a transaction") << QStringList { "BEGIN", "UPDATE setting_table SET dataValue='v' WHERE item='OrbelHotkey'",
+                                                           "INSERT INTO setting_table VALUES('NewKey', 'w')", "COMMIT" }
+                                          << "OrbelHotkey" << "v";
+}
+
+// Another program of the suite reads and writes the table with plain SQL,
+// whatever conflict clause it uses: the stamps of this library change
+// nothing of that, and still stamp its write.
+void TestQRXSettings::otherProgramsWriteAsBefore()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QVERIFY(store.SetCustomValue("OrbelHotkey", "ours"));
+    }
+    QVERIFY(stampOf(file, "OrbelHotkey") > 0);
+    QString error;
+    QVERIFY2(plainSql(file, { "UPDATE setting_stamp SET stamp=0" }, &error), qPrintable(error));
+
+    QVERIFY2(plainSql(file, statements, &error), qPrintable(error));
+    QCOMPARE(rawValue(file, key), value);
+    QCOMPARE(tableColumns(file), QStringList({ "item", "dataValue" }));
+    QVERIFY(stampOf(file, key) > 0);
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    QCOMPARE(store.GetCustomValue(key).toString(), value);
+}
+
+// A store that another program created has no stamps: the first opening adds
+// them and leaves its rows as they were; that program's writes are stamped
+// from then on.
+void TestQRXSettings::storeOfAnotherProgramGetsStamps()
+{
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QString error;
+    QVERIFY2(plainSql(file, { "CREATE TABLE setting_table (item varchar(50) PRIMARY KEY, dataValue TEXT)",
+                              "INSERT INTO setting_table VALUES('OrbelLanguage', 'de')" },
+                      &error),
+             qPrintable(error));
+    QCOMPARE(stampOf(file, "OrbelLanguage"), 0.0);
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QCOMPARE(store.GetCustomValue("OrbelLanguage").toString(), QString("de"));
+        QVERIFY(!store.GetCustomValue("OrbelHotkey").isValid()); // an existing table is not seeded
+    }
+    QVERIFY2(plainSql(file, { "UPDATE setting_table SET dataValue='fr' WHERE item='OrbelLanguage'" }, &error),
+             qPrintable(error));
+    QVERIFY(stampOf(file, "OrbelLanguage") > 0);
+    QCOMPARE(tableColumns(file), QStringList({ "item", "dataValue" }));
+    QCOMPARE(rawValue(file, "OrbelLanguage"), QString("fr"));
+}
+
+// A store this user may only read, made by another program, still opens and
+// reads though its stamps cannot be added.
+void TestQRXSettings::readOnlyStoreWithoutStampsReads()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QString error;
+    QVERIFY2(plainSql(file, { "CREATE TABLE setting_table (item varchar(50) PRIMARY KEY, dataValue TEXT)",
+                              "INSERT INTO setting_table VALUES('OrbelLanguage', 'de')" },
+                      &error),
+             qPrintable(error));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    LogCapture log;
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    QCOMPARE(store.GetCustomValue("OrbelLanguage").toString(), QString("de"));
+    QVERIFY(!store.SetCustomValue("OrbelLanguage", "fr"));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(rawValue(file, "OrbelLanguage"), QString("de"));
 }
 
 int main(int argc, char* argv[])
