@@ -28,86 +28,89 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Runs use on a connection of its own to file, past QRXSettings, as another
+// program of the suite would; false when the file does not open.
+template<typename Use>
+bool onRawConnection(const QString& file, Use use)
+{
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(file);
+        opened = db.open();
+        if (opened) {
+            QSqlQuery q(db);
+            use(q);
+        }
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return opened;
+}
+
 // Reads a key through a raw connection, independent of QRXSettings.
 QString rawValue(const QString& file, const QString& key, bool* present = nullptr)
 {
     QString result;
     bool found = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare("SELECT dataValue FROM setting_table WHERE item=?");
-            q.addBindValue(key);
-            if (q.exec() && q.next()) {
-                found = true;
-                result = q.value(0).toString();
-            }
+    onRawConnection(file, [&](QSqlQuery& q) {
+        q.prepare("SELECT dataValue FROM setting_table WHERE item=?");
+        q.addBindValue(key);
+        if (q.exec() && q.next()) {
+            found = true;
+            result = q.value(0).toString();
         }
-    }
-    QSqlDatabase::removeDatabase("raw");
+    });
     if (present)
         *present = found;
     return result;
 }
 
-// Runs statements through a raw connection, as another program of the
-// suite would; false with the error of the first that fails.
+// Runs statements in order; false with the error of the first that fails.
 bool plainSql(const QString& file, const QStringList& statements, QString* error)
 {
     bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "plain");
-        db.setDatabaseName(file);
-        ok = db.open();
-        QSqlQuery q(db);
+    *error = QStringLiteral("the file does not open");
+    const bool opened = onRawConnection(file, [&](QSqlQuery& q) {
         for (int i = 0; ok && i < statements.size(); ++i) {
             ok = q.exec(statements.at(i));
             if (!ok)
                 *error = statements.at(i) + ": " + q.lastError().text();
         }
-        if (!db.isOpen())
-            *error = db.lastError().text();
-    }
-    QSqlDatabase::removeDatabase("plain");
-    return ok;
+    });
+    return opened && ok;
 }
 
-// The columns of "SELECT *" and the stamp of key (0 when it has none).
+// A store as another program of the suite creates it: no stamps.
+bool createdByAnotherProgram(const QString& file, QString* error)
+{
+    return plainSql(file, { "CREATE TABLE setting_table (item varchar(50) PRIMARY KEY, dataValue TEXT)",
+                            "INSERT INTO setting_table VALUES('OrbelLanguage', 'de')" },
+                    error);
+}
+
+// The columns of "SELECT *".
 QStringList tableColumns(const QString& file)
 {
     QStringList columns;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "columns");
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec("SELECT * FROM setting_table")) {
-                for (int i = 0; i < q.record().count(); ++i)
-                    columns.append(q.record().fieldName(i));
-            }
+    onRawConnection(file, [&](QSqlQuery& q) {
+        if (q.exec("SELECT * FROM setting_table")) {
+            for (int i = 0; i < q.record().count(); ++i)
+                columns.append(q.record().fieldName(i));
         }
-    }
-    QSqlDatabase::removeDatabase("columns");
+    });
     return columns;
 }
 
+// When key was last written, as a Julian day; 0 when it has no stamp.
 double stampOf(const QString& file, const QString& key)
 {
     double stamp = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stamp");
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare("SELECT MAX(stamp) FROM setting_stamp WHERE item=?");
-            q.addBindValue(key);
-            if (q.exec() && q.next())
-                stamp = q.value(0).toDouble();
-        }
-    }
-    QSqlDatabase::removeDatabase("stamp");
+    onRawConnection(file, [&](QSqlQuery& q) {
+        q.prepare("SELECT MAX(stamp) FROM setting_stamp WHERE item=?");
+        q.addBindValue(key);
+        if (q.exec() && q.next())
+            stamp = q.value(0).toDouble();
+    });
     return stamp;
 }
 
@@ -532,10 +535,7 @@ void TestQRXSettings::storeOfAnotherProgramGetsStamps()
     TempInstallRoot root;
     const QString file = root.filePath("settings.dat");
     QString error;
-    QVERIFY2(plainSql(file, { "CREATE TABLE setting_table (item varchar(50) PRIMARY KEY, dataValue TEXT)",
-                              "INSERT INTO setting_table VALUES('OrbelLanguage', 'de')" },
-                      &error),
-             qPrintable(error));
+    QVERIFY2(createdByAnotherProgram(file, &error), qPrintable(error));
     QCOMPARE(stampOf(file, "OrbelLanguage"), 0.0);
     {
         QRXSettings store;
@@ -558,10 +558,7 @@ void TestQRXSettings::readOnlyStoreWithoutStampsReads()
     TempInstallRoot root;
     const QString file = root.filePath("settings.dat");
     QString error;
-    QVERIFY2(plainSql(file, { "CREATE TABLE setting_table (item varchar(50) PRIMARY KEY, dataValue TEXT)",
-                              "INSERT INTO setting_table VALUES('OrbelLanguage', 'de')" },
-                      &error),
-             qPrintable(error));
+    QVERIFY2(createdByAnotherProgram(file, &error), qPrintable(error));
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
     LogCapture log;
     QRXSettings store;
