@@ -4,8 +4,9 @@
 // limit). The GUI thread meanwhile runs what a start-up does and must pay at
 // most one short wait for it, whatever the number of openings and
 // statements; values written meanwhile are kept and land once the store
-// frees, reads meanwhile give them and what the process last knew, and a
-// worker thread's write lands too.
+// frees, unless another program wrote the same key after them; reads
+// meanwhile give them and what the process last knew, and a worker thread's
+// write lands too.
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
 
