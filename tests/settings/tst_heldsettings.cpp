@@ -4,14 +4,16 @@
 // limit). The GUI thread meanwhile runs what a start-up does and must pay at
 // most one short wait for it, whatever the number of openings and
 // statements; values written meanwhile are kept and land once the store
-// frees, reads meanwhile give them and what the process last knew, and a
-// worker thread's write lands too.
+// frees, unless another program wrote the same key after them; reads
+// meanwhile give them and what the process last knew, and a worker thread's
+// write lands too.
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
 
 #include "tempinstallroot.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -44,8 +46,10 @@ QStringList holdStatements(const QString& kind)
 
 // Helper mode: holds the store until a line (or the end) on its input, or
 // past limitMs when that is not negative, then rolls back and closes, which
-// lets go of every lock; it says which of the two ended the hold.
-int runHolder(const QString& file, const QString& kind, int limitMs)
+// lets go of every lock; it says which of the two ended the hold. As another
+// program of the suite would, it may write with plain SQL just before the
+// hold and just after it (statements not empty).
+int runHolder(const QString& file, const QString& kind, int limitMs, const QString& before, const QString& after)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     {
@@ -56,7 +60,10 @@ int runHolder(const QString& file, const QString& kind, int limitMs)
             return 2;
         }
         QSqlQuery q(db);
-        for (const QString& statement : holdStatements(kind)) {
+        QStringList statements = holdStatements(kind);
+        if (!before.isEmpty())
+            statements.prepend(before);
+        for (const QString& statement : qAsConst(statements)) {
             if (!q.exec(statement)) {
                 std::printf("failed %s: %s\n", qPrintable(statement), qPrintable(q.lastError().text()));
                 return 3;
@@ -73,6 +80,10 @@ int runHolder(const QString& file, const QString& kind, int limitMs)
             std::printf("released on request\n");
         }
         q.exec(QStringLiteral("ROLLBACK"));
+        if (!after.isEmpty() && !q.exec(after)) {
+            std::printf("failed %s: %s\n", qPrintable(after), qPrintable(q.lastError().text()));
+            return 3;
+        }
         q.finish();
         db.close();
     }
@@ -91,10 +102,12 @@ public:
         }
     }
 
-    bool hold(const QString& file, const QString& kind, QString* error, int limitMs = -1)
+    bool hold(const QString& file, const QString& kind, QString* error, int limitMs = -1,
+              const QString& before = QString(), const QString& after = QString())
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QCoreApplication::applicationFilePath(), { "--hold", file, kind, QString::number(limitMs) });
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        { "--hold", file, kind, QString::number(limitMs), before, after });
         QByteArray said;
         while (!said.contains('\n')) {
             if (!m_process.waitForReadyRead(60000)) {
@@ -159,19 +172,54 @@ private:
 };
 
 // Helper mode: a window program that writes the hotkey while the store is
-// held, says how many writes wait, and quits once it reads a line.
-int runWriteThenQuit(int argc, char* argv[])
+// held, says how many writes wait, and once it reads a line ends as told:
+// "quit" quits the application's event loop; "dialog" runs a dialog's own
+// loop to its end and returns from main, as a one-dialog tool does; "return"
+// returns from main with no loop run since the write. Only "quit" ends the
+// application's loop; in every case the application object goes.
+int runWriteThenEnd(int argc, char* argv[])
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const QString value = QString::fromLocal8Bit(argv[2]);
+    const QByteArray how = argv[3];
     QApplication app(argc, argv);
     QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
-    if (!QRXSettings().SetOrbelHotkey(QString::fromLocal8Bit(argv[2])))
+    if (!QRXSettings().SetOrbelHotkey(value))
         return 2;
     std::printf("pending %d\n", QRXSettingsPrivate::PendingWrites());
     char line[64];
     (void)std::fgets(line, sizeof line, stdin);
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
+    if (how == "quit") {
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    if (how == "dialog") {
+        QDialog dialog;
+        QTimer::singleShot(0, &dialog, &QDialog::accept);
+        return dialog.exec() == QDialog::Accepted ? 0 : 4;
+    }
+    return 0;
+}
+
+// Starts this binary as a window program in the given helper mode.
+void startWindowProgram(QProcess* program, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program->setProcessEnvironment(environment);
+    program->setProcessChannelMode(QProcess::MergedChannels);
+    program->start(QCoreApplication::applicationFilePath(), arguments);
+}
+
+// Waits until the window program has said how many writes it keeps.
+bool saidPending(QProcess* program, QByteArray* said)
+{
+    while (!said->contains("pending")) {
+        if (!program->waitForReadyRead(60000))
+            return false;
+        *said += program->readAll();
+    }
+    return said->contains("pending 1\n");
 }
 
 // Reads a key through a connection of its own, past the process's store,
@@ -214,6 +262,8 @@ private slots:
     void guiThreadGivesUpWhileTheHoldLasts();
     void pendingWriteAtExit_data();
     void pendingWriteAtExit();
+    void delayedWriteYieldsToALaterOne_data();
+    void delayedWriteYieldsToALaterOne();
 };
 
 void TestHeldSettings::initTestCase()
@@ -442,16 +492,22 @@ void TestHeldSettings::guiThreadGivesUpWhileTheHoldLasts()
 
 void TestHeldSettings::pendingWriteAtExit_data()
 {
+    QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("freed");
-    QTest::newRow("store freed before the exit") << true;
-    QTest::newRow("store still held at exit") << false;
+    for (const char* how : { "quit", "dialog", "return" }) {
+        QTest::addRow("%s, store freed before the exit", how) << how << true;
+        QTest::addRow("%s, store still held at exit", how) << how << false;
+    }
 }
 
 // A program that ends with a write still waiting gives the store a bounded
 // wait at its exit: the write lands when the store is free by then, and is
-// otherwise reported lost, by key.
+// otherwise reported lost, by key. That holds too when the application's
+// event loop never ends by quit() (no aboutToQuit): a dialog's loop or none
+// at all, then the application object goes.
 void TestHeldSettings::pendingWriteAtExit()
 {
+    QFETCH(QString, how);
     QFETCH(bool, freed);
 
     TempInstallRoot root;
@@ -462,22 +518,14 @@ void TestHeldSettings::pendingWriteAtExit()
     QVERIFY2(holder.hold(file, QStringLiteral("write transaction"), &error), qPrintable(error));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QCoreApplication::applicationFilePath(), { "--write-then-quit", "at exit" });
+    startWindowProgram(&program, { "--write-then-end", "at exit", how });
     QByteArray said;
-    while (!said.contains("pending")) {
-        QVERIFY2(program.waitForReadyRead(60000), said.constData());
-        said += program.readAll();
-    }
-    QVERIFY2(said.contains("pending 1\n"), said.constData());
+    QVERIFY2(saidPending(&program, &said), said.constData());
     if (freed) {
         holder.release();
         QVERIFY(holder.released());
     }
-    program.write("quit\n");
+    program.write("end\n");
     QVERIFY(program.waitForFinished(120000));
     said += program.readAll();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -486,17 +534,91 @@ void TestHeldSettings::pendingWriteAtExit()
         QVERIFY(holder.released());
 
     const QByteArray lost = "the value written under \"OrbelHotkey\" could not reach the store before the exit and is lost";
-    QCOMPARE(said.contains(lost), !freed);
+    QVERIFY2(said.contains(lost) == !freed, said.constData());
     QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), freed ? QString("at exit") : QString("diagnostic"));
+}
+
+void TestHeldSettings::delayedWriteYieldsToALaterOne_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("expected");
+    const QString replace = QStringLiteral("INSERT OR REPLACE INTO setting_table (item, dataValue) VALUES('OrbelHotkey', 'later')");
+    const QString update = QStringLiteral("UPDATE setting_table SET dataValue='later' WHERE item='OrbelHotkey'");
+    QTest::newRow("a window of this library writes later, its write lands first")
+        << "exclusive transaction" << "window first" << "later";
+    QTest::newRow("a window of this library writes later, its write lands last")
+        << "exclusive transaction" << "window last" << "later";
+    QTest::newRow("a program replaces the row as the hold ends")
+        << "exclusive transaction" << QString("after " + replace) << "later";
+    QTest::newRow("a program updates the row as the hold ends")
+        << "exclusive transaction" << QString("after " + update) << "later";
+    QTest::newRow("a program replaces the row as a hold in exclusive locking mode ends")
+        << "exclusive locking mode" << QString("after " + replace) << "later";
+    QTest::newRow("a program wrote just before the hold")
+        << "exclusive transaction" << QString("before " + replace) << "earlier";
+}
+
+// A write the held store kept lands in the order it was made, not in the
+// order the programs get to the store: a value another program wrote after
+// it, through this library or with plain SQL, is never overwritten by it,
+// whoever reaches the store first; one written before it is. This process
+// turns no event loop until the other write is in, so its own retry comes
+// last whenever the row says so.
+void TestHeldSettings::delayedWriteYieldsToALaterOne()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, other);
+    QFETCH(QString, expected);
+
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().OpenSettingFile());
+    const QString before = other.startsWith("before ") ? other.mid(7) : QString();
+    const QString after = other.startsWith("after ") ? other.mid(6) : QString();
+    Holder holder;
+    QString error;
+    QVERIFY2(holder.hold(file, kind, &error, -1, before, after), qPrintable(error));
+
+    QVERIFY(QRXSettings().SetOrbelHotkey(QStringLiteral("earlier")));
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 1);
+
+    QProcess window;
+    if (other.startsWith("window")) {
+        startWindowProgram(&window, { "--write-then-end", "later", "quit" });
+        QByteArray said;
+        QVERIFY2(saidPending(&window, &said), said.constData());
+    }
+    const auto windowEnds = [&window] {
+        window.write("end\n");
+        return window.waitForFinished(120000) && window.exitStatus() == QProcess::NormalExit && window.exitCode() == 0;
+    };
+    holder.release();
+    QVERIFY(holder.released());
+    QCOMPARE(holder.said(), QByteArray("released on request"));
+    if (other == "window first") {
+        QVERIFY(windowEnds());
+        QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("later"));
+    }
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 1); // nothing retried yet
+
+    QTRY_COMPARE_WITH_TIMEOUT(QRXSettingsPrivate::PendingWrites(), 0, 60000);
+    if (other == "window last") {
+        QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("earlier"));
+        QVERIFY(windowEnds());
+    }
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), expected);
+    QCOMPARE(QRXSettings().GetOrbelHotkey(), expected);
 }
 
 int main(int argc, char* argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--write-then-quit") == 0)
-        return runWriteThenQuit(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], "--hold") == 0) {
+    if (argc == 4 && qstrcmp(argv[1], "--write-then-end") == 0)
+        return runWriteThenEnd(argc, argv);
+    if (argc == 7 && qstrcmp(argv[1], "--hold") == 0) {
         QCoreApplication app(argc, argv);
-        return runHolder(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+        return runHolder(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]),
+                         QString::fromUtf8(argv[5]), QString::fromUtf8(argv[6]));
     }
     // The store tells the GUI thread from others by the application.
     QApplication app(argc, argv);

@@ -7,7 +7,9 @@
 
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QtTest>
 
@@ -26,28 +28,90 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Runs use on a connection of its own to file, past QRXSettings, as another
+// program of the suite would; false when the file does not open.
+template<typename Use>
+bool onRawConnection(const QString& file, Use use)
+{
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(file);
+        opened = db.open();
+        if (opened) {
+            QSqlQuery q(db);
+            use(q);
+        }
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return opened;
+}
+
 // Reads a key through a raw connection, independent of QRXSettings.
 QString rawValue(const QString& file, const QString& key, bool* present = nullptr)
 {
     QString result;
     bool found = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare("SELECT dataValue FROM setting_table WHERE item=?");
-            q.addBindValue(key);
-            if (q.exec() && q.next()) {
-                found = true;
-                result = q.value(0).toString();
-            }
+    onRawConnection(file, [&](QSqlQuery& q) {
+        q.prepare("SELECT dataValue FROM setting_table WHERE item=?");
+        q.addBindValue(key);
+        if (q.exec() && q.next()) {
+            found = true;
+            result = q.value(0).toString();
         }
-    }
-    QSqlDatabase::removeDatabase("raw");
+    });
     if (present)
         *present = found;
     return result;
+}
+
+// Runs statements in order; false with the error of the first that fails.
+bool plainSql(const QString& file, const QStringList& statements, QString* error)
+{
+    bool ok = true;
+    *error = QStringLiteral("the file does not open");
+    const bool opened = onRawConnection(file, [&](QSqlQuery& q) {
+        for (int i = 0; ok && i < statements.size(); ++i) {
+            ok = q.exec(statements.at(i));
+            if (!ok)
+                *error = statements.at(i) + ": " + q.lastError().text();
+        }
+    });
+    return opened && ok;
+}
+
+// A store as another program of the suite creates it: no stamps.
+bool createdByAnotherProgram(const QString& file, QString* error)
+{
+    return plainSql(file, { "CREATE TABLE setting_table (item varchar(50) PRIMARY KEY, dataValue TEXT)",
+                            "INSERT INTO setting_table VALUES('OrbelLanguage', 'de')" },
+                    error);
+}
+
+// The columns of "SELECT *".
+QStringList tableColumns(const QString& file)
+{
+    QStringList columns;
+    onRawConnection(file, [&](QSqlQuery& q) {
+        if (q.exec("SELECT * FROM setting_table")) {
+            for (int i = 0; i < q.record().count(); ++i)
+                columns.append(q.record().fieldName(i));
+        }
+    });
+    return columns;
+}
+
+// When key was last written, as a Julian day; 0 when it has no stamp.
+double stampOf(const QString& file, const QString& key)
+{
+    double stamp = 0;
+    onRawConnection(file, [&](QSqlQuery& q) {
+        q.prepare("SELECT MAX(stamp) FROM setting_stamp WHERE item=?");
+        q.addBindValue(key);
+        if (q.exec() && q.next())
+            stamp = q.value(0).toDouble();
+    });
+    return stamp;
 }
 
 const int WriterRounds = 150;
@@ -93,6 +157,10 @@ private slots:
     void badFileLeftUntouched();
     void missingInstallRoot();
     void unwritableInstallRoot();
+    void otherProgramsWriteAsBefore_data();
+    void otherProgramsWriteAsBefore();
+    void storeOfAnotherProgramGetsStamps();
+    void readOnlyStoreWithoutStampsReads();
 };
 
 void TestQRXSettings::init()
@@ -399,6 +467,106 @@ void TestQRXSettings::unwritableInstallRoot()
     QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!opened);
     QVERIFY(log.contains(QString::fromUtf8("打开settings.dat失败")));
+}
+
+void TestQRXSettings::otherProgramsWriteAsBefore_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    const QString gone = "DELETE FROM setting_table WHERE item='OrbelHotkey'";
+    QTest::newRow("insert of a new key") << QStringList { "INSERT INTO setting_table VALUES('NewKey', 'v')" } << "NewKey" << "v";
+    QTest::newRow("insert or replace") << QStringList { "INSERT OR REPLACE INTO setting_table VALUES('OrbelHotkey', 'v')" }
+                                       << "OrbelHotkey" << "v";
+    QTest::newRow("replace") << QStringList { "REPLACE INTO setting_table (item, dataValue) VALUES('OrbelHotkey', 'v')" }
+                             << "OrbelHotkey" << "v";
+    QTest::newRow("update") << QStringList { "UPDATE setting_table SET dataValue='v' WHERE item='OrbelHotkey'" }
+                            << "OrbelHotkey" << "v";
+    // A key stamped before, deleted, then written again under each conflict
+    // clause: the clause of the statement governs the triggers it fires.
+    for (const char* clause : { "FAIL", "ABORT", "ROLLBACK", "IGNORE" }) {
+        QTest::addRow("insert or %s of a key written before", clause)
+            << QStringList { gone, QStringLiteral("INSERT OR %1 INTO setting_table VALUES('OrbelHotkey', 'v')").arg(clause) }
+            << "OrbelHotkey" << "v";
+        QTest::addRow("update or %s", clause)
+            << QStringList { QStringLiteral("UPDATE OR %1 setting_table SET dataValue='v' WHERE item='OrbelHotkey'").arg(clause) }
+            << "OrbelHotkey" << "v";
+    }
+    QTest::newRow("inside a transaction") << QStringList { "BEGIN", "UPDATE setting_table SET dataValue='v' WHERE item='OrbelHotkey'",
+                                                           "INSERT INTO setting_table VALUES('NewKey', 'w')", "COMMIT" }
+                                          << "OrbelHotkey" << "v";
+}
+
+// Another program of the suite reads and writes the table with plain SQL,
+// whatever conflict clause it uses: the stamps of this library change
+// nothing of that, and still stamp its write.
+void TestQRXSettings::otherProgramsWriteAsBefore()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QVERIFY(store.SetCustomValue("OrbelHotkey", "ours"));
+    }
+    QVERIFY(stampOf(file, "OrbelHotkey") > 0);
+    QString error;
+    QVERIFY2(plainSql(file, { "UPDATE setting_stamp SET stamp=0" }, &error), qPrintable(error));
+
+    QVERIFY2(plainSql(file, statements, &error), qPrintable(error));
+    QCOMPARE(rawValue(file, key), value);
+    QCOMPARE(tableColumns(file), QStringList({ "item", "dataValue" }));
+    QVERIFY(stampOf(file, key) > 0);
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    QCOMPARE(store.GetCustomValue(key).toString(), value);
+}
+
+// A store that another program created has no stamps: the first opening adds
+// them and leaves its rows as they were; that program's writes are stamped
+// from then on.
+void TestQRXSettings::storeOfAnotherProgramGetsStamps()
+{
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QString error;
+    QVERIFY2(createdByAnotherProgram(file, &error), qPrintable(error));
+    QCOMPARE(stampOf(file, "OrbelLanguage"), 0.0);
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QCOMPARE(store.GetCustomValue("OrbelLanguage").toString(), QString("de"));
+        QVERIFY(!store.GetCustomValue("OrbelHotkey").isValid()); // an existing table is not seeded
+    }
+    QVERIFY2(plainSql(file, { "UPDATE setting_table SET dataValue='fr' WHERE item='OrbelLanguage'" }, &error),
+             qPrintable(error));
+    QVERIFY(stampOf(file, "OrbelLanguage") > 0);
+    QCOMPARE(tableColumns(file), QStringList({ "item", "dataValue" }));
+    QCOMPARE(rawValue(file, "OrbelLanguage"), QString("fr"));
+}
+
+// A store this user may only read, made by another program, still opens and
+// reads though its stamps cannot be added.
+void TestQRXSettings::readOnlyStoreWithoutStampsReads()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QString error;
+    QVERIFY2(createdByAnotherProgram(file, &error), qPrintable(error));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    LogCapture log;
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    QCOMPARE(store.GetCustomValue("OrbelLanguage").toString(), QString("de"));
+    QVERIFY(!store.SetCustomValue("OrbelLanguage", "fr"));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(rawValue(file, "OrbelLanguage"), QString("de"));
 }
 
 int main(int argc, char* argv[])

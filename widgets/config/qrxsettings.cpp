@@ -11,6 +11,7 @@
 #include <QAtomicInt>
 #include <QAtomicPointer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
@@ -36,11 +37,39 @@ namespace {
 
 const char* const CreateTableSql = "CREATE TABLE setting_table (item varchar(50) PRIMARY KEY, dataValue TEXT)";
 const char* const TableTestSql = "SELECT COUNT(*) FROM sqlite_master WHERE TYPE='table'AND Name='setting_table'";
+// Changes with every change of the schema; 0 for an empty file.
+const char* const SchemaVersionSql = "PRAGMA schema_version";
 const char* const SelectSql = "SELECT dataValue FROM setting_table WHERE item=?";
 const char* const SelectAllSql = "SELECT item, dataValue FROM setting_table";
 // One statement, so that two writers of one new key cannot both try to insert.
 const char* const WriteSql = "INSERT OR REPLACE INTO setting_table (item, dataValue) VALUES(?, ?)";
 const char* const InsertDefaultSql = "INSERT INTO setting_table VALUES(?, ?)";
+
+// When each key was last written (a Julian day, SQLite's clock), kept in a
+// side table by triggers in the file itself, so that the writes of programs
+// that know nothing of it are stamped too; "setting_table" stays as every
+// program reads it. A write the store kept for later lands only when no one
+// wrote its key after it was made, and its stamp is then when it was made.
+// The side table has no constraint, so that no conflict clause of a statement
+// that fires the triggers can make them fail it or skip the stamp, and the
+// triggers use nothing that an old SQLite cannot read: every program of the
+// suite must still open the file.
+const char* const StampTestSql = "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('setting_stamp', "
+                                 "'setting_stamp_insert', 'setting_stamp_update')";
+const int StampObjects = 3;
+#define QRX_STAMP_NEW                                                                                  \
+    " ON setting_table BEGIN DELETE FROM setting_stamp WHERE item=NEW.item; "                          \
+    "INSERT INTO setting_stamp VALUES(NEW.item, julianday('now')); END"
+const char* const CreateStampSql[] = {
+    "CREATE TABLE IF NOT EXISTS setting_stamp (item TEXT, stamp REAL)",
+    "CREATE TRIGGER IF NOT EXISTS setting_stamp_insert AFTER INSERT" QRX_STAMP_NEW,
+    "CREATE TRIGGER IF NOT EXISTS setting_stamp_update AFTER UPDATE" QRX_STAMP_NEW,
+};
+#undef QRX_STAMP_NEW
+// Stamps as ms since 1970, the clock of the writes this process keeps.
+const char* const SelectStampSql =
+    "SELECT CAST(ROUND((MAX(stamp) - 2440587.5) * 86400000) AS INTEGER) FROM setting_stamp WHERE item=?";
+const char* const WriteStampSql = "UPDATE setting_stamp SET stamp=CAST(? AS INTEGER) / 86400000.0 + 2440587.5 WHERE item=?";
 // How long a statement waits for another connection's lock before failing.
 const int BusyTimeoutMs = 10000;
 // The same on the GUI thread: far above another program's ordinary write
@@ -83,12 +112,18 @@ struct Known
     {
         QString text;
         quint64 generation;
+        // When the write was made, on the clock of the store's stamps.
+        qint64 madeAt;
     };
 
     QMutex mutex;
     // Set once a whole table was read: a key missing from values is then
     // known to have no row.
     bool table = false;
+    // The schema version of the file at which this process last found the
+    // table and the stamps complete.
+    QString schemaFile;
+    int schemaVersion = 0;
     QHash<QString, QVariant> values;
     // The stamp of the last write of each key, so that a read that began
     // before it does not put back the older value.
@@ -103,9 +138,12 @@ struct Known
     bool failureLogged = false;
     int rounds = 0;
 
-    void wrote(const QString& key, const QString& text)
+    void wrote(const QString& key, const QVariant& value)
     {
-        values.insert(key, text);
+        if (value.isValid())
+            values.insert(key, value);
+        else
+            values.remove(key);
         writtenAt.insert(key, ++stamp);
     }
     void read(const QString& key, const QVariant& value, quint64 since)
@@ -204,6 +242,21 @@ void flushAtExit()
                         .arg(key));
 }
 
+// The pending writes get their last chance when the application's event
+// loop ends, and else when the application object goes: a program may never
+// end its loop by quit(), or never return to it after the write. Hooked from
+// the writing thread, since the retries might never run.
+void hookExit(QCoreApplication* app)
+{
+    Known& k = known();
+    QMutexLocker lock(&k.mutex);
+    if (k.exitHooked)
+        return;
+    k.exitHooked = true;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &flushAtExit);
+    qAddPostRoutine(&flushAtExit);
+}
+
 void scheduleFlush()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -219,11 +272,6 @@ void scheduleFlush()
         if (k.scheduled || k.order.isEmpty())
             return;
         k.scheduled = true;
-        if (!k.exitHooked) {
-            k.exitHooked = true;
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, &flushAtExit);
-            qAddPostRoutine(&flushAtExit); // also when the event loop never ends by quit()
-        }
     }
     QTimer::singleShot(FlushRetryMs, app, [] {
         {
@@ -235,16 +283,17 @@ void scheduleFlush()
     });
 }
 
-// Keeps the write for the store's release; false when nothing would carry
-// it there.
-bool delayWrite(const QString& key, const QString& text)
+// Keeps the write, made at madeAt, for the store's release; false when
+// nothing would carry it there.
+bool delayWrite(const QString& key, const QString& text, qint64 madeAt)
 {
     if (!canDelayWrites())
         return false;
+    hookExit(QCoreApplication::instance());
     Known& k = known();
     {
         QMutexLocker lock(&k.mutex);
-        k.pending.insert(key, { text, ++k.generation });
+        k.pending.insert(key, { text, ++k.generation, madeAt });
         k.order.removeOne(key);
         k.order.append(key);
         k.wrote(key, text);
@@ -254,7 +303,7 @@ bool delayWrite(const QString& key, const QString& text)
 }
 
 // A write of a key that is already pending joins it.
-bool joinPending(const QString& key, const QString& text)
+bool joinPending(const QString& key, const QString& text, qint64 madeAt)
 {
     Known& k = known();
     {
@@ -262,7 +311,14 @@ bool joinPending(const QString& key, const QString& text)
         if (!k.pending.contains(key))
             return false;
     }
-    return delayWrite(key, text);
+    return delayWrite(key, text, madeAt);
+}
+
+// The time of a write, on the clock of the triggers' stamps ('now' of SQLite
+// is the same wall clock in ms).
+qint64 writeTime()
+{
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 bool isBusyError(const QSqlError& error)
@@ -396,6 +452,8 @@ void QRXSettingsPrivate::ForgetStore()
     Known& k = known();
     QMutexLocker lock(&k.mutex);
     k.table = false;
+    k.schemaFile.clear();
+    k.schemaVersion = 0;
     k.values.clear();
     k.writtenAt.clear();
     k.pending.clear();
@@ -421,7 +479,8 @@ void QRXSettingsPrivate::FlushPending(int waitMs)
         d->forcedWaitMs = waitMs;
         d->opened = true; // connected at the first write
         for (const auto& entry : qAsConst(round)) {
-            const Ran ran = d->write(entry.first, entry.second.text);
+            QVariant stored;
+            const Ran ran = d->writeUnlessOutdated(entry.first, entry.second.text, entry.second.madeAt, &stored);
             QMutexLocker lock(&k.mutex);
             if (ran != Ran::Done) {
                 if (ran == Ran::Failed && !k.failureLogged) {
@@ -432,6 +491,7 @@ void QRXSettingsPrivate::FlushPending(int waitMs)
                 break;
             }
             k.failureLogged = false;
+            k.wrote(entry.first, stored);
             const auto it = k.pending.constFind(entry.first);
             if (it != k.pending.constEnd() && it->generation == entry.second.generation) {
                 k.pending.erase(it);
@@ -580,41 +640,96 @@ void QRXSettingsPrivate::dropConnection()
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-// The table test and the seeding run in one write transaction, so two
-// programs creating the store at once neither fail nor seed twice.
-QRXSettingsPrivate::Ran QRXSettingsPrivate::ensureTable()
+// The answer of a statement that counts, in *n.
+QRXSettingsPrivate::Ran QRXSettingsPrivate::count(const char* sql, int* n)
 {
-    int count = 0;
-    auto tableCount = [this, &count] {
-        Ran ran = run(Access::Read, QLatin1String(TableTestSql));
-        if (ran == Ran::Done && query->next())
-            count = query->value(0).toInt();
-        else if (ran == Ran::Done)
-            ran = Ran::Failed;
-        query->finish();
-        return ran;
-    };
+    Ran ran = run(Access::Read, QLatin1String(sql));
+    if (ran == Ran::Done && query->next())
+        *n = query->value(0).toInt();
+    else if (ran == Ran::Done)
+        ran = Ran::Failed;
+    query->finish();
+    return ran;
+}
 
-    Ran ran = tableCount();
-    if (ran == Ran::Busy || (ran == Ran::Done && count >= 1))
-        return ran;
+// Inside a write transaction: adds the stamps of writes where they are
+// missing. A store made by another program has none.
+QRXSettingsPrivate::Ran QRXSettingsPrivate::ensureStamps()
+{
+    int objects = 0;
+    Ran ran = count(StampTestSql, &objects);
+    for (int i = 0; ran == Ran::Done && objects < StampObjects && i < int(sizeof CreateStampSql / sizeof *CreateStampSql); ++i)
+        ran = run(Access::Write, QLatin1String(CreateStampSql[i]));
+    query->finish();
+    return ran;
+}
 
-    ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
-    if (ran != Ran::Done) {
-        logCritical(QStringLiteral("settings.dat: %1").arg(query->lastError().text()));
+// The table test, the seeding and the stamps run in one write transaction,
+// so two programs creating the store at once neither fail nor seed twice.
+// An existing table opens even when its stamps cannot be added now (a held
+// or read-only store): a later opening tries again, and a delayed write adds
+// them before it lands. The schema is tested only
+// when it changed since this process last found it complete: the test costs
+// many times the reading of its version.
+QRXSettingsPrivate::Ran QRXSettingsPrivate::ensureTable(const QString& file)
+{
+    int version = 0;
+    Ran ran = count(SchemaVersionSql, &version);
+    if (ran != Ran::Done)
         return ran;
+    Known& k = known();
+    {
+        QMutexLocker lock(&k.mutex);
+        if (version != 0 && version == k.schemaVersion && file == k.schemaFile)
+            return Ran::Done;
     }
-    ran = tableCount();
+    const auto complete = [this, &k, &file] {
+        int version = 0;
+        if (count(SchemaVersionSql, &version) == Ran::Done) {
+            QMutexLocker lock(&k.mutex);
+            k.schemaFile = file;
+            k.schemaVersion = version;
+        }
+        return Ran::Done;
+    };
+    int tables = 0;
+    int stamps = 0;
+    ran = count(TableTestSql, &tables);
+    if (ran == Ran::Done)
+        ran = count(StampTestSql, &stamps);
+    if (ran != Ran::Done)
+        return ran;
+    if (tables >= 1 && stamps >= StampObjects)
+        return complete();
+
+    // Only the stamps missing: no waiting for them, a later opening adds them.
+    const int wait = forcedWaitMs;
+    if (tables >= 1)
+        forcedWaitMs = 0;
+    ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
+    forcedWaitMs = wait;
+    if (ran != Ran::Done) {
+        if (tables < 1)
+            logCritical(QStringLiteral("settings.dat: %1").arg(query->lastError().text()));
+        query->finish();
+        return tables >= 1 ? Ran::Done : ran;
+    }
+    ran = count(TableTestSql, &tables);
     if (ran != Ran::Done)
         logCritical(QStringLiteral("settings.dat: %1").arg(query->lastError().text()));
-    else if (count < 1 && !SeedSettingTable(query))
+    else if (tables < 1 && !SeedSettingTable(query))
         ran = Ran::Failed;
+    const bool existed = ran == Ran::Done && tables >= 1;
+    if (ran == Ran::Done)
+        ran = ensureStamps();
     if (ran == Ran::Done)
         ran = run(Access::Write, QStringLiteral("COMMIT"));
     if (ran != Ran::Done)
         query->exec(QStringLiteral("ROLLBACK"));
     query->finish();
-    return ran;
+    if (ran == Ran::Done)
+        return complete();
+    return existed ? Ran::Done : ran;
 }
 
 QRXSettings::QRXSettings()
@@ -705,7 +820,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
     }
     query->finish();
 
-    const Ran table = ensureTable();
+    const Ran table = ensureTable(path);
     if (table == Ran::Busy)
         return held();
     if (table != Ran::Done) {
@@ -715,12 +830,15 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
         dropConnection();
         return Ran::Failed;
     }
-    learnTable();
+    // Once per process: from then on each read and write keeps what the
+    // process knows of its keys up to date.
+    if (!knowsStore())
+        learnTable();
     return Ran::Done;
 }
 
-// The whole table is small: reading it at each opening lets a later read
-// that the store cannot answer give what was stored, not a default.
+// The whole table is small: reading it once lets a later read that the
+// store cannot answer give what was stored, not a default.
 void QRXSettingsPrivate::learnTable()
 {
     Known& k = known();
@@ -754,6 +872,48 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
         return Ran::Done;
     QString error;
     return connectStore(&error);
+}
+
+// A write that the store kept, made at madeAt, lands only when no one wrote
+// key after it was made; *stored is what the key holds afterwards. The test
+// and the write run in one write transaction.
+QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt,
+                                                                QVariant* stored)
+{
+    Ran ran = connected();
+    if (ran != Ran::Done)
+        return ran;
+    ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
+    if (ran != Ran::Done) {
+        query->finish();
+        return ran;
+    }
+    ran = ensureStamps();
+    qint64 stamp = 0;
+    if (ran == Ran::Done) {
+        ran = run(Access::Read, QLatin1String(SelectStampSql), { key });
+        if (ran == Ran::Done && query->next())
+            stamp = query->value(0).toLongLong();
+        query->finish();
+    }
+    if (ran == Ran::Done && stamp > madeAt) {
+        *stored = QVariant();
+        ran = run(Access::Read, QLatin1String(SelectSql), { key });
+        if (ran == Ran::Done && query->next())
+            *stored = query->value(0);
+        query->finish();
+    } else if (ran == Ran::Done) {
+        ran = run(Access::Write, QLatin1String(WriteSql), { key, text });
+        if (ran == Ran::Done)
+            ran = run(Access::Write, QLatin1String(WriteStampSql), { QString::number(madeAt), key });
+        *stored = text;
+    }
+    if (ran == Ran::Done)
+        ran = run(Access::Write, QStringLiteral("COMMIT"));
+    if (ran != Ran::Done)
+        query->exec(QStringLiteral("ROLLBACK"));
+    query->finish();
+    return ran;
 }
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QString& text)
@@ -834,22 +994,26 @@ QVariant QRXSettings::GetCustomValue(const QString& key)
 
 bool QRXSettings::SetCustomValue(const QString& key, const QVariant& value)
 {
-    QRX_D(QRXSettings);
-    if (!d->opened)
+    return qrx_d_func()->set(key, value, writeTime());
+}
+
+bool QRXSettingsPrivate::set(const QString& key, const QVariant& value, qint64 madeAt)
+{
+    if (!opened)
         return false;
 
     QString text = value.toString();
     if (text.isNull())
         text = QLatin1String(""); // stored as empty text, not NULL
-    if (joinPending(key, text))
+    if (joinPending(key, text, madeAt))
         return true;
-    switch (d->write(key, text)) {
-    case QRXSettingsPrivate::Ran::Done:
+    switch (write(key, text)) {
+    case Ran::Done:
         return true;
-    case QRXSettingsPrivate::Ran::Busy:
+    case Ran::Busy:
         // Held by another connection: the write lands once the store frees.
-        return delayWrite(key, text);
-    case QRXSettingsPrivate::Ran::Failed:
+        return delayWrite(key, text, madeAt);
+    case Ran::Failed:
         break;
     }
     return false;
@@ -857,9 +1021,12 @@ bool QRXSettings::SetCustomValue(const QString& key, const QVariant& value)
 
 bool QRXSettings::SetValue(const QString& key, const QString& value)
 {
+    // The opening may wait for a held store: the write is made now.
+    const qint64 madeAt = writeTime();
+    QRX_D(QRXSettings);
     if (OpenSettingFile())
-        return SetCustomValue(key, value);
-    return qrx_d_func()->heldAtOpening && delayWrite(key, value);
+        return d->set(key, value, madeAt);
+    return d->heldAtOpening && delayWrite(key, value, madeAt);
 }
 
 QString QRXSettings::SiteValue(const QString& key)

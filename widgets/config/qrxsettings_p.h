@@ -66,18 +66,24 @@ public:
     // The last opening failed only because another connection held the store.
     bool heldAtOpening;
 
+    // SetCustomValue of a write made at madeAt (ms since 1970).
+    bool set(const QString& key, const QVariant& value, qint64 madeAt);
+
 private:
     // Busy: another connection held the lock past this thread's wait.
     enum class Ran { Done, Failed, Busy };
     enum class Access { Read, Write };
     Ran run(Access access, const QString& sql, const QStringList& values = QStringList());
-    Ran ensureTable();
+    Ran count(const char* sql, int* n);
+    Ran ensureTable(const QString& file);
+    Ran ensureStamps();
     // Makes the connection and readies the store; a store held by another
     // connection drops the connection again and gives Busy.
     Ran connectStore(QString* error);
     // An opened object whose store was held at its opening connects first.
     Ran connected();
     Ran write(const QString& key, const QString& text);
+    Ran writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored);
     void learnTable();
     int lockWait(bool write) const;
     void dropConnection();
