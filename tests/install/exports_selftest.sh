@@ -82,4 +82,77 @@ grep -q 'test seam: Thing::setHook(int)' "$tmp/out" || { echo "the seam is not n
 clean
 build || { echo "the clean library does not build"; exit 1; }
 sh "$check" "$tmp/libthing.so" "$tmp/include" > "$tmp/out" 2>&1 || { echo "a clean library failed"; cat "$tmp/out"; exit 1; }
+
+# A private library: no installed header; its face is what the headers of
+# its folder that use its mark declare, a class's and a namespace's test
+# seams aside. A header of the folder without the mark allows nothing.
+mkdir -p "$tmp/private"
+cp "$src/platform/rxcommonexport.h" "$tmp/private/"
+cat > "$tmp/private/keeper.h" << 'EOF2'
+#ifndef KEEPER_H
+#define KEEPER_H
+#include "rxcommonexport.h"
+#include <QString>
+class RXCOMMON_EXPORT Keeper
+{
+public:
+    static int count();
+    RXCOMMON_TEST_SEAM static void setCount(int count);
+};
+namespace Paths {
+RXCOMMON_EXPORT QString map(const QString& path);
+RXCOMMON_TEST_SEAM void setRoot(const QString& root);
+}
+#endif
+EOF2
+cat > "$tmp/private/helper.h" << 'EOF2'
+#ifndef HELPER_H
+#define HELPER_H
+#ifndef HELPER_VISIBILITY
+#define HELPER_VISIBILITY
+#endif
+HELPER_VISIBILITY int helperCount();
+#endif
+EOF2
+private_clean() {
+    cat > "$tmp/private.cpp" << 'EOF2'
+#include "keeper.h"
+#include "helper.h"
+namespace {
+int g_count = 0;
+QString g_root;
+}
+int Keeper::count() { return g_count; }
+void Keeper::setCount(int count) { g_count = count; }
+QString Paths::map(const QString& path) { return g_root + path; }
+void Paths::setRoot(const QString& root) { g_root = root; }
+int helperCount() { return g_count; }
+EOF2
+}
+private_build() { # [extra flags]
+    # shellcheck disable=SC2046
+    "$cxx" -std=c++17 -fPIC -shared -fvisibility=hidden -fvisibility-inlines-hidden -DRXPLATFORMCOMMON_LIBRARY "$@" \
+        -I"$tmp/private" $(pkg-config --cflags Qt5Core) "$tmp/private.cpp" -o "$tmp/libprivate.so" $(pkg-config --libs Qt5Core)
+}
+private_plant() { # <name> <line for private.cpp> [extra flags]
+    name=$1 line=$2
+    shift 2
+    private_clean
+    echo "$line" >> "$tmp/private.cpp"
+    private_build "$@" || { echo "the planted private library does not build: $name"; exit 1; }
+    if sh "$check" "$tmp/libprivate.so" "$tmp/private" RXCOMMON_EXPORT > "$tmp/out" 2>&1; then
+        echo "not caught: $name"; cat "$tmp/out"; exit 1
+    fi
+}
+private_plant "the private library's test seams, exported" '' -DRXWIDGETS_TEST_EXPORTS
+for seam in 'Keeper::setCount(int)' 'Paths::setRoot(QString const&)'; do
+    grep -qxF "test seam: $seam" "$tmp/out" || { echo "the seam $seam is not named"; cat "$tmp/out"; exit 1; }
+done
+private_plant "a function only a header without the mark declares" '' \
+    '-DHELPER_VISIBILITY=__attribute__((visibility("default")))'
+grep -q 'not in an installed header: helperCount()' "$tmp/out" || { echo "helperCount() is not named"; cat "$tmp/out"; exit 1; }
+private_clean
+private_build || { echo "the clean private library does not build"; exit 1; }
+sh "$check" "$tmp/libprivate.so" "$tmp/private" RXCOMMON_EXPORT > "$tmp/out" 2>&1 \
+    || { echo "a clean private library failed"; cat "$tmp/out"; exit 1; }
 echo "the export check catches every planted fault"
