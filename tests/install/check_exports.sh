@@ -136,6 +136,6 @@ function judge(seam) {
 }' "$WORK/exports" > "$WORK/refused"
 if [ -s "$WORK/refused" ]; then
     c++filt < "$WORK/refused" | sort >&2
-    fail "$(basename "$LIB") exports $(wc -l < "$WORK/refused") symbols its headers do not declare or mark as test seams"
+    fail "$(basename "$LIB") exports $(wc -l < "$WORK/refused") symbols that its headers do not declare or that they mark as test seams"
 fi
 echo "all $(wc -l < "$WORK/exports") exports of $(basename "$LIB") are declared in its headers or allowed by name"
