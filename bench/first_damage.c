@@ -9,6 +9,9 @@
  * "<CLOCK_MONOTONIC ns> <window id>" and exits 0. Exits 1 when no such
  * frame comes in time. Qt's windows have no background the server would
  * paint, so the first damage is the program's first drawn frame. */
+/* clock_gettime() and CLOCK_MONOTONIC are POSIX, outside plain ISO C. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 

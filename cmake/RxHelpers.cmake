@@ -14,8 +14,9 @@ endfunction()
 # rx_add_qtest(<name> SOURCES <files>... [LIBS <targets>...] [ENV <var=value>...]
 #              [INTERNAL])
 # A QtTest executable registered with CTest; widgets render offscreen.
-# INTERNAL: the test reaches the library's internal classes, which only a
-# build with RXWIDGETS_TEST_EXPORTS exports. Without that option it is not
+# INTERNAL: the test reaches the library's internal classes or a test seam
+# (its own, or rxplatformcommon's: the keyring, MD5, the process starter, the
+# path mappings), which only a build with RXWIDGETS_TEST_EXPORTS exports. Without that option it is not
 # built, and CTest lists it as skipped with the reason; under TAVRO_CI, where
 # every test must run, it fails instead.
 function(rx_add_qtest name)

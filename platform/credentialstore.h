@@ -43,7 +43,7 @@ public:
     static bool takeUnavailableNotice();
 
     // Test seam: replaces the keyring backend (null restores it). Not owned.
-    static void setBackend(CredentialBackend* backend);
+    RXCOMMON_TEST_SEAM static void setBackend(CredentialBackend* backend);
 
     // While an object lives, the keyring calls of its thread (not the GUI
     // thread) are carried out in the GUI thread. The caller waits at most

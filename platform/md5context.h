@@ -22,9 +22,9 @@ public:
     QByteArray digest() const { return m_digest; }
 
     // Test seam: false makes every later init() fail.
-    static void setAvailable(bool available);
+    RXCOMMON_TEST_SEAM static void setAvailable(bool available);
     // Test seam: the next inits succeed, every one after them fails.
-    static void setAvailableFor(int inits);
+    RXCOMMON_TEST_SEAM static void setAvailableFor(int inits);
 
 private:
     QCryptographicHash m_hash;

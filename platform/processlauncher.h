@@ -27,7 +27,7 @@ public:
                       const QString& workingDirectory = QString(), qint64* pid = nullptr);
 
     // Test seam: replaces the real starter (null restores it). Not owned.
-    static void setBackend(Backend* backend);
+    RXCOMMON_TEST_SEAM static void setBackend(Backend* backend);
 
 private:
     ProcessLauncher() = delete;

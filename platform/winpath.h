@@ -20,8 +20,9 @@ namespace WinPath {
 
 RXCOMMON_EXPORT QString toNative(const QString& path);
 
-RXCOMMON_EXPORT void setMapping(const QString& windowsPrefix, const QString& nativeFolder);
-RXCOMMON_EXPORT void clearMappings();
+// Test seams.
+RXCOMMON_TEST_SEAM void setMapping(const QString& windowsPrefix, const QString& nativeFolder);
+RXCOMMON_TEST_SEAM void clearMappings();
 
 } // namespace WinPath
 

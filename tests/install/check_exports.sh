@@ -1,13 +1,16 @@
 #!/bin/sh
 # check_exports.sh <libRXWidgets.so.1> <installed header folder>
-# An allow-list of the installed library's exports, compared as the linker
-# names them: every symbol it exports must be a function or variable the
-# installed headers declare (a class's members, those Q_OBJECT declares, a
-# constructor or destructor in each of its variants, a thunk to one), or the
-# vtable, type information or VTT of a class they declare; never one they mark
-# as a test seam. The compiler reads the headers (clang's AST of a file that
-# includes them all), so a name in a comment or in another class allows
-# nothing. Beyond that only:
+# check_exports.sh <librxplatformcommon.so> <platform source folder> RXCOMMON_EXPORT
+# An allow-list of a library's exports, compared as the linker names them:
+# every symbol it exports must be a function or variable its headers declare
+# (a class's members, those Q_OBJECT declares, a constructor or destructor in
+# each of its variants, a thunk to one), or the vtable, type information or
+# VTT of a class they declare; never one they mark as a test seam
+# (RXWIDGETS_TEST_SEAM, RXCOMMON_TEST_SEAM). The headers are every one of the
+# folder (the installed library's), or, given an export mark, those of the
+# folder that use it (the private library's, which installs no header). The
+# compiler reads the headers (clang's AST of a file that includes them all),
+# so a name in a comment or in another class allows nothing. Beyond that only:
 #  - the callbacks the gSOAP runtime (libgsoap++) leaves undefined, by name;
 #  - the embedded resources' functions, which Q_INIT_RESOURCE(rxwidgets)
 #    and Q_CLEANUP_RESOURCE(rxwidgets) declare in the calling program;
@@ -15,11 +18,11 @@
 #    (a header of that name in Qt's folders) that the compiler emits where
 #    they are used, and the linker's own symbols.
 set -u
-LIB=$1 HEADERS=$2
+LIB=$1 HEADERS=$2 MARK=${3:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -f "$LIB" ] || fail "no library $LIB"
-[ -f "$HEADERS/rxexport.h" ] || fail "no rxexport.h in $HEADERS"
+[ -n "$MARK" ] || [ -f "$HEADERS/rxexport.h" ] || fail "no rxexport.h in $HEADERS"
 command -v clang++ > /dev/null || fail "clang++ is not installed (scripts/install-deps installs it)"
 command -v python3 > /dev/null || fail "python3 is not installed (scripts/install-deps installs it)"
 QT_INCLUDE=$(pkg-config --variable=includedir Qt5Core) || fail "pkg-config finds no Qt5Core"
@@ -27,35 +30,46 @@ QT_INCLUDE=$(pkg-config --variable=includedir Qt5Core) || fail "pkg-config finds
 QT_CFLAGS=$(pkg-config --cflags Qt5Core Qt5Gui Qt5Widgets Qt5Sql Qt5Xml Qt5Network) || fail "pkg-config finds no Qt5 modules"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+if [ -n "$MARK" ]; then
+    grep -lw -- "$MARK" "$HEADERS"/*.h > "$WORK/headers" || fail "no header of $HEADERS uses $MARK"
+else
+    ls "$HEADERS"/*.h > "$WORK/headers"
+fi
 
 SOAP_CALLBACKS="soap_getheader soap_putheader soap_serializeheader soap_getfault soap_putfault soap_serializefault
 soap_faultcode soap_faultsubcode soap_faultstring soap_faultdetail soap_fault_subcode soap_fault_string
 soap_fault_detail soap_getelement soap_putelement soap_markelement soap_dupelement soap_delelement namespaces"
 NAMED="$SOAP_CALLBACKS qInitResources_rxwidgets qCleanupResources_rxwidgets _end _edata __bss_start"
 
-# What the installed headers declare, read by the compiler. Qt's headers they
-# include come precompiled: the dump then holds only what the installed
-# headers themselves declare. The seam mark becomes an attribute the dump
-# shows (their own definition only hides them, which it does not).
-cat "$HEADERS"/*.h | sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*(<Q[A-Za-z0-9_/]*>).*/#include \1/p' \
+# What the headers declare, read by the compiler, as the library is built.
+# Qt's headers they include come precompiled: the dump then holds only what
+# the headers themselves declare. The seam marks become an attribute the
+# dump shows (their own definition only hides them, which it does not).
+# shellcheck disable=SC2046
+sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*(<Q[A-Za-z0-9_/]*>).*/#include \1/p' $(cat "$WORK/headers") \
     | sort -u > "$WORK/qt.h"
 {
-    echo '#include "rxexport.h"'
-    echo '#undef RXWIDGETS_TEST_SEAM'
-    echo '#define RXWIDGETS_TEST_SEAM __attribute__((annotate("rxwidgets-test-seam")))'
-    for header in "$HEADERS"/*.h; do
-        echo "#include \"$(basename "$header")\""
+    for header in rxexport.h rxcommonexport.h; do
+        [ ! -f "$HEADERS/$header" ] || echo "#include \"$header\""
     done
+    for seam in RXWIDGETS_TEST_SEAM RXCOMMON_TEST_SEAM; do
+        echo "#undef $seam"
+        echo "#define $seam __attribute__((annotate(\"rxwidgets-test-seam\")))"
+    done
+    while read -r header; do
+        echo "#include \"$(basename "$header")\""
+    done < "$WORK/headers"
 } > "$WORK/all.cpp"
+DEFINES="-DRXWIDGETS_LIBRARY -DRXPLATFORMCOMMON_LIBRARY"
 # shellcheck disable=SC2086
-clang++ -std=c++17 -fPIC -x c++-header -DRXWIDGETS_LIBRARY $QT_CFLAGS "$WORK/qt.h" -o "$WORK/qt.pch" 2> "$WORK/clang.log" \
-    || { cat "$WORK/clang.log" >&2; fail "clang++ cannot read the Qt headers the installed headers include"; }
+clang++ -std=c++17 -fPIC -x c++-header $DEFINES $QT_CFLAGS "$WORK/qt.h" -o "$WORK/qt.pch" 2> "$WORK/clang.log" \
+    || { cat "$WORK/clang.log" >&2; fail "clang++ cannot read the Qt headers the headers include"; }
 # shellcheck disable=SC2086
-{ clang++ -std=c++17 -fPIC -fsyntax-only -DRXWIDGETS_LIBRARY -include-pch "$WORK/qt.pch" -I"$HEADERS" $QT_CFLAGS \
+{ clang++ -std=c++17 -fPIC -fsyntax-only $DEFINES -include-pch "$WORK/qt.pch" -I"$HEADERS" $QT_CFLAGS \
       -Xclang -ast-dump=json "$WORK/all.cpp" 2> "$WORK/clang.log"; echo $? > "$WORK/clang.rc"; } \
     | python3 "$HERE/declared_symbols.py" "$HEADERS" > "$WORK/declared" || fail "reading the AST"
-[ "$(cat "$WORK/clang.rc")" = 0 ] || { cat "$WORK/clang.log" >&2; fail "clang++ cannot read the installed headers"; }
-grep -q '^decl ' "$WORK/declared" || fail "the installed headers declare no function"
+[ "$(cat "$WORK/clang.rc")" = 0 ] || { cat "$WORK/clang.log" >&2; fail "clang++ cannot read the headers"; }
+grep -q '^decl ' "$WORK/declared" || fail "the headers declare no function"
 
 nm -D --defined-only "$LIB" | awk '{ print $NF }' | sort -u > "$WORK/exports"
 [ -s "$WORK/exports" ] || fail "nm lists no exports of $LIB"
@@ -122,6 +136,6 @@ function judge(seam) {
 }' "$WORK/exports" > "$WORK/refused"
 if [ -s "$WORK/refused" ]; then
     c++filt < "$WORK/refused" | sort >&2
-    fail "the library exports $(wc -l < "$WORK/refused") symbols its installed headers do not declare"
+    fail "$(basename "$LIB") exports $(wc -l < "$WORK/refused") symbols that its headers do not declare or that they mark as test seams"
 fi
-echo "all $(wc -l < "$WORK/exports") exports of $(basename "$LIB") are declared in its installed headers or allowed by name"
+echo "all $(wc -l < "$WORK/exports") exports of $(basename "$LIB") are declared in its headers or allowed by name"

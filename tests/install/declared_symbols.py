@@ -2,14 +2,15 @@
 """declared_symbols.py <header folder>  < clang JSON AST
 
 Reads the AST clang dumps (-Xclang -ast-dump=json) of a translation unit
-that includes every installed header, and prints what those headers
-declare, as the linker names it:
+that includes a library's headers (all in the folder, or some of them), and
+prints what the folder's headers declare, as the linker names it:
   decl <seam> <mangled name>   a function or variable (each constructor and
                                destructor variant)
   class <seam> <mangled type>  a class or struct
 <seam> is 1 for a declaration marked as a test seam (or a member of a class
-so marked): the translation unit defines RXWIDGETS_TEST_SEAM as an annotate
-attribute, which nothing else in the headers uses.
+so marked): the translation unit defines the seam marks (RXWIDGETS_TEST_SEAM,
+RXCOMMON_TEST_SEAM) as an annotate attribute, which nothing else in the
+headers uses.
 
 Read line by line (the dump of a few headers runs to megabytes): clang
 writes one key per line, every object and array opened on the line of its

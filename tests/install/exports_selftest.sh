@@ -33,8 +33,8 @@ RXWIDGETS_EXPORT int run(const QString& what);
 }
 #endif
 EOF
-clean() {
-    cat > "$tmp/lib.cpp" << 'EOF'
+clean_thing() {
+    cat > "$tmp/thing.cpp" << 'EOF'
 #include "thing.h"
 #include <memory>
 #include <vector>
@@ -50,23 +50,34 @@ int Tools::run(const QString& what) { return what.size() + g_hook; }
 EOF
 }
 # Compiled as the library is: hidden unless marked.
-build() { # [extra flags]
+build_thing() { # [extra flags]
     "$moc" "$tmp/include/thing.h" -o "$tmp/moc_thing.cpp" || return 1
     # shellcheck disable=SC2046
     "$cxx" -std=c++17 -fPIC -shared -fvisibility=hidden -fvisibility-inlines-hidden -DRXWIDGETS_LIBRARY "$@" \
-        -I"$tmp/include" $(pkg-config --cflags Qt5Core) "$tmp/lib.cpp" "$tmp/moc_thing.cpp" \
+        -I"$tmp/include" $(pkg-config --cflags Qt5Core) "$tmp/thing.cpp" "$tmp/moc_thing.cpp" \
         -o "$tmp/libthing.so" $(pkg-config --libs Qt5Core)
 }
-plant() { # <name> <line for lib.cpp> [extra flags]
+check_thing() {
+    sh "$check" "$tmp/libthing.so" "$tmp/include" > "$tmp/out" 2>&1
+}
+# plant <name> <line for the source> [extra flags]: into the library $kind.
+plant() {
     name=$1 line=$2
     shift 2
-    clean
-    echo "$line" >> "$tmp/lib.cpp"
-    build "$@" || { echo "the planted library does not build: $name"; exit 1; }
-    if sh "$check" "$tmp/libthing.so" "$tmp/include" > "$tmp/out" 2>&1; then
+    "clean_$kind"
+    echo "$line" >> "$tmp/$kind.cpp"
+    "build_$kind" "$@" || { echo "the planted library does not build: $name"; exit 1; }
+    if "check_$kind"; then
         echo "not caught: $name"; cat "$tmp/out"; exit 1
     fi
 }
+# passes_clean: the library $kind without a fault passes.
+passes_clean() {
+    "clean_$kind"
+    "build_$kind" || { echo "the clean library does not build: $kind"; exit 1; }
+    "check_$kind" || { echo "a clean library failed: $kind"; cat "$tmp/out"; exit 1; }
+}
+kind=thing
 moc=$(pkg-config --variable=host_bins Qt5Core)/moc
 [ -x "$moc" ] || { echo "no moc at $moc"; exit 1; }
 plant "a class only a comment names" 'struct __attribute__((visibility("default"))) Helper { void help(); }; void Helper::help() {}'
@@ -79,7 +90,69 @@ plant "a class of a declared name in the header's namespace" \
     'namespace Tools { struct __attribute__((visibility("default"))) Thing { void act(); }; void Thing::act() {} }'
 plant "an exported test seam" '' -DRXWIDGETS_TEST_EXPORTS
 grep -q 'test seam: Thing::setHook(int)' "$tmp/out" || { echo "the seam is not named"; cat "$tmp/out"; exit 1; }
-clean
-build || { echo "the clean library does not build"; exit 1; }
-sh "$check" "$tmp/libthing.so" "$tmp/include" > "$tmp/out" 2>&1 || { echo "a clean library failed"; cat "$tmp/out"; exit 1; }
+passes_clean
+
+# A private library: no installed header; its face is what the headers of
+# its folder that use its mark declare, a class's and a namespace's test
+# seams aside. A header of the folder without the mark allows nothing.
+mkdir -p "$tmp/private"
+cp "$src/platform/rxcommonexport.h" "$tmp/private/"
+cat > "$tmp/private/keeper.h" << 'EOF2'
+#ifndef KEEPER_H
+#define KEEPER_H
+#include "rxcommonexport.h"
+#include <QString>
+class RXCOMMON_EXPORT Keeper
+{
+public:
+    static int count();
+    RXCOMMON_TEST_SEAM static void setCount(int count);
+};
+namespace Paths {
+RXCOMMON_EXPORT QString map(const QString& path);
+RXCOMMON_TEST_SEAM void setRoot(const QString& root);
+}
+#endif
+EOF2
+cat > "$tmp/private/helper.h" << 'EOF2'
+#ifndef HELPER_H
+#define HELPER_H
+#ifndef HELPER_VISIBILITY
+#define HELPER_VISIBILITY
+#endif
+HELPER_VISIBILITY int helperCount();
+#endif
+EOF2
+clean_private() {
+    cat > "$tmp/private.cpp" << 'EOF2'
+#include "keeper.h"
+#include "helper.h"
+namespace {
+int g_count = 0;
+QString g_root;
+}
+int Keeper::count() { return g_count; }
+void Keeper::setCount(int count) { g_count = count; }
+QString Paths::map(const QString& path) { return g_root + path; }
+void Paths::setRoot(const QString& root) { g_root = root; }
+int helperCount() { return g_count; }
+EOF2
+}
+build_private() { # [extra flags]
+    # shellcheck disable=SC2046
+    "$cxx" -std=c++17 -fPIC -shared -fvisibility=hidden -fvisibility-inlines-hidden -DRXPLATFORMCOMMON_LIBRARY "$@" \
+        -I"$tmp/private" $(pkg-config --cflags Qt5Core) "$tmp/private.cpp" -o "$tmp/libprivate.so" $(pkg-config --libs Qt5Core)
+}
+check_private() {
+    sh "$check" "$tmp/libprivate.so" "$tmp/private" RXCOMMON_EXPORT > "$tmp/out" 2>&1
+}
+kind=private
+plant "the private library's test seams, exported" '' -DRXWIDGETS_TEST_EXPORTS
+for seam in 'Keeper::setCount(int)' 'Paths::setRoot(QString const&)'; do
+    grep -qxF "test seam: $seam" "$tmp/out" || { echo "the seam $seam is not named"; cat "$tmp/out"; exit 1; }
+done
+plant "a function only a header without the mark declares" '' \
+    '-DHELPER_VISIBILITY=__attribute__((visibility("default")))'
+grep -q 'not in an installed header: helperCount()' "$tmp/out" || { echo "helperCount() is not named"; cat "$tmp/out"; exit 1; }
+passes_clean
 echo "the export check catches every planted fault"

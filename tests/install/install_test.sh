@@ -60,6 +60,19 @@ COMMON=$LIBDIR/RXWidgets/librxplatformcommon.so
 env -u LD_LIBRARY_PATH ldd "$LIB" | grep -q "librxplatformcommon.so => $LIBDIR/RXWidgets/" \
     || fail "the installed library does not find its private library"
 sh "$HERE/check_one_copy.sh" "$PREFIX/bin/TavroDiag" "$LIB" "$COMMON" "$HERE/../../platform" || fail "one copy of each class"
+# The private library exports the classes its headers declare, and their
+# test seams only from a build for the tests.
+if grep -q '^RXWIDGETS_TEST_EXPORTS:BOOL=ON$' "$BUILD/CMakeCache.txt"; then
+    ! sh "$HERE/check_exports.sh" "$COMMON" "$HERE/../../platform" RXCOMMON_EXPORT > "$WORK/common.log" 2>&1 \
+        || fail "the private library's check passed its test seams"
+    for symbol in 'Md5Context::setAvailable(bool)' 'Md5Context::setAvailableFor(int)' \
+                  'CredentialStore::setBackend(CredentialBackend*)' 'ProcessLauncher::setBackend(ProcessLauncher::Backend*)' \
+                  'WinPath::setMapping(QString const&, QString const&)' 'WinPath::clearMappings()'; do
+        grep -qxF "test seam: $symbol" "$WORK/common.log" || { cat "$WORK/common.log"; fail "the private library's check let pass $symbol"; }
+    done
+else
+    sh "$HERE/check_exports.sh" "$COMMON" "$HERE/../../platform" RXCOMMON_EXPORT || fail "the private library's exports"
+fi
 # The library's translations, where the installed library looks for them.
 [ -f "$PREFIX/share/RXWidgets/langs/orbel_en.qm" ] || fail "the library's translations are not installed"
 sh "$HERE/check_headers.sh" "$PREFIX" "$CXX" || fail "installed headers"

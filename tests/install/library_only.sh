@@ -4,9 +4,10 @@
 # program, default options. Configuring must need nothing but what the
 # library uses (Qt's test and web modules and every pkg-config module but
 # gSOAP's are out of reach). The installed library exports only what its
-# installed headers declare (check_exports.sh), and a program of another
-# team builds against it in both include forms and shows the library's texts
-# in English under an English setting.
+# installed headers declare (check_exports.sh), its private library its
+# classes without their test seams, and a program of another team builds
+# against it in both include forms and shows the library's texts in English
+# under an English setting.
 set -eu
 CMAKE=$1 SRC=$2 WORK=$3 CONSUMER=$4 CC=$5 CXX=$6 LAUNCHER=${7:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -42,6 +43,10 @@ rm -rf "$PREFIX"
 LIB=$(find "$PREFIX" -name 'libRXWidgets.so.1' | head -n 1)
 [ -n "$LIB" ] || fail "libRXWidgets.so.1 not installed"
 sh "$HERE/check_exports.sh" "$LIB" "$PREFIX/include/RXWidgets" || fail "exports"
+# Its private library: the classes it holds, none of their test seams.
+COMMON=$(dirname "$LIB")/RXWidgets/librxplatformcommon.so
+[ -f "$COMMON" ] || fail "the private library is not installed in $(dirname "$LIB")/RXWidgets"
+sh "$HERE/check_exports.sh" "$COMMON" "$SRC/platform" RXCOMMON_EXPORT || fail "the private library's exports"
 nm -DC --defined-only "$LIB" | awk '{ $1 = ""; $2 = ""; sub(/^ +/, ""); print }' > "$WORK/exports"
 grep -q '^QRXButton::QRXButton(QWidget\*)$' "$WORK/exports" || fail "QRXButton is not exported"
 echo "the library alone exports $(wc -l < "$WORK/exports") symbols"

@@ -39,8 +39,8 @@ check() { # [--windows] <layer folder> <folders above it>...
     shift
     find "$@" -name '*.h' -printf '%f\n' 2>/dev/null | sort -u > "$forbidden.above"
     find "$layer" \( -name '*.h' -o -name '*.cpp' \) -print0 |
-        xargs -0 -r grep -H '^[[:space:]]*#[[:space:]]*include' |
-        sed -n 's/^\([^:]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1 \2/p' |
+        xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include' |
+        sed -n 's/^\([^:]*:[0-9]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1 \2/p' |
         awk -v windows="$windows" -v widgets="$forbidden" -v above="$forbidden.above" '
             BEGIN { while ((getline n < widgets) > 0) w[n] = 1; while ((getline n < above) > 0) a[n] = 1 }
             { file = $1; inc = $2; base = inc; sub(/.*\//, "", base) }
@@ -65,39 +65,55 @@ check_build() { # <layer folder> <folders above it>...
         awk -v targets="$forbidden.targets" -v file="$file" '
             BEGIN { while ((getline n < targets) > 0) t[n] = 1 }
             { gsub(/"[^"]*"/, ""); n = split($0, word, /[[:space:]();,<>:$]+/)
-              for (i = 1; i <= n; i++) if (word[i] in t && !(word[i] in seen)) {
-                  seen[word[i]] = 1; print file ": names the target " word[i] " of a higher layer" } }' "$forbidden.cmake"
+              for (i = 1; i <= n; i++) if (word[i] in t && !((word[i], NR) in seen)) {
+                  seen[word[i], NR] = 1; print file ":" NR ": names the target " word[i] " of a higher layer" } }' \
+            "$forbidden.cmake"
         for above in "$@"; do
-            grep -qE "(_DIR\}|\.\.)/$above([/\"[:space:])]|\$)" "$forbidden.cmake" &&
-                echo "$file: names the folder $above/ of a higher layer"
+            grep -nE "(_DIR\}|\.\.)/$above([/\"[:space:])]|\$)" "$forbidden.cmake" | cut -d: -f1 |
+                sed "s|.*|$file:&: names the folder $above/ of a higher layer|"
         done
     done
     rm -f "$forbidden.targets" "$forbidden.cmake"
 }
 
 # The configured build's dependencies from a layer's target to a higher
-# layer's (the code generator's helper targets repeat their target's).
+# layer's (the code generator's helper targets repeat their target's). The
+# configure's trace names the calls behind one the file API gives no place
+# for.
 check_graph() {
     [ -n "$cmake" ] || return 0
     build=$(mktemp -d)
     mkdir -p "$build/.cmake/api/v1/query"
     : > "$build/.cmake/api/v1/query/codemodel-v2"
-    if ! "$cmake" -S "$root" -B "$build" "$@" > "$build/configure.log" 2>&1; then
+    : > "$forbidden.graph"
+    if ! "$cmake" -S "$root" -B "$build" --trace-expand --trace-format=json-v1 --trace-redirect="$build/trace.json" \
+            "$@" > "$build/configure.log" 2>&1; then
         echo "$root: configuring for the dependency graph failed:"
         cat "$build/configure.log"
     elif ! "$cmake" -DBUILD="$build" -P "$here/link_graph.cmake" > "$forbidden.graph"; then
         echo "$root: its dependency graph could not be read"
     fi
+    grep -E '"cmd":"(target_link_libraries|add_dependencies)"' "$build/trace.json" > "$forbidden.links" 2>/dev/null
     rm -rf "$build"
-    [ -s "$forbidden.graph" ] || return 0
     awk '
         BEGIN { n = split("platform widgets soap core app", l, " "); for (i = 1; i <= n; i++) rank[l[i]] = i }
         { split($1, a, "/"); split($3, b, "/") }
         $2 ~ /_autogen$/ || !(a[1] in rank) || !(b[1] in rank) { next }
-        rank[b[1]] > rank[a[1]] {
-            print $6 ": the target " $2 " of " a[1] "/ depends on " $4 " of the higher layer " b[1] "/ (" $5 ")" }' \
-        "$forbidden.graph"
-    rm -f "$forbidden.graph"
+        rank[b[1]] > rank[a[1]] { print $2, a[1], $4, b[1], $5, $6 }' "$forbidden.graph" |
+    while read -r from layer to higher command where; do
+        if [ "$command" = - ]; then
+            route=$("$cmake" -DLINKS="$forbidden.links" -DROOT="$root" -DFROM="$from" -DTO="$to" \
+                -P "$here/link_route.cmake")
+            if [ -n "$route" ]; then
+                where=${route%% *}
+                command=${route#* }
+            else
+                command="through a link no build file spells out; $from is made here"
+            fi
+        fi
+        echo "$where: the target $from of $layer/ depends on $to of the higher layer $higher/ ($command)"
+    done
+    rm -f "$forbidden.graph" "$forbidden.links"
 }
 
 out=$( {

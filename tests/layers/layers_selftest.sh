@@ -38,12 +38,21 @@ foreach(layer platform widgets soap core app)
 endforeach()
 CMAKE
 }
+# named <name> <place>: the report starts with the planted line's place.
+named() {
+    grep -q "^$2: " "$tmp/out" || { echo "$1: the report does not name $2"; cat "$tmp/out"; exit 1; }
+}
+# The place of the last line of a file of the tree.
+last_line() {
+    echo "$1:$(sed -n '$=' "$tmp/t/$1")"
+}
 plant() { # <name> <file> <line>
     tree
     echo "$3" >> "$tmp/t/$2"
     if sh "$check" "$tmp/t" "$qtinc" > "$tmp/out" 2>&1; then
         echo "not caught: $1"; cat "$tmp/out"; exit 1
     fi
+    named "$1" "$(last_line "$2")"
 }
 plant "widget header in core" core/a/ok.cpp '#include <QMessageBox>'
 plant "QtWidgets/ form" core/a/ok.h '#include <QtWidgets/QLabel>'
@@ -63,8 +72,8 @@ plant "soap's generated folder in widgets' build" widgets/CMakeLists.txt 'target
 plant "quoted soap folder in widgets' build" widgets/CMakeLists.txt 'set(X "${CMAKE_SOURCE_DIR}/soap/env.h")'
 plant "app target in soap's build" soap/CMakeLists.txt 'add_dependencies(soapthing program)'
 # Caught only in the graph: each line names a lower layer's target from a
-# higher layer's build file.
-plant_graph() { # <name> <file> <line>
+# higher layer's build file. The report names the last planted line.
+plant_graph() { # <name> <file> <lines>
     tree
     echo "$3" >> "$tmp/t/$2"
     sh "$check" "$tmp/t" "$qtinc" > "$tmp/out" 2>&1 || { echo "the text check alone saw: $1"; cat "$tmp/out"; exit 1; }
@@ -72,6 +81,7 @@ plant_graph() { # <name> <file> <line>
         echo "not caught: $1"; cat "$tmp/out"; exit 1
     fi
     grep -q "depends on" "$tmp/out" || { echo "not caught in the graph: $1"; cat "$tmp/out"; exit 1; }
+    named "$1" "$(last_line "$2")"
 }
 plant_graph "platform target linking the widgets' library (PUBLIC, from widgets' build)" widgets/CMakeLists.txt \
     'target_link_libraries(plat PUBLIC lib)'
@@ -82,6 +92,8 @@ plant_graph "soap target taking core's through an interface (from core's build)"
     'add_library(coreglue INTERFACE)
 target_link_libraries(coreglue INTERFACE corething)
 target_link_libraries(soapthing PUBLIC coreglue)'
+# ... and the go-between's own link, the file API having no place for it.
+grep -q "through coreglue at core/CMakeLists.txt:4)" "$tmp/out" || { echo "the link through coreglue is not named"; cat "$tmp/out"; exit 1; }
 tree
 sh "$check" "$tmp/t" "$qtinc" > "$tmp/out" 2>&1 || { echo "a clean tree failed"; cat "$tmp/out"; exit 1; }
 sh "$check" "$tmp/t" "$qtinc" "$cmake" > "$tmp/out" 2>&1 || { echo "a clean tree failed its graph"; cat "$tmp/out"; exit 1; }

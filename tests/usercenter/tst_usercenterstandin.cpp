@@ -8,6 +8,7 @@
 #include "guionlykeyring.h"
 #include "logininformation.h"
 #include "qrxnewsemaildetectthread.h"
+#include "qrxnewsemaildetectthread_p.h"
 #include "standinprocess.h"
 #include "storedsettings.h"
 #include "tempinstallroot.h"
@@ -15,7 +16,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -31,12 +31,40 @@ QString t(const char *text)
 
 using Report = QPair<int, int>;
 
-Report report(const QSignalSpy &spy, int i)
-{
-    return qMakePair(spy.at(i).at(0).toInt(), spy.at(i).at(1).toInt());
-}
-
 const char DemoToken[] = "5f0c3d1e9a7b4c2d8e6f1a3b5c7d9e0f";
+
+// A poll reports whatever its outcome, within its requests' own time-outs
+// (connect 10 s, send and receive 30 s each): a loaded machine only delays
+// the report, and a wrong one fails at once.
+const int ReportBoundMs = 120000;
+
+// A detector that records every report from its first. The public
+// constructor starts polling at once, and the stand-in, another process, may
+// answer before a spy made on the next line listens, or before the test
+// waits for a new signal: the report is missed, and the next comes an
+// interval (ten minutes) later. This one listens before it starts, and the
+// tests wait for what it recorded. Reports are queued into the GUI thread,
+// which reads them; it stops before it goes.
+class ListenedDetector : public QRXNewsEmailDetectThread
+{
+public:
+    explicit ListenedDetector(unsigned long interval)
+        : QRXNewsEmailDetectThread(*new QRXNewsEmailDetectThreadPrivate)
+    {
+        connect(
+            this, &QRXNewsEmailDetectThread::ReportNesEmailDetectState, this,
+            [this](int state, int count) { reports.append(qMakePair(state, count)); }, Qt::QueuedConnection);
+        static_cast<QRXNewsEmailDetectThreadPrivate *>(QRXBaseObject::d_ptr.data())->interval = quint32(interval);
+        SetPause(false);
+    }
+    ~ListenedDetector() override
+    {
+        SetPause(true);
+        wait();
+    }
+
+    QList<Report> reports;
+};
 
 } // namespace
 
@@ -235,10 +263,9 @@ private slots:
     void detectorCounts()
     {
         signIn("demo", "demo1234", "986590000101");
-        QRXNewsEmailDetectThread detector(600000);
-        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
-        QVERIFY(spy.wait(10000));
-        QCOMPARE(report(spy, 0), qMakePair(0, 3));
+        ListenedDetector detector(600000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detector.reports.isEmpty(), ReportBoundMs);
+        QCOMPARE(detector.reports.first(), qMakePair(0, 3));
         const QJsonObject entry = expectLibraryRequest("queryNewMessageCount");
         QVERIFY(entry.value("body").toString().contains("<tavro:queryNewMessageCount><cc>100200300</cc>"));
     }
@@ -247,10 +274,9 @@ private slots:
     {
         signIn("demo", "demo1234", "986590000101", true);
         QVERIFY(m_standin.expireLogin("demo"));
-        QRXNewsEmailDetectThread detector(600000);
-        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
-        QVERIFY(spy.wait(10000));
-        QCOMPARE(report(spy, 0), qMakePair(0, 3));
+        ListenedDetector detector(600000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detector.reports.isEmpty(), ReportBoundMs);
+        QCOMPARE(detector.reports.first(), qMakePair(0, 3));
         // Expired, logged in again (new token), products checked, asked again.
         QStringList steps;
         for (const QJsonValue &v : m_standin.requestLog())
@@ -267,10 +293,9 @@ private slots:
     {
         signIn("demo", "demo1234", "986590000101");
         QVERIFY(m_standin.expireLogin("demo"));
-        QRXNewsEmailDetectThread detector(600000);
-        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
-        QVERIFY(spy.wait(10000));
-        QCOMPARE(report(spy, 0), qMakePair(2, 0));
+        ListenedDetector detector(600000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detector.reports.isEmpty(), ReportBoundMs);
+        QCOMPARE(detector.reports.first(), qMakePair(2, 0));
         QCOMPARE(logEntries("userLogin").size(), 0);
     }
 
@@ -279,10 +304,9 @@ private slots:
         signIn("demo", "demo1234", "986590000101", true);
         m_keyring.write(QLatin1String(CredentialStore::Service), QStringLiteral("demo"), QStringLiteral("changed"));
         QVERIFY(m_standin.expireLogin("demo"));
-        QRXNewsEmailDetectThread detector(600000);
-        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
-        QVERIFY(spy.wait(10000));
-        QCOMPARE(report(spy, 0), qMakePair(2, 0));
+        ListenedDetector detector(600000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detector.reports.isEmpty(), ReportBoundMs);
+        QCOMPARE(detector.reports.first(), qMakePair(2, 0));
         const QJsonArray logins = logEntries("userLogin");
         QCOMPARE(logins.size(), 1);
         QCOMPARE(logins.first().toObject().value("outcome").toString(), QStringLiteral("code 383"));
@@ -292,13 +316,12 @@ private slots:
     void detectorPollsAgainAfterTheInterval()
     {
         signIn("demo", "demo1234", "986590000101");
-        QRXNewsEmailDetectThread detector(3000);
-        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
-        QVERIFY(spy.wait(10000));
-        QCOMPARE(report(spy, 0), qMakePair(0, 3));
+        ListenedDetector detector(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detector.reports.isEmpty(), ReportBoundMs);
+        QCOMPARE(detector.reports.first(), qMakePair(0, 3));
         StoredSettings::put(QStringLiteral("OrbelSite"), QStringLiteral("127.0.0.1:1"));
-        QVERIFY(spy.wait(20000));
-        QCOMPARE(report(spy, 1), qMakePair(-1, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(detector.reports.size() > 1, ReportBoundMs);
+        QCOMPARE(detector.reports.at(1), qMakePair(-1, 0));
         QCOMPARE(logEntries("queryNewMessageCount").size(), 1);
     }
 
@@ -306,10 +329,9 @@ private slots:
     {
         signIn("demo", "demo1234", "986590000101");
         QVERIFY(m_standin.setFault("queryNewMessageCount", "status", "500"));
-        QRXNewsEmailDetectThread detector(600000);
-        QSignalSpy spy(&detector, &QRXNewsEmailDetectThread::ReportNesEmailDetectState);
-        QVERIFY(spy.wait(10000));
-        QCOMPARE(report(spy, 0), qMakePair(-1, 0));
+        ListenedDetector detector(600000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detector.reports.isEmpty(), ReportBoundMs);
+        QCOMPARE(detector.reports.first(), qMakePair(-1, 0));
     }
 
 private:
