@@ -201,6 +201,9 @@ private slots:
     void pacedReply_data();
     void pacedReply();
     void callCeiling();
+    void ceilingInMicroseconds();
+    void ceilingCoversTheParse();
+    void thinkingServer();
     void slowConnection();
     void stalledServer();
     void noServer();
@@ -675,6 +678,9 @@ void TestSoapFailures::idsAndReferences()
     }
 }
 
+// A byte every 250 ms: the first receive time-out from the first byte
+// brings 8, short of 1 KB, and the call ends there, with what came in it and
+// little more (the server notices the hang-up a byte or two late).
 void TestSoapFailures::trickledReply()
 {
     const QByteArray reply = http(200, goodLogin());
@@ -686,7 +692,7 @@ void TestSoapFailures::trickledReply()
     QCOMPARE(login(server, context, response), int(SOAP_EOF));
     QVERIFY(!response.return_);
     QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
-    QVERIFY(server.replyBytesSent() < reply.size());
+    QVERIFY2(server.replyBytesSent() <= 2000 / 250 + 3, QByteArray::number(server.replyBytesSent()));
 }
 
 void TestSoapFailures::pacedReply_data()
@@ -738,6 +744,82 @@ void TestSoapFailures::callCeiling()
     QVERIFY(server.replyBytesSent() < reply.size());
     // The runtime's own whole-reply time-out is back for whoever reads it.
     QCOMPARE(context->transfer_timeout, 2);
+}
+
+// The ceiling in the runtime's other form, microseconds: half a second for
+// a reply that would take seconds.
+void TestSoapFailures::ceilingInMicroseconds()
+{
+    const QByteArray reply = replyEnvelope(responseElement(
+        "userLogin", "<return><code>0</code><message>" + QByteArray(40 * 1024, 'm') + "</message></return>"));
+    SoapReplyServer server;
+    server.setSoapReply(reply);
+    server.setPace(4096, 500);
+    SoapTestContext context(2);
+    context->transfer_timeout = -500000;
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), int(SOAP_EOF));
+    QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
+    QVERIFY(server.replyBytesSent() < reply.size());
+    QCOMPARE(context->transfer_timeout, -500000);
+}
+
+namespace {
+int (*runtimeInitReceive)(struct soap *) = nullptr;
+std::atomic<int> receiveStarts{0};
+
+// The second start of a reading is the parse of the reply, once all of it
+// has come: it begins past the ceiling.
+int lateParse(struct soap *soap)
+{
+    if (++receiveStarts == 2)
+        QThread::msleep(1300);
+    return runtimeInitReceive ? runtimeInitReceive(soap) : SOAP_OK;
+}
+
+void lateParseHook(struct soap *soap)
+{
+    receiveStarts = 0;
+    if (soap->fprepareinitrecv != lateParse) {
+        runtimeInitReceive = soap->fprepareinitrecv;
+        soap->fprepareinitrecv = lateParse;
+    }
+}
+} // namespace
+
+// The ceiling holds for the whole call: a reply that has come whole is not
+// parsed past it.
+void TestSoapFailures::ceilingCoversTheParse()
+{
+    SoapReplyServer server;
+    server.setSoapReply(goodLogin());
+    setCallHook(lateParseHook);
+    SoapTestContext context(Unhurried);
+    context->transfer_timeout = 1;
+    ns1__userLoginResponse response;
+    const int result = login(server, context, response);
+    setCallHook(nullptr);
+    QCOMPARE(receiveStarts.load(), 2);
+    QCOMPARE(result, int(SOAP_EOF));
+    QVERIFY(!response.return_);
+}
+
+// A server that thinks for most of the receive time-out, then sends at a
+// modest pace (800 bytes a second, under 1 KB a second): the reply's pace is
+// counted from its first byte, not from the request, and it is read whole.
+void TestSoapFailures::thinkingServer()
+{
+    const QByteArray reply = replyEnvelope(responseElement(
+        "userLogin", "<return><code>0</code><message>" + QByteArray(4000, 'm') + "</message></return>"));
+    SoapReplyServer server;
+    server.setSoapReply(reply);
+    server.setStall(2400);
+    server.setPace(200, 250);
+    SoapTestContext context(3);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), 0);
+    QVERIFY(response.return_);
+    QCOMPARE(qstrlen(response.return_->message), 4000u);
 }
 
 // The time the connection takes is not the reply's: a connection slower
