@@ -276,9 +276,9 @@ def named_set(target, make):
     put(target, 'attributes-one-per-element', make(b'', names(4000, b'<x a%d=""/>')))
 named_set('fuzz_soapreplies', lambda attributes, inner: soap_seed(0, login_body.replace(
     b'<ns1:userLoginResponse', b'<ns1:userLoginResponse' + attributes).replace(b'</return>', inner + b'</return>')))
-uc_named = lambda op, content: lambda attributes, inner: uc_reply(
-    op, content.replace(b'</return>', inner + b'</return>')).replace(b'Response xsi:type', b'Response' + attributes
-                                                                      + b' xsi:type')
+uc_named = lambda op, content: lambda attributes, inner: rebody(uc_reply(
+    op, content.replace(b'</return>', inner + b'</return>')), lambda body: body.replace(
+        b'Response xsi:type', b'Response' + attributes + b' xsi:type'))
 named_set('fuzz_userlogin', uc_named(b'userLogin', login_ok))
 named_set('fuzz_userproducts', uc_named(b'getRegisteredProductsForJox',
                                         result(b'ProductDTOResult', b'<code>0</code>' + dto(b'986590000101'))))

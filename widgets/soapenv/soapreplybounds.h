@@ -277,23 +277,21 @@ inline int beginReceive(struct soap *soap)
         return soap->error = form.error;
     if (!SoapReplyBudget::charge(soap, form.text.size() + form.workBytes))
         return soap->error = SOAP_EOM;
-    // The runtime starts afresh on the form: a document without a head, its
-    // length not capped again (what it holds was within the budget), read as
-    // a tree, as it has no ids or references left.
+    // The runtime reads on from where the head ended, the form in place of
+    // the body: from its buffer, without length, chunks or compression, not
+    // capped again (what it holds was within the budget), and as a tree, as
+    // it holds no ids or references.
     s->form = std::move(form.text);
     s->formAt = 0;
     s->handing = true;
     soap->bufidx = soap->buflen = 0;
     soap->ahead = 0;
-    const int status = soap->status;
+    soap->error = SOAP_OK;
+    soap->mode = (soap->mode & ~(SOAP_IO | SOAP_ENC_ZLIB)) | (soap->imode & SOAP_IO);
     s->imode = soap->imode;
-    soap->imode = (s->imode & ~SOAP_IO) | SOAP_ENC_PLAIN | SOAP_XML_TREE;
+    soap->imode |= SOAP_XML_TREE;
     soap->recv_maxlength = 0;
-    const int result = soap_begin_recv(soap);
-    soap->imode = s->imode | SOAP_XML_TREE;
-    soap->mode &= ~SOAP_ENC_PLAIN;
-    soap->status = status;
-    return result;
+    return SOAP_OK;
 }
 
 // Called with the call's result once the call is over: puts the receive
