@@ -74,6 +74,7 @@ struct State
     bool handing = false;
     std::string form;
     size_t formAt = 0;
+    size_t formTail = 0; // the reply's own text that ends it, past a fault
     soap_mode imode = 0;
     // A context that is handed its replies as they came counts them as the
     // runtime receives them.
@@ -283,6 +284,7 @@ inline int beginReceive(struct soap *soap)
     // it holds no ids or references.
     s->form = std::move(form.text);
     s->formAt = 0;
+    s->formTail = form.tailBytes;
     s->handing = true;
     soap->bufidx = soap->buflen = 0;
     soap->ahead = 0;

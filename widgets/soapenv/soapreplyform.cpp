@@ -42,13 +42,6 @@ constexpr View Soap12 = "http://www.w3.org/2003/05/soap-envelope";
 // document, nor one this reading makes, looks like it, and the runtime finds
 // no declaration for it, as for the prefix it stands for.
 constexpr View Unbound = "-";
-// Attributes of one element: no element of these services carries more than
-// a few.
-constexpr std::size_t MaxAttributes = 1024;
-// Distinct names of attributes that mean nothing to the runtime, which it
-// carries into a literal member: past these, such attributes are left out.
-// Replies of these services carry none.
-constexpr std::size_t MaxOtherNames = 64;
 // A map entry (key, value, node and bucket) as the reading counts it.
 constexpr std::size_t EntryBytes = 64;
 // Tags read between looks at the clock.
@@ -200,6 +193,7 @@ public:
             // Nothing of it was understood: the runtime meets its start.
             form.faultAt = 0;
             form.text.assign(m_data, std::min(m_size, TailBytes));
+            form.tailBytes = form.text.size();
             return form;
         }
         if (!assemble(form.faulted, form.text)) {
@@ -211,7 +205,8 @@ public:
         }
         if (form.faulted) {
             form.faultAt = m_lastTagEnd;
-            form.text.append(m_data + m_lastTagEnd, std::min(m_size - m_lastTagEnd, TailBytes));
+            form.tailBytes = std::min(m_size - m_lastTagEnd, TailBytes);
+            form.text.append(m_data + m_lastTagEnd, form.tailBytes);
         }
         form.workBytes = m_work + m_peakStack;
         return form;
@@ -237,12 +232,12 @@ private:
             if (p >= m_size || m_data[p] != '<')
                 return Stop::Fault;
             if (startsWith(p, "<?")) {
-                if (!skipPast(p, "?>"))
+                if (!skipPast(p, 2, "?>"))
                     return Stop::Fault;
                 continue;
             }
             if (startsWith(p, "<!--")) {
-                if (!skipPast(p, "-->"))
+                if (!skipPast(p, 4, "-->"))
                     return Stop::Fault;
                 continue;
             }
@@ -267,13 +262,13 @@ private:
                     if (p >= m_size)
                         return Stop::Fault; // the reply ends inside an element
                     if (startsWith(p, "<!--")) {
-                        if (!skipPast(p, "-->"))
+                        if (!skipPast(p, 4, "-->"))
                             return Stop::Fault;
                     } else if (startsWith(p, "<![CDATA[")) {
-                        if (!skipPast(p, "]]>"))
+                        if (!skipPast(p, 9, "]]>"))
                             return Stop::Fault;
                     } else if (startsWith(p, "<?")) {
-                        if (!skipPast(p, "?>"))
+                        if (!skipPast(p, 2, "?>"))
                             return Stop::Fault;
                     } else if (startsWith(p, "<!")) {
                         return Stop::Fault;
@@ -308,11 +303,12 @@ private:
         return p + n <= m_size && !std::memcmp(m_data + p, s, n);
     }
 
-    // Moves p past the next occurrence of s; false when there is none.
-    bool skipPast(std::size_t &p, View s) const
+    // Moves p, at a construct that opens with `opening` bytes, past the
+    // next s after them; false when there is none.
+    bool skipPast(std::size_t &p, std::size_t opening, View s) const
     {
         const View rest(m_data + p, m_size - p);
-        const std::size_t at = rest.find(s, 2);
+        const std::size_t at = rest.find(s, opening);
         if (at == View::npos)
             return false;
         p += at + s.size();

@@ -5,11 +5,10 @@
 // itself: the same document, read first by a strict XML reader of our own,
 // with every reference resolved (the referred value copied into the element
 // that refers to it, cycles refused), no id or reference left, each
-// namespace declared once on the root under one prefix, and only the
-// attributes that carry meaning to the runtime (xsi:type and nil, the
-// encoding's and the envelope's own). The texts are the reply's own bytes,
-// entities, CDATA sections and white space as they came, so the runtime
-// decodes them as it always has. The runtime's walks of names, ids and
+// namespace declared once on the root under one prefix, and of the
+// attributes that mean nothing to the runtime only the first few names. The
+// texts are the reply's own bytes, entities, CDATA sections and white space
+// as they came, so the runtime decodes them as it always has. The runtime's walks of names, ids and
 // references then stay short however the reply is laid out.
 //
 // A reply that is not well formed is handed over in its normal form up to
@@ -31,6 +30,13 @@ namespace SoapReplyForm {
 // fewer than ten (the envelope's, the schema's, the encoding's and the
 // services' own, however many prefixes they declare for them).
 constexpr std::size_t MaxNamespaces = 32;
+// Attributes of one element, declarations among them: no element of these
+// services carries more than a few. Past these the reply is refused.
+constexpr std::size_t MaxAttributes = 1024;
+// Distinct names of attributes that mean nothing to the runtime, which it
+// carries into a literal member: past these, such attributes are left out.
+// Replies of these services carry none.
+constexpr std::size_t MaxOtherNames = 64;
 // What the runtime is handed of a reply past its first fault.
 constexpr std::size_t TailBytes = 4096;
 
@@ -65,6 +71,7 @@ struct Form
     bool expired = false;  // refused at the deadline (error SOAP_EOF)
     bool faulted = false;  // not well formed: text ends with the reply's own text
     std::size_t faultAt = 0; // where that text begins in the reply
+    std::size_t tailBytes = 0; // how much of it ends the form
     std::string text;
     std::size_t workBytes = 0; // memory the reading took besides the text
 };
