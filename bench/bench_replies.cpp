@@ -1,116 +1,451 @@
-// Hostile replies that make much from little, against the calls that read
-// them: a long text many entries refer to, and many empty records. Run it
-// under /usr/bin/time -v for the time and the peak memory of one call.
-// Usage: bench_replies serial <entries> <text MB>       products call, one shared serial number
-//        bench_replies description <records> <text MB>  public list, one shared description
-//        bench_replies empty <records>                  public list of empty records
+// What SOAP replies cost the calls that read them: hostile shapes made to be
+// slow or large to read, at 1, 2 and 8 MB, and real replies of the largest
+// sizes, through the deliverables' calls (TavroDiag's software and products
+// calls, the library's products call). Replies come from memory through the
+// calls' transport hooks, so the figures are the reading alone.
+//
+//     bench_replies                       every hostile family at 1, 2 and 8 MB
+//     bench_replies <family> [MB]         one of them
+//     bench_replies real                  the real replies
+//     bench_replies <real reply> [--bare] one of them; --bare hands the runtime
+//                                         the reply as it came (no normal form)
+//     bench_replies list                  the names
+//
+// Prints the reply's size, the call's result (0, or the SOAP error: 20 is the
+// "too much data" refusal), what it read, and the processor time of the call
+// with its time per MB. bench/replies-vs-runtime.sh counts the instructions
+// of the real replies both ways under callgrind (measuredCall is the
+// function it counts).
 
 #include "accountservice.h"
+#include "servicenamespace.h"
+#include "soapreplybounds.h"
 #include "softquery.h"
+#include "tavrosoap.h"
+#include "usercentersoap.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
-QByteArray envelope(const QByteArray &operation, const QByteArray &content)
+QByteArray g_reply;
+int g_offset = 0;
+bool g_bare = false;
+
+SOAP_SOCKET fakeOpen(struct soap *, const char *, const char *, int) { return 3; }
+int fakeClose(struct soap *, SOAP_SOCKET) { return SOAP_OK; }
+int fakeSend(struct soap *, const char *, size_t) { return SOAP_OK; }
+size_t fakeRecv(struct soap *, char *buffer, size_t length)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\""
-           "http://schemas.xmlsoap.org/soap/envelope/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-           "<soapenv:Body><ns1:" + operation + "Response xmlns:ns1=\"http://www.tavrodiag.example\">"
-           + content + "</ns1:" + operation + "Response></soapenv:Body></soapenv:Envelope>";
+    const size_t n = std::min(length, size_t(g_reply.size() - g_offset));
+    std::memcpy(buffer, g_reply.constData() + g_offset, n);
+    g_offset += int(n);
+    return n;
 }
 
-QByteArray sharedSerial(int entries, int megabytes)
+void hook(struct soap *soap)
 {
-    QByteArray list = "<return><code>0</code><productDTOs><serialNo id=\"s\">" + QByteArray(megabytes << 20, 'S')
-                      + "</serialNo></productDTOs>";
-    for (int i = 1; i < entries; ++i)
-        list += "<productDTOs><serialNo href=\"#s\"/></productDTOs>";
-    return envelope("getRegisteredProductsForJox", list + "</return>");
+    soap->fopen = fakeOpen;
+    soap->fclosesocket = fakeClose;
+    soap->fsend = fakeSend;
+    soap->frecv = fakeRecv;
+    g_offset = 0;
+    if (g_bare)
+        SoapReplyBounds::handRepliesAsTheyCame(soap);
 }
 
-QByteArray softList(const QByteArray &records)
+const QByteArray Ns = TavroSoap::ServiceNamespace;
+const QByteArray Enc = "http://schemas.xmlsoap.org/soap/encoding/";
+constexpr int MB = 1024 * 1024;
+
+QByteArray http(const QByteArray &body)
 {
-    return envelope("queryLatestPublicSofts",
-                    "<return><code>0</code><tavroJoxSoftList>" + records + "</tavroJoxSoftList></return>");
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-QByteArray record(const QByteArray &explain)
+QByteArray envelope(const QByteArray &body)
 {
-    return "<tavroJoxSoft><lanId>1</lanId><softId>1</softId><versionDetailId>1</versionDetailId>" + explain
-           + "</tavroJoxSoft>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope"
+           " xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\""
+           " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soapenv:Body>"
+           + body + "</soapenv:Body></soapenv:Envelope>";
 }
 
-QByteArray sharedDescription(int records, int megabytes)
+QByteArray response(const QByteArray &operation, const QByteArray &content, const QByteArray &after = QByteArray())
 {
-    QByteArray list = record("<softExplain id=\"d\">" + QByteArray(megabytes << 20, 'D') + "</softExplain>");
-    for (int i = 1; i < records; ++i)
-        list += "<tavroJoxSoft><softExplain href=\"#d\"/></tavroJoxSoft>";
-    return softList(list);
+    return envelope("<ns1:" + operation + "Response xmlns:ns1=\"" + Ns + "\">" + content + "</ns1:" + operation
+                    + "Response>" + after);
 }
 
-QByteArray emptyRecords(int records)
+QByteArray softList(const QByteArray &records, const QByteArray &after = QByteArray())
+{
+    return response("queryLatestPublicSofts",
+                    "<return><code>0</code><tavroJoxSoftList>" + records + "</tavroJoxSoftList></return>", after);
+}
+
+QByteArray productList(const QByteArray &entries, const QByteArray &after = QByteArray())
+{
+    return response("getRegisteredProductsForJox", "<return><code>0</code>" + entries + "</return>", after);
+}
+
+// Pieces made by make(i) until the reply would pass bytes.
+QByteArray fill(int bytes, const std::function<QByteArray(int)> &make, int *count = nullptr)
+{
+    QByteArray out;
+    out.reserve(bytes);
+    int i = 0;
+    for (;; ++i) {
+        const QByteArray piece = make(i);
+        if (out.size() + piece.size() > bytes)
+            break;
+        out += piece;
+    }
+    if (count)
+        *count = i;
+    return out;
+}
+
+// The reply fills this many bytes of the size cap, less room for its head.
+int room(int megabytes)
+{
+    return std::min(megabytes * MB, int(SoapReplyBounds::MaxReplyBytes) - 64 * 1024) - 1024;
+}
+
+QByteArray n(int i) { return QByteArray::number(i); }
+
+// ---- Hostile families ------------------------------------------------------
+
+struct Family
+{
+    const char *name;
+    const char *what;
+    bool products; // read by the products call, else by the software call
+    std::function<QByteArray(int bytes)> make;
+};
+
+std::vector<Family> families()
+{
+    return {
+        {"ids", "software records, each with an id none refers to", false,
+         [](int bytes) { return softList(fill(bytes, [](int i) { return "<tavroJoxSoft id=\"r" + n(i) + "\">   </tavroJoxSoft>"; })); }},
+        {"product-ids", "products entries, each with an id", true,
+         [](int bytes) {
+             return productList(fill(bytes, [](int i) {
+                 return "<productDTOs id=\"r" + n(i) + "\"><serialNo>S</serialNo></productDTOs>";
+             }));
+         }},
+        {"back-references", "records with ids on their numbers, then as many referring to them", false,
+         [](int bytes) {
+             int count = 0;
+             const QByteArray ids = fill(bytes / 2, [](int i) {
+                 return "<tavroJoxSoft><lanId id=\"l" + n(i) + "\">1</lanId><softId id=\"s" + n(i)
+                        + "\">2</softId><versionDetailId id=\"v" + n(i) + "\">3</versionDetailId></tavroJoxSoft>";
+             }, &count);
+             QByteArray refs;
+             for (int i = 0; i < count; ++i)
+                 refs += "<tavroJoxSoft><lanId href=\"#l" + n(i) + "\"/><softId href=\"#s" + n(i)
+                         + "\"/><versionDetailId href=\"#v" + n(i) + "\"/></tavroJoxSoft>";
+             return softList(ids + refs);
+         }},
+        {"forward-references", "records referring to numbers that come after them", false,
+         [](int bytes) {
+             int count = 0;
+             const QByteArray ids = fill(bytes / 2, [](int i) {
+                 return "<tavroJoxSoft><lanId id=\"l" + n(i) + "\">1</lanId><softId id=\"s" + n(i)
+                        + "\">2</softId><versionDetailId id=\"v" + n(i) + "\">3</versionDetailId></tavroJoxSoft>";
+             }, &count);
+             QByteArray refs;
+             for (int i = 0; i < count; ++i)
+                 refs += "<tavroJoxSoft><lanId href=\"#l" + n(i) + "\"/><softId href=\"#s" + n(i)
+                         + "\"/><versionDetailId href=\"#v" + n(i) + "\"/></tavroJoxSoft>";
+             return softList(refs + ids);
+         }},
+        {"multiref", "products as multiRef values, a prefix each", true,
+         [](int bytes) {
+             int count = 0;
+             const QByteArray values = fill(bytes * 3 / 4, [](int i) {
+                 const QByteArray p = "ns" + n(i + 3);
+                 return "<multiRef id=\"id" + n(i + 1) + "\" soapenc:root=\"0\" xsi:type=\"" + p
+                        + ":ProductDTO\" xmlns:soapenc=\"" + Enc + "\" xmlns:" + p + "=\"" + Ns
+                        + "\"><serialNo xsi:type=\"xsd:string\">" + n(i) + "</serialNo></multiRef>";
+             }, &count);
+             QByteArray refs;
+             for (int i = 0; i < count; ++i)
+                 refs += "<productDTOs href=\"#id" + n(i + 1) + "\"/>";
+             return productList(refs, values);
+         }},
+        {"chain", "each value refers to the next", false,
+         [](int bytes) {
+             int count = 0;
+             const QByteArray values = fill(bytes, [](int i) {
+                 return "<multiRef id=\"c" + n(i) + "\"><x href=\"#c" + n(i + 1) + "\"/></multiRef>";
+             }, &count);
+             return softList("<tavroJoxSoft><x href=\"#c0\"/></tavroJoxSoft>",
+                             values + "<multiRef id=\"c" + n(count) + "\"/>");
+         }},
+        {"doubling", "each value refers to the next twice", false,
+         [](int bytes) {
+             int count = 0;
+             const QByteArray values = fill(bytes, [](int i) {
+                 return "<multiRef id=\"c" + n(i) + "\"><x href=\"#c" + n(i + 1) + "\"/><x href=\"#c" + n(i + 1)
+                        + "\"/></multiRef>";
+             }, &count);
+             return softList("<tavroJoxSoft><x href=\"#c0\"/></tavroJoxSoft>",
+                             values + "<multiRef id=\"c" + n(count) + "\"/>");
+         }},
+        {"shared-text", "every record refers to one text of half the reply", false,
+         [](int bytes) {
+             const QByteArray text = QByteArray(bytes / 2, 'D');
+             return softList("<tavroJoxSoft><softExplain id=\"d\">" + text + "</softExplain></tavroJoxSoft>"
+                             + fill(bytes / 2, [](int) {
+                                   return QByteArray("<tavroJoxSoft><softExplain href=\"#d\"/></tavroJoxSoft>");
+                               }));
+         }},
+        {"attribute-names", "a new attribute name on every element", false,
+         [](int bytes) { return softList(fill(bytes, [](int i) { return "<x a" + n(i) + "=\"\"/>"; })); }},
+        {"attributes-on-one", "every attribute on one element", false,
+         [](int bytes) {
+             return softList("<x " + fill(bytes, [](int i) { return "a" + n(i) + "=\"\" "; }) + "/>");
+         }},
+        {"declarations", "a new prefix on every element", false,
+         [](int bytes) {
+             return softList(fill(bytes, [](int i) { return "<p" + n(i) + ":x xmlns:p" + n(i) + "=\"urn:x\"/>"; }));
+         }},
+        {"nested-declarations", "2 000 nested prefixes, then elements of the outermost", false,
+         [](int bytes) {
+             QByteArray open, close;
+             for (int i = 0; i < 2000; ++i) {
+                 open += "<a xmlns:p" + n(i) + "=\"urn:x" + n(i % 20) + "\">";
+                 close += "</a>";
+             }
+             return softList(open + fill(bytes - 2 * open.size(), [](int) { return QByteArray("<p0:x/>"); }) + close);
+         }},
+        {"namespaces", "as many namespaces as a reply may declare, each used all over", false,
+         [](int bytes) {
+             QByteArray declarations;
+             for (int i = 0; i < 28; ++i)
+                 declarations += " xmlns:q" + n(i) + "=\"urn:q" + n(i) + "\"";
+             return softList("<y" + declarations + ">"
+                             + fill(bytes, [](int i) { return "<q" + n(i % 28) + ":x/>"; }) + "</y>");
+         }},
+        {"nesting", "elements in one another, as deep as the reply allows", false,
+         [](int bytes) {
+             const int levels = bytes / 7;
+             return softList(QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels));
+         }},
+        {"mix", "ids, references, prefixes and attribute names together", false,
+         [](int bytes) {
+             int count = 0;
+             const QByteArray values = fill(bytes * 3 / 5, [](int i) {
+                 return "<multiRef id=\"m" + n(i) + "\" b" + n(i) + "=\"\" xmlns:k" + n(i) + "=\"urn:k\"><k" + n(i)
+                        + ":softName href=\"#m" + n(i + 1) + "\"/></multiRef>";
+             }, &count);
+             QByteArray refs;
+             for (int i = 0; i < count; ++i)
+                 refs += "<tavroJoxSoft><softName href=\"#m" + n(i) + "\"/></tavroJoxSoft>";
+             return softList(refs, values + "<multiRef id=\"m" + n(count) + "\">end</multiRef>");
+         }},
+    };
+}
+
+// ---- Real replies ----------------------------------------------------------
+
+QByteArray product(int i)
+{
+    return "<pdtState xsi:type=\"xsd:int\">1</pdtState><productConfigName xsi:type=\"xsd:string\">Standard"
+           "</productConfigName><serialNo xsi:type=\"xsd:string\">98651234" + n(100000 + i)
+           + "</serialNo><venderName xsi:type=\"xsd:string\">Tavro</venderName>";
+}
+
+// A software record of full size: about 5.9 KB, most of it release notes.
+QByteArray software(int i)
+{
+    return "<diagVehicleType xsi:type=\"xsd:string\">Car</diagVehicleType><fileSize xsi:type=\"xsd:int\">123456"
+           "</fileSize><freeUseEndTime xsi:type=\"xsd:string\">2030-01-01 00:00:00</freeUseEndTime>"
+           "<lanId xsi:type=\"xsd:int\">1001</lanId><purchased xsi:type=\"xsd:int\">1</purchased>"
+           "<serverCurrentTime xsi:type=\"xsd:string\">2026-12-15 09:00:00</serverCurrentTime>"
+           "<softApplicableArea xsi:type=\"xsd:string\">Europe</softApplicableArea>"
+           "<softExplain xsi:type=\"xsd:string\">" + QByteArray("Fixes and new vehicles. ").repeated(209)
+           + "</softExplain><softId xsi:type=\"xsd:int\">" + n(i) + "</softId><softName xsi:type=\"xsd:string\">Soft "
+           + n(i) + "</softName><softPackageID xsi:type=\"xsd:string\">PKG_" + n(i)
+           + "</softPackageID><softUpdateTime xsi:type=\"xsd:string\">2026-12-01 10:00:00</softUpdateTime>"
+           "<versionDetailId xsi:type=\"xsd:int\">" + n(i) + "</versionDetailId><versionNo xsi:type=\"xsd:string\">"
+           "V1.00</versionNo>";
+}
+
+// Entries inline, each declaring a prefix of its own for its type.
+QByteArray inlineList(const QByteArray &op, const QByteArray &result, const QByteArray &holder,
+                      const QByteArray &entry, const QByteArray &type, int count, QByteArray (*fields)(int))
 {
     QByteArray list;
-    list.reserve(records * 15);
-    for (int i = 0; i < records; ++i)
-        list += "<tavroJoxSoft/>";
-    return softList(list);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray p = "ns" + n(i + 3);
+        list += "<" + entry + " xsi:type=\"" + p + ":" + type + "\" xmlns:" + p + "=\"" + Ns + "\">" + fields(i)
+                + "</" + entry + ">";
+    }
+    if (!holder.isEmpty())
+        list = "<" + holder + ">" + list + "</" + holder + ">";
+    return response(op, "<return xsi:type=\"ns2:" + result + "\" xmlns:ns2=\"" + Ns
+                            + "\"><code xsi:type=\"xsd:string\">0</code>" + list + "</return>");
 }
 
-// Answers every request on 127.0.0.1 with the reply, until the process ends.
-int serve(const QByteArray &body)
+// The same as multi-reference values after the response, referred to by
+// href, as SOAP 1.1 servers write them.
+QByteArray multiRefList(const QByteArray &op, const QByteArray &result, const QByteArray &holder,
+                        const QByteArray &entry, const QByteArray &type, int count, QByteArray (*fields)(int))
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address)
-        || listen(listener, 4) || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length))
-        return -1;
-    const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
-                             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    std::thread([listener, reply] {
-        for (;;) {
-            const int peer = accept(listener, nullptr, nullptr);
-            if (peer < 0)
-                return;
-            QByteArray request;
-            char buffer[4096];
-            for (;;) {
-                const int end = request.indexOf("\r\n\r\n");
-                if (end >= 0) {
-                    const int at = request.indexOf("Content-Length:");
-                    const int size = at >= 0 ? request.mid(at + 15, 12).trimmed().split('\r').first().toInt() : 0;
-                    if (request.size() >= end + 4 + size)
-                        break;
-                }
-                const ssize_t got = recv(peer, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                request.append(buffer, int(got));
-            }
-            for (qsizetype sent = 0; sent < reply.size();) {
-                const ssize_t n = send(peer, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += n;
-            }
-            close(peer);
+    QByteArray refs, values;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = "id" + n(i + 1);
+        const QByteArray p = "ns" + n(i + 3);
+        refs += "<" + entry + " href=\"#" + id + "\"/>";
+        values += "<multiRef id=\"" + id + "\" soapenc:root=\"0\" soapenv:encodingStyle=\"" + Enc + "\" xsi:type=\""
+                  + p + ":" + type + "\" xmlns:soapenc=\"" + Enc + "\" xmlns:" + p + "=\"" + Ns + "\">" + fields(i)
+                  + "</multiRef>";
+    }
+    if (!holder.isEmpty())
+        refs = "<" + holder + ">" + refs + "</" + holder + ">";
+    return response(op, "<return href=\"#id0\"/>",
+                    "<multiRef id=\"id0\" soapenc:root=\"0\" soapenv:encodingStyle=\"" + Enc + "\" xsi:type=\"ns2:"
+                        + result + "\" xmlns:soapenc=\"" + Enc + "\" xmlns:ns2=\"" + Ns
+                        + "\"><code xsi:type=\"xsd:string\">0</code>" + refs + "</multiRef>" + values);
+}
+
+enum class Reader { Software, Products, LibraryProducts };
+
+struct Real
+{
+    const char *name;
+    Reader reader;
+    int entries;
+    std::function<QByteArray()> make;
+};
+
+std::vector<Real> reals()
+{
+    return {
+        {"software-prefixed", Reader::Software, 1400,
+         [] { return inlineList("queryLatestPublicSofts", "TavroJoxSoftListResult", "tavroJoxSoftList", "tavroJoxSoft",
+                                "TavroJoxSoft", 1400, software); }},
+        {"software-multiref", Reader::Software, 1370,
+         [] { return multiRefList("queryLatestPublicSofts", "TavroJoxSoftListResult", "tavroJoxSoftList",
+                                  "tavroJoxSoft", "TavroJoxSoft", 1370, software); }},
+        {"products-prefixed-300", Reader::Products, 300,
+         [] { return inlineList("getRegisteredProductsForJox", "ProductDTOResult", "", "productDTOs", "ProductDTO", 300,
+                                product); }},
+        {"products-multiref-4000", Reader::Products, 4000,
+         [] { return multiRefList("getRegisteredProductsForJox", "ProductDTOResult", "", "productDTOs", "ProductDTO",
+                                  4000, product); }},
+        {"serials-135000", Reader::Products, 135000,
+         [] {
+             QByteArray list;
+             for (int i = 0; i < 135000; ++i)
+                 list += "<productDTOs><serialNo>" + n(100000000 + i) + "</serialNo></productDTOs>";
+             return productList(list);
+         }},
+        {"shared-serial-20000", Reader::Products, 20000,
+         [] {
+             QByteArray list = "<productDTOs><serialNo id=\"s\">986512340000</serialNo></productDTOs>";
+             for (int i = 1; i < 20000; ++i)
+                 list += "<productDTOs><serialNo href=\"#s\"/></productDTOs>";
+             return productList(list);
+         }},
+        {"library-99999", Reader::LibraryProducts, 100000,
+         [] {
+             QByteArray list;
+             for (int i = 0; i < 99999; ++i)
+                 list += "<productDTOs><serialNo>9865" + n(10000000 + i) + "</serialNo></productDTOs>";
+             list += "<productDTOs><serialNo>A1</serialNo></productDTOs>";
+             return response("getRegisteredProductsForJox", "<return><code>0</code>" + list + "</return>")
+                 .replace("ns1:", "tavro:")
+                 .replace("xmlns:ns1", "xmlns:tavro");
+         }},
+    };
+}
+
+// ---- Calls -----------------------------------------------------------------
+
+struct Outcome
+{
+    int error = 0;
+    long long read = 0;
+};
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The one function bench/replies-vs-runtime.sh counts.
+extern "C" __attribute__((noinline)) Outcome measuredCall(Reader reader)
+{
+    Outcome out;
+    const QString site = QStringLiteral("http://127.0.0.1");
+    switch (reader) {
+    case Reader::Software: {
+        SoftQuery query("1", "t", "SN", site, 80, 1001);
+        const SoftQuery::Result result = query.latestPublic();
+        out.error = result.error;
+        out.read = result.items.size();
+        break;
+    }
+    case Reader::Products: {
+        const AccountService::Products products = AccountService::registeredProducts("1", "t", "Tavro Jox", site, 80, 600);
+        out.error = products.error;
+        out.read = products.serials.size();
+        break;
+    }
+    case Reader::LibraryProducts: {
+        struct soap soap;
+        soap_init(&soap);
+        soap_set_mode(&soap, SOAP_C_UTFSTRING);
+        SoapReplyBounds::setTimeouts(&soap, 600, 600, 600);
+        product::tavro__getRegisteredProductsForJox request;
+        product::tavro__getRegisteredProductsForJoxResponse response;
+        out.error = product::soap_call___tavro__getRegisteredProductsForJox(&soap, "http://127.0.0.1/s", nullptr,
+                                                                           &request, &response);
+        out.read = response.return_ ? response.return_->__sizeproductDTOs : 0;
+        soap_destroy(&soap);
+        soap_end(&soap);
+        soap_done(&soap);
+        break;
+    }
+    }
+    return out;
+}
+
+void run(const char *name, const QByteArray &body, Reader reader, const char *what)
+{
+    if (const char *dump = std::getenv("BENCH_REPLIES_SAVE")) {
+        // Keeps the reply for a look at it: BENCH_REPLIES_SAVE=<folder>.
+        const std::string path = std::string(dump) + "/" + name + "-" + std::to_string(body.size()) + ".xml";
+        if (FILE *f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(body.constData(), 1, size_t(body.size()), f);
+            std::fclose(f);
         }
-    }).detach();
-    return ntohs(address.sin_port);
+    }
+    g_reply = http(body);
+    const double before = cpuSeconds();
+    const Outcome out = measuredCall(reader);
+    const double seconds = cpuSeconds() - before;
+    const double megabytes = double(body.size()) / MB;
+    std::printf("%-22s %7.2f MB  error %2d  read %7lld  cpu %7.3f s  %7.3f s/MB%s%s\n", name, megabytes, out.error,
+                out.read, seconds, seconds / megabytes, what ? "  " : "", what ? what : "");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -118,36 +453,44 @@ int serve(const QByteArray &body)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QByteArray shape = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const int count = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
-    const int megabytes = argc > 3 ? QByteArray(argv[3]).toInt() : 1;
-    QByteArray body;
-    if (shape == "serial")
-        body = sharedSerial(count, megabytes);
-    else if (shape == "description")
-        body = sharedDescription(count, megabytes);
-    else if (shape == "empty")
-        body = emptyRecords(count);
-    else {
-        std::fprintf(stderr, "usage: bench_replies serial|description|empty <count> [text MB]\n");
-        return 2;
+    tavrows::setCallHook(hook);
+    UserCenterSoap::setCallHook(hook);
+    SoftQuery::setTimeoutOverride(600);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto flag = std::find(args.begin(), args.end(), "--bare");
+    if (flag != args.end()) {
+        g_bare = true;
+        args.erase(flag);
     }
-    const int port = serve(body);
-    if (port <= 0)
-        return 1;
-    std::printf("reply: %lld bytes\n", static_cast<long long>(body.size()));
-    body.clear();
-    body.squeeze();
-    const QString site = QStringLiteral("http://127.0.0.1");
-    if (shape == "serial") {
-        const AccountService::Products products =
-            AccountService::registeredProducts("1", "t", "Tavro Jox", site, port, 600);
-        std::printf("error %d, %lld serial numbers\n", products.error, static_cast<long long>(products.serials.size()));
-    } else {
-        SoftQuery query("1", "t", "SN", site, port, 1001);
-        SoftQuery::setTimeoutOverride(600);
-        const SoftQuery::Result result = query.latestPublic();
-        std::printf("error %d, %lld records\n", result.error, static_cast<long long>(result.items.size()));
+    const std::string what = args.empty() ? "" : args[0];
+    const int megabytes = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
+    if (what == "list") {
+        for (const Family &f : families())
+            std::printf("%-22s %s\n", f.name, f.what);
+        for (const Real &r : reals())
+            std::printf("%-22s real, %d entries\n", r.name, r.entries);
+        return 0;
+    }
+    bool found = false;
+    for (const Family &f : families()) {
+        if (!what.empty() && what != f.name)
+            continue;
+        found = true;
+        for (const int size : {1, 2, 8}) {
+            if (megabytes && size != megabytes)
+                continue;
+            run(f.name, f.make(room(size)), f.products ? Reader::Products : Reader::Software, nullptr);
+        }
+    }
+    for (const Real &r : reals()) {
+        if (what != "real" && what != r.name)
+            continue;
+        found = true;
+        run(r.name, r.make(), r.reader, g_bare ? "(bare runtime)" : nullptr);
+    }
+    if (!found) {
+        std::fprintf(stderr, "bench_replies: no such reply: %s (bench_replies list)\n", what.c_str());
+        return 2;
     }
     return 0;
 }

@@ -122,3 +122,16 @@ endfunction()
 # rx_rcc_options(<var>): rcc's options for the resources unpacked at every
 # start (cmake/RccCompression.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/RccCompression.cmake)
+
+# rx_keeps_soap_replies(<test>...): the tests' reply servers keep every reply
+# they serve in SOAP_REPLY_LOG (tests/soap/soapreplyserver.cpp), which the
+# folder's clearing test empties first; tst_soapdifferential, which requires
+# the fixture soap_replies, then reads each of them both ways.
+set(SOAP_REPLY_LOG ${CMAKE_BINARY_DIR}/soap-replies)
+function(rx_keeps_soap_replies)
+    foreach(t ${ARGN})
+        set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "TAVRO_SOAP_REPLY_LOG=${SOAP_REPLY_LOG}")
+        set_property(TEST ${t} APPEND PROPERTY FIXTURES_SETUP soap_replies)
+        set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED soap_replies_clean)
+    endforeach()
+endfunction()

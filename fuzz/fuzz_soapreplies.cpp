@@ -7,6 +7,8 @@
 // values, and a failed reply gives none. What a reply makes (the runtime's
 // objects and values, the records and texts the calls copy out) stays
 // within the budget of its size; a call past it ends as out of memory.
+// What the runtime is handed of each reply holds no id or reference and
+// declares each namespace once, on its root (formcheck.h).
 #include "accountservice.h"
 #include "fixedtext.h"
 #include "signupservice.h"
@@ -362,5 +364,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     default: places(kind); break;
     }
     FUZZ_CHECK(feed.calls == 2);
+    UserCenterFuzz::checkHandedForm();
     return 0;
 }

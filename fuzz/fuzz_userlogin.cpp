@@ -2,6 +2,8 @@
 // envelope), through RequestUserLogin. A login succeeds only with a CC and a
 // token, and then takes exactly the reply's values; a failed one writes none
 // of them.
+// What the runtime is handed of each reply holds no id or reference and
+// declares each namespace once, on its root (formcheck.h).
 #include "logininformation.h"
 #include "usercenterfeed.h"
 #include "usercenterrequests.h"
@@ -39,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(info.serverSystemTime == 0);
         FUZZ_CHECK(!text.isEmpty());
     }
+    UserCenterFuzz::checkHandedForm();
     return 0;
 }

@@ -3,6 +3,8 @@
 // it stores exactly the reply's vendor) or the detector's message count (0
 // with the reply's count, 1 expired, -1 otherwise with the count untouched).
 // A reply with a header never yields a result.
+// What the runtime is handed of each reply holds no id or reference and
+// declares each namespace once, on its root (formcheck.h).
 #include "qrxnewsemaildetectthread_p.h"
 #include "usercenterfeed.h"
 #include "usercenterrequests.h"
@@ -77,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         vender();
     FUZZ_CHECK(feed.calls == 2);
+    UserCenterFuzz::checkHandedForm();
     return 0;
 }

@@ -6,6 +6,8 @@
 // reply makes (the runtime's objects and values, the copies of the serial
 // numbers compared) stays within the budget of its size; past it the check
 // fails and says so.
+// What the runtime is handed of each reply holds no id or reference and
+// declares each namespace once, on its root (formcheck.h).
 #include "soapreplybudget.h"
 #include "usercenterfeed.h"
 #include "usercenterrequests.h"
@@ -86,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(feed.calls == 3); // the vendor request of the bound device
         FUZZ_CHECK(ok == (text == QLatin1String("untouched")));
     }
+    UserCenterFuzz::checkHandedForm();
     return 0;
 }

@@ -276,9 +276,9 @@ def named_set(target, make):
     put(target, 'attributes-one-per-element', make(b'', names(4000, b'<x a%d=""/>')))
 named_set('fuzz_soapreplies', lambda attributes, inner: soap_seed(0, login_body.replace(
     b'<ns1:userLoginResponse', b'<ns1:userLoginResponse' + attributes).replace(b'</return>', inner + b'</return>')))
-uc_named = lambda op, content: lambda attributes, inner: uc_reply(
-    op, content.replace(b'</return>', inner + b'</return>')).replace(b'Response xsi:type', b'Response' + attributes
-                                                                      + b' xsi:type')
+uc_named = lambda op, content: lambda attributes, inner: rebody(uc_reply(
+    op, content.replace(b'</return>', inner + b'</return>')), lambda body: body.replace(
+        b'Response xsi:type', b'Response' + attributes + b' xsi:type'))
 named_set('fuzz_userlogin', uc_named(b'userLogin', login_ok))
 named_set('fuzz_userproducts', uc_named(b'getRegisteredProductsForJox',
                                         result(b'ProductDTOResult', b'<code>0</code>' + dto(b'986590000101'))))
@@ -451,3 +451,54 @@ for name, content in (('shared-serial', shared_serial), ('empty-records', b'<pro
     seed = products(content)
     assert len(seed) <= 65536, name
     put('fuzz_userproducts', name, seed)
+
+# Ids, references and names in the shapes that cost the runtime the square
+# of their number when it read them itself, each as much as a run's input
+# holds: what it is handed now holds none of them (formcheck.h).
+def numbers(n, refs_first):
+    ids = b''.join(b'<tavroJoxSoft><lanId id="l%d">1</lanId><softId id="s%d">2</softId>'
+                   b'<versionDetailId id="v%d">3</versionDetailId></tavroJoxSoft>' % (i, i, i) for i in range(n))
+    refs = b''.join(b'<tavroJoxSoft><lanId href="#l%d"/><softId href="#s%d"/><versionDetailId href="#v%d"/>'
+                    b'</tavroJoxSoft>' % (i, i, i) for i in range(n))
+    return refs + ids if refs_first else ids + refs
+def chain(n, twice=False):
+    step = lambda i: b'<x href="#c%d"/>' % (i + 1)
+    return (b'<tavroJoxSoft><x href="#c0"/></tavroJoxSoft>',
+            b''.join(b'<multiRef id="c%d">' % i + step(i) * (2 if twice else 1) + b'</multiRef>' for i in range(n))
+            + b'<multiRef id="c%d">end</multiRef>' % n)
+families = [
+    ('ids', b''.join(b'<tavroJoxSoft id="r%d">   </tavroJoxSoft>' % i for i in range(1500)), b''),
+    ('back-references', numbers(220, False), b''),
+    ('forward-references', numbers(220, True), b''),
+    ('chain', *chain(1300)),
+    ('doubling', *chain(800, True)),
+    ('loop', b'<tavroJoxSoft href="#r"/>', b'<multiRef id="r"><softName>x</softName><y href="#r"/></multiRef>'),
+    ('namespaces', b''.join(b'<x xmlns:p="urn:%d"/>' % i for i in range(40)), b''),
+    ('nested-declarations', b''.join(b'<a xmlns:p%d="urn:x%d">' % (i, i % 20) for i in range(1500))
+     + b'<p0:x/>' * 200 + b'</a>' * 1500, b''),
+    ('nesting', b'<a>' * 7000 + b'</a>' * 7000, b''),
+]
+def soft_list_after(op, records, after):
+    return soft_list(op, records).replace(b'</soap:Body>', after + b'</soap:Body>')
+for name, records, after in families:
+    seed = soap_seed(3, soft_list_after(b'queryLatestPublicSofts', records, after))
+    assert len(seed) <= 65536, name
+    put('fuzz_soapreplies', 'family-' + name, seed)
+    put('fuzz_replyform', 'family-' + name, soft_list_after(b'queryLatestPublicSofts', records, after))
+product_ids = b''.join(b'<productDTOs id="r%d"><serialNo>S</serialNo></productDTOs>' % i for i in range(1000))
+put('fuzz_soapreplies', 'family-product-ids', soap_seed(1, tavro_reply(b'getRegisteredProductsForJox', product_ids)))
+put('fuzz_userproducts', 'family-product-ids', products(product_ids))
+put('fuzz_userproducts', 'family-multiref', products(b'<productDTOs href="#a"/><productDTOs href="#b"/>').replace(
+    b'</SOAP-ENV:Body>', b'<multiRef id="a"><serialNo>986590000101</serialNo></multiRef><multiRef id="b">'
+    b'<serialNo href="#a"/></multiRef></SOAP-ENV:Body>'))
+# The normal form's own target: the SOAP seeds' bodies besides the families.
+for target in ('fuzz_soapreplies', 'fuzz_userlogin', 'fuzz_usermailbox'):
+    d = os.path.join(out, target)
+    for name in sorted(os.listdir(d)):
+        if name.startswith('family-') or name.startswith('entity-'):
+            continue
+        with open(os.path.join(d, name), 'rb') as f:
+            data = f.read()
+        at = data.find(b'\r\n\r\n')
+        if at >= 0:
+            put('fuzz_replyform', target[5:] + '-' + name, data[at + 4:].split(b'#NEXT#')[0])

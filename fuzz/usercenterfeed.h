@@ -6,6 +6,7 @@
 // callbacks (installed by the library's call hook), one part per call, and
 // the library's store lives in a scratch install root.
 
+#include "formcheck.h"
 #include "fuzzsupport.h"
 #include "qrxsettings.h"
 #include "soapreplybounds.h"
@@ -49,8 +50,42 @@ inline size_t fakeRecv(struct soap*, char* buffer, size_t length)
     return n;
 }
 
+// What the runtime of the last call was handed in place of its reply, as it
+// read it: checked by FormCheck before the next call and at the end of
+// each input.
+struct Handed
+{
+    QByteArray form;
+    int normalized = 0; // of the form, the part before the reply's own text
+};
+thread_local Handed handed;
+
+inline int captureForm(struct soap* soap, const char* data, size_t n)
+{
+    const SoapReplyBounds::Detail::State* s = SoapReplyBounds::Detail::state(soap);
+    if (s && s->handing) {
+        handed.form.append(data, int(n));
+        handed.normalized = int(s->form.size() - s->formTail);
+    }
+    return SOAP_OK;
+}
+
+inline void checkHandedForm()
+{
+    if (!handed.form.isEmpty()) {
+        const std::string why =
+            FormCheck::fault(handed.form.constData(), size_t(std::min(handed.form.size(), handed.normalized)));
+        if (!why.empty())
+            std::fprintf(stderr, "the runtime was handed %s\n", why.c_str());
+        FUZZ_CHECK(why.empty());
+    }
+    handed = Handed();
+}
+
 inline void hook(struct soap* soap)
 {
+    checkHandedForm();
+    soap->fpreparerecv = captureForm;
     soap->fopen = fakeOpen;
     soap->fclosesocket = fakeClose;
     soap->fsend = fakeSend;
@@ -64,6 +99,7 @@ inline void hook(struct soap* soap)
 // The input split at each "#NEXT#" line: the replies of successive calls.
 inline void setReplies(const QByteArray& input)
 {
+    checkHandedForm();
     feed = Feed();
     int from = 0;
     for (;;) {

@@ -396,7 +396,7 @@ int receive(struct soap *soap, xsd__anyType *response, const char *responseTag)
 {
     response->soap_default(soap);
     compressedReply = false;
-    if (soap_begin_recv(soap)) {
+    if (SoapReplyBounds::beginReceive(soap)) {
         if (compressedReply)
             return SOAP_ZLIB_ERROR;
         // A 200 reply without a body ends before its message.
@@ -556,41 +556,7 @@ extern "C" SOAP_FMAC1 int SOAP_FMAC2 tavrows_element_begin_in(struct soap *soap,
     return soap_element_begin_in(soap, tag, nillable, type);
 }
 
-// ... read their texts and numbers through these, which refuse a repeated id
-// first ...
-extern "C" SOAP_FMAC1 char **SOAP_FMAC2 tavrows_instring(struct soap *soap, const char *tag, char **p,
-                                                         const char *type, int t, int flag, long minlen,
-                                                         long maxlen, const char *pattern)
-{
-    if (!soap_refuse_duplicate_id(soap))
-        return nullptr;
-    return soap_instring(soap, tag, p, type, t, flag, minlen, maxlen, pattern);
-}
-
-extern "C" SOAP_FMAC1 int *SOAP_FMAC2 tavrows_inint(struct soap *soap, const char *tag, int *p, const char *type,
-                                                    int t)
-{
-    if (!soap_refuse_duplicate_id(soap))
-        return nullptr;
-    return soap_inint(soap, tag, p, type, t);
-}
-
-extern "C" SOAP_FMAC1 char *SOAP_FMAC2 tavrows_inbyte(struct soap *soap, const char *tag, char *p,
-                                                      const char *type, int t)
-{
-    if (!soap_refuse_duplicate_id(soap))
-        return nullptr;
-    return soap_inbyte(soap, tag, p, type, t);
-}
-
-extern "C" SOAP_FMAC1 char **SOAP_FMAC2 tavrows_inliteral(struct soap *soap, const char *tag, char **p)
-{
-    if (!soap_refuse_duplicate_id(soap))
-        return nullptr;
-    return soap_inliteral(soap, tag, p);
-}
-
-// ... and make their objects and values through these, which charge them to
+// They make their objects and values through these, which charge them to
 // the call's budget (soapreplybudget.h).
 extern "C" SOAP_FMAC1 struct soap_clist *SOAP_FMAC2 tavrows_link(struct soap *soap, int type, int n,
                                                                  int (*fdelete)(struct soap *, struct soap_clist *))

@@ -1,6 +1,9 @@
 #include "soapreplyserver.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,8 +25,21 @@ QByteArray SoapReplyServer::url(const QByteArray &path) const
     return "http://127.0.0.1:" + QByteArray::number(m_port) + path;
 }
 
+// With TAVRO_SOAP_REPLY_LOG set, every reply a test serves is kept in that
+// folder (once, by its digest): tst_soapdifferential reads them all.
+static void keepReply(const QByteArray &raw)
+{
+    const QString folder = qEnvironmentVariable("TAVRO_SOAP_REPLY_LOG");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    QFile file(folder + '/' + QCryptographicHash::hash(raw, QCryptographicHash::Sha1).toHex() + ".http");
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write(raw);
+}
+
 void SoapReplyServer::setReply(const QByteArray &raw)
 {
+    keepReply(raw);
     QMutexLocker lock(&m_mutex);
     m_reply = raw;
 }
@@ -43,8 +59,10 @@ void SoapReplyServer::setSoapReply(const QByteArray &envelope, int status, const
 
 void SoapReplyServer::queueSoapReply(const QByteArray &envelope)
 {
+    const QByteArray reply = soapResponse(envelope, 200, QByteArray());
+    keepReply(reply);
     QMutexLocker lock(&m_mutex);
-    m_queue.append(soapResponse(envelope, 200, QByteArray()));
+    m_queue.append(reply);
 }
 
 void SoapReplyServer::setStall(int ms)

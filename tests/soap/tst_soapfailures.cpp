@@ -195,10 +195,15 @@ private slots:
     void multiReferenceSoftware();
     void manyReferences_data();
     void manyReferences();
+    void idsAndReferences_data();
+    void idsAndReferences();
     void trickledReply();
     void pacedReply_data();
     void pacedReply();
     void callCeiling();
+    void ceilingInMicroseconds();
+    void ceilingCoversTheParse();
+    void thinkingServer();
     void slowConnection();
     void stalledServer();
     void noServer();
@@ -438,55 +443,52 @@ void TestSoapFailures::manyAttributes_data()
         return replyEnvelope(responseElement("userLogin", "<return><code>0</code>" + content + "</return>")
                                  .replace("<ns1:userLoginResponse ", "<ns1:userLoginResponse " + attributes));
     };
-    QTest::newRow("160 000 attributes on the response")
-        << onResponse(repeated(160000, "a%=\"\" ")) << int(SOAP_OCCURS);
-    QTest::newRow("160 000 namespace declarations on the response")
-        << onResponse(repeated(160000, "xmlns:p%=\"urn:x\" ")) << int(SOAP_OCCURS);
-    QTest::newRow("160 000 attributes without values")
-        << onResponse(repeated(160000, "a% ")) << int(SOAP_OCCURS);
+    // Names in any number: the runtime is handed each namespace once and
+    // only the first names of attributes it carries along.
     QTest::newRow("a new attribute on each of 160 000 elements")
         << replyEnvelope(responseElement("userLogin", "<return><code>0</code>" + repeated(160000, "<x a%=\"\"/>")
                                                           + "</return>"))
-        << int(SOAP_OCCURS);
+        << 0;
     QTest::newRow("a new declaration on each of 160 000 elements")
         << replyEnvelope(responseElement("userLogin", "<return><code>0</code>"
                                                           + repeated(160000, "<x xmlns:p%=\"urn:x\"/>") + "</return>"))
-        << int(SOAP_OCCURS);
-    // What counts is the names, not how often they come.
+        << 0;
     QTest::newRow("the same attributes on each of 160 000 elements")
         << replyEnvelope(responseElement("userLogin", "<return><code>0</code>"
                                                           + repeated(160000, "<x xsi:type=\"xsd:string\" a=\"%\"/>")
                                                           + "</return>"))
         << 0;
-    QTest::newRow("200 attributes") << onResponse(repeated(200, "a%=\"\" ")) << 0;
-    QTest::newRow("2 000 attributes") << onResponse(repeated(2000, "a%=\"\" ")) << 0;
-    // Few names, each walked for a great many elements or attributes.
-    QTest::newRow("2 000 names, then 1 000 000 elements")
-        << onResponse(repeated(2000, "a%=\"\" "), repeated(1000000, "<x/>")) << int(SOAP_OCCURS);
-    QTest::newRow("2 000 declarations, then 1 000 000 prefixed elements")
-        << onResponse(repeated(2000, "xmlns:p%=\"urn:x\" "), repeated(1000000, "<p1:x/>")) << int(SOAP_OCCURS);
-    QTest::newRow("2 000 names, then 500 000 elements with two of them")
-        << onResponse(repeated(2000, "a%=\"\" "), repeated(500000, "<x a0=\"\" b=\"\"/>")) << int(SOAP_OCCURS);
-    // Text the runtime reads as tags however it is dressed up.
+    QTest::newRow("1 000 names, then 1 000 000 elements")
+        << onResponse(repeated(1000, "a%=\"\" "), repeated(1000000, "<x/>")) << 0;
+    QTest::newRow("1 000 declarations, then 1 000 000 prefixed elements")
+        << onResponse(repeated(1000, "xmlns:p%=\"urn:x\" "), repeated(1000000, "<p1:x/>")) << 0;
+    QTest::newRow("1 000 names, then 500 000 elements with two of them")
+        << onResponse(repeated(1000, "a%=\"\" "), repeated(500000, "<x a0=\"\" b=\"\"/>")) << 0;
     QTest::newRow("names after a quote in a comment")
-        << onResponse("", "<!-- a=\" -->" + repeated(160000, "<x a%=\"\"/>") + "<!-- \" -->") << int(SOAP_OCCURS);
+        << onResponse("", "<!-- a=\" -->" + repeated(160000, "<x a%=\"\"/>") + "<!-- \" -->") << 0;
+    QTest::newRow("names in a CDATA section") << onResponse("", "<![CDATA[" + repeated(160000, "<x a%=\"\"/>") + "]]>")
+                                              << 0;
+    QTest::newRow("1 024 attributes") << onResponse(repeated(1024 - 1, "a%=\"\" ")) << 0;
+    // No element of these services carries more than a few.
+    QTest::newRow("1 025 attributes") << onResponse(repeated(1025 - 1, "a%=\"\" ")) << int(SOAP_EOM);
+    QTest::newRow("160 000 attributes on the response") << onResponse(repeated(160000, "a%=\"\" ")) << int(SOAP_EOM);
+    // Text that is not XML: the runtime meets the fault as it came, and only
+    // the start of what follows it.
+    QTest::newRow("160 000 attributes without values") << onResponse(repeated(160000, "a% ")) << int(SOAP_SYNTAX_ERROR);
     QTest::newRow("names after an entity that takes the closing quote")
-        << onResponse("x=\"&\">;\" " + repeated(160000, "a% ")) << int(SOAP_OCCURS);
+        << onResponse("x=\"&\">;\" " + repeated(160000, "a% ")) << int(SOAP_EOF);
     QTest::newRow("names after an equals sign in the element name")
         << replyEnvelope(responseElement("userLogin", "<return><code>0</code><x=\" " + repeated(160000, "a% ")
                                                           + "\"/></return>"))
-        << int(SOAP_OCCURS);
+        << int(SOAP_EOF);
     QTest::newRow("names after a value without quotes")
-        << onResponse("x=&#32;=\" " + repeated(160000, "a% ") + "\"") << int(SOAP_OCCURS);
+        << onResponse("x=&#32;=\" " + repeated(160000, "a% ") + "\"") << int(SOAP_SYNTAX_ERROR);
     QTest::newRow("names after a tag in a value")
-        << onResponse("x=\"<!-- \" -->\" " + repeated(160000, "a% ")) << int(SOAP_OCCURS);
-    QTest::newRow("names in a CDATA section") << onResponse("", "<![CDATA[" + repeated(160000, "<x a%=\"\"/>") + "]]>")
-                                              << 0;
+        << onResponse("x=\"<!-- \" -->\" " + repeated(160000, "a% ")) << int(SOAP_SYNTAX_ERROR);
 }
 
-// The runtime's time grows with the square of the distinct attribute names
-// in a reply: past a bound that no reply of these services comes near, the
-// call ends with a clear error, whatever the time-out.
+// However many attribute names and declarations a reply holds, the runtime
+// reads a few: past 1 024 on one element the reply is refused as too much.
 void TestSoapFailures::manyAttributes()
 {
     QFETCH(QByteArray, reply);
@@ -572,13 +574,12 @@ void TestSoapFailures::manyReferences_data()
 
     QTest::newRow("4 000 entries as multiRef values") << -4000 << 0;
     QTest::newRow("15 000 entries sharing one serial number") << 15000 << 0;
-    QTest::newRow("60 000 entries sharing one serial number") << 60000 << int(SOAP_OCCURS);
+    QTest::newRow("60 000 entries sharing one serial number") << 60000 << 0;
 }
 
-// The runtime moves every reference met so far for each entry of a list it
-// lays down: many references into one reply cost it the square of their
-// number (60 000 took seconds), while a list of real size, even with every
-// entry a multi-reference value, reads whole.
+// The runtime moved every reference met so far for each entry of a list it
+// laid down: many references cost it the square of their number. Handed
+// the values in place, it reads lists of any form at the pace of others.
 void TestSoapFailures::manyReferences()
 {
     QFETCH(int, entries);
@@ -605,6 +606,81 @@ void TestSoapFailures::manyReferences()
     }
 }
 
+void TestSoapFailures::idsAndReferences_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("records");
+
+    const auto softList = [](const QByteArray &records, const QByteArray &after = QByteArray()) {
+        return replyEnvelope(responseElement("queryLatestPublicSofts", "<return><code>0</code><tavroJoxSoftList>"
+                                                                           + records + "</tavroJoxSoftList></return>")
+                             + after);
+    };
+    const QByteArray numbersWithIds =
+        repeated(10000, "<tavroJoxSoft><lanId id=\"l%\">1</lanId><softId id=\"s%\">2</softId><versionDetailId "
+                        "id=\"v%\">3</versionDetailId></tavroJoxSoft>");
+    const QByteArray numbersByReference = repeated(
+        10000, "<tavroJoxSoft><lanId href=\"#l%\"/><softId href=\"#s%\"/><versionDetailId href=\"#v%\"/></tavroJoxSoft>");
+    // Each took the runtime minutes, or longer than a call may last.
+    QTest::newRow("40 000 records, each with an id") << softList(repeated(40000, "<tavroJoxSoft id=\"r%\"> </tavroJoxSoft>"))
+                                                    << 0 << 40000;
+    QTest::newRow("numbers with ids, then as many records referring to them")
+        << softList(numbersWithIds + numbersByReference) << 0 << 20000;
+    QTest::newRow("records referring to numbers that come after them")
+        << softList(numbersByReference + numbersWithIds) << 0 << 20000;
+    QByteArray chain;
+    for (int i = 0; i < 100000; ++i)
+        chain += "<multiRef id=\"c" + QByteArray::number(i) + "\"><x href=\"#c" + QByteArray::number(i + 1) + "\"/></multiRef>";
+    QTest::newRow("a chain of 100 000 values")
+        << softList("<tavroJoxSoft><x href=\"#c0\"/></tavroJoxSoft>", chain + "<multiRef id=\"c100000\"/>") << 0 << 1;
+    // What they would make has no end or passes the budget: refused at once.
+    QByteArray doubling;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray next = "<x href=\"#c" + QByteArray::number(i + 1) + "\"/>";
+        doubling += "<multiRef id=\"c" + QByteArray::number(i) + "\">" + next + next + "</multiRef>";
+    }
+    QTest::newRow("values that each refer to the next twice")
+        << softList("<tavroJoxSoft><x href=\"#c0\"/></tavroJoxSoft>", doubling + "<multiRef id=\"c100\"/>")
+        << int(SOAP_EOM) << 0;
+    QTest::newRow("a record inside itself")
+        << softList("<tavroJoxSoft href=\"#r\"/>", "<multiRef id=\"r\"><softName>x</softName><y href=\"#r\"/></multiRef>")
+        << int(SOAP_EOM) << 0;
+    // The envelope declares three namespaces, the response one.
+    QTest::newRow("33 namespaces") << softList(repeated(33 - 4, "<x xmlns:p=\"urn:%\"/>")) << int(SOAP_EOM) << 0;
+    QTest::newRow("32 namespaces") << softList(repeated(32 - 4, "<x xmlns:p=\"urn:%\"/>")) << 0 << 0;
+}
+
+// Ids, references and forward references in any number: the runtime is
+// handed the values in place, with no id or reference left, and reads them
+// at the pace of any other reply.
+void TestSoapFailures::idsAndReferences()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+    QFETCH(int, records);
+
+    QVERIFY(reply.size() < int(SoapReplyBounds::MaxReplyBytes));
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    ns1__queryLatestPublicSoftsResponse response;
+    QCOMPARE(playReply(server, context, reply, soap_call___ns1__queryLatestPublicSofts, response), result);
+    if (result)
+        return;
+    QVERIFY(response.return_ && response.return_->tavroJoxSoftList);
+    QCOMPARE(response.return_->tavroJoxSoftList->__sizetavroJoxSoft, records);
+    if (records == 20000) {
+        const ns1__TavroJoxSoft *last = response.return_->tavroJoxSoftList->tavroJoxSoft[records - 1];
+        QVERIFY(last);
+        QCOMPARE(last->lanId, 1);
+        QCOMPARE(last->softId, 2);
+        QCOMPARE(last->versionDetailId, 3);
+    }
+}
+
+// A byte every 250 ms: the first receive time-out from the first byte
+// brings 8, short of 1 KB, and the call ends there, with what came in it and
+// little more (the server notices the hang-up a byte or two late).
 void TestSoapFailures::trickledReply()
 {
     const QByteArray reply = http(200, goodLogin());
@@ -616,7 +692,7 @@ void TestSoapFailures::trickledReply()
     QCOMPARE(login(server, context, response), int(SOAP_EOF));
     QVERIFY(!response.return_);
     QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
-    QVERIFY(server.replyBytesSent() < reply.size());
+    QVERIFY2(server.replyBytesSent() <= 2000 / 250 + 3, QByteArray::number(server.replyBytesSent()));
 }
 
 void TestSoapFailures::pacedReply_data()
@@ -668,6 +744,82 @@ void TestSoapFailures::callCeiling()
     QVERIFY(server.replyBytesSent() < reply.size());
     // The runtime's own whole-reply time-out is back for whoever reads it.
     QCOMPARE(context->transfer_timeout, 2);
+}
+
+// The ceiling in the runtime's other form, microseconds: half a second for
+// a reply that would take seconds.
+void TestSoapFailures::ceilingInMicroseconds()
+{
+    const QByteArray reply = replyEnvelope(responseElement(
+        "userLogin", "<return><code>0</code><message>" + QByteArray(40 * 1024, 'm') + "</message></return>"));
+    SoapReplyServer server;
+    server.setSoapReply(reply);
+    server.setPace(4096, 500);
+    SoapTestContext context(2);
+    context->transfer_timeout = -500000;
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), int(SOAP_EOF));
+    QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
+    QVERIFY(server.replyBytesSent() < reply.size());
+    QCOMPARE(context->transfer_timeout, -500000);
+}
+
+namespace {
+int (*runtimeInitReceive)(struct soap *) = nullptr;
+std::atomic<int> receiveStarts{0};
+
+// The second start of a reading is the parse of the reply, once all of it
+// has come: it begins past the ceiling.
+int lateParse(struct soap *soap)
+{
+    if (++receiveStarts == 2)
+        QThread::msleep(1300);
+    return runtimeInitReceive ? runtimeInitReceive(soap) : SOAP_OK;
+}
+
+void lateParseHook(struct soap *soap)
+{
+    receiveStarts = 0;
+    if (soap->fprepareinitrecv != lateParse) {
+        runtimeInitReceive = soap->fprepareinitrecv;
+        soap->fprepareinitrecv = lateParse;
+    }
+}
+} // namespace
+
+// The ceiling holds for the whole call: a reply that has come whole is not
+// parsed past it.
+void TestSoapFailures::ceilingCoversTheParse()
+{
+    SoapReplyServer server;
+    server.setSoapReply(goodLogin());
+    setCallHook(lateParseHook);
+    SoapTestContext context(Unhurried);
+    context->transfer_timeout = 1;
+    ns1__userLoginResponse response;
+    const int result = login(server, context, response);
+    setCallHook(nullptr);
+    QCOMPARE(receiveStarts.load(), 2);
+    QCOMPARE(result, int(SOAP_EOF));
+    QVERIFY(!response.return_);
+}
+
+// A server that thinks for most of the receive time-out, then sends at a
+// modest pace (800 bytes a second, under 1 KB a second): the reply's pace is
+// counted from its first byte, not from the request, and it is read whole.
+void TestSoapFailures::thinkingServer()
+{
+    const QByteArray reply = replyEnvelope(responseElement(
+        "userLogin", "<return><code>0</code><message>" + QByteArray(4000, 'm') + "</message></return>"));
+    SoapReplyServer server;
+    server.setSoapReply(reply);
+    server.setStall(2400);
+    server.setPace(200, 250);
+    SoapTestContext context(3);
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), 0);
+    QVERIFY(response.return_);
+    QCOMPARE(qstrlen(response.return_->message), 4000u);
 }
 
 // The time the connection takes is not the reply's: a connection slower

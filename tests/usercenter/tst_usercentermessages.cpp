@@ -565,17 +565,31 @@ private slots:
         QTest::newRow("past the size cap")
             << login("", "<message>" + QByteArray(int(SoapReplyBounds::MaxReplyBytes), 'x') + "</message>")
             << int(SOAP_EOM);
-        QTest::newRow("160 000 attributes") << login(repeated(160000, "a%=\"\" "), "") << int(SOAP_OCCURS);
-        QTest::newRow("160 000 namespace declarations")
-            << login(repeated(160000, "xmlns:p%=\"urn:x\" "), "") << int(SOAP_OCCURS);
+        QTest::newRow("160 000 attributes on one element") << login(repeated(160000, "a%=\"\" "), "") << int(SOAP_EOM);
+        QTest::newRow("160 000 namespace declarations on one element")
+            << login(repeated(160000, "xmlns:p%=\"urn:x\" "), "") << int(SOAP_EOM);
         QTest::newRow("a new attribute on each of 160 000 elements")
-            << login("", repeated(160000, "<x a%=\"\"/>")) << int(SOAP_OCCURS);
+            << login("", repeated(160000, "<x a%=\"\"/>")) << int(SOAP_OK);
+        QTest::newRow("a new prefix on each of 160 000 elements")
+            << login("", repeated(160000, "<p%:x xmlns:p%=\"urn:x\"/>")) << int(SOAP_OK);
         QTest::newRow("the same attributes on each of 160 000 elements")
             << login("", repeated(160000, "<x xsi:type=\"xsd:string\" a=\"%\"/>")) << int(SOAP_OK);
+        QTest::newRow("an id on each of 160 000 elements")
+            << login("", repeated(160000, "<x id=\"i%\"/>")) << int(SOAP_OK);
+        QTest::newRow("the result as a multiRef value")
+            << replyEnvelope(response("userLogin", "<return href=\"#r\"/>")
+                             + "<multiRef id=\"r\"><code>0</code><cc href=\"#c\"/><token>T</token></multiRef>"
+                               "<multiRef id=\"c\">1</multiRef>")
+            << int(SOAP_OK);
+        QTest::newRow("a reference to a value inside itself")
+            << replyEnvelope(response("userLogin", "<return href=\"#r\"/>")
+                             + "<multiRef id=\"r\"><code>0</code><x href=\"#r\"/><token>T</token></multiRef>")
+            << int(SOAP_EOM);
     }
 
-    // The library's calls hold a reply to the bounds TavroDiag's calls do:
-    // its size and its distinct attribute names, whatever the time-out.
+    // The library's calls hold a reply to the bounds TavroDiag's calls do, and
+    // hand the runtime its normal form: its size, and the shape of what the
+    // runtime reads, whatever the time-out.
     void boundedReplies()
     {
         QFETCH(QByteArray, reply);

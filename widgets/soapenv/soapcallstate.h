@@ -9,6 +9,7 @@
 #include <stdsoap2.h>
 
 #include <cstring>
+#include <new>
 
 namespace SoapCallState {
 
@@ -49,14 +50,16 @@ private:
 
     static int copy(struct soap *, struct soap_plugin *to, struct soap_plugin *from)
     {
-        to->data = new State(*static_cast<State *>(from->data));
-        return SOAP_OK;
+        to->data = new (std::nothrow) State(*static_cast<State *>(from->data));
+        return to->data ? SOAP_OK : SOAP_EOM;
     }
 
     static int create(struct soap *, struct soap_plugin *plugin, void *)
     {
         plugin->id = Id;
-        plugin->data = new State;
+        plugin->data = new (std::nothrow) State;
+        if (!plugin->data)
+            return SOAP_EOM;
         plugin->fcopy = copy;
         plugin->fdelete = destroy;
         return SOAP_OK;

@@ -21,8 +21,6 @@
 // element is then not to be read again.
 SOAP_FMAC3 bool SOAP_FMAC4 soap_take_by_local_name(struct soap *soap, const char *tag)
 {
-    if (!soap_refuse_duplicate_id(soap))
-        return false;
     if (!tag || !*tag || *tag == '-' || std::strchr(tag, ':'))
         return true;
     if (soap_peek_element(soap))
@@ -40,22 +38,6 @@ SOAP_FMAC3 bool SOAP_FMAC4 soap_take_by_local_name(struct soap *soap, const char
         && !std::strcmp(soap->local_namespaces[binding->index].id, "SOAP-ENV"))
         return true;
     std::memmove(soap->tag, colon + 1, std::strlen(colon + 1) + 1);
-    return true;
-}
-
-// The runtime refuses a second element of a known id too, but only after
-// copying the id onto itself, which is undefined.
-SOAP_FMAC3 bool SOAP_FMAC4 soap_refuse_duplicate_id(struct soap *soap)
-{
-    if (soap_peek_element(soap))
-        return soap->error == SOAP_NO_TAG;
-    if (*soap->id) {
-        const struct soap_ilist *known = soap_lookup(soap, soap->id);
-        if (known && known->ptr) {
-            soap->error = SOAP_DUPLICATE_ID;
-            return false;
-        }
-    }
     return true;
 }
 

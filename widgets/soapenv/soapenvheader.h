@@ -28,11 +28,6 @@ SOAP_FMAC3 struct SOAP_ENV__Header *SOAP_FMAC4 soap_in_SOAP_ENV__Header(struct s
 // prefix from the peeked name. False when the next element could not be read.
 SOAP_FMAC3 bool SOAP_FMAC4 soap_take_by_local_name(struct soap *soap, const char *tag);
 
-// Refuses (SOAP_DUPLICATE_ID) the next element when it gives an id that an
-// earlier element of the reply gave. False when it is refused or could not
-// be read; a reader calls it before the runtime begins the element.
-SOAP_FMAC3 bool SOAP_FMAC4 soap_refuse_duplicate_id(struct soap *soap);
-
 // Sends one request document: the context's header record, then the body
 // that putBody writes, without encoding style; counted first when the
 // context sends the length. serialize runs the reference pass of the body.

@@ -6,66 +6,44 @@
 // Header only: each deliverable compiles its own copy, and the library
 // exports nothing for it.
 //
-// - Size: a reply is read whole into the context; past MaxReplyBytes the
+// - Size: a reply is read whole before it is parsed; past MaxReplyBytes the
 //   call ends as if memory had run out (SOAP_EOM). A lower cap set on the
 //   context stays.
 // - Time: the runtime bounds each wait by its own time-out (connect, send,
-//   receive). A reply that keeps coming, however slowly, is bounded here,
-//   and this is the call's only bound on the whole: once the reply has
-//   begun (the connection and the request are not counted), each receive
-//   time-out in turn must bring at least MinBytesPerWindow, and the call
-//   as a whole ends after its ceiling (the context's transfer_timeout when
-//   set, else CeilingSeconds). Both are checked as each piece of the reply
-//   is asked for, so a call ends at most one receive time-out past them, as
-//   a time-out (SOAP_EOF). The runtime's own transfer time-out (the whole
-//   reply within it, counted from the request) is off during the call.
-// - Attribute names: the runtime keeps every attribute name met in a reply
-//   (namespace declarations among them) in one list that it walks for every
-//   element and searches for every attribute, and every live namespace
-//   declaration in a stack searched for every prefix. Its time grows with
-//   the names times the elements and attributes read after them: 160 000
-//   names took minutes. The text is read here before the runtime parses it
-//   (in slices of at most SliceBytes), its elements and attribute names
-//   counted, and each weighed by the length of list and stack; past
-//   MaxNameWork the call ends with SOAP_OCCURS before the slice is parsed.
-//   Real multi-reference lists, with a new prefix for every entry, stay well
-//   within it up to the size cap.
-// - References: as the runtime gathers a list, it moves every reference
-//   (href, ref) met so far for each entry it lays down, so its time grows
-//   with the references times the elements after them: 45 000 entries
-//   sharing one text took seconds, an 8 MB reply of them minutes. The same
-//   reading counts the references and weighs each element by them; past
-//   MaxReferenceWork the call ends with SOAP_OCCURS.
+//   receive). A reply that keeps coming, however slowly, is bounded here:
+//   from its first byte, each receive time-out in turn must bring at least
+//   MinBytesPerWindow, and the call as a whole, its parsing included, ends
+//   at its ceiling (the context's transfer_timeout when set, else
+//   CeilingSeconds), as a time-out (SOAP_EOF). The runtime's own transfer
+//   time-out (the whole reply within it, counted from the request) is off
+//   during the call.
+// - Shape: the runtime is handed the reply's normal form (soapreplyform.h),
+//   never the reply itself: no id or reference, each namespace declared
+//   once, only the attributes it reads. Its walks of names, ids and
+//   references then never grow with the reply.
 
 #include "soapcallstate.h"
+#include "soapreplybudget.h"
+#include "soapreplyform.h"
 
 #include <stdsoap2.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace SoapReplyBounds {
 
 // The largest reply of these services, a software list with its release
 // notes, is well under 1 MB (a few hundred entries of one to a few KB).
 constexpr ULONG64 MaxReplyBytes = 8 * 1024 * 1024;
-// Elements and attribute names read, each times the names and live
-// declarations the runtime walks for it. A list that fills the size cap
-// with a new prefix for every entry (1 400 software records of full size)
-// weighs about 55 million; at the bound the runtime has spent about a
-// second however the names are laid out.
-constexpr unsigned long long MaxNameWork = 200000000ULL;
-// (Elements count their end tags too.) A products list of 4 000
-// multi-reference values, as many as the name bound lets through with a
-// prefix each, weighs about 160 million, 15 000 entries sharing one serial
-// number about 800 million; 45 000 software records sharing one text reach
-// the bound at about a third of their reply.
-constexpr unsigned long long MaxReferenceWork = 2000000000ULL;
-constexpr size_t SliceBytes = 4096;
 // A reply slower than this per receive time-out is taken for a stalled one.
 constexpr ULONG64 MinBytesPerWindow = 1024;
 constexpr int CeilingSeconds = 300;
+// A context that carries a plugin of this name is handed its replies as
+// they came: the tests compare what the runtime alone makes of a reply.
+constexpr char BareRuntimeId[] = "rx-reply-bare";
 
 // Sets a context up for a call with these time-outs, in seconds: each
 // bounds one wait. The call's ceiling is CeilingSeconds.
@@ -81,232 +59,27 @@ namespace Detail {
 
 using Clock = std::chrono::steady_clock;
 
-// Reads the text as the runtime will (tags, attribute values, entities,
-// comments, processing instructions and CDATA sections) to count what makes
-// it walk its name list: the elements and the attribute names. Where the
-// text is not well formed in a way the runtime might read otherwise (a '<'
-// inside a tag, a value or an entity, a value without quotes), every word is counted from there on,
-// so that the count never falls short of the runtime's work.
-class NameScan
-{
-public:
-    struct Found
-    {
-        unsigned long long elements = 0; // and other markup
-        unsigned long long names = 0;    // attribute names: each may be new
-        unsigned long long references = 0; // values of attributes named *ref
-    };
-
-    // What the next bytes of the text hold.
-    Found scan(const char *data, size_t length)
-    {
-        Found found;
-        for (size_t i = 0; i < length; ++i) {
-            const unsigned what = step(static_cast<unsigned char>(data[i]));
-            if (what == Element)
-                ++found.elements;
-            else if (what == Name)
-                ++found.names;
-            else if (what == Reference)
-                ++found.references;
-        }
-        return found;
-    }
-
-private:
-    enum Where { Text, Open, Bang, BangDash, Comment, CommentDash, Skip, CdataOpen, Cdata, TagName, Tag,
-                 AfterEquals, Quoted, Entity, Anything };
-
-    enum { None, Element, Name, Reference };
-
-    static bool blank(unsigned char c) { return c <= 32; }
-
-    // A word begins: an attribute name, or what may be one. The name's last
-    // three bytes are kept to tell a reference's.
-    unsigned word(unsigned char c)
-    {
-        const bool starts = !blank(c) && m_between;
-        if (!blank(c))
-            m_nameTail = starts ? c : ((m_nameTail << 8) | c) & 0xFFFFFFu;
-        m_between = blank(c);
-        return starts ? Name : None;
-    }
-
-    unsigned step(unsigned char c)
-    {
-        switch (m_where) {
-        case Text:
-            if (c == '<') {
-                m_where = Open;
-                return Element;
-            }
-            if (c == '&')
-                enterEntity(Text);
-            return None;
-        case Open: // blanks after '<' are skipped
-            if (blank(c))
-                return None;
-            if (c == '!')
-                m_where = Bang;
-            else if (c == '?') {
-                m_where = Comment; // up to the first '?', then to '>'
-                m_pi = true;
-            } else if (c == '%' || c == '/')
-                m_where = Skip;
-            else if (c == '<')
-                return poison();
-            else if (c == '>')
-                m_where = Text;
-            else
-                m_where = TagName;
-            return None;
-        case Bang:
-            if (c == '[')
-                m_where = CdataOpen;
-            else if (c == '-')
-                m_where = BangDash;
-            else
-                return skip(c);
-            return None;
-        case BangDash:
-            if (c == '-') {
-                m_where = Comment;
-                m_pi = false;
-                return None;
-            }
-            return skip(c);
-        case Comment: // up to "--" (an instruction: up to '?')
-            if (m_pi ? c == '?' : c == '-')
-                m_where = m_pi ? Skip : CommentDash;
-            return None;
-        case CommentDash:
-            m_where = c == '-' ? Skip : Comment;
-            return None;
-        case Skip: // up to '>'
-            return skip(c);
-        case CdataOpen:
-            if (c == '[') {
-                m_where = Cdata;
-                m_brackets = 0;
-            }
-            return None;
-        case Cdata: // up to the first "]]>"
-            if (c == '>' && m_brackets >= 2)
-                m_where = Text;
-            m_brackets = c == ']' ? m_brackets + 1 : 0;
-            return None;
-        case TagName: // up to a blank, '/' or '>'
-            if (c == '<')
-                return poison();
-            if (c == '>' || c == '/')
-                m_where = Text;
-            else if (blank(c)) {
-                m_where = Tag;
-                m_between = true;
-            }
-            return None;
-        case Tag:
-            if (c == '<')
-                return poison();
-            if (c == '>' || c == '/') {
-                m_where = Text;
-                return None;
-            }
-            if (c == '=') {
-                m_where = AfterEquals;
-                m_between = true;
-                m_referenceName = m_nameTail == ((unsigned('r') << 16) | (unsigned('e') << 8) | unsigned('f'));
-                m_nameTail = 0;
-                return None;
-            }
-            return word(c);
-        case AfterEquals:
-            if (blank(c))
-                return None;
-            if (c == '"' || c == '\'') {
-                m_where = Quoted;
-                m_quote = c;
-                return m_referenceName ? Reference : None;
-            }
-            // An unquoted value: where the runtime ends it depends on
-            // what its entities stand for.
-            return poison();
-        case Quoted:
-            if (c == '<')
-                return poison();
-            if (c == m_quote) {
-                m_where = Tag;
-                m_between = true;
-            } else if (c == '&')
-                enterEntity(Quoted);
-            return None;
-        case Entity: // up to seven bytes, to the first ';'
-            if (c == '<')
-                return poison();
-            if (c == ';' || ++m_entityBytes == 7)
-                m_where = m_afterEntity;
-            return None;
-        case Anything:
-            if (c == '<') {
-                m_between = false;
-                return Name;
-            }
-            return word(c);
-        }
-        return None;
-    }
-
-    void enterEntity(Where after)
-    {
-        m_where = Entity;
-        m_afterEntity = after;
-        m_entityBytes = 0;
-    }
-
-    unsigned skip(unsigned char c)
-    {
-        m_where = Skip;
-        if (c == '<')
-            return poison();
-        if (c == '>')
-            m_where = Text;
-        return None;
-    }
-
-    unsigned poison()
-    {
-        m_where = Anything;
-        m_between = false;
-        return Name;
-    }
-
-    Where m_where = Text;
-    Where m_afterEntity = Text;
-    bool m_between = true;
-    bool m_referenceName = false;
-    unsigned m_nameTail = 0;
-    bool m_pi = false;
-    unsigned char m_quote = 0;
-    int m_brackets = 0;
-    int m_entityBytes = 0;
-};
-
 struct State
 {
     size_t (*recv)(struct soap *, char *, size_t) = nullptr;
-    int (*prepare)(struct soap *, const char *, size_t) = nullptr;
-    int (*parse)(struct soap *) = nullptr;
     int transferTimeout = 0;
+    ULONG64 cap = 0;
     Clock::time_point ceiling;
-    bool started = false; // the reply has begun: windows are counted
+    bool started = false; // the reply's first byte has come: windows are counted
     Clock::time_point windowEnd;
     ULONG64 windowBytes = 0;
     bool expired = false;
-    NameScan scan;
-    unsigned long long nameWork = 0;
-    unsigned long long references = 0;
-    unsigned long long referenceWork = 0;
-    bool tooManyNames = false; // or references
+    // The normal form, once the reply has been read, handed to the runtime
+    // in its place.
+    bool handing = false;
+    std::string form;
+    size_t formAt = 0;
+    size_t formTail = 0; // the reply's own text that ends it, past a fault
+    soap_mode imode = 0;
+    // A context that is handed its replies as they came counts them as the
+    // runtime receives them.
+    int (*prepare)(struct soap *, const char *, size_t) = nullptr;
+    bool bare = false;
 };
 
 // The plugin's name; a context finds its state under it. Compared as text:
@@ -320,63 +93,6 @@ inline State *state(const struct soap *soap)
     return Plugin::find(soap);
 }
 
-// What one element or attribute name costs the runtime now: its walk of
-// the names met so far and, for a prefix, of the live declarations.
-inline unsigned long long walkLength(const struct soap *soap)
-{
-    unsigned long long n = 1;
-    for (const struct soap_attribute *a = soap->attributes; a && n <= MaxNameWork; a = a->next)
-        ++n;
-    for (const struct soap_nlist *d = soap->nlist; d && n <= MaxNameWork; d = d->next)
-        ++n;
-    return n;
-}
-
-// Called by the runtime with each piece of the text before it parses it.
-inline int prepare(struct soap *soap, const char *data, size_t length)
-{
-    State *s = state(soap);
-    if (!s)
-        return SOAP_OK;
-    if (s->prepare) {
-        if (const int error = s->prepare(soap, data, length))
-            return error;
-    }
-    const NameScan::Found found = s->scan.scan(data, length);
-    const unsigned long long reads = found.elements + found.names;
-    if (reads) {
-        // The names this piece adds are walked too.
-        const unsigned long long walk = walkLength(soap) + found.names;
-        if (reads > MaxNameWork / walk || s->nameWork + reads * walk > MaxNameWork) {
-            s->tooManyNames = true;
-            return SOAP_OCCURS;
-        }
-        s->nameWork += reads * walk;
-    }
-    s->references += found.references;
-    if (found.elements && s->references) {
-        if (found.elements > MaxReferenceWork / s->references
-            || s->referenceWork + found.elements * s->references > MaxReferenceWork) {
-            s->tooManyNames = true;
-            return SOAP_OCCURS;
-        }
-        s->referenceWork += found.elements * s->references;
-    }
-    return SOAP_OK;
-}
-
-// The runtime reads the HTTP head, then hands the body that came with it
-// over again: the count starts afresh on the body.
-inline int parse(struct soap *soap)
-{
-    State *s = state(soap);
-    if (!s || !s->parse)
-        return SOAP_EOF;
-    const int result = s->parse(soap);
-    s->scan = NameScan();
-    return result;
-}
-
 // A time-out of the runtime, in its own form: seconds when positive,
 // microseconds when negative.
 inline std::chrono::microseconds span(int timeout)
@@ -385,22 +101,25 @@ inline std::chrono::microseconds span(int timeout)
 }
 
 // The runtime's own receive time-out bounds each wait; this bounds the
-// reply as it keeps coming.
+// reply as it keeps coming, and the call as a whole.
 inline size_t receive(struct soap *soap, char *buffer, size_t length)
 {
     State *s = state(soap);
-    if (!s || !s->recv || s->tooManyNames)
+    if (!s || !s->recv)
         return 0;
     const Clock::time_point now = Clock::now();
     if (now >= s->ceiling) {
         s->expired = true;
         return 0;
     }
-    if (const int timeout = soap->recv_timeout) {
-        if (!s->started) {
-            s->started = true;
-            s->windowEnd = now + span(timeout);
-        }
+    if (s->handing) {
+        const size_t n = std::min(length, s->form.size() - s->formAt);
+        std::memcpy(buffer, s->form.data() + s->formAt, n);
+        s->formAt += n;
+        return n;
+    }
+    const int timeout = soap->recv_timeout;
+    if (timeout && s->started) {
         // Each receive time-out that is over must have brought its share;
         // the next one begins where it ended.
         while (now >= s->windowEnd) {
@@ -412,40 +131,174 @@ inline size_t receive(struct soap *soap, char *buffer, size_t length)
             s->windowEnd += span(timeout);
         }
     }
-    const size_t got = s->recv(soap, buffer, std::min(length, SliceBytes));
+    const size_t got = s->recv(soap, buffer, length);
+    if (got && timeout && !s->started) {
+        s->started = true;
+        s->windowEnd = Clock::now() + span(timeout);
+    }
     s->windowBytes += got;
     return got;
 }
 
+// The rest of the reply's body after its head, as the runtime takes it off
+// the connection (its length, chunks and encoding); false, with the error
+// in the context, when it fails.
+inline bool readBody(struct soap *soap, std::string &body)
+{
+    if (soap->ahead > 0) {
+        // A character the runtime has taken back.
+        const soap_wchar c = soap->ahead;
+        soap->ahead = 0;
+        if (c < 0x80) {
+            body += char(c);
+        } else if (c < 0x800) {
+            body += char(0xC0 | (c >> 6));
+            body += char(0x80 | (c & 0x3F));
+        } else {
+            body += char(0xE0 | ((c >> 12) & 0x0F));
+            body += char(0x80 | ((c >> 6) & 0x3F));
+            body += char(0x80 | (c & 0x3F));
+        }
+    }
+    // The body ends at its length, where the head gives one: the
+    // connection may stay open after it.
+    const ULONG64 length = (soap->mode & SOAP_ENC_ZLIB) ? 0 : soap->length;
+    for (;;) {
+        if (soap->buflen > soap->bufidx) {
+            body.append(soap->buf + soap->bufidx, soap->buflen - soap->bufidx);
+            soap->bufidx = soap->buflen;
+        }
+        if (length && body.size() >= length) {
+            body.resize(size_t(length));
+            return true;
+        }
+        if (soap_recv(soap)) {
+            const int error = soap->error;
+            if (error && error != SOAP_EOF)
+                return false;
+            soap->error = SOAP_OK;
+            return true;
+        }
+    }
+}
+
+inline bool bare(const struct soap *soap)
+{
+    for (const struct soap_plugin *p = soap->plugins; p; p = p->next) {
+        if (p->id && !std::strcmp(p->id, BareRuntimeId))
+            return true;
+    }
+    return false;
+}
+
+inline int countBare(struct soap *soap, const char *data, size_t n)
+{
+    State *s = state(soap);
+    if (!s)
+        return SOAP_OK;
+    SoapReplyBudget::received(soap, n);
+    return s->prepare ? s->prepare(soap, data, n) : SOAP_OK;
+}
+
+inline int bareCreate(struct soap *, struct soap_plugin *plugin, void *)
+{
+    plugin->id = BareRuntimeId;
+    plugin->fdelete = [](struct soap *, struct soap_plugin *) {};
+    return SOAP_OK;
+}
+
 } // namespace Detail
+
+// For the tests: the context's calls hand the runtime each reply as it came
+// (from a call hook, before the call begins). False when out of memory.
+inline bool handRepliesAsTheyCame(struct soap *soap)
+{
+    return Detail::bare(soap) || !soap_register_plugin_arg(soap, Detail::bareCreate, nullptr);
+}
 
 // Called by a call stub once the context is set up (a test's or fuzz
 // target's transport in place), before it connects: the cap, the ceiling
-// from now, the slicing receive and the name count. Returns false when out
-// of memory.
+// from now and the pacing receive. Returns false when out of memory.
 inline bool begin(struct soap *soap)
 {
-    if (!soap->recv_maxlength || soap->recv_maxlength > MaxReplyBytes)
-        soap->recv_maxlength = MaxReplyBytes;
     Detail::State *s = Detail::Plugin::fresh(soap);
     if (!s)
         return false;
+    if (!soap->recv_maxlength || soap->recv_maxlength > MaxReplyBytes)
+        soap->recv_maxlength = MaxReplyBytes;
+    s->cap = soap->recv_maxlength;
     s->transferTimeout = soap->transfer_timeout;
-    const int ceiling = soap->transfer_timeout > 0 ? soap->transfer_timeout : CeilingSeconds;
-    s->ceiling = Detail::Clock::now() + std::chrono::seconds(ceiling);
+    s->ceiling = Detail::Clock::now()
+                 + (soap->transfer_timeout ? Detail::span(soap->transfer_timeout)
+                                           : std::chrono::microseconds(std::chrono::seconds(CeilingSeconds)));
     soap->transfer_timeout = 0;
     s->recv = soap->frecv;
     soap->frecv = Detail::receive;
-    s->prepare = soap->fpreparerecv;
-    soap->fpreparerecv = Detail::prepare;
-    s->parse = soap->fparse;
-    soap->fparse = Detail::parse;
+    if (Detail::bare(soap)) {
+        s->bare = true;
+        s->prepare = soap->fpreparerecv;
+        soap->fpreparerecv = Detail::countBare;
+    }
     return true;
 }
 
-// Called with the call's result once the call is over: puts the callbacks
-// and the ceiling back and gives a reply cut short by a bound that bound's
-// result.
+// Called by a call stub in place of soap_begin_recv: reads the reply's head
+// and body, and hands the runtime the body's normal form to parse. Returns
+// the error, also in the context.
+inline int beginReceive(struct soap *soap)
+{
+    if (soap_begin_recv(soap))
+        return soap->error;
+    Detail::State *s = Detail::state(soap);
+    if (!s || soap->frecv != Detail::receive || s->bare)
+        return SOAP_OK;
+    // MIME and DIME packages hold more than the message: these services
+    // send none.
+    if (soap->mode & (SOAP_ENC_MIME | SOAP_ENC_DIME))
+        return soap->error = SOAP_MIME_ERROR;
+    std::string body;
+    if (!Detail::readBody(soap, body))
+        return soap->error;
+    if (s->expired)
+        return soap->error = SOAP_EOF;
+    if (s->cap && soap->count > s->cap)
+        return soap->error = SOAP_EOM;
+    SoapReplyBudget::received(soap, body.size());
+    const ULONG64 spent = SoapReplyBudget::spent(soap);
+    const ULONG64 allowance = SoapReplyBudget::allowance(soap);
+    SoapReplyForm::Limits limits;
+    limits.maxBytes = size_t(allowance > spent ? allowance - spent : 0);
+    limits.deadline = s->ceiling;
+    SoapReplyForm::Form form = SoapReplyForm::normalize(body.data(), body.size(),
+                                                        SoapReplyForm::Vocabulary::of(soap->namespaces), limits);
+    body = std::string();
+    if (form.expired)
+        s->expired = true;
+    if (form.error)
+        return soap->error = form.error;
+    if (!SoapReplyBudget::charge(soap, form.text.size() + form.workBytes))
+        return soap->error = SOAP_EOM;
+    // The runtime reads on from where the head ended, the form in place of
+    // the body: from its buffer, without length, chunks or compression, not
+    // capped again (what it holds was within the budget), and as a tree, as
+    // it holds no ids or references.
+    s->form = std::move(form.text);
+    s->formAt = 0;
+    s->formTail = form.tailBytes;
+    s->handing = true;
+    soap->bufidx = soap->buflen = 0;
+    soap->ahead = 0;
+    soap->error = SOAP_OK;
+    soap->mode = (soap->mode & ~(SOAP_IO | SOAP_ENC_ZLIB)) | (soap->imode & SOAP_IO);
+    s->imode = soap->imode;
+    soap->imode |= SOAP_XML_TREE;
+    soap->recv_maxlength = 0;
+    return SOAP_OK;
+}
+
+// Called with the call's result once the call is over: puts the receive
+// step, the cap and the ceiling back, and gives a reply cut short by a bound
+// that bound's result.
 inline int end(struct soap *soap, int result)
 {
     Detail::State *s = Detail::state(soap);
@@ -453,18 +306,19 @@ inline int end(struct soap *soap, int result)
         return result;
     soap->frecv = s->recv;
     s->recv = nullptr;
-    soap->fpreparerecv = s->prepare;
-    s->prepare = nullptr;
-    soap->fparse = s->parse;
-    s->parse = nullptr;
+    if (s->bare && soap->fpreparerecv == Detail::countBare)
+        soap->fpreparerecv = s->prepare;
     soap->transfer_timeout = s->transferTimeout;
+    soap->recv_maxlength = s->cap;
+    if (s->handing)
+        soap->imode = s->imode;
+    s->handing = false;
+    s->form = std::string();
     if (result == SOAP_OK)
         return result;
-    if (s->tooManyNames)
-        return SOAP_OCCURS;
     if (s->expired)
         return SOAP_EOF;
-    if (result == SOAP_EOF && soap->count >= soap->recv_maxlength)
+    if (result == SOAP_EOF && s->cap && soap->count >= s->cap && !s->formAt)
         return SOAP_EOM;
     return result;
 }

@@ -2,14 +2,16 @@
 #define SOAPREPLYBUDGET_H
 
 // What a reply may make, for every SOAP call of the suite (TavroDiag's and
-// the library's): the runtime's object for each element, each allocation of
-// its readers, and each record or text a caller copies out of the reply are
-// charged to the call's budget, Factor times the bytes received so far plus
-// BaseBytes. A text that many elements refer to (href="#x") is one text in
-// the reply, but each copy of it is charged, and so is each object made for
-// an empty element: no reply makes more than a small multiple of its size.
-// Past the budget the call ends as a reply past the size cap does, as if
-// memory had run out (SOAP_EOM), and a caller's charge answers false.
+// the library's): the reply's normal form (its references resolved) with the
+// memory its reading took, the runtime's object for each element, each
+// allocation of its readers, and each record or text a caller copies out of
+// the reply are charged to the call's budget, Factor times the bytes of the
+// reply's body plus BaseBytes. A value that many elements refer to
+// (href="#x") is one value in the reply, but each copy of it is charged, and
+// so is each object made for an empty element: no reply makes more than a
+// small multiple of its size. Past the budget the call ends as a reply past
+// the size cap does, as if memory had run out (SOAP_EOM), and a caller's
+// charge answers false.
 // Header only, as soapreplybounds.h: each deliverable compiles its own copy.
 
 #include "soapcallstate.h"
@@ -41,7 +43,6 @@ struct State
     ULONG64 spent = 0;
     ULONG64 received = 0;
     bool over = false;
-    int (*prepareReceive)(struct soap *, const char *, size_t) = nullptr;
 };
 
 // Compared as text: each deliverable has its own copy of this code.
@@ -54,41 +55,29 @@ inline State *state(const struct soap *soap)
     return Plugin::find(soap);
 }
 
-// Counts the bytes of the reply as the runtime receives them.
-inline int countReceived(struct soap *soap, const char *data, size_t n)
-{
-    State *s = state(soap);
-    if (!s)
-        return SOAP_OK;
-    s->received += n;
-    return s->prepareReceive ? s->prepareReceive(soap, data, n) : SOAP_OK;
-}
-
 } // namespace Detail
 
-// Called by a call stub before it connects: a new budget, and the count of
-// the bytes received. False when out of memory.
+// Called by a call stub before it connects: a new budget. False when out of
+// memory.
 inline bool begin(struct soap *soap)
 {
-    Detail::State *s = Detail::Plugin::fresh(soap);
-    if (!s)
-        return false;
-    s->prepareReceive = soap->fpreparerecv;
-    soap->fpreparerecv = Detail::countReceived;
-    return true;
+    return Detail::Plugin::fresh(soap) != nullptr;
 }
 
-// Called by the call stub with the call's result once it is over: puts the
-// runtime's receive step back (the budget stays for the caller's charges),
-// and a call whose reply went past the budget ends with SOAP_EOM.
+// The reply's body has come, this many bytes: the budget is set by them.
+inline void received(struct soap *soap, ULONG64 bytes)
+{
+    if (Detail::State *s = Detail::state(soap))
+        s->received += bytes;
+}
+
+// Called by the call stub with the call's result once it is over (the
+// budget stays for the caller's charges): a call whose reply went past the
+// budget ends with SOAP_EOM.
 inline int end(struct soap *soap, int result)
 {
-    Detail::State *s = Detail::state(soap);
-    if (!s)
-        return result;
-    if (soap->fpreparerecv == Detail::countReceived)
-        soap->fpreparerecv = s->prepareReceive;
-    return s->over && result != SOAP_OK ? SOAP_EOM : result;
+    const Detail::State *s = Detail::state(soap);
+    return s && s->over && result != SOAP_OK ? SOAP_EOM : result;
 }
 
 // The bytes the reply of the call may make in all.
@@ -103,13 +92,6 @@ inline ULONG64 spent(const struct soap *soap)
 {
     const Detail::State *s = Detail::state(soap);
     return s ? s->spent : 0;
-}
-
-// Whether the call's reply has gone past its budget.
-inline bool over(const struct soap *soap)
-{
-    const Detail::State *s = Detail::state(soap);
-    return s && s->over;
 }
 
 // Charges bytes to be made from the reply; false, with nothing charged,

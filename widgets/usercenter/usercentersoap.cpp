@@ -78,7 +78,7 @@ int typeError(int error)
 
 int receive(struct soap *soap, const Operation &op)
 {
-    if (soap_begin_recv(soap) || soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap))
+    if (SoapReplyBounds::beginReceive(soap) || soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap))
         return soap->error;
     if (op.bodyOnlyWithoutHeader && soap->header) {
         if (skipBody(soap))

@@ -1,0 +1,118 @@
+#ifndef FORMCHECK_H
+#define FORMCHECK_H
+
+// What the runtime may be handed of a SOAP reply, checked by a reader of its
+// own (not the one that made it): no id or reference, namespaces declared on
+// the root only, each once and no more than the normal form allows, and no
+// element with more attributes than it allows. These hold the runtime's
+// walks of names, ids and references short however the reply was laid out:
+// a check of its cost that does not depend on how busy the machine is.
+
+#include "soapreplyform.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace FormCheck {
+
+// What is wrong with the form's first `size` bytes (its own text, past a
+// fault, not counted), or an empty text.
+inline std::string fault(const char *data, std::size_t size)
+{
+    const std::string_view form(data, size);
+    std::set<std::string> declared;
+    std::size_t depth = 0;
+    bool rootSeen = false;
+    std::size_t p = 0;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while ((p = form.find('<', p)) != std::string_view::npos) {
+        const std::string_view rest = form.substr(p);
+        // Comments, CDATA sections and instructions: passed over whole.
+        std::string_view closing;
+        std::size_t opening = 0;
+        if (rest.substr(0, 4) == "<!--")
+            closing = "-->", opening = 4;
+        else if (rest.substr(0, 9) == "<![CDATA[")
+            closing = "]]>", opening = 9;
+        else if (rest.substr(0, 2) == "<?")
+            closing = "?>", opening = 2;
+        else if (rest.substr(0, 2) == "<!")
+            return "a document type";
+        if (opening) {
+            const std::size_t end = form.find(closing, p + opening);
+            if (end == std::string_view::npos)
+                return std::string(); // the form ends in it
+            p = end + closing.size();
+            continue;
+        }
+        if (rest.substr(0, 2) == "</") {
+            if (!depth)
+                return "an end tag without its element";
+            --depth;
+            p += 2;
+            continue;
+        }
+        // A start tag: its name, then name="value" pairs.
+        std::size_t i = p + 1;
+        while (i < size && !blank(form[i]) && form[i] != '>' && form[i] != '/')
+            ++i;
+        std::size_t attributes = 0;
+        bool empty = false;
+        for (;;) {
+            while (i < size && blank(form[i]))
+                ++i;
+            if (i >= size)
+                return std::string(); // the form ends in this tag: nothing more to see
+            if (form[i] == '>')
+                break;
+            if (form[i] == '/') {
+                empty = true;
+                break;
+            }
+            const std::size_t nameStart = i;
+            while (i < size && form[i] != '=' && !blank(form[i]))
+                ++i;
+            const std::string_view name = form.substr(nameStart, i - nameStart);
+            while (i < size && form[i] != '"' && form[i] != '\'')
+                ++i;
+            if (i >= size)
+                return std::string();
+            const char quote = form[i];
+            const std::size_t valueEnd = form.find(quote, i + 1);
+            if (valueEnd == std::string_view::npos)
+                return std::string();
+            const std::string_view value = form.substr(i + 1, valueEnd - i - 1);
+            i = valueEnd + 1;
+            if (++attributes > SoapReplyForm::MaxAttributes)
+                return "an element with more attributes than the form allows";
+            if (name == "id" || name == "href" || name == "ref")
+                return "an id or a reference: " + std::string(name);
+            const std::size_t colon = name.find(':');
+            const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+            if ((local == "id" || local == "ref") && colon != std::string_view::npos
+                && name.substr(0, colon) != "xmlns")
+                return "an id or reference in a namespace: " + std::string(name);
+            if (name == "xmlns" || name.substr(0, 6) == "xmlns:") {
+                if (depth || rootSeen)
+                    return "a declaration below the root: " + std::string(name);
+                if (name == "xmlns")
+                    return "a default namespace";
+                if (!declared.insert(std::string(value)).second)
+                    return "a namespace declared twice: " + std::string(value);
+                if (declared.size() > SoapReplyForm::MaxNamespaces)
+                    return "more namespaces than the form allows";
+            }
+        }
+        rootSeen = true;
+        if (!empty)
+            ++depth;
+        p = i;
+    }
+    return std::string();
+}
+
+} // namespace FormCheck
+
+#endif

@@ -1,0 +1,53 @@
+// The normal form a SOAP reply's body is read into before the runtime
+// parses it. Whatever the bytes: it holds no id or reference, declares each
+// namespace once and only on its root (FormCheck, a reader of its own); it
+// stays within its limit; what follows a fault is the reply's own text, no
+// more than TailBytes of it; and the form of a form is itself.
+#include "formcheck.h"
+#include "fuzzsupport.h"
+#include "soapreplyform.h"
+#include "tavrosoap.h"
+
+#include <cstring>
+
+namespace {
+
+SoapReplyForm::Form normalize(const char* data, size_t size, size_t limit)
+{
+    SoapReplyForm::Limits limits;
+    limits.maxBytes = limit;
+    return SoapReplyForm::normalize(data, size, SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(data);
+    const size_t limit = 8 * size + (1 << 20);
+    const SoapReplyForm::Form form = normalize(text, size, limit);
+    FUZZ_CHECK(!form.expired);
+    if (form.error) {
+        FUZZ_CHECK(form.error == SOAP_EOM || form.error == SOAP_DUPLICATE_ID || form.error == SOAP_MISSING_ID);
+        FUZZ_CHECK(form.text.empty());
+        return 0;
+    }
+    FUZZ_CHECK(form.text.size() <= limit);
+    FUZZ_CHECK(form.tailBytes <= SoapReplyForm::TailBytes && form.tailBytes <= form.text.size());
+    FUZZ_CHECK(form.faulted || form.tailBytes == 0);
+    const size_t normalized = form.text.size() - form.tailBytes;
+    const std::string why = FormCheck::fault(form.text.data(), normalized);
+    if (!why.empty())
+        std::fprintf(stderr, "the form holds %s\n", why.c_str());
+    FUZZ_CHECK(why.empty());
+    if (form.faulted) {
+        FUZZ_CHECK(form.faultAt <= size);
+        FUZZ_CHECK(form.tailBytes == std::min(size - form.faultAt, SoapReplyForm::TailBytes));
+        FUZZ_CHECK(!std::memcmp(form.text.data() + normalized, text + form.faultAt, form.tailBytes));
+    } else {
+        const SoapReplyForm::Form again = normalize(form.text.data(), form.text.size(), 8 * form.text.size() + (1 << 20));
+        FUZZ_CHECK(again.error == 0 && !again.faulted);
+        FUZZ_CHECK(again.text == form.text);
+    }
+    return 0;
+}
