@@ -488,9 +488,10 @@ for name, records, after in families:
 product_ids = b''.join(b'<productDTOs id="r%d"><serialNo>S</serialNo></productDTOs>' % i for i in range(1000))
 put('fuzz_soapreplies', 'family-product-ids', soap_seed(1, tavro_reply(b'getRegisteredProductsForJox', product_ids)))
 put('fuzz_userproducts', 'family-product-ids', products(product_ids))
-put('fuzz_userproducts', 'family-multiref', products(b'<productDTOs href="#a"/><productDTOs href="#b"/>').replace(
-    b'</SOAP-ENV:Body>', b'<multiRef id="a"><serialNo>986590000101</serialNo></multiRef><multiRef id="b">'
-    b'<serialNo href="#a"/></multiRef></SOAP-ENV:Body>'))
+put('fuzz_userproducts', 'family-multiref', rebody(products(b'<productDTOs href="#a"/><productDTOs href="#b"/>'),
+    lambda body: body.replace(b'</SOAP-ENV:Body>', b'<multiRef id="a"><serialNo>986590000101</serialNo></multiRef>'
+                              b'<multiRef id="b"><serialNo href="#s"/></multiRef><multiRef id="s">986590000102'
+                              b'</multiRef></SOAP-ENV:Body>')))
 # The normal form's own target: the SOAP seeds' bodies besides the families.
 for target in ('fuzz_soapreplies', 'fuzz_userlogin', 'fuzz_usermailbox'):
     d = os.path.join(out, target)

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -63,6 +65,23 @@ QByteArray text(const char *const *t)
     return t && *t ? QByteArray(*t) : QByteArray("<null>");
 }
 
+// The first child of the result that no member takes, kept as literal XML
+// (TavroDiag's records keep it; the runtime does not write it out).
+template <typename Response, typename = void>
+struct Literal
+{
+    static QByteArray of(const Response &) { return QByteArray(); }
+};
+
+template <typename Response>
+struct Literal<Response, std::void_t<decltype(std::declval<Response>().return_->__item)>>
+{
+    static QByteArray of(const Response &r)
+    {
+        return r.return_ ? " literal " + text(const_cast<const char *const *>(&r.return_->__item)) : QByteArray();
+    }
+};
+
 // One call of a stub on the reply; what it read, written out.
 template <typename Request, typename Response>
 Outcome call(int (*stub)(struct soap *, const char *, const char *, Request *, Response *),
@@ -84,7 +103,7 @@ Outcome call(int (*stub)(struct soap *, const char *, const char *, Request *, R
         soap_set_omode(&writer, SOAP_XML_TREE | SOAP_C_UTFSTRING);
         writer.os = &written;
         write(&writer, &response);
-        out.record = QByteArray::fromStdString(written.str());
+        out.record = QByteArray::fromStdString(written.str()) + Literal<Response>::of(response);
         soap_destroy(&writer);
         soap_end(&writer);
         soap_done(&writer);
@@ -213,18 +232,20 @@ bool runtimeAloneReadsIt(const QByteArray &reply)
 //   all;
 // - a reply that is not XML, of which the runtime is handed only the start
 //   past the fault.
-bool mayDiffer(const Outcome &normal, const Outcome &bare, const QByteArray &body)
+enum Apart { NotApart, TooMuch, Missed, NotXml, ApartKinds };
+
+Apart mayDiffer(const Outcome &normal, const Outcome &bare, const QByteArray &body)
 {
     if (bare.error == SOAP_MISSING_ID && normal.error == SOAP_OK)
-        return true;
+        return Missed;
     SoapReplyForm::Limits limits;
     limits.maxBytes = std::size_t(SoapReplyBudget::Factor * ULONG64(body.size()) + SoapReplyBudget::BaseBytes);
     const SoapReplyForm::Form form = SoapReplyForm::normalize(
         body.constData(), std::size_t(body.size()), SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
     if (normal.error == SOAP_EOM
         && (form.error == SOAP_EOM || 2 * form.text.size() + form.workBytes > limits.maxBytes))
-        return true;
-    return form.faulted && std::size_t(body.size()) - form.faultAt > SoapReplyForm::TailBytes;
+        return TooMuch;
+    return form.faulted && std::size_t(body.size()) - form.faultAt > SoapReplyForm::TailBytes ? NotXml : NotApart;
 }
 
 QByteArray bodyOf(const QByteArray &reply)
@@ -246,7 +267,7 @@ private slots:
 
 private:
     int m_compared = 0;
-    int m_byDesign = 0;
+    int m_apart[ApartKinds] = {};
     int m_notQuick = 0;
 };
 
@@ -307,8 +328,8 @@ void TestSoapDifferential::sameResults()
             ++m_compared;
             continue;
         }
-        if (mayDiffer(normal, bare, body)) {
-            ++m_byDesign;
+        if (const Apart apart = mayDiffer(normal, bare, body)) {
+            ++m_apart[apart];
             continue;
         }
         const QByteArray why = QByteArray(op->response) + ": normal form " + QByteArray::number(normal.error) + " "
@@ -320,8 +341,9 @@ void TestSoapDifferential::sameResults()
 
 void TestSoapDifferential::cleanupTestCase()
 {
-    qInfo("%d readings the same both ways, %d apart by design, %d not compared (the runtime alone would be slow)",
-          m_compared, m_byDesign, m_notQuick);
+    qInfo("%d readings the same both ways; apart by design: %d too much, %d values the runtime alone missed, %d not "
+          "XML past the part handed over; %d not compared (large, many ids or an id given twice)",
+          m_compared, m_apart[TooMuch], m_apart[Missed], m_apart[NotXml], m_notQuick);
     QVERIFY(m_compared > 300);
 }
 

@@ -765,25 +765,22 @@ void TestSoapFailures::ceilingInMicroseconds()
 }
 
 namespace {
-int (*runtimeInitReceive)(struct soap *) = nullptr;
-std::atomic<int> receiveStarts{0};
+std::atomic<bool> slept{false};
 
-// The second start of a reading is the parse of the reply, once all of it
-// has come: it begins past the ceiling.
-int lateParse(struct soap *soap)
+// The parse of the reply, once all of it has come, takes past the ceiling
+// at its first slice.
+int slowParse(struct soap *soap, const char *, size_t)
 {
-    if (++receiveStarts == 2)
+    const SoapReplyBounds::Detail::State *s = SoapReplyBounds::Detail::state(soap);
+    if (s && s->handing && !slept.exchange(true))
         QThread::msleep(1300);
-    return runtimeInitReceive ? runtimeInitReceive(soap) : SOAP_OK;
+    return SOAP_OK;
 }
 
-void lateParseHook(struct soap *soap)
+void slowParseHook(struct soap *soap)
 {
-    receiveStarts = 0;
-    if (soap->fprepareinitrecv != lateParse) {
-        runtimeInitReceive = soap->fprepareinitrecv;
-        soap->fprepareinitrecv = lateParse;
-    }
+    slept = false;
+    soap->fpreparerecv = slowParse;
 }
 } // namespace
 
@@ -792,14 +789,14 @@ void lateParseHook(struct soap *soap)
 void TestSoapFailures::ceilingCoversTheParse()
 {
     SoapReplyServer server;
-    server.setSoapReply(goodLogin());
-    setCallHook(lateParseHook);
+    server.setSoapReply(longLogin());
+    setCallHook(slowParseHook);
     SoapTestContext context(Unhurried);
     context->transfer_timeout = 1;
     ns1__userLoginResponse response;
     const int result = login(server, context, response);
     setCallHook(nullptr);
-    QCOMPARE(receiveStarts.load(), 2);
+    QVERIFY(slept.load());
     QCOMPARE(result, int(SOAP_EOF));
     QVERIFY(!response.return_);
 }

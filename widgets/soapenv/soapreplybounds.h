@@ -41,6 +41,9 @@ constexpr ULONG64 MaxReplyBytes = 8 * 1024 * 1024;
 // A reply slower than this per receive time-out is taken for a stalled one.
 constexpr ULONG64 MinBytesPerWindow = 1024;
 constexpr int CeilingSeconds = 300;
+// The runtime is handed the form in slices of this size: the ceiling is
+// looked at before each.
+constexpr size_t SliceBytes = 4096;
 // A context that carries a plugin of this name is handed its replies as
 // they came: the tests compare what the runtime alone makes of a reply.
 constexpr char BareRuntimeId[] = "rx-reply-bare";
@@ -113,7 +116,7 @@ inline size_t receive(struct soap *soap, char *buffer, size_t length)
         return 0;
     }
     if (s->handing) {
-        const size_t n = std::min(length, s->form.size() - s->formAt);
+        const size_t n = std::min({length, SliceBytes, s->form.size() - s->formAt});
         std::memcpy(buffer, s->form.data() + s->formAt, n);
         s->formAt += n;
         return n;
