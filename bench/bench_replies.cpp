@@ -7,6 +7,7 @@
 //     bench_replies                       every hostile family at 1, 2 and 8 MB
 //     bench_replies <family> [MB]         one of them
 //     bench_replies real                  the real replies
+//     bench_replies slow                  shapes the runtime alone took minutes for
 //     bench_replies <real reply> [--bare] one of them; --bare hands the runtime
 //                                         the reply as it came (no normal form)
 //     bench_replies list                  the names
@@ -375,6 +376,49 @@ std::vector<Real> reals()
     };
 }
 
+// The shapes and sizes the runtime alone took minutes for (or longer than a
+// call may last).
+std::vector<Real> slowForTheRuntime()
+{
+    const auto ids = [](int count) {
+        return [count] {
+            QByteArray list;
+            for (int i = 0; i < count; ++i)
+                list += "<tavroJoxSoft id=\"r" + n(i) + "\">   </tavroJoxSoft>";
+            return softList(list);
+        };
+    };
+    const auto productIds = [](int count) {
+        return [count] {
+            QByteArray list;
+            for (int i = 0; i < count; ++i)
+                list += "<productDTOs id=\"r" + n(i) + "\"><serialNo>S</serialNo></productDTOs>";
+            return productList(list);
+        };
+    };
+    const auto numbers = [](int withIds, int referring) {
+        return [withIds, referring] {
+            QByteArray list;
+            for (int i = 0; i < withIds; ++i)
+                list += "<tavroJoxSoft><lanId id=\"l" + n(i) + "\">1</lanId><softId id=\"s" + n(i)
+                        + "\">2</softId><versionDetailId id=\"v" + n(i) + "\">3</versionDetailId></tavroJoxSoft>";
+            for (int i = 0; i < referring; ++i)
+                list += "<tavroJoxSoft><lanId href=\"#l" + n(i) + "\"/><softId href=\"#s" + n(i)
+                        + "\"/><versionDetailId href=\"#v" + n(i) + "\"/></tavroJoxSoft>";
+            return softList(list);
+        };
+    };
+    return {
+        {"ids-20000", Reader::Software, 20000, ids(20000)},
+        {"ids-40000", Reader::Software, 40000, ids(40000)},
+        {"ids-180000", Reader::Software, 180000, ids(180000)},
+        {"product-ids-40000", Reader::Products, 40000, productIds(40000)},
+        {"product-ids-100000", Reader::Products, 100000, productIds(100000)},
+        {"references-10000+10000", Reader::Software, 20000, numbers(10000, 10000)},
+        {"references-40000+15000", Reader::Software, 55000, numbers(40000, 15000)},
+    };
+}
+
 // ---- Calls -----------------------------------------------------------------
 
 struct Outcome
@@ -469,6 +513,8 @@ int main(int argc, char **argv)
             std::printf("%-22s %s\n", f.name, f.what);
         for (const Real &r : reals())
             std::printf("%-22s real, %d entries\n", r.name, r.entries);
+        for (const Real &r : slowForTheRuntime())
+            std::printf("%-22s slow for the runtime alone, %d entries\n", r.name, r.entries);
         return 0;
     }
     bool found = false;
@@ -484,6 +530,12 @@ int main(int argc, char **argv)
     }
     for (const Real &r : reals()) {
         if (what != "real" && what != r.name)
+            continue;
+        found = true;
+        run(r.name, r.make(), r.reader, g_bare ? "(bare runtime)" : nullptr);
+    }
+    for (const Real &r : slowForTheRuntime()) {
+        if (what != "slow" && what != r.name)
             continue;
         found = true;
         run(r.name, r.make(), r.reader, g_bare ? "(bare runtime)" : nullptr);

@@ -298,7 +298,7 @@ def multiref_products(n):
         b'</return>', items + b'</return>')
 put('fuzz_soapreplies', 'multiref-prefixed', soap_seed(1, multiref_products(150)))
 # The same as multiRef values after the response, the last one given twice
-# (a repeated id is refused before the runtime reads it).
+# (an id given twice is refused before the runtime reads the reply).
 def multiref_values(n):
     entry = lambda i: b'<serialNo>9865%08d</serialNo><venderName>T</venderName>' % i
     value = lambda i: (b'<multiRef id="id%d" xsi:type="ns%d:ProductDTO" xmlns:ns%d="' % (i + 1, i + 3, i + 3) + NS

@@ -313,10 +313,10 @@ int noteCompressed(struct soap *soap, const char *key, const char *value)
 // Settings that hold for every call, whatever the caller set: the code set's
 // namespace table, texts as UTF-8 bytes, shared texts or numbers written once
 // with an id, no encoding style, and the nesting and list limits of a reply
-// (its size, time, attribute names and what it makes are bounded by the
-// call). A peer that
-// closes the connection while a request is being sent gives an error, not
-// a SIGPIPE that would end the program.
+// (its size, time and what it makes are bounded by the call, which hands
+// the runtime its normal form). A peer that closes the connection while a
+// request is being sent gives an error, not a SIGPIPE that would end the
+// program.
 void prepare(struct soap *soap)
 {
     soap->socket_flags |= MSG_NOSIGNAL;

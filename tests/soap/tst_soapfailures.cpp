@@ -342,8 +342,8 @@ void TestSoapFailures::badReplies_data()
         << http(200, replyEnvelope(responseElement("userLogin", nested("return", 200000)))) << 0;
     const QByteArray loginValue = "<multiRef id=\"r\" xsi:type=\"ns2:LoginResult\" xmlns:ns2=\""
                                   + QByteArray(TavroSoap::ServiceNamespace) + "\"><code>0</code></multiRef>";
-    // The runtime refuses a repeated id only after copying it onto itself,
-    // which the sanitizers report: refused before it reads the element.
+    // An id given twice is refused before the runtime reads the reply (it
+    // would copy the id onto itself, which the sanitizers report).
     QTest::newRow("repeated id in the result")
         << http(200, replyEnvelope(responseElement(
                          "userLogin", "<return><code id=\"i\">0</code><token id=\"i\">t</token></return>")))

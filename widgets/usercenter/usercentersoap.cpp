@@ -105,8 +105,8 @@ int call(struct soap *soap, const char *endpoint, const char *action, bool wants
     soap->maxlevel = BoundedXml::MaxDepth;
     if (const CallHook hook = callHook.load())
         hook(soap);
-    // The reply's size, time, attribute names and what it makes are bounded
-    // as TavroDiag's.
+    // The reply's size, time and what it makes are bounded as TavroDiag's,
+    // and the runtime is handed its normal form.
     if (!SoapReplyBounds::begin(soap) || !SoapReplyBudget::begin(soap))
         return soap->error = SOAP_EOM;
     int result = SOAP_OK;
