@@ -231,13 +231,16 @@ bool runtimeAloneReadsIt(const QByteArray &reply)
 //   where the normal form, which refuses a reference to nothing, read them
 //   all;
 // - a reply that is not XML, of which the runtime is handed only the start
-//   past the fault.
-enum Apart { NotApart, TooMuch, Missed, NotXml, ApartKinds };
+//   past the fault;
+// - a package with attachments (MIME or DIME), which the calls refuse.
+enum Apart { NotApart, TooMuch, Missed, NotXml, Attachments, ApartKinds };
 
 Apart mayDiffer(const Outcome &normal, const Outcome &bare, const QByteArray &body)
 {
     if (bare.error == SOAP_MISSING_ID && normal.error == SOAP_OK)
         return Missed;
+    if (normal.error == SOAP_MIME_ERROR)
+        return Attachments;
     SoapReplyForm::Limits limits;
     limits.maxBytes = std::size_t(SoapReplyBudget::Factor * ULONG64(body.size()) + SoapReplyBudget::BaseBytes);
     const SoapReplyForm::Form form = SoapReplyForm::normalize(
@@ -342,8 +345,9 @@ void TestSoapDifferential::sameResults()
 void TestSoapDifferential::cleanupTestCase()
 {
     qInfo("%d readings the same both ways; apart by design: %d too much, %d values the runtime alone missed, %d not "
-          "XML past the part handed over; %d not compared (large, many ids or an id given twice)",
-          m_compared, m_apart[TooMuch], m_apart[Missed], m_apart[NotXml], m_notQuick);
+          "XML past the part handed over, %d packages with attachments; %d not compared (large, many ids or an id "
+          "given twice)",
+          m_compared, m_apart[TooMuch], m_apart[Missed], m_apart[NotXml], m_apart[Attachments], m_notQuick);
     QVERIFY(m_compared > 300);
 }
 

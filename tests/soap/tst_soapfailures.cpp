@@ -230,6 +230,12 @@ void TestSoapFailures::statuses_data()
                                     + "\r\n0\r\n\r\n"
                              << 0;
     QTest::newRow("gzip") << http(200, "\x1f\x8b\x08\x00garbage", "Content-Encoding: gzip\r\n") << int(SOAP_ZLIB_ERROR);
+    // The services send no attachments; such a package holds more than the
+    // message.
+    const QByteArray part = "--b\r\nContent-Type: text/xml\r\n\r\n" + goodLogin() + "\r\n--b--\r\n";
+    QTest::newRow("MIME package") << "HTTP/1.1 200 OK\r\nContent-Type: multipart/related; boundary=b\r\nContent-Length: "
+                                         + QByteArray::number(part.size()) + "\r\n\r\n" + part
+                                  << int(SOAP_MIME_ERROR);
     QTest::newRow("deflate") << http(500, "x\x9c garbage", "Content-Encoding: deflate\r\n") << int(SOAP_ZLIB_ERROR);
 }
 
