@@ -19,6 +19,7 @@
 // function it counts).
 
 #include "accountservice.h"
+#include "memoryreply.h"
 #include "servicenamespace.h"
 #include "soapreplybounds.h"
 #include "softquery.h"
@@ -38,32 +39,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray g_reply;
-int g_offset = 0;
-bool g_bare = false;
-
-SOAP_SOCKET fakeOpen(struct soap *, const char *, const char *, int) { return 3; }
-int fakeClose(struct soap *, SOAP_SOCKET) { return SOAP_OK; }
-int fakeSend(struct soap *, const char *, size_t) { return SOAP_OK; }
-size_t fakeRecv(struct soap *, char *buffer, size_t length)
-{
-    const size_t n = std::min(length, size_t(g_reply.size() - g_offset));
-    std::memcpy(buffer, g_reply.constData() + g_offset, n);
-    g_offset += int(n);
-    return n;
-}
-
-void hook(struct soap *soap)
-{
-    soap->fopen = fakeOpen;
-    soap->fclosesocket = fakeClose;
-    soap->fsend = fakeSend;
-    soap->frecv = fakeRecv;
-    g_offset = 0;
-    if (g_bare)
-        SoapReplyBounds::handRepliesAsTheyCame(soap);
-}
 
 const QByteArray Ns = TavroSoap::ServiceNamespace;
 const QByteArray Enc = "http://schemas.xmlsoap.org/soap/encoding/";
@@ -128,6 +103,22 @@ QByteArray n(int i) { return QByteArray::number(i); }
 
 // ---- Hostile families ------------------------------------------------------
 
+// Records with ids on their numbers and as many referring to them, the
+// references first or last, filling bytes.
+QByteArray numbersAndReferences(int bytes, bool referencesFirst)
+{
+    int count = 0;
+    const QByteArray ids = fill(bytes / 2, [](int i) {
+        return "<tavroJoxSoft><lanId id=\"l" + n(i) + "\">1</lanId><softId id=\"s" + n(i)
+               + "\">2</softId><versionDetailId id=\"v" + n(i) + "\">3</versionDetailId></tavroJoxSoft>";
+    }, &count);
+    QByteArray refs;
+    for (int i = 0; i < count; ++i)
+        refs += "<tavroJoxSoft><lanId href=\"#l" + n(i) + "\"/><softId href=\"#s" + n(i) + "\"/><versionDetailId href=\"#v"
+                + n(i) + "\"/></tavroJoxSoft>";
+    return softList(referencesFirst ? refs + ids : ids + refs);
+}
+
 struct Family
 {
     const char *name;
@@ -148,31 +139,9 @@ std::vector<Family> families()
              }));
          }},
         {"back-references", "records with ids on their numbers, then as many referring to them", false,
-         [](int bytes) {
-             int count = 0;
-             const QByteArray ids = fill(bytes / 2, [](int i) {
-                 return "<tavroJoxSoft><lanId id=\"l" + n(i) + "\">1</lanId><softId id=\"s" + n(i)
-                        + "\">2</softId><versionDetailId id=\"v" + n(i) + "\">3</versionDetailId></tavroJoxSoft>";
-             }, &count);
-             QByteArray refs;
-             for (int i = 0; i < count; ++i)
-                 refs += "<tavroJoxSoft><lanId href=\"#l" + n(i) + "\"/><softId href=\"#s" + n(i)
-                         + "\"/><versionDetailId href=\"#v" + n(i) + "\"/></tavroJoxSoft>";
-             return softList(ids + refs);
-         }},
+         [](int bytes) { return numbersAndReferences(bytes, false); }},
         {"forward-references", "records referring to numbers that come after them", false,
-         [](int bytes) {
-             int count = 0;
-             const QByteArray ids = fill(bytes / 2, [](int i) {
-                 return "<tavroJoxSoft><lanId id=\"l" + n(i) + "\">1</lanId><softId id=\"s" + n(i)
-                        + "\">2</softId><versionDetailId id=\"v" + n(i) + "\">3</versionDetailId></tavroJoxSoft>";
-             }, &count);
-             QByteArray refs;
-             for (int i = 0; i < count; ++i)
-                 refs += "<tavroJoxSoft><lanId href=\"#l" + n(i) + "\"/><softId href=\"#s" + n(i)
-                         + "\"/><versionDetailId href=\"#v" + n(i) + "\"/></tavroJoxSoft>";
-             return softList(refs + ids);
-         }},
+         [](int bytes) { return numbersAndReferences(bytes, true); }},
         {"multiref", "products as multiRef values, a prefix each", true,
          [](int bytes) {
              int count = 0;
@@ -482,7 +451,7 @@ void run(const char *name, const QByteArray &body, Reader reader, const char *wh
             std::fclose(f);
         }
     }
-    g_reply = http(body);
+    MemoryReply::set(http(body));
     const double before = cpuSeconds();
     const Outcome out = measuredCall(reader);
     const double seconds = cpuSeconds() - before;
@@ -497,13 +466,12 @@ void run(const char *name, const QByteArray &body, Reader reader, const char *wh
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    tavrows::setCallHook(hook);
-    UserCenterSoap::setCallHook(hook);
+    MemoryReply::install();
     SoftQuery::setTimeoutOverride(600);
     std::vector<std::string> args(argv + 1, argv + argc);
     auto flag = std::find(args.begin(), args.end(), "--bare");
     if (flag != args.end()) {
-        g_bare = true;
+        MemoryReply::setBare(true);
         args.erase(flag);
     }
     const std::string what = args.empty() ? "" : args[0];
@@ -532,13 +500,13 @@ int main(int argc, char **argv)
         if (what != "real" && what != r.name)
             continue;
         found = true;
-        run(r.name, r.make(), r.reader, g_bare ? "(bare runtime)" : nullptr);
+        run(r.name, r.make(), r.reader, MemoryReply::state().bare ? "(bare runtime)" : nullptr);
     }
     for (const Real &r : slowForTheRuntime()) {
         if (what != "slow" && what != r.name)
             continue;
         found = true;
-        run(r.name, r.make(), r.reader, g_bare ? "(bare runtime)" : nullptr);
+        run(r.name, r.make(), r.reader, MemoryReply::state().bare ? "(bare runtime)" : nullptr);
     }
     if (!found) {
         std::fprintf(stderr, "bench_replies: no such reply: %s (bench_replies list)\n", what.c_str());

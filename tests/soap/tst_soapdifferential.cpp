@@ -8,6 +8,7 @@
 // of tests/soap and tests/usercenter keep what they serve (CTest runs those
 // tests first); the seeds from TAVRO_FUZZ_CORPUS.
 
+#include "memoryreply.h"
 #include "servicenamespace.h"
 #include "soapreplybounds.h"
 #include "tavrosoap.h"
@@ -26,32 +27,6 @@
 #include <utility>
 
 namespace {
-
-QByteArray g_reply;
-int g_offset = 0;
-bool g_bare = false;
-
-SOAP_SOCKET fakeOpen(struct soap *, const char *, const char *, int) { return 3; }
-int fakeClose(struct soap *, SOAP_SOCKET) { return SOAP_OK; }
-int fakeSend(struct soap *, const char *, size_t) { return SOAP_OK; }
-size_t fakeRecv(struct soap *, char *buffer, size_t length)
-{
-    const size_t n = std::min(length, size_t(g_reply.size() - g_offset));
-    std::memcpy(buffer, g_reply.constData() + g_offset, n);
-    g_offset += int(n);
-    return n;
-}
-
-void hook(struct soap *soap)
-{
-    soap->fopen = fakeOpen;
-    soap->fclosesocket = fakeClose;
-    soap->fsend = fakeSend;
-    soap->frecv = fakeRecv;
-    g_offset = 0;
-    if (g_bare)
-        QVERIFY(SoapReplyBounds::handRepliesAsTheyCame(soap));
-}
 
 struct Outcome
 {
@@ -276,8 +251,7 @@ private:
 
 void TestSoapDifferential::initTestCase()
 {
-    tavrows::setCallHook(hook);
-    UserCenterSoap::setCallHook(hook);
+    MemoryReply::install();
 }
 
 void TestSoapDifferential::sameResults_data()
@@ -317,16 +291,16 @@ void TestSoapDifferential::sameResults()
     }
     const bool compare = runtimeAloneReadsIt(reply);
     for (const Operation *op : chosen) {
-        g_reply = reply;
-        g_bare = false;
+        MemoryReply::set(reply);
+        MemoryReply::setBare(false);
         const Outcome normal = op->run();
         if (!compare) {
             ++m_notQuick;
             continue;
         }
-        g_bare = true;
+        MemoryReply::setBare(true);
         const Outcome bare = op->run();
-        g_bare = false;
+        MemoryReply::setBare(false);
         if (normal == bare) {
             ++m_compared;
             continue;

@@ -200,8 +200,8 @@ private slots:
     void trickledReply();
     void pacedReply_data();
     void pacedReply();
+    void callCeiling_data();
     void callCeiling();
-    void ceilingInMicroseconds();
     void ceilingCoversTheParse();
     void thinkingServer();
     void slowConnection();
@@ -732,42 +732,38 @@ void TestSoapFailures::pacedReply()
     }
 }
 
-// However well a reply keeps coming, the call ends at its ceiling: set on
-// the context, here 2 s for a reply that would take 10 s.
+void TestSoapFailures::callCeiling_data()
+{
+    QTest::addColumn<int>("ceiling");
+    QTest::addColumn<int>("textBytes");
+
+    // 2 s for a reply that would take 10 s.
+    QTest::newRow("in seconds") << 2 << 400 * 1024;
+    // The runtime's other form: half a second for a reply of seconds.
+    QTest::newRow("in microseconds") << -500000 << 40 * 1024;
+}
+
+// However well a reply keeps coming, the call ends at its ceiling, set on
+// the context in either of the runtime's forms.
 void TestSoapFailures::callCeiling()
 {
+    QFETCH(int, ceiling);
+    QFETCH(int, textBytes);
+
     const QByteArray reply = replyEnvelope(responseElement(
-        "userLogin", "<return><code>0</code><message>" + QByteArray(400 * 1024, 'm') + "</message></return>"));
+        "userLogin", "<return><code>0</code><message>" + QByteArray(textBytes, 'm') + "</message></return>"));
     SoapReplyServer server;
     server.setSoapReply(reply);
     server.setPace(4096, 100);
     SoapTestContext context(1);
-    context->transfer_timeout = 2;
+    context->transfer_timeout = ceiling;
     ns1__userLoginResponse response;
     QCOMPARE(login(server, context, response), int(SOAP_EOF));
     QVERIFY(!response.return_);
     QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
     QVERIFY(server.replyBytesSent() < reply.size());
     // The runtime's own whole-reply time-out is back for whoever reads it.
-    QCOMPARE(context->transfer_timeout, 2);
-}
-
-// The ceiling in the runtime's other form, microseconds: half a second for
-// a reply that would take seconds.
-void TestSoapFailures::ceilingInMicroseconds()
-{
-    const QByteArray reply = replyEnvelope(responseElement(
-        "userLogin", "<return><code>0</code><message>" + QByteArray(40 * 1024, 'm') + "</message></return>"));
-    SoapReplyServer server;
-    server.setSoapReply(reply);
-    server.setPace(4096, 500);
-    SoapTestContext context(2);
-    context->transfer_timeout = -500000;
-    ns1__userLoginResponse response;
-    QCOMPARE(login(server, context, response), int(SOAP_EOF));
-    QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
-    QVERIFY(server.replyBytesSent() < reply.size());
-    QCOMPARE(context->transfer_timeout, -500000);
+    QCOMPARE(context->transfer_timeout, ceiling);
 }
 
 namespace {
