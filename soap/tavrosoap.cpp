@@ -295,15 +295,6 @@ thread_local bool compressedReply = false;
 
 int noteCompressed(struct soap *soap, const char *key, const char *value)
 {
-    // The runtime takes a negative length as a huge allocation on its error
-    // path; a length that is not a plain number is no reply to read.
-    if (!soap_tag_cmp(key, "Content-Length")) {
-        const char *v = value ? value : "";
-        while (*v == ' ' || *v == '\t')
-            ++v;
-        if (*v < '0' || *v > '9')
-            return SOAP_LENGTH;
-    }
     if (!soap_tag_cmp(key, "Content-Encoding")
         && (!soap_tag_cmp(value, "gzip") || !soap_tag_cmp(value, "x-gzip") || !soap_tag_cmp(value, "deflate")))
         compressedReply = true;

@@ -603,6 +603,32 @@ private slots:
         }
     }
 
+    // The runtime took a negative length for a huge allocation on its error
+    // path (found by reading TavroDiag's replies with the library's calls):
+    // the library's calls refuse it, as TavroDiag's do.
+    void lengthNotANumber_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("result");
+        QTest::newRow("negative, error status")
+            << QByteArray("HTTP/1.1 501 Status\r\nContent-Length: -651\r\n\r\n<soap:Body></") << 501;
+        QTest::newRow("not a number") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: x12\r\n\r\n")
+                                             + replyEnvelope(response("userLogin", "<return/>"))
+                                      << 200; // the status of a reply without a body
+    }
+
+    void lengthNotANumber()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, result);
+        m_server.setReply(reply);
+        Context context;
+        login::tavro__userLogin request;
+        login::tavro__userLoginResponse out;
+        const QByteArray endpoint = m_server.url("/services/loginservice");
+        QCOMPARE(login::soap_call___tavro__userLogin(&context, endpoint.constData(), nullptr, &request, &out), result);
+    }
+
     // Each byte within the receive time-out, the whole reply in minutes: the
     // call ends once a receive time-out has brought less than 1 KB.
     void trickledReply()

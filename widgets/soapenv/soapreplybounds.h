@@ -17,6 +17,7 @@
 //   CeilingSeconds), as a time-out (SOAP_EOF). The runtime's own transfer
 //   time-out (the whole reply within it, counted from the request) is off
 //   during the call.
+// - Head: a length that is not a plain number is refused (SOAP_LENGTH).
 // - Shape: the runtime is handed the reply's normal form (soapreplyform.h),
 //   never the reply itself: no id or reference, each namespace declared
 //   once, only the attributes it reads. Its walks of names, ids and
@@ -79,6 +80,7 @@ struct State
     size_t formAt = 0;
     size_t formTail = 0; // the reply's own text that ends it, past a fault
     soap_mode imode = 0;
+    int (*parseHeader)(struct soap *, const char *, const char *) = nullptr;
     // A context that is handed its replies as they came counts them as the
     // runtime receives them.
     int (*prepare)(struct soap *, const char *, size_t) = nullptr;
@@ -185,6 +187,21 @@ inline bool readBody(struct soap *soap, std::string &body)
     }
 }
 
+// The runtime takes a negative length as a huge allocation on its error
+// path; a length that is not a plain number is no reply to read.
+inline int parseHeader(struct soap *soap, const char *key, const char *value)
+{
+    State *s = state(soap);
+    if (!soap_tag_cmp(key, "Content-Length")) {
+        const char *v = value ? value : "";
+        while (*v == ' ' || *v == '\t')
+            ++v;
+        if (*v < '0' || *v > '9')
+            return SOAP_LENGTH;
+    }
+    return s && s->parseHeader ? s->parseHeader(soap, key, value) : SOAP_OK;
+}
+
 inline bool bare(const struct soap *soap)
 {
     for (const struct soap_plugin *p = soap->plugins; p; p = p->next) {
@@ -237,6 +254,8 @@ inline bool begin(struct soap *soap)
     soap->transfer_timeout = 0;
     s->recv = soap->frecv;
     soap->frecv = Detail::receive;
+    s->parseHeader = soap->fparsehdr;
+    soap->fparsehdr = Detail::parseHeader;
     if (Detail::bare(soap)) {
         s->bare = true;
         s->prepare = soap->fpreparerecv;
@@ -311,6 +330,8 @@ inline int end(struct soap *soap, int result)
     s->recv = nullptr;
     if (s->bare && soap->fpreparerecv == Detail::countBare)
         soap->fpreparerecv = s->prepare;
+    if (soap->fparsehdr == Detail::parseHeader)
+        soap->fparsehdr = s->parseHeader;
     soap->transfer_timeout = s->transferTimeout;
     soap->recv_maxlength = s->cap;
     if (s->handing)
