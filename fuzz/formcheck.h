@@ -10,12 +10,25 @@
 
 #include "soapreplyform.h"
 
+#include <stdsoap2.h>
+
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace FormCheck {
+
+// Whether the runtime takes a namespace for SOAP's encoding, whose id and
+// ref are an id and a reference (its own wildcard comparison for 1.2's).
+inline bool encodingNamespace(const std::string &uri)
+{
+    return uri == "http://schemas.xmlsoap.org/soap/encoding/"
+           || !soap_tag_cmp(uri.c_str(), "http://www.w3.org/*/soap-encoding");
+}
 
 // What is wrong with the form's first `size` bytes (its own text, past a
 // fault, not counted), or an empty text.
@@ -23,6 +36,8 @@ inline std::string fault(const char *data, std::size_t size)
 {
     const std::string_view form(data, size);
     std::set<std::string> declared;
+    // Prefix to namespace: all on the root, but xml's.
+    std::map<std::string, std::string, std::less<>> bound{ { "xml", "http://www.w3.org/XML/1998/namespace" } };
     std::size_t depth = 0;
     bool rootSeen = false;
     std::size_t p = 0;
@@ -60,6 +75,7 @@ inline std::string fault(const char *data, std::size_t size)
             ++i;
         std::size_t attributes = 0;
         bool empty = false;
+        std::vector<std::string_view> prefixed; // names of p:id and p:ref, judged once the tag's declarations are in
         for (;;) {
             while (i < size && blank(form[i]))
                 ++i;
@@ -93,7 +109,7 @@ inline std::string fault(const char *data, std::size_t size)
             const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
             if ((local == "id" || local == "ref") && colon != std::string_view::npos
                 && name.substr(0, colon) != "xmlns")
-                return "an id or reference in a namespace: " + std::string(name);
+                prefixed.push_back(name);
             if (name == "xmlns" || name.substr(0, 6) == "xmlns:") {
                 if (depth || rootSeen)
                     return "a declaration below the root: " + std::string(name);
@@ -101,9 +117,18 @@ inline std::string fault(const char *data, std::size_t size)
                     return "a default namespace";
                 if (!declared.insert(std::string(value)).second)
                     return "a namespace declared twice: " + std::string(value);
+                bound[std::string(name.substr(6))] = std::string(value);
                 if (declared.size() > SoapReplyForm::MaxNamespaces)
                     return "more namespaces than the form allows";
             }
+        }
+        // Another namespace's id or ref (xsi:ref, say) is only carried
+        // along; one of the encoding's, or under a prefix nothing binds,
+        // must not be there.
+        for (const std::string_view name : prefixed) {
+            const auto binding = bound.find(name.substr(0, name.find(':')));
+            if (binding == bound.end() || encodingNamespace(binding->second))
+                return "an id or reference of the encoding: " + std::string(name);
         }
         rootSeen = true;
         if (!empty)

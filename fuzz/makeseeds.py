@@ -485,6 +485,11 @@ for name, records, after in families:
     assert len(seed) <= 65536, name
     put('fuzz_soapreplies', 'family-' + name, seed)
     put('fuzz_replyform', 'family-' + name, soft_list_after(b'queryLatestPublicSofts', records, after))
+# Ids and references of other namespaces are only carried along; the
+# encoding's of the other SOAP version mean nothing.
+put('fuzz_replyform', 'other-namespaces-id-ref', soft_list_after(b'queryLatestPublicSofts',
+    b'<tavroJoxSoft xsi:ref="#l1" xsi:id="l1" xml:id="k"><lanId>1</lanId></tavroJoxSoft>'
+    b'<tavroJoxSoft xmlns:c="http://www.w3.org/2003/05/soap-encoding" c:ref="l1" c:id="x"/>', b''))
 product_ids = b''.join(b'<productDTOs id="r%d"><serialNo>S</serialNo></productDTOs>' % i for i in range(1000))
 put('fuzz_soapreplies', 'family-product-ids', soap_seed(1, tavro_reply(b'getRegisteredProductsForJox', product_ids)))
 put('fuzz_userproducts', 'family-product-ids', products(product_ids))

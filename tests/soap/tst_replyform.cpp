@@ -174,6 +174,11 @@ void TestReplyForm::forms_data()
     QTest::newRow("attributes the runtime carries along, those it reads, none it would take for ids")
         << envelope("<r a=\"1\" b='x\"y' s:mustUnderstand=\"1\" href=\"#\" ref=\"z\"/>")
         << formEnvelope("<r a=\"1\" b='x\"y' s:mustUnderstand=\"1\"/>");
+    QTest::newRow("ids and references of other namespaces carried along, the encoding's not")
+        << envelope("<r xmlns:c=\"http://www.w3.org/2003/05/soap-encoding\" xmlns:e=\"" + Enc
+                    + "\" xsi:ref=\"#v\" xsi:id=\"v\" xml:id=\"k\" c:ref=\"v\" e:id=\"w\" e:ref=\"w\"/>")
+        << formEnvelope("<r xsi:ref=\"#v\" xsi:id=\"v\" xml:id=\"k\"/>",
+                        " xmlns:c=\"http://www.w3.org/2003/05/soap-encoding\" xmlns:e=\"" + Enc + "\"");
     QTest::newRow("a thousand prefixes of one namespace, declared once")
         << envelope(repeated(1000, "<p%:x xmlns:p%=\"urn:x\"/>"))
         << formEnvelope(QByteArray("<p0:x/>").repeated(1000), " xmlns:p0=\"urn:x\"");
