@@ -161,6 +161,7 @@ private slots:
     void otherProgramsWriteAsBefore();
     void storeOfAnotherProgramGetsStamps();
     void readOnlyStoreWithoutStampsReads();
+    void busyStoreWithoutStampsIsNotHeld();
 };
 
 void TestQRXSettings::init()
@@ -567,6 +568,41 @@ void TestQRXSettings::readOnlyStoreWithoutStampsReads()
     QVERIFY(!store.SetCustomValue("OrbelLanguage", "fr"));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(rawValue(file, "OrbelLanguage"), QString("de"));
+}
+
+// Another program writing as a store of its own without stamps opens: the
+// stamps wait for a later opening, and the store is not taken for a held
+// one (a held store makes this process's writes go without waiting).
+void TestQRXSettings::busyStoreWithoutStampsIsNotHeld()
+{
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QString error;
+    QVERIFY2(createdByAnotherProgram(file, &error), qPrintable(error));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "writer");
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery writer(db);
+        QVERIFY(writer.exec("BEGIN IMMEDIATE"));
+        {
+            LogCapture log;
+            QRXSettings store;
+            QVERIFY(store.OpenSettingFile());
+            QCOMPARE(store.GetCustomValue("OrbelLanguage").toString(), QString("de"));
+            QVERIFY2(!log.contains("held by another connection"), qPrintable(log.messages().join('\n')));
+        }
+        QVERIFY(writer.exec("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase("writer");
+    QCOMPARE(stampOf(file, "OrbelLanguage"), 0.0);
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+    }
+    QVERIFY2(plainSql(file, { "UPDATE setting_table SET dataValue='fr' WHERE item='OrbelLanguage'" }, &error),
+             qPrintable(error));
+    QVERIFY(stampOf(file, "OrbelLanguage") > 0);
 }
 
 int main(int argc, char* argv[])

@@ -702,17 +702,23 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::ensureTable(const QString& file)
     if (tables >= 1 && stamps >= StampObjects)
         return complete();
 
-    // Only the stamps missing: no waiting for them, a later opening adds them.
-    const int wait = forcedWaitMs;
-    if (tables >= 1)
-        forcedWaitMs = 0;
-    ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
-    forcedWaitMs = wait;
-    if (ran != Ran::Done) {
-        if (tables < 1)
+    if (tables >= 1) {
+        // Only the stamps missing: tried once without waiting, and a store
+        // busy for a moment is not taken for a held one; a later opening
+        // adds them.
+        if (busyTimeoutMs != 0 && query->exec(QStringLiteral("PRAGMA busy_timeout=0")))
+            busyTimeoutMs = 0;
+        if (!query->exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            query->finish();
+            return Ran::Done;
+        }
+    } else {
+        ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
+        if (ran != Ran::Done) {
             logCritical(QStringLiteral("settings.dat: %1").arg(query->lastError().text()));
-        query->finish();
-        return tables >= 1 ? Ran::Done : ran;
+            query->finish();
+            return ran;
+        }
     }
     ran = count(TableTestSql, &tables);
     if (ran != Ran::Done)
