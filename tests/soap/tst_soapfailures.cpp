@@ -698,7 +698,10 @@ void TestSoapFailures::trickledReply()
     QCOMPARE(login(server, context, response), int(SOAP_EOF));
     QVERIFY(!response.return_);
     QTRY_VERIFY_WITH_TIMEOUT(server.replyBytesSent() > 0, 60000);
-    QVERIFY2(server.replyBytesSent() <= 2000 / 250 + 3, QByteArray::number(server.replyBytesSent()));
+    QVERIFY(server.replyBytesSent() < reply.size());
+    // What the call took is what came within its first window: a late
+    // client leaves the server's later bytes unread.
+    QVERIFY2(context->count <= 2000 / 250 + 2, QByteArray::number(qulonglong(context->count)));
 }
 
 void TestSoapFailures::pacedReply_data()
@@ -739,8 +742,8 @@ void TestSoapFailures::callCeiling_data()
 
     // 2 s for a reply that would take 10 s.
     QTest::newRow("in seconds") << 2 << 400 * 1024;
-    // The runtime's other form: half a second for a reply of seconds.
-    QTest::newRow("in microseconds") << -500000 << 40 * 1024;
+    // The runtime's other form: half a second for the same reply.
+    QTest::newRow("in microseconds") << -500000 << 400 * 1024;
 }
 
 // However well a reply keeps coming, the call ends at its ceiling, set on
@@ -804,21 +807,22 @@ void TestSoapFailures::ceilingCoversTheParse()
 }
 
 // A server that thinks for most of the receive time-out, then sends at a
-// modest pace (800 bytes a second, under 1 KB a second): the reply's pace is
+// modest pace (400 bytes a second: 2.4 KB a time-out, but less than 1 KB in
+// what is left of the first counted from the request): the reply's pace is
 // counted from its first byte, not from the request, and it is read whole.
 void TestSoapFailures::thinkingServer()
 {
     const QByteArray reply = replyEnvelope(responseElement(
-        "userLogin", "<return><code>0</code><message>" + QByteArray(4000, 'm') + "</message></return>"));
+        "userLogin", "<return><code>0</code><message>" + QByteArray(2000, 'm') + "</message></return>"));
     SoapReplyServer server;
     server.setSoapReply(reply);
-    server.setStall(2400);
-    server.setPace(200, 250);
-    SoapTestContext context(3);
+    server.setStall(4000);
+    server.setPace(100, 250);
+    SoapTestContext context(6);
     ns1__userLoginResponse response;
     QCOMPARE(login(server, context, response), 0);
     QVERIFY(response.return_);
-    QCOMPARE(qstrlen(response.return_->message), 4000u);
+    QCOMPARE(qstrlen(response.return_->message), 2000u);
 }
 
 // The time the connection takes is not the reply's: a connection slower
