@@ -243,9 +243,8 @@ Distrust writersOf(int fd, const QByteArray& path, const struct stat& st)
     ::acl_free(acl);
     if (found != 0)
         return { Distrust::Unreadable, 0 };
+    // The list's entry for others is the mode's, judged above.
     for (const Entry& writer : writers) {
-        if (writer.tag == ACL_OTHER)
-            return { Distrust::Anyone, 0 };
         if (!maskLetsWrite)
             continue;
         if (writer.tag == ACL_USER && !trustedOwner(uid_t(writer.id)))

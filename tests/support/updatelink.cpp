@@ -1,5 +1,7 @@
 #include "updatelink.h"
 
+#include "anotheruser.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Any id but ours.
-const uid_t AnotherUser = 4242;
 
 bool makeFolder(const QByteArray& path, mode_t mode)
 {
@@ -40,7 +39,7 @@ UpdateLink::UpdateLink(Kind kind, const QString& updatePath)
     const QString way = wayMode ? m_room.filePath(QStringLiteral("way")) : m_room.path();
     bool made = !wayMode || makeFolder(QFile::encodeName(way), wayMode);
     if (made && (kind == InFolderOfAnotherUser || kind == InStickyFolderOfAnotherUser))
-        made = ::chown(QFile::encodeName(way).constData(), AnotherUser, AnotherUser) == 0;
+        made = ::chown(QFile::encodeName(way).constData(), AnotherUser::Id, AnotherUser::Id) == 0;
     m_target = way + (kind == NotAFolder ? QStringLiteral("/file") : QStringLiteral("/moved"));
     if (kind == ToProcessFolder)
         m_target = QStringLiteral("/proc/self/cwd");
@@ -70,7 +69,7 @@ UpdateLink::UpdateLink(Kind kind, const QString& updatePath)
         first = middle;
     }
     if (made && kind == ChainThroughAnotherUsersLink)
-        made = ::lchown(middle.constData(), AnotherUser, AnotherUser) == 0;
+        made = ::lchown(middle.constData(), AnotherUser::Id, AnotherUser::Id) == 0;
     if (kind == ChainOf40Links || kind == ChainOf41Links) {
         for (int n = kind == ChainOf40Links ? 39 : 40; made && n >= 1; --n) {
             const QByteArray at = QFile::encodeName(m_room.filePath(QStringLiteral("link%1").arg(n)));
@@ -87,9 +86,9 @@ UpdateLink::UpdateLink(Kind kind, const QString& updatePath)
     made = made && QDir().mkpath(QFileInfo(updatePath).absolutePath())
            && ::symlink(first.constData(), link.constData()) == 0;
     if (made && kind == LinkOfAnotherUser)
-        made = ::lchown(link.constData(), AnotherUser, AnotherUser) == 0;
+        made = ::lchown(link.constData(), AnotherUser::Id, AnotherUser::Id) == 0;
     if (made && kind == FolderOfAnotherUser)
-        made = ::chown(target.constData(), AnotherUser, AnotherUser) == 0;
+        made = ::chown(target.constData(), AnotherUser::Id, AnotherUser::Id) == 0;
     if (!made)
         m_failure = QStringLiteral("cannot make the link %1 to %2").arg(updatePath, m_target);
 }
