@@ -103,19 +103,38 @@ QByteArray n(int i) { return QByteArray::number(i); }
 
 // ---- Hostile families ------------------------------------------------------
 
+// The records of the shapes below, the i-th of each: a software record with
+// an id, a products entry with an id, a record with ids on its numbers, and
+// one referring to those.
+QByteArray idRecord(int i) { return "<tavroJoxSoft id=\"r" + n(i) + "\">   </tavroJoxSoft>"; }
+QByteArray productIdRecord(int i) { return "<productDTOs id=\"r" + n(i) + "\"><serialNo>S</serialNo></productDTOs>"; }
+QByteArray numbersWithIds(int i)
+{
+    return "<tavroJoxSoft><lanId id=\"l" + n(i) + "\">1</lanId><softId id=\"s" + n(i) + "\">2</softId><versionDetailId id=\"v"
+           + n(i) + "\">3</versionDetailId></tavroJoxSoft>";
+}
+QByteArray numbersByReference(int i)
+{
+    return "<tavroJoxSoft><lanId href=\"#l" + n(i) + "\"/><softId href=\"#s" + n(i) + "\"/><versionDetailId href=\"#v" + n(i)
+           + "\"/></tavroJoxSoft>";
+}
+
+// The first count records of a maker.
+QByteArray records(int count, QByteArray (*record)(int))
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += record(i);
+    return out;
+}
+
 // Records with ids on their numbers and as many referring to them, the
 // references first or last, filling bytes.
 QByteArray numbersAndReferences(int bytes, bool referencesFirst)
 {
     int count = 0;
-    const QByteArray ids = fill(bytes / 2, [](int i) {
-        return "<tavroJoxSoft><lanId id=\"l" + n(i) + "\">1</lanId><softId id=\"s" + n(i)
-               + "\">2</softId><versionDetailId id=\"v" + n(i) + "\">3</versionDetailId></tavroJoxSoft>";
-    }, &count);
-    QByteArray refs;
-    for (int i = 0; i < count; ++i)
-        refs += "<tavroJoxSoft><lanId href=\"#l" + n(i) + "\"/><softId href=\"#s" + n(i) + "\"/><versionDetailId href=\"#v"
-                + n(i) + "\"/></tavroJoxSoft>";
+    const QByteArray ids = fill(bytes / 2, numbersWithIds, &count);
+    const QByteArray refs = records(count, numbersByReference);
     return softList(referencesFirst ? refs + ids : ids + refs);
 }
 
@@ -131,13 +150,9 @@ std::vector<Family> families()
 {
     return {
         {"ids", "software records, each with an id none refers to", false,
-         [](int bytes) { return softList(fill(bytes, [](int i) { return "<tavroJoxSoft id=\"r" + n(i) + "\">   </tavroJoxSoft>"; })); }},
+         [](int bytes) { return softList(fill(bytes, idRecord)); }},
         {"product-ids", "products entries, each with an id", true,
-         [](int bytes) {
-             return productList(fill(bytes, [](int i) {
-                 return "<productDTOs id=\"r" + n(i) + "\"><serialNo>S</serialNo></productDTOs>";
-             }));
-         }},
+         [](int bytes) { return productList(fill(bytes, productIdRecord)); }},
         {"back-references", "records with ids on their numbers, then as many referring to them", false,
          [](int bytes) { return numbersAndReferences(bytes, false); }},
         {"forward-references", "records referring to numbers that come after them", false,
@@ -349,32 +364,11 @@ std::vector<Real> reals()
 // call may last).
 std::vector<Real> slowForTheRuntime()
 {
-    const auto ids = [](int count) {
-        return [count] {
-            QByteArray list;
-            for (int i = 0; i < count; ++i)
-                list += "<tavroJoxSoft id=\"r" + n(i) + "\">   </tavroJoxSoft>";
-            return softList(list);
-        };
-    };
-    const auto productIds = [](int count) {
-        return [count] {
-            QByteArray list;
-            for (int i = 0; i < count; ++i)
-                list += "<productDTOs id=\"r" + n(i) + "\"><serialNo>S</serialNo></productDTOs>";
-            return productList(list);
-        };
-    };
+    const auto ids = [](int count) { return [count] { return softList(records(count, idRecord)); }; };
+    const auto productIds = [](int count) { return [count] { return productList(records(count, productIdRecord)); }; };
     const auto numbers = [](int withIds, int referring) {
         return [withIds, referring] {
-            QByteArray list;
-            for (int i = 0; i < withIds; ++i)
-                list += "<tavroJoxSoft><lanId id=\"l" + n(i) + "\">1</lanId><softId id=\"s" + n(i)
-                        + "\">2</softId><versionDetailId id=\"v" + n(i) + "\">3</versionDetailId></tavroJoxSoft>";
-            for (int i = 0; i < referring; ++i)
-                list += "<tavroJoxSoft><lanId href=\"#l" + n(i) + "\"/><softId href=\"#s" + n(i)
-                        + "\"/><versionDetailId href=\"#v" + n(i) + "\"/></tavroJoxSoft>";
-            return softList(list);
+            return softList(records(withIds, numbersWithIds) + records(referring, numbersByReference));
         };
     };
     return {
