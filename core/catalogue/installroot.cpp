@@ -471,6 +471,25 @@ bool InstallRoot::ensureUpdateFolder(QString* error)
             *error = text;
         return false;
     };
+    // Nothing is made where another user could change the way: with the
+    // folder not there yet, the way to the deepest folder that is, and that
+    // folder, are judged first.
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) {
+        QString there = QFileInfo(folder).absolutePath();
+        while (::lstat(QFile::encodeName(there).constData(), &st) != 0 && there != QFileInfo(there).absolutePath())
+            there = QFileInfo(there).absolutePath();
+        QByteArray resolved;
+        QString refused = refusalOfWay(folder, QFile::encodeName(there), false, &resolved);
+        if (refused.isEmpty()) {
+            const Distrust distrust = distrustOfWay(resolved);
+            if (distrust.kind != Distrust::None)
+                refused = untrustedWay(folder, resolved, distrust);
+        }
+        if (!refused.isEmpty())
+            return failWith(refused);
+    }
     // A root named by $ORBEL_ROOT that is not there yet is made owner-only,
     // like the default one: it will hold settings.dat and the packages.
     const QString rootFolder = WinPath::toNative(root());
@@ -479,8 +498,6 @@ bool InstallRoot::ensureUpdateFolder(QString* error)
         if (!QDir().mkpath(parent) || (::mkdir(QFile::encodeName(rootFolder).constData(), 0700) != 0 && errno != EEXIST))
             return failWith(tavroupdate::tr("无法创建 %1").arg(rootFolder));
     }
-    const QByteArray native = QFile::encodeName(folder);
-    struct stat st;
     if (::lstat(native.constData(), &st) != 0) {
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
             return failWith(tavroupdate::tr("无法创建 %1").arg(folder));

@@ -58,7 +58,8 @@ public:
     // the user or root and no other user can write it unless it is sticky
     // (as ssh's StrictModes judges them); no link of /proc is followed.
     // False when the folder cannot be made, or is refused (nothing is
-    // written there), with the reason in *error, in the interface language.
+    // made or written there), with the reason in *error, in the interface
+    // language.
     static bool ensureUpdateFolder(QString* error = nullptr);
 
     // Whether gid is uid's own private group: the user's primary group,

@@ -415,6 +415,9 @@ void TestInstallRoot::plainUpdateFolderOnTheWay()
     }
     pretendGroupIs(Group(group));
     expectUpdateFolder(refusal.isEmpty() ? refusal : expected(refusal, QString(), way));
+    // Nothing is made on a way another user could change.
+    if (!refusal.isEmpty() && !othersUpdate)
+        QVERIFY(!QFileInfo::exists(way + QStringLiteral("/Orbel")));
     if (othersUpdate)
         QCOMPARE(modeOf(InstallRoot::updateFolder()), mode_t(0755));
     else if (refusal.isEmpty()) // in a group's folder it keeps the set-group-ID bit mkdir gave it
