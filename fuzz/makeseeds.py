@@ -497,6 +497,296 @@ put('fuzz_userproducts', 'family-multiref', rebody(products(b'<productDTOs href=
     lambda body: body.replace(b'</SOAP-ENV:Body>', b'<multiRef id="a"><serialNo>986590000101</serialNo></multiRef>'
                               b'<multiRef id="b"><serialNo href="#s"/></multiRef><multiRef id="s">986590000102'
                               b'</multiRef></SOAP-ENV:Body>')))
+# Replies the runtime alone reads, written in the ways XML and SOAP allow
+# that a reader of its own may meet differently from it: long ids referred
+# to from many places; the envelope's namespace as the default namespace;
+# '#' written as a character reference; references to nothing and ids given
+# twice where the runtime reads no value; fault codes in CDATA, with
+# character references or a comment; a long first prefix; nil referred to;
+# an undeclared prefix on the root; an undeclared attribute prefix, an
+# unknown entity or an escaped '>' with more than 4 KB after it; characters
+# above U+FFFF; a first Body child with an id, blank and CDATA texts. Each in
+# SOAP 1.1 (href/id) and 1.2 (enc:ref/enc:id), for TavroDiag's calls and the
+# library's, responses, faults and header entries. tst_soapdifferential
+# reads each both as the calls read it and by the runtime alone.
+ENV = {11: b'http://schemas.xmlsoap.org/soap/envelope/', 12: b'http://www.w3.org/2003/05/soap-envelope'}
+ENC = {11: b'http://schemas.xmlsoap.org/soap/encoding/', 12: b'http://www.w3.org/2003/05/soap-encoding'}
+XSI = b'http://www.w3.org/2001/XMLSchema-instance'
+XSD = b'http://www.w3.org/2001/XMLSchema'
+
+def ref(v, target):  # an attribute referring to the value of an id
+    return (b' href="#' if v == 11 else b' enc:ref="') + target + b'"'
+def rid(v, name):  # an attribute giving a value an id
+    return (b' id="' if v == 11 else b' enc:id="') + name + b'"'
+def value(v, name, content, typ=None):
+    """A value after the response, with its type where the runtime needs one
+    to read it there (without, it reads none: a reference to it is missing)."""
+    typed = b'' if typ is None else b' xsi:type="' + typ + b'"' + (b' xmlns:t="' + NS + b'"' if typ.startswith(b't:') else b'')
+    return b'<multiRef' + rid(v, name) + typed + b'>' + content + b'</multiRef>'
+
+def envelope(v, body, header=None, default=False, first=b'', root=b'', p=b'soap'):
+    """An envelope of SOAP version v; the envelope's namespace as the default
+    one, or under prefix p; `first` declarations before all others, `root`
+    more attributes of the root."""
+    q = b'' if default else p + b':'
+    own = b' xmlns="' + ENV[v] + b'"' if default else b' xmlns:' + p + b'="' + ENV[v] + b'"'
+    head = b'' if header is None else b'<' + q + b'Header>' + header + b'</' + q + b'Header>'
+    return (b'<?xml version="1.0" encoding="UTF-8"?><' + q + b'Envelope' + first + own + b' xmlns:xsi="' + XSI
+            + b'" xmlns:xsd="' + XSD + b'" xmlns:enc="' + ENC[v] + b'"' + root + b'>' + head + b'<' + q + b'Body>'
+            + body + b'</' + q + b'Body></' + q + b'Envelope>')
+
+def respond(op, content, after=b'', attributes=b'', values=b'', v=11):
+    """A response element of the services' namespace (the first Body child),
+    then `after` in the Body; `values` referred to where the runtime of
+    version v reads them: after the response in 1.1, inside it in 1.2 (whose
+    runtime reads nothing after it)."""
+    inside, outside = (b'', values) if v == 11 else (values, b'')
+    return (b'<t:' + op + b'Response xmlns:t="' + NS + b'"' + attributes + b'>' + content + inside + b'</t:' + op
+            + b'Response>' + outside + after)
+
+def fault(v, q=b'soap:', code=None, text=b'maintenance', detail=None):
+    if v == 11:
+        code = q + b'Client' if code is None else code
+        return (b'<' + q + b'Fault><faultcode>' + code + b'</faultcode><faultstring>' + text + b'</faultstring>'
+                + (b'' if detail is None else b'<detail>' + detail + b'</detail>') + b'</' + q + b'Fault>')
+    code = q + b'Sender' if code is None else code
+    return (b'<' + q + b'Fault><' + q + b'Code><' + q + b'Value>' + code + b'</' + q + b'Value></' + q + b'Code><' + q
+            + b'Reason><' + q + b'Text xml:lang="en">' + text + b'</' + q + b'Text></' + q + b'Reason>'
+            + (b'' if detail is None else b'<' + q + b'Detail>' + detail + b'</' + q + b'Detail>') + b'</' + q
+            + b'Fault>')
+
+def expired(message=b'login expired', attributes=b''):  # the library's header entry
+    return (b'<t:authenticateResult xmlns:t="' + NS + b'"><code>-1</code><message' + attributes + b'>' + message
+            + b'</message></t:authenticateResult>')
+
+TOKEN = b'9f86d081884c7d659a2feaa0c55ad015'
+def login(message=b'success', name=b'demo', token=TOKEN, extra=b''):
+    return (b'<return><code>0</code><message>' + message + b'</message><cc>100234</cc><token>' + token
+            + b'</token><userName>' + name + b'</userName>' + extra + b'</return>')
+def product(serial=b'98761234', name=b'Tavro Jox Pro', attributes=b''):
+    return (b'<productDTOs' + attributes + b'><pdtState>1</pdtState><productConfigName>' + name
+            + b'</productConfigName><serialNo>' + serial + b'</serialNo><venderName>Demo Dealer</venderName>'
+            b'</productDTOs>')
+def products(entries, message=b'success'):
+    return b'<return><code>0</code><message>' + message + b'</message>' + entries + b'</return>'
+def soft(soft_id=b'7', name=b'BMW', attributes=b''):
+    return (b'<tavroJoxSoft' + attributes + b'><lanId>1</lanId><softId>' + soft_id + b'</softId><softName>' + name
+            + b'</softName><softPackageID>BMW</softPackageID><versionDetailId>3</versionDetailId>'
+            b'<versionNo>V10.10</versionNo></tavroJoxSoft>')
+def softs(records, message=b'success'):
+    return b'<return><code>0</code><message>' + message + b'</message><tavroJoxSoftList>' + records + b'</tavroJoxSoftList></return>'
+def count(n=b'3', message=b'success'):
+    return (b'<return><code>0</code><data></data><message>' + message + b'</message><newMessageCount>' + n
+            + b'</newMessageCount></return>')
+
+def http(body, status=200):
+    return (b'HTTP/1.1 %d %s\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: %d\r\n\r\n'
+            % (status, b'OK' if status == 200 else b'Internal Server Error', len(body)) + body)
+
+# The calls each shape goes through: TavroDiag's (the SOAP replies target,
+# its kind byte) and the library's (its login, products and message
+# targets). Each maker gives the response element for a content maker.
+LOGIN, PRODUCTS, SOFTS, COUNT = 'login', 'products', 'softs', 'count'
+where = {LOGIN: [('fuzz_soapreplies', b'\x00'), ('fuzz_userlogin', b'')],
+         PRODUCTS: [('fuzz_soapreplies', b'\x01'), ('fuzz_userproducts', b'')],
+         SOFTS: [('fuzz_soapreplies', b'\x02')],
+         COUNT: [('fuzz_usermailbox', b'\x01')]}
+ops = {LOGIN: b'userLogin', PRODUCTS: b'getRegisteredProductsForJox', SOFTS: b'queryLatestDiagSofts',
+       COUNT: b'queryNewMessageCount'}
+content = {LOGIN: lambda **k: login(**k), PRODUCTS: lambda **k: products(product(), **k),
+           SOFTS: lambda **k: softs(soft(), **k), COUNT: lambda **k: count(**k)}
+
+def put_same(family, variant, v, call, body, status=200):
+    variant = variant.decode() if isinstance(variant, bytes) else variant
+    for target, kind in where[call]:
+        seed = kind + http(body, status)
+        assert len(seed) <= 65536, (family, variant)
+        put(target, 'same-%s-%s-%d' % (family, variant, v), seed)
+
+# Over 4 KB of the reply's own text after a place.
+padding = b'<!-- ' + b'p' * 5000 + b' -->'
+long_name = b'n' * 5000
+
+for v in (11, 12):
+    # Long ids referred to from many places: one value holding references to
+    # a long id, many elements referring to that value; ids that differ only
+    # in their last bytes (within and past the 1 023 bytes the runtime keeps
+    # of an id). The values stand where they are first referred to, or after
+    # the response (1.1; in 1.2 inside it) with their types, or without.
+    L = b'L' * 2000
+    fields = lambda names: b''.join(b'<' + f + ref(v, L) + b'/>' for f in names)
+    put_same('long-ids', 'products', v, PRODUCTS, envelope(v, respond(b'getRegisteredProductsForJox', products(
+        b'<productDTOs' + rid(v, b'P') + b'><pdtState>1</pdtState><productConfigName' + rid(v, L)
+        + b'>Tavro Jox Pro</productConfigName>' + fields([b'serialNo', b'venderName']) + b'</productDTOs>'
+        + b''.join(b'<productDTOs' + ref(v, b'P') + b'/>' for _ in range(60))))))
+    put_same('long-ids', 'softs', v, SOFTS, envelope(v, respond(b'queryLatestDiagSofts', softs(
+        b'<tavroJoxSoft' + rid(v, b'S') + b'><lanId>1</lanId><softId>7</softId><softName' + rid(v, L) + b'>BMW</softName>'
+        + fields([b'softPackageID', b'versionNo', b'softExplain']) + b'<versionDetailId>3</versionDetailId></tavroJoxSoft>'
+        + b''.join(b'<tavroJoxSoft' + ref(v, b'S') + b'/>' for _ in range(60))))))
+    put_same('long-ids', 'login', v, LOGIN, envelope(v, respond(b'userLogin', b'<return><code>0</code><message'
+        + rid(v, L) + b'>success</message>' + fields([b'cc', b'token', b'userName']) + b'</return>')))
+    put_same('long-ids', 'count', v, COUNT, envelope(v, respond(ops[COUNT], b'<return><code>0</code><message'
+        + rid(v, L) + b'>success</message>' + fields([b'data']) + b'<newMessageCount>3</newMessageCount></return>')))
+    put_same('long-ids', 'after', v, PRODUCTS, envelope(v, respond(b'getRegisteredProductsForJox', products(
+        b''.join(b'<productDTOs' + ref(v, b'P') + b'/>' for _ in range(60))),
+        v=v, values=value(v, b'P', b'<pdtState>1</pdtState><productConfigName>Tavro Jox Pro</productConfigName>'
+                          b'<serialNo>98761234</serialNo>', b't:ProductDTO'))))
+    for n, size in ((b'alike', 1000), (b'alike-cut', 1100)):
+        alike = [b'A' * size + b'%02d' % i for i in range(20)]
+        put_same('long-ids', n, v, PRODUCTS, envelope(v, respond(b'getRegisteredProductsForJox', products(
+            b''.join(b'<productDTOs><serialNo' + rid(v, a) + b'>9876%04d</serialNo></productDTOs>' % i
+                     for i, a in enumerate(alike))
+            + b''.join(b'<productDTOs><venderName' + ref(v, a) + b'/></productDTOs>' for a in alike)))))
+    # Texts after the response: the runtime alone reads a TavroDiag text
+    # there only with a type it takes for another (SOAP_HREF), or none
+    # without a type (SOAP_MISSING_ID).
+    for n, typ in ((b'typed', b'xsd:string'), (b'untyped', None)):
+        put_same('long-ids', b'texts-' + n, v, PRODUCTS, envelope(v, respond(b'getRegisteredProductsForJox', products(
+            b''.join(b'<productDTOs' + ref(v, b'P') + b'/>' for _ in range(60))),
+            v=v, values=value(v, b'P', b'<pdtState>1</pdtState>' + fields([b'productConfigName', b'serialNo']),
+                              b't:ProductDTO') + value(v, L, b'98761234', typ))))
+
+    # The envelope's namespace as the default namespace: responses, a header
+    # entry, faults (the code unprefixed, or under a prefix of its own).
+    for call in (LOGIN, PRODUCTS, SOFTS, COUNT):
+        put_same('default-envelope', call, v, call, envelope(v, respond(ops[call], content[call]()), default=True))
+    put_same('default-envelope', 'header', v, LOGIN, envelope(v, respond(ops[LOGIN], login()), header=expired(),
+                                                              default=True))
+    put_same('default-envelope', 'header-count', v, COUNT, envelope(v, respond(ops[COUNT], count()), header=expired(),
+                                                                    default=True))
+    put_same('default-envelope', 'fault', v, LOGIN, envelope(v, fault(v, b''), default=True), 500)
+    put_same('default-envelope', 'fault-prefixed', v, LOGIN,
+             envelope(v, fault(v, b'', code=b'<!-- -->e:' + (b'Client' if v == 11 else b'Sender')).replace(
+                 b'<Fault>', b'<Fault xmlns:e="' + ENV[v] + b'">'), default=True), 500)
+
+    # '#' written as a character reference, in references and ids: texts
+    # referred to where they first stand, records after the response.
+    for n, hashed in ((b'dec', b'&#35;'), (b'hex', b'&#x23;')):
+        r = (lambda t: b' href="' + hashed + t + b'"') if v == 11 else (lambda t: b' enc:ref="' + hashed + t + b'"')
+        put_same('hash-reference', n + b'-products', v, PRODUCTS, envelope(v, respond(
+            b'getRegisteredProductsForJox', products(b'<productDTOs><serialNo' + rid(v, b's1')
+            + b'>98761234</serialNo></productDTOs><productDTOs><serialNo' + r(b's1') + b'/></productDTOs>'
+            + b'<productDTOs' + r(b'p') + b'/>'),
+            v=v, values=value(v, b'p', b'<serialNo>98761235</serialNo>', b't:ProductDTO'))))
+        put_same('hash-reference', n + b'-softs', v, SOFTS, envelope(v, respond(b'queryLatestDiagSofts', softs(
+            soft().replace(b'<softId>', b'<softId' + rid(v, b'i') + b'>').replace(b'<softName>', b'<softName'
+                                                                                   + rid(v, b'n') + b'>')
+            + b'<tavroJoxSoft><lanId>1</lanId><softId' + r(b'i') + b'/><softName' + r(b'n') + b'/><versionDetailId>3'
+            b'</versionDetailId></tavroJoxSoft>'))))
+        put_same('hash-reference', n + b'-login', v, LOGIN, envelope(v, respond(b'userLogin', b'<return' + r(b'r')
+            + b'/>', v=v, values=value(v, b'r', b'<code>0</code><cc>100234</cc><token>' + TOKEN + b'</token>',
+                                       b't:LoginResult'))))
+        put_same('hash-reference', n + b'-count', v, COUNT, envelope(v, respond(ops[COUNT], b'<return><code>0</code>'
+            b'<message' + rid(v, b'm') + b'>success</message><data' + r(b'm') + b'/><newMessageCount>3'
+            b'</newMessageCount></return>')))
+    put_same('hash-reference', 'id', v, PRODUCTS, envelope(v, respond(b'getRegisteredProductsForJox', products(
+        b'<productDTOs><serialNo' + rid(v, b'&#115;1') + b'>98761234</serialNo></productDTOs><productDTOs><serialNo'
+        + ref(v, b's1') + b'/></productDTOs>'))))
+
+    # References to nothing, and ids given twice, where the runtime reads no
+    # value: in the header, in an element the call does not know, after the
+    # response, in a fault's detail.
+    for n, stray in ((b'reference', b'<x' + ref(v, b'top') + b'/>'),
+                     (b'twice', b'<x' + rid(v, b'a') + b'>1</x><x' + rid(v, b'a') + b'>2</x>')):
+        put_same('nothing-read', n + b'-header', v, LOGIN, envelope(v, respond(ops[LOGIN], login()),
+            header=b'<h:trace xmlns:h="urn:trace">' + stray + b'</h:trace>'))
+        put_same('nothing-read', n + b'-header-count', v, COUNT, envelope(v, respond(ops[COUNT], count()),
+            header=expired() + b'<h:trace xmlns:h="urn:trace">' + stray + b'</h:trace>'))
+        for call in (LOGIN, PRODUCTS, SOFTS, COUNT):
+            put_same('nothing-read', n + b'-unknown-' + call.encode(), v, call, envelope(v, respond(ops[call],
+                content[call]().replace(b'<code>0</code>', b'<code>0</code><note>' + stray + b'</note>'))))
+        put_same('nothing-read', n + b'-after', v, LOGIN, envelope(v, respond(ops[LOGIN], login(), after=stray)))
+        put_same('nothing-read', n + b'-after-products', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS],
+            content[PRODUCTS](), after=stray)))
+        put_same('nothing-read', n + b'-detail', v, LOGIN, envelope(v, fault(v, detail=stray)), 500)
+
+    # Fault codes not written as a plain token, under a prefix declared on
+    # the fault for the envelope's namespace.
+    client = b'Client' if v == 11 else b'Sender'
+    for n, code in ((b'cdata', b'<![CDATA[e:' + client + b']]>'), (b'character', b'e&#58;' + client),
+                    (b'comment-after', b'e:' + client + b'<!-- x -->'), (b'comment-before', b'<!-- x -->e:' + client),
+                    (b'entity', b'e:Cl&#105;ent' if v == 11 else b'e:Send&#101;r'), (b'blanks', b'  e:' + client + b'\n'),
+                    (b'other-prefix', b'e:' + client)):
+        put_same('fault-code', n, v, LOGIN, envelope(v, fault(v, code=code).replace(
+            b'<soap:Fault>', b'<soap:Fault xmlns:e="' + ENV[v] + b'">')), 500)
+    put_same('fault-code', 'astral-text', v, LOGIN, envelope(v, fault(v, text=b'down &#x1F600; for &#128512;')), 500)
+
+    # A long first prefix, declared for a namespace and never used: the
+    # services', the envelope's.
+    long_prefix = b'p' * 1100
+    for call in (LOGIN, PRODUCTS, SOFTS, COUNT):
+        put_same('long-prefix', call, v, call, envelope(v, respond(ops[call], content[call]()),
+                                                        first=b' xmlns:' + long_prefix + b'="' + NS + b'"'))
+    put_same('long-prefix', 'envelope', v, LOGIN, envelope(v, respond(ops[LOGIN], login()),
+                                                           first=b' xmlns:' + long_prefix + b'="' + ENV[v] + b'"'))
+    put_same('long-prefix', 'fault', v, LOGIN, envelope(v, fault(v), first=b' xmlns:' + long_prefix + b'="' + ENV[v]
+                                                        + b'"'), 500)
+    put_same('long-prefix', 'header', v, LOGIN, envelope(v, respond(ops[LOGIN], login()), header=expired(),
+                                                         first=b' xmlns:' + long_prefix + b'="' + NS + b'"'))
+    put_same('long-prefix', 'used', v, LOGIN, envelope(v, respond(ops[LOGIN], login()).replace(b't:', long_prefix + b':')
+                                                       .replace(b'xmlns:t=', b'xmlns:' + long_prefix + b'=')))
+
+    # Nil referred to.
+    nil = lambda typ=None: (b'<multiRef' + rid(v, b'r') + b' xsi:nil="true"' + (b'' if typ is None else b' xsi:type="'
+                            + typ + b'" xmlns:t="' + NS + b'"') + b'/>')
+    put_same('nil-reference', 'login', v, LOGIN, envelope(v, respond(ops[LOGIN], b'<return' + ref(v, b'r') + b'/>',
+                                                                     v=v, values=nil(b't:LoginResult'))))
+    put_same('nil-reference', 'login-untyped', v, LOGIN, envelope(v, respond(ops[LOGIN], b'<return' + ref(v, b'r')
+                                                                             + b'/>', v=v, values=nil())))
+    put_same('nil-reference', 'serial', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(
+        b'<productDTOs><serialNo' + ref(v, b'r') + b'/><venderName>Demo</venderName></productDTOs>'),
+        v=v, values=nil(b'xsd:string'))))
+    put_same('nil-reference', 'product', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(
+        b'<productDTOs' + ref(v, b'r') + b'/>' + product()), v=v, values=nil(b't:ProductDTO'))))
+    put_same('nil-reference', 'soft', v, SOFTS, envelope(v, respond(ops[SOFTS], softs(
+        b'<tavroJoxSoft' + ref(v, b'r') + b'/>' + soft()), v=v, values=nil(b't:TavroJoxSoft'))))
+    put_same('nil-reference', 'count', v, COUNT, envelope(v, respond(ops[COUNT], b'<return' + ref(v, b'r') + b'/>',
+                                                                     v=v, values=nil(b't:NewMessageCountResult'))))
+    put_same('nil-reference', 'inline', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(
+        b'<productDTOs><serialNo' + rid(v, b'r') + b' xsi:nil="true"/></productDTOs><productDTOs><serialNo'
+        + ref(v, b'r') + b'/></productDTOs>'))))
+
+    # An attribute of the root under a prefix nothing declares.
+    put_same('root-prefix', 'login', v, LOGIN, envelope(v, respond(ops[LOGIN], login()), root=b' q:x="1"'))
+    put_same('root-prefix', 'fault', v, LOGIN, envelope(v, fault(v), root=b' q:x="1"'), 500)
+    put_same('root-prefix', 'count', v, COUNT, envelope(v, respond(ops[COUNT], count()), header=expired(),
+                                                        root=b' q:x="1"'))
+
+    # What the runtime forgives, then more than 4 KB: an attribute under a
+    # prefix nothing declares, an entity XML does not define; and an escaped
+    # '>' (well formed) the same way.
+    for n, message, attributes in ((b'undeclared-prefix', b'success', b' q:a="1"'), (b'nbsp', b'a&nbsp;b', b''),
+                                   (b'escaped', b'a&gt;b&lt;c&amp;d', b''), (b'undefined-entity', b'&unknown;', b'')):
+        put_same('forgiven', n + b'-login', v, LOGIN, envelope(v, respond(ops[LOGIN], login(
+            message=message, name=long_name).replace(b'<message>', b'<message' + attributes + b'>'))))
+        put_same('forgiven', n + b'-products', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(
+            product(name=message, attributes=attributes) + product(b'98761235') * 40))))
+        put_same('forgiven', n + b'-softs', v, SOFTS, envelope(v, respond(ops[SOFTS], softs(
+            soft(name=message, attributes=attributes) + soft(b'8') * 30))))
+        put_same('forgiven', n + b'-count', v, COUNT, envelope(v, respond(ops[COUNT], count(message=message)
+            .replace(b'<message>', b'<message' + attributes + b'>')), header=expired(message, attributes), root=b'')
+            .replace(b'</soap:Envelope>', padding + b'</soap:Envelope>'))
+        put_same('forgiven', n + b'-fault', v, LOGIN, envelope(v, fault(v, text=message).replace(
+            b'<soap:Fault>', b'<soap:Fault' + attributes + b'>') + padding), 500)
+
+    # Characters above U+FFFF as character references.
+    astral = b'&#x1F600;x&#128512;'
+    for call in (LOGIN, PRODUCTS, SOFTS, COUNT):
+        put_same('astral', call, v, call, envelope(v, respond(ops[call], content[call](message=astral))))
+    put_same('astral', 'name', v, LOGIN, envelope(v, respond(ops[LOGIN], login(name=b'&#x10FFFF;&#65536;'))))
+    put_same('astral', 'header', v, LOGIN, envelope(v, respond(ops[LOGIN], login()), header=expired(astral)))
+
+    # A first Body child with an id; texts of blanks only; CDATA.
+    put_same('texts', 'response-id', v, LOGIN, envelope(v, respond(ops[LOGIN], login(), attributes=rid(v, b'x'))))
+    put_same('texts', 'response-id-products', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], content[PRODUCTS](),
+                                                                               attributes=rid(v, b'x'))))
+    put_same('texts', 'blanks', v, LOGIN, envelope(v, respond(ops[LOGIN], login(message=b'   ', name=b' \t '))))
+    put_same('texts', 'cdata', v, LOGIN, envelope(v, respond(ops[LOGIN], login(message=b'<![CDATA[a<b]]>',
+                                                                             token=b'<![CDATA[' + TOKEN + b']]>'))))
+    put_same('texts', 'literal-id', v, LOGIN, envelope(v, respond(ops[LOGIN], login(
+        extra=b''.join(b'<x' + rid(v, b'i%d' % i) + b'/>' for i in range(3))))))
+    put_same('texts', 'cdata-softs', v, SOFTS, envelope(v, respond(ops[SOFTS], softs(soft(name=b'<![CDATA[B&W]]>')))))
+
 # The normal form's own target: the SOAP seeds' bodies besides the families.
 for target in ('fuzz_soapreplies', 'fuzz_userlogin', 'fuzz_usermailbox'):
     d = os.path.join(out, target)

@@ -1,38 +1,76 @@
 // Every reply the tests serve and every seed of the SOAP fuzz targets, read
 // by the calls of both deliverables twice: as the calls read it (its normal
-// form) and handed to the runtime as it came. Wherever the runtime alone
-// reads it quickly, both give the same result: the same code, the same
-// records and texts (written out by the runtime as a tree), the same fault.
+// form) and handed to the runtime as it came. Both give the same result: the
+// same code, the same records and texts (written out by the runtime as a
+// tree), the same fault and header.
+//
+// Where they differ, the difference is judged from outside the form: by what
+// the runtime alone made of the reply (its error, whether it ended within its
+// allowance of processor time, what it made written out) and by readers of
+// our own that know nothing of the form (an HTTP reader and Qt's XML reader).
+// Each difference allowed names the runtime's result that allows it and what
+// the form may give there; any other difference fails.
+//
+// Each reading runs in a child process of its own, so that the runtime alone
+// can be given an allowance of processor time (it pays the square of some
+// shapes' size) and a reading that dies is a result, not the end of the test.
 //
 // The test replies come from TAVRO_SOAP_REPLY_LOG, where the reply servers
 // of tests/soap and tests/usercenter keep what they serve (CTest runs those
-// tests first); the seeds from TAVRO_FUZZ_CORPUS.
+// tests first); the seeds from TAVRO_FUZZ_CORPUS. TAVRO_DIFF_REPLIES chooses
+// the replies read: "small" (up to 1 MiB of body), "large" (the others) or
+// "all" (the default); TAVRO_DIFF_ALLOWANCE the runtime's allowance in
+// seconds of processor time for each reading (default 20).
 
 #include "memoryreply.h"
-#include "servicenamespace.h"
 #include "soapreplybounds.h"
+#include "soapreplybudget.h"
 #include "tavrosoap.h"
 #include "usercentersoap.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QtTest>
 
-#include <algorithm>
+#include <zlib.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
-#include <sstream>
+#include <map>
+#include <ostream>
+#include <streambuf>
 #include <type_traits>
 #include <utility>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+// ---------------------------------------------------------------------------
+// One reading of a reply by one call.
 
 struct Outcome
 {
     int error = 0;
-    QByteArray record; // the response as the runtime writes it, or the fault
-    bool operator==(const Outcome &o) const { return error == o.error && record == o.record; }
+    QByteArray record; // the response as the runtime writes it, or the fault; the header
+    QByteArray literal; // the first child of the result that no member takes
+    // What the response made, written out as a tree, went past half the
+    // reply's budget (the writing stopped there): with a caller's copy of
+    // it, past the budget.
+    bool pastBudget = false;
+    // The runtime read a fault the server sent.
+    bool serverFault = false;
+    bool operator==(const Outcome &o) const
+    {
+        return error == o.error && record == o.record && literal == o.literal && pastBudget == o.pastBudget;
+    }
 };
 
 QByteArray text(const char *const *t)
@@ -53,9 +91,61 @@ struct Literal<Response, std::void_t<decltype(std::declval<Response>().return_->
 {
     static QByteArray of(const Response &r)
     {
-        return r.return_ ? " literal " + text(const_cast<const char *const *>(&r.return_->__item)) : QByteArray();
+        return r.return_ ? text(const_cast<const char *const *>(&r.return_->__item)) : QByteArray();
     }
 };
+
+// Collects what the runtime writes, up to a cap; past it the stream fails
+// and the writer stops.
+class CappedBuffer : public std::streambuf
+{
+public:
+    explicit CappedBuffer(qint64 cap)
+        : m_cap(cap)
+    {
+    }
+    QByteArray bytes;
+    bool over = false;
+
+protected:
+    std::streamsize xsputn(const char *s, std::streamsize n) override
+    {
+        if (over || bytes.size() + qint64(n) > m_cap) {
+            over = true;
+            return 0;
+        }
+        bytes.append(s, int(n));
+        return n;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    qint64 m_cap;
+};
+
+// What a reply of this body may make in all.
+qint64 budgetOf(qint64 bodyBytes)
+{
+    return qint64(SoapReplyBudget::Factor) * bodyBytes + qint64(SoapReplyBudget::BaseBytes);
+}
+
+// The caps of the normal form, as the README gives them (written here, not
+// taken from the form's header, so that a form that refuses below them
+// fails): more distinct namespaces than this, or more attributes on one
+// element (declarations among them), are refused as too much; of the names
+// of attributes the runtime only carries along, the first OtherNameCap are
+// kept.
+constexpr int NamespaceCap = 32;
+constexpr int AttributeCap = 1024;
+constexpr int OtherNameCap = 64;
+
+thread_local qint64 currentBudget = 0;
 
 // One call of a stub on the reply; what it read, written out.
 template <typename Request, typename Response>
@@ -71,23 +161,30 @@ Outcome call(int (*stub)(struct soap *, const char *, const char *, Request *, R
     Outcome out;
     out.error = stub(&soap, "http://127.0.0.1:9/s", nullptr, &request, &response);
     if (out.error == SOAP_OK) {
-        std::stringstream written;
+        CappedBuffer buffer(currentBudget / 2);
+        std::ostream written(&buffer);
         struct soap writer;
         soap_init(&writer);
         soap_set_namespaces(&writer, table);
         soap_set_omode(&writer, SOAP_XML_TREE | SOAP_C_UTFSTRING);
         writer.os = &written;
         write(&writer, &response);
-        out.record = QByteArray::fromStdString(written.str()) + Literal<Response>::of(response);
+        out.pastBudget = buffer.over;
+        out.record = out.pastBudget ? QByteArray("(past the budget)") : buffer.bytes;
+        out.literal = Literal<Response>::of(response);
         soap_destroy(&writer);
         soap_end(&writer);
         soap_done(&writer);
     } else if (soap.fault) {
-        out.record = "fault " + text(soap_faultcode(&soap)) + " " + text(soap_faultstring(&soap));
+        out.serverFault = *soap_faultcode(&soap) != nullptr;
+        out.record = "fault " + text(soap_faultcode(&soap)) + " subcode " + text(soap_faultsubcode(&soap)) + " "
+                     + text(soap_faultstring(&soap)) + " detail " + text(soap_faultdetail(&soap));
     }
     if (soap.header)
         out.record += " header " + QByteArray::number(soap.header->code ? *soap.header->code : -1) + " "
-                      + text(const_cast<const char *const *>(&soap.header->message));
+                      + text(const_cast<const char *const *>(&soap.header->message)) + " cc "
+                      + text(const_cast<const char *const *>(&soap.header->cc)) + " sign "
+                      + text(const_cast<const char *const *>(&soap.header->sign));
     soap_destroy(&soap);
     soap_end(&soap);
     soap_done(&soap);
@@ -97,13 +194,14 @@ Outcome call(int (*stub)(struct soap *, const char *, const char *, Request *, R
 struct Operation
 {
     const char *response; // the response element's local name
+    bool library;         // a call of the library's code sets (else TavroDiag's)
     std::function<Outcome()> run;
 };
 
 #define TAVRO_OPERATION(op)                                                                                         \
     Operation                                                                                                       \
     {                                                                                                               \
-        #op "Response", [] {                                                                                        \
+        #op "Response", false, [] {                                                                                 \
             return call<tavrows::ns1__##op, tavrows::ns1__##op##Response>(                                           \
                 tavrows::soap_call___ns1__##op, tavrows::soap_write_ns1__##op##Response,                             \
                 tavrows::tavrodiag_namespaces);                                                                     \
@@ -112,7 +210,7 @@ struct Operation
 #define LIBRARY_OPERATION(ns, op)                                                                                   \
     Operation                                                                                                       \
     {                                                                                                               \
-        #op "Response", [] {                                                                                        \
+        #op "Response", true, [] {                                                                                  \
             return call<ns::tavro__##op, ns::tavro__##op##Response>(ns::soap_call___tavro__##op,                     \
                                                                      ns::soap_write_tavro__##op##Response,           \
                                                                      UserCenterSoap::namespaces);                   \
@@ -143,110 +241,629 @@ const std::vector<Operation> &operations()
     return all;
 }
 
-struct Reply
+// ---------------------------------------------------------------------------
+// A reading in a child process of its own.
+
+struct Reading
 {
-    QString name;
-    QByteArray bytes;
+    enum Status { Ended, OutOfTime, Died };
+    Status status = Ended;
+    int signal = 0;
+    double seconds = 0; // processor time of the child
+    Outcome outcome;
 };
 
-// The replies of a folder of seeds: each file's parts between "#NEXT#"
-// lines, past a first byte that chooses the call where the target has one.
-void seeds(const QString &folder, bool kindByte, QList<Reply> &out)
+bool writeAll(int fd, const QByteArray &data)
 {
-    QDirIterator files(folder, QDir::Files);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
             continue;
-        QByteArray data = file.readAll();
-        if (kindByte)
-            data = data.mid(1);
-        int part = 0;
-        int from = 0;
-        for (;;) {
-            const int at = data.indexOf("#NEXT#", from);
-            out << Reply{QDir(folder).dirName() + "/" + QFileInfo(path).fileName() + ":" + QString::number(part++),
-                         data.mid(from, at < 0 ? -1 : at - from)};
-            if (at < 0)
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Reads the reply by the call, handed as the calls hand it (its normal form)
+// or as it came (bare), in a child process with at most `allowance` seconds
+// of processor time (0: no allowance but the call's own ceiling).
+Reading readApart(const Operation &op, const QByteArray &reply, qint64 budget, bool bare, int allowance)
+{
+    Reading reading;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        qFatal("pipe: %s", strerror(errno));
+    MemoryReply::set(reply);
+    MemoryReply::setBare(bare);
+    currentBudget = budget;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        qFatal("fork: %s", strerror(errno));
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (allowance > 0) {
+            struct rlimit limit;
+            limit.rlim_cur = rlim_t(allowance);
+            limit.rlim_max = rlim_t(allowance) + 2;
+            ::setrlimit(RLIMIT_CPU, &limit);
+        }
+        const Outcome o = op.run();
+        QByteArray data;
+        QDataStream stream(&data, QIODevice::WriteOnly);
+        stream << qint32(o.error) << o.record << o.literal << o.pastBudget << o.serverFault;
+        ::_exit(writeAll(fds[1], data) ? 0 : 3);
+    }
+    ::close(fds[1]);
+    MemoryReply::setBare(false);
+    QByteArray data;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data.append(chunk, int(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    struct rusage usage;
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    reading.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                      + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (WIFSIGNALED(status)) {
+        reading.signal = WTERMSIG(status);
+        reading.status = reading.signal == SIGXCPU || (reading.signal == SIGKILL && allowance > 0
+                                                       && reading.seconds >= allowance)
+                             ? Reading::OutOfTime
+                             : Reading::Died;
+        return reading;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        reading.status = Reading::Died;
+        return reading;
+    }
+    QDataStream stream(data);
+    qint32 error = 0;
+    stream >> error >> reading.outcome.record >> reading.outcome.literal >> reading.outcome.pastBudget
+        >> reading.outcome.serverFault;
+    reading.outcome.error = error;
+    if (stream.status() != QDataStream::Ok)
+        reading.status = Reading::Died;
+    return reading;
+}
+
+// ---------------------------------------------------------------------------
+// The reply as the runtime receives it, by a reader of our own: the HTTP
+// head, and the body after its length, chunks and encoding.
+
+struct Http
+{
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+QByteArray inflated(const QByteArray &data, qint64 cap)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    // gzip or zlib as the head says, then raw deflate as some servers send.
+    for (const int bits : {15 + 32, -15}) {
+        if (inflateInit2(&z, bits) != Z_OK)
+            return QByteArray();
+        QByteArray out;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        z.avail_in = uInt(data.size());
+        int result = Z_OK;
+        char chunk[65536];
+        while (result == Z_OK && out.size() < cap) {
+            z.next_out = reinterpret_cast<Bytef *>(chunk);
+            z.avail_out = sizeof chunk;
+            result = inflate(&z, Z_NO_FLUSH);
+            out.append(chunk, int(sizeof chunk - z.avail_out));
+            if (result == Z_BUF_ERROR && z.avail_in == 0)
                 break;
-            from = at + 6;
+        }
+        inflateEnd(&z);
+        if (result == Z_STREAM_END || (result == Z_OK && out.size() >= cap) || !out.isEmpty())
+            return out;
+    }
+    return QByteArray();
+}
+
+Http httpOf(const QByteArray &reply)
+{
+    Http http;
+    const int end = reply.indexOf("\r\n\r\n");
+    if (!reply.startsWith("HTTP/") || end < 0) {
+        http.body = reply;
+        return http;
+    }
+    const QList<QByteArray> lines = reply.left(end).split('\n');
+    http.status = lines.value(0).split(' ').value(1).toInt();
+    qint64 length = -1;
+    bool chunked = false;
+    QByteArray encoding;
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines.at(i).indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray key = lines.at(i).left(colon).trimmed().toLower();
+        const QByteArray value = lines.at(i).mid(colon + 1).trimmed();
+        if (key == "content-length")
+            length = value.toLongLong();
+        else if (key == "transfer-encoding")
+            chunked = value.toLower().contains("chunked");
+        else if (key == "content-type")
+            http.contentType = value.toLower();
+        else if (key == "content-encoding")
+            encoding = value.toLower();
+    }
+    QByteArray body = reply.mid(end + 4);
+    if (chunked) {
+        QByteArray joined;
+        int at = 0;
+        for (;;) {
+            const int line = body.indexOf("\r\n", at);
+            if (line < 0)
+                break;
+            bool ok = false;
+            const int size = body.mid(at, line - at).split(';').value(0).trimmed().toInt(&ok, 16);
+            if (!ok || size <= 0)
+                break;
+            joined += body.mid(line + 2, size);
+            at = line + 2 + size + 2;
+        }
+        body = joined;
+    } else if (length >= 0 && length < body.size()) {
+        body.truncate(int(length));
+    }
+    if (encoding.contains("gzip") || encoding.contains("deflate"))
+        body = inflated(body, 64 * 1024 * 1024);
+    http.body = body;
+    return http;
+}
+
+// ---------------------------------------------------------------------------
+// What Qt's XML reader makes of the body: whether it is XML at all, and the
+// SOAP encoding's ids and references as the runtime's SOAP version reads
+// them (1.1: id and href="#..."; 1.2: enc:id and enc:ref), their values
+// decoded.
+
+struct Independent
+{
+    // The HTTP head names a package with attachments (MIME multipart or
+    // DIME), which the runtime reads as such.
+    bool package = false;
+    bool xml = false;
+    QString fault;
+    int ids = 0;
+    int references = 0;
+    bool everyReferenceHasId = false; // and there is at least one reference
+    bool astralCharacterReference = false; // a character reference above U+FFFF
+    int namespaces = 0;      // distinct namespaces declared
+    int mostAttributes = 0;  // on one element, declarations among them
+    bool idGivenTwice = false;
+    // Two ids that differ only past the length the runtime keeps of an id.
+    bool idsAlikeAsCut = false;
+    // Distinct names of attributes the runtime only carries along (outside
+    // SOAP's envelope, encoding and instance namespaces, no declaration, id
+    // or reference).
+    int otherNames = 0;
+    // A namespace declared under more than one prefix; each prefix for one
+    // namespace only, and that namespace.
+    bool namespaceUnderPrefixes = false;
+    bool prefixesUnique = true;
+    QHash<QString, QString> prefixes;
+};
+
+const QString SoapEnc11 = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+const QString SoapEnc12 = QStringLiteral("http://www.w3.org/2003/05/soap-encoding");
+
+Independent readIndependently(const Http &http)
+{
+    Independent ind;
+    ind.package = http.contentType.startsWith("multipart/") || http.contentType.startsWith("application/dime");
+    const QByteArray &body = http.body;
+    QXmlStreamReader reader(body);
+    QSet<QString> ids;
+    QStringList references;
+    QSet<QString> namespaces;
+    QSet<QString> otherNames;
+    QHash<QString, QSet<QString>> prefixesOf;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
+            const QString uri = d.namespaceUri().toString();
+            const QString prefix = d.prefix().toString();
+            namespaces << uri;
+            if (ind.prefixes.contains(prefix) && ind.prefixes.value(prefix) != uri)
+                ind.prefixesUnique = false;
+            ind.prefixes.insert(prefix, uri);
+            prefixesOf[uri] << prefix;
+        }
+        ind.mostAttributes
+            = std::max(ind.mostAttributes, reader.attributes().size() + reader.namespaceDeclarations().size());
+        for (const QXmlStreamAttribute &a : reader.attributes()) {
+            const QString name = a.name().toString();
+            const QString ns = a.namespaceUri().toString();
+            const bool soap = ns.startsWith(QLatin1String("http://schemas.xmlsoap.org/soap/"))
+                              || ns.startsWith(QLatin1String("http://www.w3.org/2003/05/soap-"))
+                              || ns.endsWith(QLatin1String("/XMLSchema-instance"));
+            if (!soap && !(ns.isEmpty() && (name == QLatin1String("id") || name == QLatin1String("href"))))
+                otherNames << ns + QLatin1Char('}') + name;
+            if (name == QLatin1String("id") && (ns.isEmpty() || ns == SoapEnc12)) {
+                const QString id = a.value().toString();
+                ind.idGivenTwice = ind.idGivenTwice || ids.contains(id);
+                ids << id;
+            } else if (name == QLatin1String("href") && ns.isEmpty() && a.value().startsWith(QLatin1Char('#'))) {
+                references << a.value().mid(1).toString();
+            } else if (name == QLatin1String("ref") && ns == SoapEnc12) {
+                const QStringRef v = a.value();
+                references << (v.startsWith(QLatin1Char('#')) ? v.mid(1) : v).toString();
+            }
         }
     }
-}
-
-// The runtime alone reads a reply quickly and safely: not too large, with
-// few ids and references (it pays for them super-linearly), and no id given
-// twice (it copies one onto itself).
-bool runtimeAloneReadsIt(const QByteArray &reply)
-{
-    if (reply.size() > 1024 * 1024)
-        return false;
-    static const QRegularExpression ids("\\sid\\s*=\\s*[\"']([^\"']*)");
-    QSet<QString> seen;
-    int references = reply.count("href") + reply.count("ref=");
-    for (QRegularExpressionMatchIterator i = ids.globalMatch(QString::fromLatin1(reply)); i.hasNext();) {
-        const QString id = i.next().captured(1);
-        if (seen.contains(id))
-            return false;
-        seen << id;
+    ind.xml = !reader.hasError();
+    ind.namespaces = namespaces.size();
+    ind.otherNames = otherNames.size();
+    for (const QSet<QString> &p : qAsConst(prefixesOf))
+        ind.namespaceUnderPrefixes = ind.namespaceUnderPrefixes || p.size() > 1;
+    // The runtime keeps an id's first SOAP_TAGLEN - 1 bytes.
+    QSet<QByteArray> cut;
+    for (const QString &id : qAsConst(ids)) {
+        const QByteArray bytes = id.toUtf8();
+        if (bytes.size() >= SOAP_TAGLEN - 1) {
+            const QByteArray kept = bytes.left(SOAP_TAGLEN - 1);
+            ind.idsAlikeAsCut = ind.idsAlikeAsCut || cut.contains(kept);
+            cut << kept;
+        }
     }
-    return seen.size() + references <= 5000;
+    ind.fault = reader.errorString();
+    ind.ids = ids.size();
+    ind.references = references.size();
+    ind.everyReferenceHasId = !references.isEmpty();
+    for (const QString &r : references)
+        ind.everyReferenceHasId = ind.everyReferenceHasId && ids.contains(r);
+    static const QRegularExpression charRef(QStringLiteral("&#(x[0-9a-fA-F]+|[0-9]+);"));
+    for (QRegularExpressionMatchIterator i = charRef.globalMatch(QString::fromLatin1(body)); i.hasNext();) {
+        const QString n = i.next().captured(1);
+        bool ok = false;
+        const qulonglong v = n.startsWith(QLatin1Char('x')) ? n.mid(1).toULongLong(&ok, 16) : n.toULongLong(&ok);
+        if (ok && v > 0xFFFF) {
+            ind.astralCharacterReference = true;
+            break;
+        }
+    }
+    return ind;
 }
 
-// Where the two readings may part by design:
-// - the normal form refuses as too much what has no end or passes the
-//   budget once its references are resolved (values inside themselves, or
-//   copied more often than the budget holds, the form and the runtime's
-//   copy of its texts together: every caller copies them out and is refused
-//   the same), or past its caps (namespaces, attributes of an element),
-//   where the runtime alone may read on;
-// - the runtime alone missed a value the reply holds (it looks a value up
-//   by its id only for types it reads on their own, not TavroDiag's texts),
-//   where the normal form, which refuses a reference to nothing, read them
-//   all;
-// - a reply that is not XML, of which the runtime is handed only the start
-//   past the fault;
-// - a package with attachments (MIME or DIME), which the calls refuse.
-enum Apart { NotApart, TooMuch, Missed, NotXml, Attachments, ApartKinds };
-
-Apart mayDiffer(const Outcome &normal, const Outcome &bare, const QByteArray &body)
+// A record with the ';' the runtime alone leaves after each character above
+// U+FFFF taken away.
+QByteArray withoutStraySemicolons(const QByteArray &record)
 {
-    if (bare.error == SOAP_MISSING_ID && normal.error == SOAP_OK)
-        return Missed;
-    if (normal.error == SOAP_MIME_ERROR)
-        return Attachments;
-    SoapReplyForm::Limits limits;
-    limits.maxBytes = std::size_t(SoapReplyBudget::Factor * ULONG64(body.size()) + SoapReplyBudget::BaseBytes);
-    const SoapReplyForm::Form form = SoapReplyForm::normalize(
-        body.constData(), std::size_t(body.size()), SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
-    if (normal.error == SOAP_EOM
-        && (form.error == SOAP_EOM || 2 * form.text.size() + form.workBytes > limits.maxBytes))
-        return TooMuch;
-    return form.faulted && std::size_t(body.size()) - form.faultAt > SoapReplyForm::TailBytes ? NotXml : NotApart;
+    QByteArray out;
+    out.reserve(record.size());
+    for (int i = 0; i < record.size(); ++i) {
+        out += record.at(i);
+        if ((uchar(record.at(i)) & 0xF8) == 0xF0 && i + 4 < record.size() && record.at(i + 4) == ';') {
+            out += record.mid(i + 1, 3);
+            i += 4;
+        }
+    }
+    return out;
 }
 
-QByteArray bodyOf(const QByteArray &reply)
+// A literal with each prefix of its names replaced by the namespace the
+// reply declares for it.
+QByteArray namespacesOf(const QByteArray &literal, const Independent &ind)
 {
-    const int head = reply.indexOf("\r\n\r\n");
-    return reply.startsWith("HTTP/") && head >= 0 ? reply.mid(head + 4) : reply;
+    static const QRegularExpression prefixed(QStringLiteral("(</?|\\s)([A-Za-z_][-.\\w]*):"));
+    QString out = QString::fromUtf8(literal);
+    QRegularExpressionMatch m;
+    int from = 0;
+    while ((m = prefixed.match(out, from)).hasMatch()) {
+        const QString uri = QLatin1Char('{') + ind.prefixes.value(m.captured(2), QStringLiteral("?")) + QLatin1Char('}');
+        out.replace(m.capturedStart(2), m.capturedLength(2) + 1, uri);
+        from = m.capturedStart(2) + uri.size();
+    }
+    return out.toUtf8();
+}
+
+// ---------------------------------------------------------------------------
+// The judge.
+
+// Where the two readings may part, each by the runtime's own result or an
+// independent reader's verdict, and what the form may give there.
+enum Excuse {
+    Same,
+    // The runtime alone was still reading at the end of its allowance (it
+    // pays the square of some shapes): nothing to compare with.
+    RuntimeOutOfTime,
+    // The runtime alone ran out of the reply's budget (SOAP_EOM): the form
+    // refuses it as too much too, or reads it within the budget (it makes
+    // no object for an id or a reference).
+    RuntimeTooMuch,
+    // The runtime alone read it, but what it read, written out, is more than
+    // half the reply's budget (values shared by reference, copied where they
+    // are referred to): with a caller's copy of it, past the budget, so
+    // every caller copying it out is refused; the form refuses it as too
+    // much (SOAP_EOM).
+    PastBudget,
+    // The runtime alone misses a value the reply holds (SOAP_MISSING_ID while
+    // every reference names an id of the reply: it looks a value up by its
+    // id only for types it reads on their own, not TavroDiag's texts); the
+    // form reads it.
+    Missed,
+    // The runtime alone finds a value of another type where a reference
+    // leads (SOAP_HREF) while every reference names an id of the reply; the
+    // form reads the value where it is referred to.
+    OtherType,
+    // Not XML to Qt's reader, and refused by the runtime alone: the form
+    // refuses it too, with the fault the runtime meets in what it is handed
+    // (the form up to the fault and a little of what follows).
+    NotXml,
+    // The head names a package with attachments (MIME or DIME), which the
+    // runtime reads as such; the calls refuse those (SOAP_MIME_ERROR).
+    Attachments,
+    // A character reference above U+FFFF: the runtime alone leaves a ';'
+    // after the character, the form hands it the character alone.
+    StraySemicolon,
+    // More namespaces or attributes than the form's caps, counted by Qt's
+    // reader: the form refuses the reply as too much (SOAP_EOM), where the
+    // runtime alone may read on.
+    PastCaps,
+    // The runtime alone refuses two ids as one (SOAP_DUPLICATE_ID) where
+    // Qt's reader finds no id given twice, but two that differ only past
+    // what the runtime keeps of an id; the form reads them as two.
+    IdsCut,
+    // Only the literal (the first child no member takes) differs, and Qt's
+    // reader counts more names of attributes the runtime only carries along
+    // than the form keeps (64): the form leaves the others out.
+    OtherNames,
+    // Only the literal differs, by the prefix of a namespace the reply
+    // declares under several (the form declares each namespace once, under
+    // one prefix): the same names by their namespaces.
+    Prefixes,
+    Excuses
+};
+
+const char *const ExcuseNames[Excuses] = {
+    "the same",
+    "the runtime alone still reading at its allowance",
+    "the runtime alone out of the budget (SOAP_EOM)",
+    "read by the runtime alone, past the budget written out",
+    "a value the runtime alone missed (SOAP_MISSING_ID)",
+    "a value of another type where the runtime alone follows a reference (SOAP_HREF)",
+    "not XML to Qt's reader, refused by the runtime alone",
+    "a package with attachments, by its head",
+    "the runtime alone's stray ';' after a character above U+FFFF",
+    "past the form's caps of namespaces or attributes, by Qt's reader",
+    "ids the runtime alone cuts to one (SOAP_DUPLICATE_ID), distinct by Qt's reader",
+    "a literal's attributes past the form's 64 names, by Qt's reader",
+    "a literal's prefix of a namespace declared under several, by Qt's reader",
+};
+
+// Whether an excuse still compares the whole of both readings (up to what it
+// names), rather than leaving them apart.
+bool compares(Excuse e)
+{
+    return e == Same || e == StraySemicolon || e == Prefixes;
+}
+
+struct Verdict
+{
+    bool pass = false;
+    Excuse excuse = Same;
+};
+
+Verdict judge(const Reading &normal, const Reading &bare, const Independent &ind)
+{
+    const auto allow = [](bool ok, Excuse excuse) { return Verdict{ok, excuse}; };
+    if (normal.status != Reading::Ended)
+        return allow(false, Same);
+    if (bare.status == Reading::OutOfTime)
+        return allow(true, RuntimeOutOfTime);
+    if (bare.status != Reading::Ended)
+        return allow(false, Same);
+    const Outcome &n = normal.outcome;
+    const Outcome &b = bare.outcome;
+    if (n == b)
+        return allow(true, Same);
+    if (b.error == SOAP_EOM)
+        return allow(n.error == SOAP_EOM || n.error == SOAP_OK, RuntimeTooMuch);
+    if (b.error == SOAP_OK && b.pastBudget)
+        return allow(n.error == SOAP_EOM, PastBudget);
+    if (ind.package)
+        return allow(n.error == SOAP_MIME_ERROR, Attachments);
+    if (ind.xml && (ind.namespaces > NamespaceCap || ind.mostAttributes > AttributeCap))
+        return allow(n.error == SOAP_EOM, PastCaps);
+    if (b.error == SOAP_MISSING_ID && ind.xml && ind.everyReferenceHasId)
+        return allow(n.error == SOAP_OK, Missed);
+    if (b.error == SOAP_HREF && ind.xml && ind.everyReferenceHasId)
+        return allow(n.error == SOAP_OK, OtherType);
+    if (b.error == SOAP_DUPLICATE_ID && ind.xml && !ind.idGivenTwice && ind.idsAlikeAsCut)
+        return allow(n.error == SOAP_OK, IdsCut);
+    if (!ind.xml && b.error != SOAP_OK && !b.serverFault)
+        return allow(n.error != SOAP_OK, NotXml);
+    if (b.error == SOAP_OK && n.error == SOAP_OK && ind.astralCharacterReference)
+        return allow(withoutStraySemicolons(b.record) == n.record
+                         && withoutStraySemicolons(b.literal) == n.literal,
+                     StraySemicolon);
+    if (n.error == b.error && n.record == b.record && n.literal != b.literal && ind.xml) {
+        if (ind.otherNames > OtherNameCap)
+            return allow(true, OtherNames);
+        if (ind.namespaceUnderPrefixes && ind.prefixesUnique)
+            return allow(namespacesOf(n.literal, ind) == namespacesOf(b.literal, ind), Prefixes);
+    }
+    return allow(false, Same);
+}
+
+struct JudgeCase
+{
+    Reading normal;
+    Reading bare;
+    Independent ind;
+};
+
+// ---------------------------------------------------------------------------
+// The replies.
+
+struct Source
+{
+    QString name;
+    QString path;
+    bool kindByte = false;
+    int part = 0;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The parts of a file of replies, between "#NEXT#" lines, past a first byte
+// that chooses the call where the fuzz target has one.
+QList<QByteArray> partsOf(const QByteArray &data)
+{
+    QList<QByteArray> parts;
+    int from = 0;
+    for (;;) {
+        const int at = data.indexOf("#NEXT#", from);
+        parts << data.mid(from, at < 0 ? -1 : at - from);
+        if (at < 0)
+            return parts;
+        from = at + 6;
+    }
+}
+
+void sources(const QString &folder, bool kindByte, QList<Source> &out)
+{
+    QStringList paths;
+    QDirIterator files(folder, QDir::Files);
+    while (files.hasNext())
+        paths << files.next();
+    paths.sort();
+    for (const QString &path : paths) {
+        QByteArray data = fileBytes(path);
+        if (kindByte)
+            data = data.mid(1);
+        const int parts = partsOf(data).size();
+        for (int part = 0; part < parts; ++part)
+            out << Source{QDir(folder).dirName() + "/" + QFileInfo(path).fileName() + ":" + QString::number(part),
+                          path, kindByte, part};
+    }
+}
+
+QByteArray replyOf(const Source &s)
+{
+    QByteArray data = fileBytes(s.path);
+    if (s.kindByte)
+        data = data.mid(1);
+    return partsOf(data).value(s.part);
+}
+
+// The families of replies written in the ways XML and SOAP allow that a
+// reader of our own may meet differently from the runtime (the seeds named
+// same-<family>-...-<11|12>, fuzz/makeseeds.py): each in both SOAP versions,
+// for TavroDiag's calls and the library's.
+const char *const Families[] = {
+    "long-ids",     // long ids referred to from many places, ids alike but for their last bytes
+    "default-envelope", // the envelope's namespace as the default namespace
+    "hash-reference",   // '#' written as a character reference
+    "nothing-read", // references to nothing, ids given twice, where the runtime reads no value
+    "fault-code",   // fault codes in CDATA, with character references, comments
+    "long-prefix",  // a long first prefix
+    "nil-reference", // nil referred to
+    "root-prefix",  // an attribute of the root under a prefix nothing declares
+    "forgiven",     // what the runtime forgives (or '&gt;'), then more than 4 KB
+    "astral",       // character references above U+FFFF
+    "texts",        // a first Body child with an id, blank and CDATA texts
+};
+constexpr int FamilyCount = int(sizeof Families / sizeof *Families);
+
+int familyOf(const QString &name)
+{
+    for (int f = 0; f < FamilyCount; ++f) {
+        if (name.contains(QLatin1String("/same-") + QLatin1String(Families[f]) + QLatin1Char('-')))
+            return f;
+    }
+    return -1;
+}
+
+// Whether a family has seeds of SOAP version v for TavroDiag's calls (the
+// SOAP replies' target) and for the library's.
+bool familyCovered(const QList<Source> &all, int f, int v)
+{
+    bool tavro = false;
+    bool library = false;
+    const QString suffix = QLatin1Char('-') + QString::number(v) + QLatin1String(":0");
+    for (const Source &s : all) {
+        if (familyOf(s.name) != f || !s.name.endsWith(suffix))
+            continue;
+        (s.name.startsWith(QLatin1String("fuzz_soapreplies/")) ? tavro : library) = true;
+    }
+    return tavro && library;
+}
+
+enum class Chosen { Small, Large, All };
+
+Chosen chosenReplies()
+{
+    const QByteArray v = qgetenv("TAVRO_DIFF_REPLIES");
+    return v == "small" ? Chosen::Small : v == "large" ? Chosen::Large : Chosen::All;
+}
+
+constexpr qint64 LargeBody = 1024 * 1024;
+
+int allowance()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("TAVRO_DIFF_ALLOWANCE", &ok);
+    return ok && seconds > 0 ? seconds : 20;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(JudgeCase)
 
 class TestSoapDifferential : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void judgeNamesItsExcuses_data();
+    void judgeNamesItsExcuses();
     void sameResults_data();
     void sameResults();
     void cleanupTestCase();
 
 private:
-    int m_compared = 0;
-    int m_apart[ApartKinds] = {};
-    int m_notQuick = 0;
+    int m_readings = 0;
+    int m_excused[Excuses] = {};
+    std::map<QByteArray, int> m_pairs; // normal and bare codes where apart
+    struct Tally
+    {
+        int readings = 0;
+        int compared = 0;
+        int excused = 0;
+        int failed = 0;
+    };
+    Tally m_families[FamilyCount][2]; // by SOAP version
+    int m_rows = 0;
+    int m_rowsRead = 0;
+    double m_bareSeconds = 0;
+    double m_normalSeconds = 0;
+    double m_slowestBare = 0;
+    QString m_slowestBareName;
 };
 
 void TestSoapDifferential::initTestCase()
@@ -254,75 +871,270 @@ void TestSoapDifferential::initTestCase()
     MemoryReply::install();
 }
 
+// The judge allows a difference only for the runtime result its excuse
+// names, and only what the excuse lets the form give there.
+void TestSoapDifferential::judgeNamesItsExcuses_data()
+{
+    QTest::addColumn<JudgeCase>("c");
+    QTest::addColumn<bool>("pass");
+    QTest::addColumn<int>("excuse");
+
+    // A reading of the given code: a record when it read the reply.
+    const auto read = [](int error, const QByteArray &record = "<r>1</r>") {
+        Reading r;
+        r.outcome.error = error;
+        r.outcome.record = error ? QByteArray() : record;
+        return r;
+    };
+    const auto at = [](Reading r, Reading::Status status) {
+        r.status = status;
+        return r;
+    };
+    const auto fault = [](Reading r) {
+        r.outcome.serverFault = true;
+        r.outcome.record = "fault SOAP-ENV:Client";
+        return r;
+    };
+    const auto literal = [](Reading r, const QByteArray &l) {
+        r.outcome.literal = l;
+        return r;
+    };
+    const auto pastBudget = [](Reading r) {
+        r.outcome.pastBudget = true;
+        return r;
+    };
+    Independent xml;
+    xml.xml = true;
+    Independent notXml;
+    Independent referred = xml;
+    referred.everyReferenceHasId = true;
+    Independent astral = xml;
+    astral.astralCharacterReference = true;
+    Independent manyNamespaces = xml;
+    manyNamespaces.namespaces = 33;
+    Independent manyAttributes = xml;
+    manyAttributes.mostAttributes = 1025;
+    Independent caps = xml;
+    caps.namespaces = 32;
+    caps.mostAttributes = 1024;
+    Independent cut = xml;
+    cut.idsAlikeAsCut = true;
+    Independent twice = cut;
+    twice.idGivenTwice = true;
+    Independent package;
+    package.package = true;
+    Independent otherNames = xml;
+    otherNames.otherNames = 65;
+    Independent prefixes = xml;
+    prefixes.namespaceUnderPrefixes = true;
+    prefixes.prefixes = {{"p0", "urn:x"}, {"p1", "urn:x"}, {"q", "urn:y"}};
+
+    const auto row = [](const char *name, Reading normal, Reading bare, const Independent &ind, bool pass,
+                        Excuse excuse = Same) {
+        QTest::newRow(name) << JudgeCase{normal, bare, ind} << pass << int(excuse);
+    };
+    row("the same", read(0), read(0), xml, true);
+    row("records differ", read(0, "<r>1</r>"), read(0, "<r>2</r>"), xml, false);
+    row("missed, every reference has its id", read(0), read(SOAP_MISSING_ID), referred, true, Missed);
+    row("missing id, a reference to nothing", read(0), read(SOAP_MISSING_ID), xml, false);
+    row("missed, but the form fails", read(SOAP_EOM), read(SOAP_MISSING_ID), referred, false);
+    row("another type where a reference leads", read(0), read(SOAP_HREF), referred, true, OtherType);
+    row("SOAP_HREF, a reference to nothing", read(0), read(SOAP_HREF), xml, false);
+    row("a missing id is no other type", read(0), read(SOAP_DUPLICATE_ID), referred, false);
+    row("ids the runtime cuts to one", read(0), read(SOAP_DUPLICATE_ID), cut, true, IdsCut);
+    row("an id given twice", read(0), read(SOAP_DUPLICATE_ID), twice, false);
+    row("not XML, both refuse", read(SOAP_EOF), read(SOAP_SYNTAX_ERROR), notXml, true, NotXml);
+    row("not XML, the runtime alone reads it", read(SOAP_EOF), read(0), notXml, false);
+    row("not XML, the runtime alone reads the server's fault", read(SOAP_TAG_MISMATCH),
+        fault(read(SOAP_CLI_FAULT)), notXml, false);
+    row("not XML, only the form reads it", read(0), read(SOAP_SYNTAX_ERROR), notXml, false);
+    row("XML the form calls a fault", read(SOAP_SYNTAX_ERROR), read(0), xml, false);
+    row("XML, both refuse otherwise", read(SOAP_SYNTAX_ERROR), read(SOAP_TAG_MISMATCH), xml, false);
+    row("the runtime alone out of the budget", read(SOAP_EOM), read(SOAP_EOM), xml, true);
+    row("the runtime alone out of the budget, the form reads", read(0), read(SOAP_EOM), xml, true, RuntimeTooMuch);
+    row("the form too much, the runtime alone reads", read(SOAP_EOM), read(0), xml, false);
+    row("past the budget written out", read(SOAP_EOM), pastBudget(read(0)), xml, true, PastBudget);
+    row("past the budget written out, the form reads", read(0), pastBudget(read(0)), xml, false);
+    row("more namespaces than the form's cap", read(SOAP_EOM), read(0), manyNamespaces, true, PastCaps);
+    row("more attributes than the form's cap", read(SOAP_EOM), read(0), manyAttributes, true, PastCaps);
+    row("as many namespaces and attributes as the caps", read(SOAP_EOM), read(0), caps, false);
+    row("past the caps, the form fails otherwise", read(SOAP_SYNTAX_ERROR), read(0), manyNamespaces, false);
+    row("attachments", read(SOAP_MIME_ERROR), read(0), package, true, Attachments);
+    row("no attachments", read(SOAP_MIME_ERROR), read(0), xml, false);
+    row("a stray ';' after U+1F600", read(0, "<m>\xF0\x9F\x98\x80x</m>"), read(0, "<m>\xF0\x9F\x98\x80;x</m>"),
+        astral, true, StraySemicolon);
+    row("a stray ';' without a character reference", read(0, "<m>\xF0\x9F\x98\x80x</m>"),
+        read(0, "<m>\xF0\x9F\x98\x80;x</m>"), xml, false);
+    row("another difference beside a stray ';'", read(0, "<m>\xF0\x9F\x98\x80y</m>"),
+        read(0, "<m>\xF0\x9F\x98\x80;x</m>"), astral, false);
+    row("a literal's attributes past 64 names", literal(read(0), "<x a=\"\"/>"),
+        literal(read(0), "<x a=\"\" b=\"\"/>"), otherNames, true, OtherNames);
+    row("a literal's attributes, 64 names", literal(read(0), "<x a=\"\"/>"), literal(read(0), "<x a=\"\" b=\"\"/>"),
+        xml, false);
+    row("a literal past 64 names, the record differs too", literal(read(0, "<r>2</r>"), "<x/>"),
+        literal(read(0), "<x b=\"\"/>"), otherNames, false);
+    row("a literal's prefix of the same namespace", literal(read(0), "<p0:x/>"), literal(read(0), "<p1:x/>"), prefixes,
+        true, Prefixes);
+    row("a literal's prefix of another namespace", literal(read(0), "<q:x/>"), literal(read(0), "<p1:x/>"), prefixes,
+        false);
+    row("the runtime alone out of time", read(0), at(read(0), Reading::OutOfTime), xml, true, RuntimeOutOfTime);
+    row("the runtime alone dies", read(0), at(read(0), Reading::Died), xml, false);
+    row("the form out of time", at(read(0), Reading::OutOfTime), read(0), xml, false);
+}
+
+void TestSoapDifferential::judgeNamesItsExcuses()
+{
+    QFETCH(JudgeCase, c);
+    QFETCH(bool, pass);
+    QFETCH(int, excuse);
+    const Verdict v = judge(c.normal, c.bare, c.ind);
+    QCOMPARE(v.pass, pass);
+    if (pass)
+        QCOMPARE(int(v.excuse), excuse);
+}
+
 void TestSoapDifferential::sameResults_data()
 {
-    QTest::addColumn<QByteArray>("reply");
-    QList<Reply> replies;
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("kindByte");
+    QTest::addColumn<int>("part");
+    QList<Source> all;
     const QString corpus = qEnvironmentVariable("TAVRO_FUZZ_CORPUS");
     QVERIFY2(QDir(corpus).exists(), "TAVRO_FUZZ_CORPUS names no folder");
-    seeds(corpus + "/fuzz_soapreplies", true, replies);
-    for (const char *target : {"fuzz_userlogin", "fuzz_userproducts", "fuzz_usermailbox"})
-        seeds(corpus + "/" + target, false, replies);
-    const int seedCount = replies.size();
+    // The SOAP replies' and the message targets' seeds begin with a byte
+    // that chooses the call.
+    sources(corpus + "/fuzz_soapreplies", true, all);
+    sources(corpus + "/fuzz_usermailbox", true, all);
+    for (const char *target : {"fuzz_userlogin", "fuzz_userproducts"})
+        sources(corpus + "/" + target, false, all);
+    const int seedCount = all.size();
     QVERIFY(seedCount > 50);
     const QString log = qEnvironmentVariable("TAVRO_SOAP_REPLY_LOG");
     QVERIFY2(!log.isEmpty() && QDir(log).exists(), "TAVRO_SOAP_REPLY_LOG names no folder: run the SOAP tests first");
-    seeds(log, false, replies);
+    sources(log, false, all);
     // The tests of both deliverables' calls serve hundreds.
-    QVERIFY2(replies.size() - seedCount > 200, qPrintable(QString::number(replies.size() - seedCount)));
-    for (const Reply &r : replies)
-        QTest::newRow(qPrintable(r.name)) << r.bytes;
+    QVERIFY2(all.size() - seedCount > 200, qPrintable(QString::number(all.size() - seedCount)));
+    const Chosen chosen = chosenReplies();
+    for (int f = 0; f < FamilyCount && chosen != Chosen::Large; ++f) {
+        for (const int v : {11, 12})
+            QVERIFY2(familyCovered(all, f, v), qPrintable(QStringLiteral("no seeds of the family %1 in SOAP %2 for "
+                                                                         "both deliverables")
+                                                              .arg(QLatin1String(Families[f]))
+                                                              .arg(v)));
+    }
+    m_rows = 0;
+    for (const Source &s : all) {
+        if (chosen != Chosen::All) {
+            const bool large = httpOf(replyOf(s)).body.size() > LargeBody;
+            if (large != (chosen == Chosen::Large))
+                continue;
+        }
+        QTest::newRow(qPrintable(s.name)) << s.path << s.kindByte << s.part;
+        ++m_rows;
+    }
 }
 
 void TestSoapDifferential::sameResults()
 {
-    QFETCH(QByteArray, reply);
-    const QByteArray body = bodyOf(reply);
+    QFETCH(QString, path);
+    QFETCH(bool, kindByte);
+    QFETCH(int, part);
+    const QByteArray reply = replyOf(Source{QString(), path, kindByte, part});
+    const Http http = httpOf(reply);
+    const Independent ind = readIndependently(http);
+    const qint64 budget = budgetOf(http.body.size());
     // The calls whose response the reply holds; where it holds none, a
     // login of each deliverable meets what it does hold.
     std::vector<const Operation *> chosen;
     for (const Operation &op : operations()) {
-        if (body.contains(QByteArray(op.response)))
+        if (http.body.contains(QByteArray(op.response)))
             chosen.push_back(&op);
     }
     if (chosen.empty()) {
         chosen.push_back(&operations().front());
         chosen.push_back(&operations()[13]);
     }
-    const bool compare = runtimeAloneReadsIt(reply);
+    const bool dump = qEnvironmentVariableIsSet("TAVRO_DIFF_DUMP");
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const int family = familyOf(tag);
+    Tally *tally = family < 0 ? nullptr : &m_families[family][tag.endsWith(QLatin1String("-12:0")) ? 1 : 0];
+    ++m_rowsRead;
+    QByteArray failures;
     for (const Operation *op : chosen) {
-        MemoryReply::set(reply);
-        MemoryReply::setBare(false);
-        const Outcome normal = op->run();
-        if (!compare) {
-            ++m_notQuick;
+        const Reading normal = readApart(*op, reply, budget, false, 0);
+        const Reading bare = readApart(*op, reply, budget, true, allowance());
+        ++m_readings;
+        m_normalSeconds += normal.seconds;
+        m_bareSeconds += bare.seconds;
+        if (bare.seconds > m_slowestBare) {
+            m_slowestBare = bare.seconds;
+            m_slowestBareName = QString::fromLatin1(QTest::currentDataTag());
+        }
+        const Verdict verdict = judge(normal, bare, ind);
+        if (dump)
+            fprintf(stderr, "DUMP %s|%s|%d|%d/%d|%d/%d|%.2f|%.2f|%d|%s\n", QTest::currentDataTag(), op->response,
+                    int(http.body.size()), int(normal.status), normal.outcome.error, int(bare.status),
+                    bare.outcome.error, normal.seconds, bare.seconds, int(verdict.pass),
+                    ExcuseNames[verdict.excuse]);
+        if (tally) {
+            ++tally->readings;
+            ++(!verdict.pass ? tally->failed : compares(verdict.excuse) ? tally->compared : tally->excused);
+        }
+        if (verdict.pass) {
+            ++m_excused[verdict.excuse];
+            if (verdict.excuse != Same)
+                ++m_pairs[QByteArray(ExcuseNames[verdict.excuse]) + ": form " + QByteArray::number(normal.outcome.error)
+                          + ", runtime alone " + QByteArray::number(bare.outcome.error)];
             continue;
         }
-        MemoryReply::setBare(true);
-        const Outcome bare = op->run();
-        MemoryReply::setBare(false);
-        if (normal == bare) {
-            ++m_compared;
-            continue;
-        }
-        if (const Apart apart = mayDiffer(normal, bare, body)) {
-            ++m_apart[apart];
-            continue;
-        }
-        const QByteArray why = QByteArray(op->response) + ": normal form " + QByteArray::number(normal.error) + " "
-                               + normal.record.left(600) + "\n   runtime alone " + QByteArray::number(bare.error)
-                               + " " + bare.record.left(600);
-        QFAIL(why.constData());
+        const auto describe = [](const Reading &r) {
+            if (r.status == Reading::OutOfTime)
+                return QByteArray("still reading after ") + QByteArray::number(r.seconds, 'f', 1) + " s";
+            if (r.status == Reading::Died)
+                return QByteArray("died (signal ") + QByteArray::number(r.signal) + ")";
+            return QByteArray::number(r.outcome.error) + " " + r.outcome.record.left(600)
+                   + (r.outcome.literal.isEmpty() ? QByteArray() : " literal " + r.outcome.literal.left(200));
+        };
+        const QByteArray why = QByteArray(op->response) + (op->library ? " (library)" : " (TavroDiag)")
+                               + ": normal form " + describe(normal) + "\n   runtime alone " + describe(bare)
+                               + "\n   Qt's reader: " + (ind.xml ? "XML" : "not XML: " + ind.fault.toUtf8())
+                               + (verdict.excuse != Same ? QByteArray("\n   the runtime's result names: ")
+                                                               + ExcuseNames[verdict.excuse]
+                                                         : QByteArray());
+        failures += why + "\n";
     }
+    if (!failures.isEmpty())
+        QFAIL(failures.constData());
 }
 
 void TestSoapDifferential::cleanupTestCase()
 {
-    qInfo("%d readings the same both ways; apart by design: %d too much, %d values the runtime alone missed, %d not "
-          "XML past the part handed over, %d packages with attachments; %d not compared (large, many ids or an id "
-          "given twice)",
-          m_compared, m_apart[TooMuch], m_apart[Missed], m_apart[NotXml], m_apart[Attachments], m_notQuick);
-    QVERIFY(m_compared > 300);
+    qInfo("%d readings (%.1f s of processor time as the calls read them, %.1f s by the runtime alone; slowest %.1f s: "
+          "%s)",
+          m_readings, m_normalSeconds, m_bareSeconds, m_slowestBare, qPrintable(m_slowestBareName));
+    for (int e = 0; e < Excuses; ++e)
+        qInfo("  %5d %s", m_excused[e], ExcuseNames[e]);
+    for (const auto &pair : m_pairs)
+        qInfo("        %5d %s", pair.second, pair.first.constData());
+    for (int f = 0; f < FamilyCount; ++f) {
+        for (int v = 0; v < 2; ++v) {
+            const Tally &t = m_families[f][v];
+            if (t.readings)
+                qInfo("  %-17s SOAP 1.%d: %3d readings, %3d compared, %3d apart by an excuse, %3d failed", Families[f],
+                      v + 1, t.readings, t.compared, t.excused, t.failed);
+        }
+    }
+    // With every row read, each family of each version was compared, not
+    // only excused, somewhere.
+    if (m_rowsRead == m_rows && chosenReplies() != Chosen::Large) {
+        for (int f = 0; f < FamilyCount; ++f) {
+            for (int v = 0; v < 2; ++v)
+                QVERIFY2(m_families[f][v].compared > 0,
+                         qPrintable(QStringLiteral("no reading of the family %1 in SOAP 1.%2 compared")
+                                        .arg(QLatin1String(Families[f]))
+                                        .arg(v + 1)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSoapDifferential)
