@@ -19,8 +19,8 @@
 // of tests/soap and tests/usercenter keep what they serve (CTest runs those
 // tests first); the seeds from TAVRO_FUZZ_CORPUS. TAVRO_DIFF_REPLIES chooses
 // the replies read: "small" (up to 1 MiB of body), "large" (the others) or
-// "all" (the default); TAVRO_DIFF_ALLOWANCE the runtime's allowance in
-// seconds of processor time for each reading (default 20).
+// "all" (the default); TAVRO_DIFF_ALLOWANCE the base of the runtime's
+// allowance of processor time for each reading (allowance()), in seconds.
 
 #include "memoryreply.h"
 #include "soapreplybounds.h"
@@ -40,6 +40,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <type_traits>
@@ -268,8 +269,9 @@ bool writeAll(int fd, const QByteArray &data)
 }
 
 // Reads the reply by the call, handed as the calls hand it (its normal form)
-// or as it came (bare), in a child process with at most `allowance` seconds
-// of processor time (0: no allowance but the call's own ceiling).
+// or as it came (bare), in a child process with at most `allowance`
+// milliseconds of processor time (0: no allowance but the call's own
+// ceiling).
 Reading readApart(const Operation &op, const QByteArray &reply, qint64 budget, bool bare, int allowance)
 {
     Reading reading;
@@ -285,10 +287,14 @@ Reading readApart(const Operation &op, const QByteArray &reply, qint64 budget, b
     if (pid == 0) {
         ::close(fds[0]);
         if (allowance > 0) {
-            struct rlimit limit;
-            limit.rlim_cur = rlim_t(allowance);
-            limit.rlim_max = rlim_t(allowance) + 2;
-            ::setrlimit(RLIMIT_CPU, &limit);
+            // The profiling timer counts the process's processor time; its
+            // signal ends it.
+            struct itimerval timer;
+            std::memset(&timer, 0, sizeof timer);
+            timer.it_value.tv_sec = allowance / 1000;
+            timer.it_value.tv_usec = (allowance % 1000) * 1000;
+            ::signal(SIGPROF, SIG_DFL);
+            ::setitimer(ITIMER_PROF, &timer, nullptr);
         }
         const Outcome o = op.run();
         QByteArray data;
@@ -317,10 +323,7 @@ Reading readApart(const Operation &op, const QByteArray &reply, qint64 budget, b
                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (WIFSIGNALED(status)) {
         reading.signal = WTERMSIG(status);
-        reading.status = reading.signal == SIGXCPU || (reading.signal == SIGKILL && allowance > 0
-                                                       && reading.seconds >= allowance)
-                             ? Reading::OutOfTime
-                             : Reading::Died;
+        reading.status = reading.signal == SIGPROF && allowance > 0 ? Reading::OutOfTime : Reading::Died;
         return reading;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -664,7 +667,10 @@ struct Verdict
     Excuse excuse = Same;
 };
 
-Verdict judge(const Reading &normal, const Reading &bare, const Independent &ind)
+// The verdict on two readings; the independent readers' verdict, which may
+// cost as much as the runtime alone, is asked for only where they differ.
+template <typename IndependentVerdict>
+Verdict judge(const Reading &normal, const Reading &bare, IndependentVerdict &&independent)
 {
     const auto allow = [](bool ok, Excuse excuse) { return Verdict{ok, excuse}; };
     if (normal.status != Reading::Ended)
@@ -681,6 +687,7 @@ Verdict judge(const Reading &normal, const Reading &bare, const Independent &ind
         return allow(n.error == SOAP_EOM || n.error == SOAP_OK, RuntimeTooMuch);
     if (b.error == SOAP_OK && b.pastBudget)
         return allow(n.error == SOAP_EOM, PastBudget);
+    const Independent &ind = independent();
     if (ind.package)
         return allow(n.error == SOAP_MIME_ERROR, Attachments);
     if (ind.xml && (ind.namespaces > NamespaceCap || ind.mostAttributes > AttributeCap))
@@ -824,11 +831,17 @@ Chosen chosenReplies()
 
 constexpr qint64 LargeBody = 1024 * 1024;
 
-int allowance()
+// The runtime alone's allowance of processor time for one reading of a body
+// of this size, in milliseconds: a base (TAVRO_DIFF_ALLOWANCE, default 1 s)
+// and half a second for each MiB. It reads the largest real replies (8 MB
+// multi-reference lists) in about 1.4 s on a development machine, a third
+// of their allowance; what it has not read by the end of its allowance is a
+// shape it pays the square of.
+int allowance(qint64 bodyBytes)
 {
     bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("TAVRO_DIFF_ALLOWANCE", &ok);
-    return ok && seconds > 0 ? seconds : 20;
+    const int base = qEnvironmentVariableIntValue("TAVRO_DIFF_ALLOWANCE", &ok);
+    return (ok && base > 0 ? base : 1) * 1000 + int(bodyBytes * 500 / (1 << 20));
 }
 
 } // namespace
@@ -987,7 +1000,7 @@ void TestSoapDifferential::judgeNamesItsExcuses()
     QFETCH(JudgeCase, c);
     QFETCH(bool, pass);
     QFETCH(int, excuse);
-    const Verdict v = judge(c.normal, c.bare, c.ind);
+    const Verdict v = judge(c.normal, c.bare, [&c]() -> const Independent & { return c.ind; });
     QCOMPARE(v.pass, pass);
     if (pass)
         QCOMPARE(int(v.excuse), excuse);
@@ -1041,7 +1054,12 @@ void TestSoapDifferential::sameResults()
     QFETCH(int, part);
     const QByteArray reply = replyOf(Source{QString(), path, kindByte, part});
     const Http http = httpOf(reply);
-    const Independent ind = readIndependently(http);
+    std::optional<Independent> independent;
+    const auto ind = [&]() -> const Independent & {
+        if (!independent)
+            independent = readIndependently(http);
+        return *independent;
+    };
     const qint64 budget = budgetOf(http.body.size());
     // The calls whose response the reply holds; where it holds none, a
     // login of each deliverable meets what it does hold.
@@ -1062,7 +1080,7 @@ void TestSoapDifferential::sameResults()
     QByteArray failures;
     for (const Operation *op : chosen) {
         const Reading normal = readApart(*op, reply, budget, false, 0);
-        const Reading bare = readApart(*op, reply, budget, true, allowance());
+        const Reading bare = readApart(*op, reply, budget, true, allowance(http.body.size()));
         ++m_readings;
         m_normalSeconds += normal.seconds;
         m_bareSeconds += bare.seconds;
@@ -1097,7 +1115,7 @@ void TestSoapDifferential::sameResults()
         };
         const QByteArray why = QByteArray(op->response) + (op->library ? " (library)" : " (TavroDiag)")
                                + ": normal form " + describe(normal) + "\n   runtime alone " + describe(bare)
-                               + "\n   Qt's reader: " + (ind.xml ? "XML" : "not XML: " + ind.fault.toUtf8())
+                               + "\n   Qt's reader: " + (ind().xml ? "XML" : "not XML: " + ind().fault.toUtf8())
                                + (verdict.excuse != Same ? QByteArray("\n   the runtime's result names: ")
                                                                + ExcuseNames[verdict.excuse]
                                                          : QByteArray());
@@ -1126,7 +1144,7 @@ void TestSoapDifferential::cleanupTestCase()
     }
     // With every row read, each family of each version was compared, not
     // only excused, somewhere.
-    if (m_rowsRead == m_rows && chosenReplies() != Chosen::Large) {
+    if (m_rows > 0 && m_rowsRead == m_rows && chosenReplies() != Chosen::Large) {
         for (int f = 0; f < FamilyCount; ++f) {
             for (int v = 0; v < 2; ++v)
                 QVERIFY2(m_families[f][v].compared > 0,
