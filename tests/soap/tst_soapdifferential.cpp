@@ -297,6 +297,10 @@ Reading readApart(const Operation &op, const QByteArray &reply, qint64 budget, b
             ::setitimer(ITIMER_PROF, &timer, nullptr);
         }
         const Outcome o = op.run();
+        // What it read is handed over whole, however late.
+        struct itimerval off;
+        std::memset(&off, 0, sizeof off);
+        ::setitimer(ITIMER_PROF, &off, nullptr);
         QByteArray data;
         QDataStream stream(&data, QIODevice::WriteOnly);
         stream << qint32(o.error) << o.record << o.literal << o.pastBudget << o.serverFault;
