@@ -334,6 +334,8 @@ private slots:
     void delayedWriteYieldsToALaterOne_data();
     void delayedWriteYieldsToALaterOne();
     void stampsThatCannotBeNewerOrderNothing();
+    void laterWriteWhileTheDelayedOneWaitsStands();
+    void laterWriteDuringTheOpeningsWaitStands();
     void failedDelayedWriteSaysWhy();
 };
 
@@ -748,6 +750,61 @@ void TestHeldSettings::stampsThatCannotBeNewerOrderNothing()
         QVERIFY2(notTrusted.match(said).hasMatch() == (c.logged == NotTrusted), qPrintable(key + ": " + said));
         QVERIFY2(dropped.match(said).hasMatch() == (c.logged == Dropped), qPrintable(key + ": " + said));
     }
+}
+
+// The stamp is read and the delayed write made in one write transaction
+// that holds the store. The store is held against writing only: a stamp
+// reads at once, a write waits. The hold ends, past the allowance, and
+// another program writes the key while the delayed write waits: its write
+// is the later one and stands. Were the stamp read before the store was
+// this write's, or the landing time, that write would be overwritten.
+void TestHeldSettings::laterWriteWhileTheDelayedOneWaitsStands()
+{
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().OpenSettingFile());
+    Holder holder;
+    QString error;
+    QVERIFY2(holder.hold(file, QStringLiteral("write transaction"), &error, -1, QString(),
+                         QStringLiteral("UPDATE setting_table SET dataValue='later' WHERE item='OrbelHotkey'")),
+             qPrintable(error));
+    QVERIFY(QRXSettings().SetOrbelHotkey(QStringLiteral("earlier")));
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 1);
+
+    holder.releaseAfter(1500);
+    QRXSettingsPrivate::FlushPending(60000);
+    QVERIFY(holder.released());
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 0);
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("later"));
+    QCOMPARE(QRXSettings().GetOrbelHotkey(), QString("later"));
+}
+
+// A setter's write is made when it is called, before the opening waits for
+// a held store: another program's write made during that wait is later, and
+// the delayed write yields to it once the store frees.
+void TestHeldSettings::laterWriteDuringTheOpeningsWaitStands()
+{
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().OpenSettingFile());
+    Holder holder;
+    QString error;
+    QVERIFY2(holder.hold(file, QStringLiteral("exclusive locking mode"), &error), qPrintable(error));
+
+    // Half-way through the GUI thread's wait of a second.
+    holder.writeDuringHold(500, QStringLiteral("INSERT OR REPLACE INTO setting_table VALUES('WiFiRssi', '5')"));
+    const qint64 called = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(QRXSettings().SetDataWiFiRssi(QRXSettings::WIFI_RSSI_3));
+    qint64 written = 0;
+    QVERIFY(holder.wrote(&written));
+    QVERIFY2(written > called, "the other program wrote before the setter was called");
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 1);
+
+    holder.commit();
+    QVERIFY(holder.released());
+    QTRY_COMPARE_WITH_TIMEOUT(QRXSettingsPrivate::PendingWrites(), 0, 60000);
+    QCOMPARE(storedValue(file, QStringLiteral("WiFiRssi")), QString("5"));
+    QCOMPARE(QRXSettings().GetDataWiFiRssi(), QRXSettings::WIFI_RSSI_5);
 }
 
 // A delayed write the store refuses says why in the log, and lands once the
