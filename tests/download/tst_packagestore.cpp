@@ -607,30 +607,62 @@ void TestPackageStore::stopEndsTheWaitForTheFolder()
 void TestPackageStore::markersNameOnePackage_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ours");
     QTest::addColumn<QString>("name"); // empty: names nothing
-    const QByteArray file = "\n259 1 1835011 4096 1765790000 123456789 1765790000 5\n";
-    QTest::newRow("whole") << "keep (2).zip" + file << "keep (2).zip";
-    QTest::newRow("without a birth time") << QByteArray("keep.zip\n0 44 12 7 1765790000 0\n") << "keep.zip";
-    QTest::newRow("UTF-8") << "\xe5\xae\x9d\xe9\xa9\xac.zip" + file << "宝马.zip";
-    QTest::newRow("cut short") << QByteArray("keep (2).zip\n259 1 18350") << "";
-    QTest::newRow("a name only") << QByteArray("keep (2).zip\n") << "";
-    QTest::newRow("two names") << QByteArray("a.zip\nb.zip\n") << "";
-    QTest::newRow("a path") << "../a.zip" + file << "";
-    QTest::newRow("a temporary's name") << ".tavro-download-x" + file << "";
-    QTest::newRow("a list's name") << "WaitSetup.xml" + file << "";
-    QTest::newRow("a NUL") << QByteArray("a\0b.zip", 7) + file << "";
-    QTest::newRow("not UTF-8") << "\xff.zip" + file << "";
-    QTest::newRow("a number written otherwise") << QByteArray("keep.zip\n0 44 012 7 1 0\n") << "";
-    QTest::newRow("a negative inode") << QByteArray("keep.zip\n0 44 -12 7 1 0\n") << "";
-    QTest::newRow("nanoseconds past a second") << QByteArray("keep.zip\n0 44 12 7 1 1000000000\n") << "";
-    QTest::newRow("seven numbers") << QByteArray("keep.zip\n0 44 12 7 1 0 1\n") << "";
-    QTest::newRow("empty") << QByteArray() << "";
+    const QByteArray heading = "TavroDiag: the marker of a package kept in this folder (2)\n";
+    const QByteArray file = "file 4096 0123456789abcdef0123456789abcdef\n";
+    const auto padded = [](const QByteArray& text) {
+        return text + QByteArray(PackageStore::MarkerBytes - text.size(), '\0');
+    };
+    QTest::newRow("whole") << padded(heading + "leaf keep (2).zip\n" + file) << true << "keep (2).zip";
+    QTest::newRow("placing") << padded(heading + "leaf keep.zip\n" + file + "placing keep.zip 1765790000\n") << true
+                             << "keep.zip";
+    QTest::newRow("placing another name") << padded(heading + "leaf keep.zip\n" + file + "placing keep (2).zip 7\n")
+                                          << true << "keep.zip";
+    QTest::newRow("UTF-8") << padded(heading + "leaf \xe5\xae\x9d\xe9\xa9\xac.zip\n" + file) << true << "宝马.zip";
+    QTest::newRow("naming nothing yet") << padded(heading) << true << "";
+    QTest::newRow("a user's notes") << QByteArray("my notes") << false << "";
+    QTest::newRow("a user's notes, padded") << padded("my notes\n") << false << "";
+    QTest::newRow("the earlier form") << QByteArray("keep.zip\n259 1 1835011 4096 1765790000 123456789\n") << false
+                                      << "";
+    QTest::newRow("not padded") << heading + "leaf keep.zip\n" + file << false << "";
+    QTest::newRow("cut short") << padded(heading + "leaf keep.zip\n" + file).left(500) << false << "";
+    QTest::newRow("a byte too many") << padded(heading + "leaf keep.zip\n" + file) + '\0' << false << "";
+    QTest::newRow("more after the padding") << padded(heading + "leaf keep.zip\n" + file).replace(1000, 1, "x")
+                                            << false << "";
+    QTest::newRow("padded with spaces") << heading + "leaf keep.zip\n" + file
+                                                  + QByteArray(PackageStore::MarkerBytes - heading.size() - 14
+                                                                   - file.size(),
+                                                               ' ')
+                                        << false << "";
+    QTest::newRow("another heading") << padded("TavroDiag: the marker of a package kept in this folder (1)\n")
+                                     << false << "";
+    QTest::newRow("a name only") << padded(heading + "leaf keep.zip\n") << false << "";
+    QTest::newRow("two names") << padded(heading + "leaf a.zip\nleaf b.zip\n" + file) << false << "";
+    QTest::newRow("a path") << padded(heading + "leaf ../a.zip\n" + file) << false << "";
+    QTest::newRow("a temporary's name") << padded(heading + "leaf .tavro-download-x\n" + file) << false << "";
+    QTest::newRow("a list's name") << padded(heading + "leaf WaitSetup.xml\n" + file) << false << "";
+    QTest::newRow("not UTF-8") << padded(heading + "leaf \xff.zip\n" + file) << false << "";
+    QTest::newRow("a size written otherwise") << padded(heading + "leaf keep.zip\nfile 04096 "
+                                                        + file.mid(10)) << false << "";
+    QTest::newRow("a negative size") << padded(heading + "leaf keep.zip\nfile -1 " + file.mid(10)) << false << "";
+    QTest::newRow("a digest in capitals") << padded(heading + "leaf keep.zip\nfile 4096 "
+                                                    + file.mid(10).toUpper())
+                                          << false << "";
+    QTest::newRow("a short digest") << padded(heading + "leaf keep.zip\nfile 4096 0123\n") << false << "";
+    QTest::newRow("placing without a time") << padded(heading + "leaf keep.zip\n" + file + "placing keep.zip\n")
+                                            << false << "";
+    QTest::newRow("placing a path") << padded(heading + "leaf keep.zip\n" + file + "placing ../keep.zip 1\n")
+                                    << false << "";
+    QTest::newRow("empty") << QByteArray() << false << "";
 }
 
 void TestPackageStore::markersNameOnePackage()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, ours);
     QFETCH(QString, name);
+    QCOMPARE(PackageStore::isMarker(content), ours);
     PackageStore::Mark mark;
     const bool names = PackageStore::readMark(content, &mark);
     QCOMPARE(names, !name.isEmpty());
