@@ -8,6 +8,7 @@
 #include "installroot.h"
 #include "packageholder.h"
 #include "packagestore.h"
+#include "staletemporaries.h"
 #include "updatelink.h"
 #include "machineskip.h"
 
@@ -21,9 +22,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,6 +49,12 @@ private slots:
     void killedWhileSettling();
     void killedWhileReclaiming_data();
     void killedWhileReclaiming();
+    void foreignMarkersStay_data();
+    void foreignMarkersStay();
+    void packageFoundAgainAfterARemount_data();
+    void packageFoundAgainAfterARemount();
+    void placeholderOfAKilledKeep_data();
+    void placeholderOfAKilledKeep();
     void liveMarkerSparesItsName();
     void markerInTheMakingIsNotReclaimed();
     void heldFolderFailsTheKeep_data();
@@ -80,6 +89,12 @@ private:
     {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    // Sets the file's time (seconds since the epoch).
+    static bool setTime(const QString& path, qint64 seconds)
+    {
+        const struct timespec times[2] = { { time_t(seconds), 0 }, { time_t(seconds), 0 } };
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
     }
     // The marks the markers in folder hold (an empty name where one names nothing).
     static QStringList markedNames(const QString& folder)
@@ -476,6 +491,155 @@ void TestPackageStore::killedWhileReclaiming()
     live.reset();
     const QStringList later = PackageStore::reclaim(update, waitList);
     QCOMPARE(later, takenAgain == "live" ? QStringList{ package } : QStringList());
+}
+
+void TestPackageStore::foreignMarkersStay_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("a user's notes") << QByteArray("my notes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("naming a package in the earlier form")
+        << QByteArray("keep.zip\n259 1 1835011 14 1765790000 123456789\n");
+    QTest::newRow("our heading, then the user's text")
+        << QByteArray("TavroDiag: the marker of a package kept in this folder (2)\nmy notes\n");
+}
+
+// A file of a marker's name that is not a marker of ours is never removed,
+// nor is what it seems to name.
+void TestPackageStore::foreignMarkersStay()
+{
+    QFETCH(QByteArray, content);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    QVERIFY(write(update + "/.tavro-keeping-notes", content));
+    QVERIFY(write(update + "/keep.zip", "the user's own"));
+    // Beside a killed run's marker, which the reclaim does act on.
+    {
+        PackageHolder killed(update, "killed");
+        QCOMPARE(killed.path, update + "/keep (2).zip");
+    }
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList{ update + "/keep (2).zip" });
+    QCOMPARE(QDir(update).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{ ".tavro-keeping-notes", "keep.zip" }));
+    QCOMPARE(Environment::read(update + "/.tavro-keeping-notes"), content);
+    QCOMPARE(Environment::read(update + "/keep.zip"), QByteArray("the user's own"));
+}
+
+void TestPackageStore::packageFoundAgainAfterARemount_data()
+{
+    QTest::addColumn<QString>("change"); // what lies under the package's name at the next reclaim
+    QTest::addColumn<bool>("reclaimed");
+    // A FAT file system mounted again numbers the file afresh, and some
+    // give it the time of its last rename.
+    QTest::newRow("the package, numbered afresh") << "copy" << true;
+    QTest::newRow("the package, numbered afresh, another time") << "copy, time" << true;
+    QTest::newRow("the same size, one byte in the middle other") << "byte" << false;
+    QTest::newRow("one byte more") << "longer" << false;
+    QTest::newRow("an empty file") << "empty" << false;
+}
+
+// A killed run's package is told by its size and digest, not by where it
+// lies on the disk or when it was renamed.
+void TestPackageStore::packageFoundAgainAfterARemount()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, reclaimed);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    QByteArray content;
+    for (int i = 0; content.size() < 100000; ++i)
+        content += QByteArray::number(i * 7919) + ' ';
+    {
+        PackageHolder killed(update, QString::fromLatin1(content));
+        QCOMPARE(killed.path, package);
+    }
+    QCOMPARE(Environment::read(package), content);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(package).constData(), &before), 0);
+    QByteArray now = content;
+    if (change == "byte")
+        now[int(content.size() / 2)] = 'x';
+    else if (change == "longer")
+        now += 'x';
+    else if (change == "empty")
+        now.clear();
+    // Written anew beside it and renamed over it: another inode.
+    QVERIFY(write(update + "/new.tmp", now));
+    if (change == "copy")
+        QVERIFY(setTime(update + "/new.tmp", before.st_mtim.tv_sec));
+    QCOMPARE(::rename(QFile::encodeName(update + "/new.tmp").constData(), QFile::encodeName(package).constData()), 0);
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(package).constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
+
+    const QStringList removed = PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
+    QCOMPARE(removed, reclaimed ? QStringList{ package } : QStringList());
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(entriesButMarkers(update), reclaimed ? QStringList() : QStringList{ "keep.zip" });
+    if (!reclaimed)
+        QCOMPARE(Environment::read(package), now);
+}
+
+void TestPackageStore::placeholderOfAKilledKeep_data()
+{
+    QTest::addColumn<bool>("written"); // killed once the placeholder held what it says
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("then"); // what the user does before the next reclaim
+    QTest::addColumn<QByteArray>("left"); // what stays under the package's name ("-": nothing)
+    QTest::newRow("killed once the placeholder was made") << false << true << "" << QByteArray("-");
+    QTest::newRow("killed once it said what it is") << true << true << "" << QByteArray("-");
+    QTest::newRow("killed once it said what it is, no marker") << true << false << "" << QByteArray("-");
+    QTest::newRow("a user's empty file in its place, made later")
+        << false << true << "empty, later" << QByteArray();
+    QTest::newRow("a user's empty file in its place, made earlier")
+        << false << true << "empty, earlier" << QByteArray();
+    QTest::newRow("a user's file in its place") << true << true << "own" << QByteArray("the user's own");
+    QTest::newRow("a user's file of that size in its place")
+        << true << true << "own, that size" << QByteArray(PackageStore::placeholderText().size(), 'u');
+}
+
+// Where a name is reserved by a placeholder (vfat, exFAT), a kill before
+// the package replaced it leaves nothing under the package's name for good,
+// and a user's file there, empty or not, stays.
+void TestPackageStore::placeholderOfAKilledKeep()
+{
+    QFETCH(bool, written);
+    QFETCH(bool, marked);
+    QFETCH(QString, then);
+    QFETCH(QByteArray, left);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    const qint64 started = qint64(::time(nullptr));
+    Keeper keeper({ "placing", update, "keep.zip", "kept", written ? "1" : "0", marked ? "1" : "0" });
+    QCOMPARE(keeper.line(), QString("placeholder"));
+    keeper.kill();
+    QCOMPARE(Environment::read(package), written ? PackageStore::placeholderText() : QByteArray());
+    QCOMPARE(markedNames(update), marked ? QStringList{ "keep.zip" } : QStringList());
+    if (then.startsWith("empty")) {
+        QVERIFY(QFile::remove(package));
+        QVERIFY(write(package, QByteArray()));
+        QVERIFY(setTime(package, then.endsWith("later") ? started + 3600 : started - 60));
+    } else if (!then.isEmpty()) {
+        QVERIFY(QFile::remove(package));
+        QVERIFY(write(package, left));
+    }
+    // The next batch: what the killed run left goes.
+    StaleTemporaries::sweep(update, StaleTemporaries::updateFolderPatterns());
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(entriesButMarkers(update), left == "-" ? QStringList() : QStringList{ "keep.zip" });
+    if (left != "-")
+        QCOMPARE(Environment::read(package), left);
+    // The name serves again.
+    QVERIFY(write(update + "/.tavro-download-next", "next"));
+    QString why;
+    QCOMPARE(PackageStore::keep(update + "/.tavro-download-next", update, "keep.zip", &why),
+             left == "-" ? package : update + "/keep (2).zip");
 }
 
 void TestPackageStore::liveMarkerSparesItsName()
