@@ -2,6 +2,7 @@
 
 #include "fixedtext.h"
 #include "installroot.h"
+#include "packagestore.h"
 #include "safepathname.h"
 #include "setupsoft.h"
 #include "waitsetupsoft.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -96,18 +98,30 @@ bool InstallRecord::record(const SoftItem& task, bool ok, const QString& package
     std::memcpy(soft.softApplicableArea, task.softApplicableArea, sizeof soft.softApplicableArea);
     QStringList named;
     const QStringList earlier = replacedPackages(soft, &named);
+    // The record replaces an earlier one of the same package, whose copy in
+    // "Update" then waits for nothing. Marked before the record is written,
+    // so a kill before it is removed leaves it to the next reclaim.
+    const QString update = QDir::cleanPath(InstallRoot::updateFolder());
+    QStringList going;
+    std::vector<PackageStore::Keeping> marks;
+    for (const QString& path : earlier) {
+        const QFileInfo file(path);
+        if (path == packagePath || named.contains(path) || QDir::cleanPath(file.absolutePath()) != update
+            || !file.isFile() || file.isSymLink() || going.contains(path))
+            continue;
+        going << path;
+        PackageStore::Keeping marked;
+        QString why;
+        if (PackageStore::mark(path, &marked, &why))
+            marks.push_back(std::move(marked));
+        else
+            qWarning().noquote() << "An earlier copy of the waiting package is not marked:" << why;
+    }
     if (addWaitSetupSoft(&soft, InstallRoot::waitSetupListPath()) != 0) {
         return failWith(error, QStringLiteral("cannot record the waiting installation in %1")
                                    .arg(InstallRoot::waitSetupListPath()));
     }
-    // The record replaced an earlier one of the same package, whose copy in
-    // "Update" now waits for nothing.
-    const QString update = QDir::cleanPath(InstallRoot::updateFolder());
-    for (const QString& path : earlier) {
-        const QFileInfo file(path);
-        if (path == packagePath || named.contains(path) || QDir::cleanPath(file.absolutePath()) != update
-            || !file.isFile() || file.isSymLink())
-            continue;
+    for (const QString& path : qAsConst(going)) {
         if (QFile::remove(path))
             qInfo().noquote() << "An earlier copy of the waiting package, removed:" << shownText(path);
     }

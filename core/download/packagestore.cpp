@@ -924,6 +924,39 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
     return QString();
 }
 
+bool PackageStore::mark(const QString& packagePath, Keeping* keeping, QString* error)
+{
+    const QFileInfo file(packagePath);
+    Mark mark;
+    mark.leaf = file.fileName();
+    Seen seen;
+    if (PackageFileName::sanitise(mark.leaf) != mark.leaf) {
+        *error = QStringLiteral("%1 is not named as a package is").arg(shownText(packagePath));
+        return false;
+    }
+    if (!digestFile(QFile::encodeName(packagePath), nullptr, &mark.file, &seen)) {
+        *error = QStringLiteral("cannot read the package %1: %2")
+                     .arg(shownText(packagePath), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    const FolderLock lock(file.absolutePath(), nullptr);
+    if (!lock.isHeld()) {
+        *error = lock.state() == FolderLock::Refused ? QStringLiteral("the folder cannot be locked") : lock.failure();
+        return false;
+    }
+    Keeping marker;
+    marker.m_fd = newMarker(file.absolutePath(), &marker.m_path, error);
+    if (!marker.isHeld())
+        return false;
+    if (!writeMarker(marker.m_fd, mark)) {
+        *error = QStringLiteral("cannot mark the package %1: %2")
+                     .arg(shownText(packagePath), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    *keeping = std::move(marker);
+    return true;
+}
+
 bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* keeping,
                           const std::function<bool()>& record)
 {

@@ -127,6 +127,12 @@ public:
     static QString keep(const QString& tempPath, const QString& folder, const QString& name, QString* error,
                         Keeping* keeping = nullptr, const QAtomicInt* stop = nullptr, bool* folderHeld = nullptr);
 
+    // Marks a package that lies in its folder already (one whose record is
+    // about to go), as keep() marks a new one, until keeping is released:
+    // a kill before it is removed leaves it to the next reclaim(). False
+    // with *error saying why when it cannot be marked.
+    static bool mark(const QString& packagePath, Keeping* keeping, QString* error);
+
     // Ends the keeping of a package whose installation ended (installed or
     // not): record() writes its record (the installation, or the package
     // waiting), then an installed package goes, then its marker. A kill
