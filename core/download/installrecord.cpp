@@ -5,6 +5,7 @@
 #include "packagestore.h"
 #include "safepathname.h"
 #include "setupsoft.h"
+#include "testseam.h"
 #include "waitsetupsoft.h"
 #include "xmllistfile.h"
 
@@ -16,6 +17,12 @@
 #include <vector>
 
 namespace {
+
+TestSeam<std::function<void()>>& recordedHook()
+{
+    static TestSeam<std::function<void()>> seam;
+    return seam;
+}
 
 bool failWith(QString* error, const QString& text)
 {
@@ -45,6 +52,11 @@ QStringList replacedPackages(const WaitSetupSoft& soft, QStringList* others)
 }
 
 } // namespace
+
+void InstallRecord::setRecordedHook(const std::function<void()>& hook)
+{
+    recordedHook().set(hook);
+}
 
 bool InstallRecord::record(const SoftItem& task, bool ok, const QString& packagePath, const QString& installFolder,
                            QString* error)
@@ -121,6 +133,8 @@ bool InstallRecord::record(const SoftItem& task, bool ok, const QString& package
         return failWith(error, QStringLiteral("cannot record the waiting installation in %1")
                                    .arg(InstallRoot::waitSetupListPath()));
     }
+    if (const auto recorded = recordedHook().get())
+        recorded();
     for (const QString& path : qAsConst(going)) {
         if (QFile::remove(path))
             qInfo().noquote() << "An earlier copy of the waiting package, removed:" << shownText(path);

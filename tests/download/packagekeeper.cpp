@@ -24,6 +24,11 @@
 //   links (vfat, exFAT through FUSE), and stands still once its placeholder
 //   exists (written 1: once it holds what it says), saying "placeholder",
 //   before the package replaces it (the tests kill it there).
+// packagekeeper replace <folder> <name> <first> <second>
+//   keeps a package holding <first> and records it as waiting, as hold
+//   does, then keeps one holding <second> and records it in the first one's
+//   place, and stands still once that record is written, before the first
+//   copy is removed, saying "recorded" (the tests kill it there).
 // packagekeeper reclaim <folder> <waitList>
 //   reclaims what killed runs left in folder, saying "step <n>" after each
 //   step of removing a package (see PackageStore::Limits::reclaiming) and
@@ -59,6 +64,7 @@ int usage()
                          "       packagekeeper settle <folder> <name> <content> <installed> <step>\n"
                          "       packagekeeper slowmark <folder> <name> <content>\n"
                          "       packagekeeper placing <folder> <name> <content> <written> <marked>\n"
+                         "       packagekeeper replace <folder> <name> <first> <second>\n"
                          "       packagekeeper reclaim <folder> <waitList>\n"
                          "       packagekeeper lock <folder>\n");
     return 2;
@@ -239,6 +245,33 @@ int placing(const QStringList& args)
     return 1;
 }
 
+int replace(const QStringList& args)
+{
+    if (args.size() != 4)
+        return usage();
+    for (int k = 0; k < 2; ++k) {
+        PackageStore::Keeping keeping;
+        const QString path = keepOne(args.at(0), args.at(1), args.at(2 + k), &keeping);
+        if (path.isEmpty())
+            return 1;
+        if (k == 1) {
+            InstallRecord::setRecordedHook([] {
+                std::printf("recorded\n");
+                standStill();
+                std::exit(0);
+            });
+        }
+        QString why;
+        if (!PackageStore::settle(path, false, &keeping, [&] {
+                return InstallRecord::record(heldTask(), false, path, QStringLiteral("/media/usb"), &why);
+            })) {
+            std::printf("failed: %s\n", qPrintable(why));
+            return 1;
+        }
+    }
+    return 1;
+}
+
 int reclaim(const QStringList& args)
 {
     if (args.size() != 2)
@@ -291,6 +324,8 @@ int main(int argc, char** argv)
         return slowMark(args);
     if (mode == QLatin1String("placing"))
         return placing(args);
+    if (mode == QLatin1String("replace"))
+        return replace(args);
     if (mode == QLatin1String("reclaim"))
         return reclaim(args);
     if (mode == QLatin1String("lock"))

@@ -65,6 +65,7 @@ private slots:
     void recordIsNeverCut_data();
     void recordIsNeverCut();
     void replacedRecordTakesItsCopy();
+    void killedBeforeTheReplacedCopyWent();
     void linkedUpdateFolder_data();
     void linkedUpdateFolder();
 
@@ -897,6 +898,26 @@ void TestPackageStore::replacedRecordTakesItsCopy()
     const QByteArray list = Environment::read(InstallRoot::waitSetupListPath());
     QCOMPARE(waitingPackage(list, 223), third);
     QCOMPARE(list.count("<soft softId=\"222\">"), 2);
+}
+
+// A kill after a waiting record replaced an earlier one and before that
+// one's copy went leaves the copy to the next reclaim.
+void TestPackageStore::killedBeforeTheReplacedCopyWent()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    Keeper keeper({ "replace", update, "keep.zip", "first", "second" });
+    QCOMPARE(keeper.line(), update + "/keep.zip");
+    QCOMPARE(keeper.line(), update + "/keep (2).zip");
+    QCOMPARE(keeper.line(), QString("recorded"));
+    keeper.kill();
+    QCOMPARE(waitingPackage(Environment::read(InstallRoot::waitSetupListPath()), 900), update + "/keep (2).zip");
+    QCOMPARE(Environment::read(update + "/keep.zip"), QByteArray("first"));
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList{ update + "/keep.zip" });
+    QCOMPARE(entriesButMarkers(update), (QStringList{ "WaitSetup.xml", "keep (2).zip" }));
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(Environment::read(update + "/keep (2).zip"), QByteArray("second"));
 }
 
 void TestPackageStore::linkedUpdateFolder_data()
