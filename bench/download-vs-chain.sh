@@ -28,7 +28,7 @@ command -v openssl >/dev/null 2>&1 || need="$need openssl"
 command -v bsdtar >/dev/null 2>&1 || need="$need libarchive-tools"
 if [ -n "$need" ]; then
     echo "installing:$need"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
+    scripts/install-deps --quiet $need >/dev/null
 fi
 
 scripts/configure "$BUILD_DIR" >/dev/null

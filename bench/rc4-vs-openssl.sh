@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 command -v openssl >/dev/null 2>&1 || {
     echo "installing: openssl"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq openssl >/dev/null
+    scripts/install-deps --quiet openssl >/dev/null
 }
 scripts/configure "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j3 --target bench_rc4 >/dev/null

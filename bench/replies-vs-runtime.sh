@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 command -v valgrind >/dev/null 2>&1 || {
     echo "replies-vs-runtime: installing valgrind" >&2
-    scripts/install-deps valgrind >/dev/null
+    scripts/install-deps --quiet valgrind >/dev/null
 }
 cmake --build "$BUILD" --target bench_replies >/dev/null
 BENCH="$BUILD/bin/bench_replies"

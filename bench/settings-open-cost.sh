@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 command -v valgrind >/dev/null 2>&1 || {
     echo "installing: valgrind"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq valgrind >/dev/null
+    scripts/install-deps --quiet valgrind >/dev/null
 }
 rounds=${1:-50}
 scripts/configure "$BUILD_DIR" >/dev/null

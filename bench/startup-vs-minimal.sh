@@ -29,7 +29,7 @@ command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 pkg-config --exists xcb-damage 2>/dev/null || need="$need libxcb-damage0-dev libxcb1-dev"
 if [ -n "$need" ]; then
     echo "installing:$need"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
+    scripts/install-deps --quiet $need >/dev/null
 fi
 
 scripts/configure "$BUILD_DIR" >/dev/null

@@ -77,13 +77,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Whatever the check lets through, it lets through unchanged.
     if (!again.isEmpty())
         FUZZ_CHECK(PackageFileName::sanitise(again) == again);
-    // A marker names one such name and one file, exactly as written.
+    // A marker names one such name (and at most one more, a placeholder's)
+    // and one package, exactly as written; nothing else is a marker of ours.
     PackageStore::Mark mark;
+    const bool ours = PackageStore::isMarker(value);
     if (PackageStore::readMark(value, &mark)) {
+        FUZZ_CHECK(ours);
         FUZZ_CHECK(!mark.leaf.isEmpty());
         checkSafe(mark.leaf);
         FUZZ_CHECK(PackageFileName::sanitise(mark.leaf) == mark.leaf);
+        if (!mark.placing.isEmpty()) {
+            checkSafe(mark.placing);
+            FUZZ_CHECK(PackageFileName::sanitise(mark.placing) == mark.placing);
+        }
+        FUZZ_CHECK(mark.file.size >= 0 && mark.file.md5.size() == 16);
         FUZZ_CHECK(PackageStore::markText(mark) == value);
+    } else if (ours) {
+        FUZZ_CHECK(PackageStore::markText(PackageStore::Mark()) == value);
     }
+    if (ours)
+        FUZZ_CHECK(value.size() == PackageStore::MarkerBytes);
     return 0;
 }

@@ -319,12 +319,20 @@ for i, v in enumerate(['attachment; filename="BMW_V10.20.zip"', 'attachment; fil
                        'attachment; filename="Setup.xml"', 'attachment; filename="\u4e2d\u6587.zip"',
                        'attachment', 'filename=']):
     put('fuzz_packagefilename', 'cd%d' % i, v)
-# Markers of kept packages: whole (with and without a birth time), cut short, a name only, two names, a
-# hidden name, a number written otherwise.
-for i, v in enumerate(['keep (2).zip\n259 1 1835011 4096 1765790000 123456789 1765790000 5\n',
-                       '\u5b9d\u9a6c.zip\n0 44 12 7 1765790000 0\n', 'keep.zip\n259 1 1835011 40',
-                       'keep (2).zip\n', 'a.zip\nb.zip\n', '.tavro-download-x\n0 44 12 7 1 0\n',
-                       'keep.zip\n0 44 012 7 1 0\n']):
+# Markers of kept packages (MarkerBytes long, NUL-padded): whole, placing a placeholder, naming nothing yet,
+# cut short, a name only, a user's notes, the earlier form, a hidden name, a number written otherwise.
+def marker(text, size=1024):
+    data = text.encode('utf-8')
+    return data + b'\0' * (size - len(data)) if len(data) < size else data
+heading = 'TavroDiag: the marker of a package kept in this folder (2)\n'
+digest = 'file 4096 0123456789abcdef0123456789abcdef\n'
+for i, v in enumerate([marker(heading + 'leaf keep (2).zip\n' + digest),
+                       marker(heading + 'leaf \u5b9d\u9a6c.zip\n' + digest + 'placing \u5b9d\u9a6c.zip 1765790000\n'),
+                       marker(heading), marker(heading + 'leaf keep.zip\n' + digest)[:300],
+                       marker(heading + 'leaf keep.zip\n'), 'my notes',
+                       'keep.zip\n259 1 1835011 4096 1765790000 123456789\n',
+                       marker(heading + 'leaf .tavro-download-x\n' + digest),
+                       marker(heading + 'leaf keep.zip\nfile 04096 0123456789abcdef0123456789abcdef\n')]):
     put('fuzz_packagefilename', 'marker%d' % i, v)
 # Names of the program's own files there, in other cases and forms.
 for i, v in enumerate(['attachment; filename="WaitSetup.xml.abcdef"', 'attachment; filename="setup.XML.Abc123"',

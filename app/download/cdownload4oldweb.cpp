@@ -27,6 +27,8 @@ CDownload4oldweb::CDownload4oldweb(QWidget* parent, Qt::WindowFlags flags)
     connect(&m_worker, &CThreadDownload4oldweb::Started, this, &CDownload4oldweb::downloadStarted);
     connect(&m_worker, &CThreadDownload4oldweb::uDiskFreeSapce, this, &CDownload4oldweb::uDiskFreeSapce);
     connect(&m_worker, &CThreadDownload4oldweb::installFailed, this, &CDownload4oldweb::installFailed);
+    // Why a download failed goes to its row, as in the web service's dialog.
+    connect(&m_worker, &CThreadDownload4oldweb::downloadFailed, this, &CDownload4oldweb::installFailed);
 }
 
 CDownload4oldweb::~CDownload4oldweb()
@@ -36,6 +38,7 @@ CDownload4oldweb::~CDownload4oldweb()
     disconnect(&m_worker, &CThreadDownload4oldweb::InstallProgress, this, &CDownload4oldweb::installProgress);
     disconnect(&m_worker, &CThreadDownload4oldweb::Started, this, &CDownload4oldweb::downloadStarted);
     disconnect(&m_worker, &CThreadDownload4oldweb::installFailed, this, &CDownload4oldweb::installFailed);
+    disconnect(&m_worker, &CThreadDownload4oldweb::downloadFailed, this, &CDownload4oldweb::installFailed);
     stopWorker();
 }
 

@@ -10,7 +10,9 @@
 // The download dialog of the old web service: the web-service dialog's
 // table, bar and looks, driving CThreadDownload4oldweb. The pause button
 // only sets the worker's flag (the transfer goes on; the worker waits
-// before its next task). Every failed download shows the network message;
+// before its next task). Every failed download shows the network message,
+// and its row's tooltip says why where the worker says it (as the web
+// service's dialog shows it: a held "Update" folder, a name not had);
 // a batch ends with the button disabled when every task succeeded and in
 // the retry look otherwise; there is no end-of-batch message and no
 // installer hand-over.

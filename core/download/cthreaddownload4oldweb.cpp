@@ -314,6 +314,7 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::runTask(int i, const Sof
             return TaskEnd::Return;
         if (held)
             return endHeld(i, why);
+        emit downloadFailed(i, why);
         emit Done(i, false, DownloadReport::DownloadStage);
         return TaskEnd::Next;
     }
@@ -328,6 +329,7 @@ CThreadDownload4oldweb::TaskEnd CThreadDownload4oldweb::endHeld(int i, const QSt
     // Every later package would wait as long and be dropped: the batch ends,
     // saying why once.
     qWarning().noquote() << QStringLiteral("The old-web batch ends at task %1:").arg(i) << why;
+    emit downloadFailed(i, why);
     emit Done(i, false, DownloadReport::DownloadStage);
     return TaskEnd::EndLoop;
 }

@@ -29,9 +29,12 @@ class CMyQHttp;
 // end Done(last task index, ok, 3), ok when every task of the list
 // succeeded. A reply without a file name or without a body ends the batch;
 // a failed transfer (error, no data for a stall step) fails its task only.
-// Where another program holds "Update" locked past the bound, the task at
-// hand fails, the log saying why, and the batch ends: nothing more is
-// downloaded. A run ended by setStop() sends no final report.
+// A package that cannot take its name in "Update" fails its task, and
+// downloadFailed says why before its Done, as the web service's worker
+// does. Where another program holds "Update" locked past the bound, the
+// task at hand fails so, saying which folder is held (in the user's
+// language), and the batch ends: nothing more is downloaded. A run ended
+// by setStop() sends no final report.
 //
 // The dialog hands over the tasks and the account values while the
 // thread does not run; the results of a task list are kept across runs, so
@@ -76,6 +79,8 @@ signals:
     void eventloopquit();
     // Why task index failed to install (for the row's tooltip and the log).
     void installFailed(int index, const QString& reason);
+    // Why the download of task index failed (sent before its Done).
+    void downloadFailed(int index, const QString& reason);
 
 protected:
     void run() override;

@@ -2,8 +2,10 @@
 
 #include "fixedtext.h"
 #include "installroot.h"
+#include "packagestore.h"
 #include "safepathname.h"
 #include "setupsoft.h"
+#include "testseam.h"
 #include "waitsetupsoft.h"
 #include "xmllistfile.h"
 
@@ -12,8 +14,15 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <vector>
 
 namespace {
+
+TestSeam<std::function<void()>>& recordedHook()
+{
+    static TestSeam<std::function<void()>> seam;
+    return seam;
+}
 
 bool failWith(QString* error, const QString& text)
 {
@@ -43,6 +52,11 @@ QStringList replacedPackages(const WaitSetupSoft& soft, QStringList* others)
 }
 
 } // namespace
+
+void InstallRecord::setRecordedHook(const std::function<void()>& hook)
+{
+    recordedHook().set(hook);
+}
 
 bool InstallRecord::record(const SoftItem& task, bool ok, const QString& packagePath, const QString& installFolder,
                            QString* error)
@@ -96,18 +110,32 @@ bool InstallRecord::record(const SoftItem& task, bool ok, const QString& package
     std::memcpy(soft.softApplicableArea, task.softApplicableArea, sizeof soft.softApplicableArea);
     QStringList named;
     const QStringList earlier = replacedPackages(soft, &named);
+    // The record replaces an earlier one of the same package, whose copy in
+    // "Update" then waits for nothing. Marked before the record is written,
+    // so a kill before it is removed leaves it to the next reclaim.
+    const QString update = QDir::cleanPath(InstallRoot::updateFolder());
+    QStringList going;
+    std::vector<PackageStore::Keeping> marks;
+    for (const QString& path : earlier) {
+        const QFileInfo file(path);
+        if (path == packagePath || named.contains(path) || QDir::cleanPath(file.absolutePath()) != update
+            || !file.isFile() || file.isSymLink() || going.contains(path))
+            continue;
+        going << path;
+        PackageStore::Keeping marked;
+        QString why;
+        if (PackageStore::mark(path, &marked, &why))
+            marks.push_back(std::move(marked));
+        else
+            qWarning().noquote() << "An earlier copy of the waiting package is not marked:" << why;
+    }
     if (addWaitSetupSoft(&soft, InstallRoot::waitSetupListPath()) != 0) {
         return failWith(error, QStringLiteral("cannot record the waiting installation in %1")
                                    .arg(InstallRoot::waitSetupListPath()));
     }
-    // The record replaced an earlier one of the same package, whose copy in
-    // "Update" now waits for nothing.
-    const QString update = QDir::cleanPath(InstallRoot::updateFolder());
-    for (const QString& path : earlier) {
-        const QFileInfo file(path);
-        if (path == packagePath || named.contains(path) || QDir::cleanPath(file.absolutePath()) != update
-            || !file.isFile() || file.isSymLink())
-            continue;
+    if (const auto recorded = recordedHook().get())
+        recorded();
+    for (const QString& path : qAsConst(going)) {
         if (QFile::remove(path))
             qInfo().noquote() << "An earlier copy of the waiting package, removed:" << shownText(path);
     }

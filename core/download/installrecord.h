@@ -1,9 +1,12 @@
 #ifndef INSTALLRECORD_H
 #define INSTALLRECORD_H
 
+#include "rxexport.h"
 #include "softitem.h"
 
 #include <QString>
+
+#include <functional>
 
 // What both download workers write after an installation: a success goes to
 // "Setup.xml", a failure to "WaitSetup.xml" with the package and the folder
@@ -17,6 +20,10 @@ namespace InstallRecord {
 
 bool record(const SoftItem& task, bool ok, const QString& packagePath, const QString& installFolder,
             QString* error = nullptr);
+
+// Tests: runs once a waiting record is written, before the copies it
+// replaced go. Empty: none.
+RXWIDGETS_TEST_SEAM void setRecordedHook(const std::function<void()>& hook);
 
 } // namespace InstallRecord
 

@@ -11,17 +11,22 @@
 
 #include "downloadtiming.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +39,13 @@ const int MaxTries = 1000;
 const char MarkerPrefix[] = ".tavro-keeping-";
 // Where reclaim() moves a package it is about to remove.
 const char AsidePrefix[] = ".tavro-reclaim-";
-// A marker holds a file name and the file's identity: far less than this.
-const int MaxMarkerBytes = 4096;
+// The first line of every marker of ours: what a file of that name must
+// begin with before anything acts on it or removes it.
+const char MarkerHeading[] = "TavroDiag: the marker of a package kept in this folder (2)";
+// All a placeholder of ours holds.
+const char PlaceholderLine[] = "TavroDiag: a placeholder for a package on its way here\n";
+// Read at a time for a digest.
+const int DigestChunk = 1 << 20;
 
 TestSeam<PackageStore::Limits>& limitsSeam()
 {
@@ -151,37 +161,126 @@ private:
     FolderLock& operator=(const FolderLock&) = delete;
 };
 
-// Which regular file path (not followed, when a link) is; false with errno
-// set otherwise.
-bool identify(const QByteArray& path, PackageStore::FileIdentity* id)
+// What a file was seen as by one reclaim: within one mount a file keeps
+// these while nobody writes it, however it is renamed (but its time: some
+// file systems set it when the file is renamed).
+struct Seen
 {
-    struct statx sx;
-    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 modifiedSec = 0;
+    long modifiedNsec = 0;
+
+    static Seen of(const struct stat& st)
+    {
+        Seen s;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.size = qint64(st.st_size);
+        s.modifiedSec = st.st_mtim.tv_sec;
+        s.modifiedNsec = st.st_mtim.tv_nsec;
+        return s;
+    }
+    bool sameFile(const Seen& o) const { return device == o.device && inode == o.inode && size == o.size; }
+    bool operator==(const Seen& o) const
+    {
+        return sameFile(o) && modifiedSec == o.modifiedSec && modifiedNsec == o.modifiedNsec;
+    }
+};
+
+// The size and digest of the regular file at path (not followed), and what
+// it was seen as; false with errno set otherwise (ECANCELED: stopped,
+// EAGAIN: it changed while it was read).
+bool digestFile(const QByteArray& path, const QAtomicInt* stop, PackageStore::FileDigest* digest, Seen* seen)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const unsigned needed = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME;
-    if ((sx.stx_mask & needed) != needed || !S_ISREG(sx.stx_mode)) {
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat before;
+    if (::fstat(fd, &before) != 0)
+        return false;
+    if (!S_ISREG(before.st_mode)) {
         errno = EINVAL;
         return false;
     }
-    *id = PackageStore::FileIdentity();
-    id->deviceMajor = sx.stx_dev_major;
-    id->deviceMinor = sx.stx_dev_minor;
-    id->inode = sx.stx_ino;
-    id->size = qint64(sx.stx_size);
-    id->modifiedSec = sx.stx_mtime.tv_sec;
-    id->modifiedNsec = sx.stx_mtime.tv_nsec;
-    id->hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
-    if (id->hasBirth) {
-        id->bornSec = sx.stx_btime.tv_sec;
-        id->bornNsec = sx.stx_btime.tv_nsec;
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const std::unique_ptr<char[]> buffer(new char[DigestChunk]);
+    qint64 at = 0;
+    for (;;) {
+        if (stop && stop->loadAcquire()) {
+            errno = ECANCELED;
+            return false;
+        }
+        const ssize_t n = ::pread(fd, buffer.get(), DigestChunk, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        hash.addData(buffer.get(), int(n));
+        at += n;
     }
+    struct stat after;
+    if (::fstat(fd, &after) != 0)
+        return false;
+    if (at != qint64(before.st_size) || !(Seen::of(after) == Seen::of(before))) {
+        errno = EAGAIN;
+        return false;
+    }
+    digest->size = at;
+    digest->md5 = hash.result();
+    *seen = Seen::of(after);
     return true;
 }
 
+// The marker's content replaced whole by one write: a marker is always
+// MarkerBytes long, so nothing of an earlier content is left after it.
+bool writeMarker(int fd, const PackageStore::Mark& mark)
+{
+    const QByteArray text = PackageStore::markText(mark);
+    const ssize_t n = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+    if (n == text.size())
+        return true;
+    if (n >= 0)
+        errno = ENOSPC;
+    return false;
+}
+
+// The same through a descriptor of its own (the lock stays on the holder's).
+bool rewriteMarker(const QString& path, const PackageStore::Mark& mark)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = writeMarker(fd, mark);
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return written;
+}
+
+// What a marker file holds, read whole (its size is bounded): whether it
+// is a marker of ours at all, and whether it names a package (*mark).
+bool readMarker(int fd, PackageStore::Mark* mark, bool* ours = nullptr)
+{
+    QByteArray content(PackageStore::MarkerBytes + 1, Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, content.data(), size_t(content.size()), 0);
+    content.resize(n > 0 ? int(n) : 0);
+    if (ours)
+        *ours = PackageStore::isMarker(content);
+    return PackageStore::readMark(content, mark);
+}
+
 // Moves from to to unless to exists; false with errno set otherwise
-// (EEXIST: taken).
-bool renameNoReplace(const QByteArray& from, const QByteArray& to)
+// (EEXIST: taken). Where only a placeholder can reserve the name,
+// beforePlaceholder (when given) runs first and may refuse (false, errno
+// set): the marker says there, before the placeholder exists, that one is
+// made under that name and when.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to,
+                     const std::function<bool()>& beforePlaceholder = std::function<bool()>())
 {
     const PackageStore::Limits lacking = currentLimits();
     if (lacking.renameNoReplaceErrno)
@@ -201,13 +300,26 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
     if (errno == EEXIST)
         return false;
     // Nor links (vfat, exFAT): the name is created exclusively, and the
-    // package replaces that placeholder of ours.
+    // package replaces that placeholder of ours. It says what it is, so a
+    // kill before the package came leaves nothing that looks like a file
+    // someone put there.
+    if (beforePlaceholder && !beforePlaceholder())
+        return false;
     const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    if (lacking.placeholderMade)
+        lacking.placeholderMade(false);
+    // Should this fail (no room), the empty placeholder still reserves the
+    // name, and the marker says when it was made.
+    const QByteArray text = PackageStore::placeholderText();
+    if (::write(fd, text.constData(), size_t(text.size())) != text.size())
+        qWarning().noquote() << "A placeholder could not be written:" << shownText(QFile::decodeName(to));
     struct stat placeholder;
     const bool known = ::fstat(fd, &placeholder) == 0;
     ::close(fd);
+    if (lacking.placeholderMade)
+        lacking.placeholderMade(true);
     if (::rename(from.constData(), to.constData()) == 0)
         return true;
     const int why = errno;
@@ -218,8 +330,10 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
     return false;
 }
 
-// A new marker in folder, locked: its descriptor, or -1 with *error
-// saying why.
+// A new marker in folder, locked and saying what it is: its descriptor, or
+// -1 with *error saying why. (A kill before its first write leaves an
+// empty file of that name, which is nothing we can tell from someone
+// else's: it stays, naming nothing.)
 int newMarker(const QString& folder, QString* path, QString* error)
 {
     QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(MarkerPrefix)) + "XXXXXX";
@@ -231,46 +345,26 @@ int newMarker(const QString& folder, QString* path, QString* error)
     }
     if (const auto made = currentLimits().markerMade)
         made();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *error = QStringLiteral("cannot lock the marker %1: %2")
-                     .arg(shownText(QFile::decodeName(name)), QString::fromLocal8Bit(strerror(errno)));
+    const auto fail = [&](const char* what) {
+        *error = QStringLiteral("cannot %1 the marker %2: %3")
+                     .arg(QLatin1String(what), shownText(QFile::decodeName(name)),
+                          QString::fromLocal8Bit(strerror(errno)));
         ::unlink(name.constData());
         ::close(fd);
         return -1;
-    }
+    };
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail("lock");
+    if (!writeMarker(fd, PackageStore::Mark()))
+        return fail("write");
     *path = QFile::decodeName(name);
     return fd;
-}
-
-// The marker names the package whole or not at all: only its last line's
-// end makes it name anything.
-bool markName(int fd, const PackageStore::Mark& mark)
-{
-    const QByteArray text = PackageStore::markText(mark);
-    if (::ftruncate(fd, 0) != 0)
-        return false;
-    const ssize_t n = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
-    if (n == text.size())
-        return true;
-    if (n >= 0)
-        errno = ENOSPC;
-    return false;
-}
-
-// What a marker holds, read whole (its size is bounded).
-bool readMarker(int fd, PackageStore::Mark* mark)
-{
-    char buffer[MaxMarkerBytes];
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-    if (n <= 0 || n == ssize_t(sizeof buffer))
-        return false;
-    return PackageStore::readMark(QByteArray(buffer, int(n)), mark);
 }
 
 // Where reclaim() moves the package a stale marker names before it removes
 // it: a name made from the marker's. The marker goes only once nothing is
 // left there, so a kill in between leaves the next reclaim both the file
-// and what it was (the package's name and identity).
+// and what it was (the package's name and digest).
 QByteArray asideOf(const QString& folder, const QString& marker)
 {
     const QString suffix = QFileInfo(marker).fileName().mid(int(sizeof MarkerPrefix) - 1);
@@ -301,18 +395,65 @@ void reclaimStep(int step)
         reclaiming(step);
 }
 
+// One killed run's marker, whose lock a reclaim holds.
+struct Stale
+{
+    QString marker;
+    int fd;
+    bool names;
+    PackageStore::Mark mark;
+};
+
+// The digests one reclaim read, of the files at these paths as they were
+// seen then.
+using Digests = QHash<QString, QPair<Seen, PackageStore::FileDigest>>;
+
+// What lies at a path, against the package a marker names.
+enum class Found { Nothing, NotAFile, Other, Package, Unknown };
+
+Found judge(const QByteArray& path, const PackageStore::FileDigest& marked, const Digests& digests, Seen* seen)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return Found::Nothing;
+        qWarning().noquote() << "A package a killed run kept cannot be looked at:"
+                             << shownText(QFile::decodeName(path)) << strerror(errno);
+        return Found::Unknown;
+    }
+    if (!S_ISREG(st.st_mode))
+        return Found::NotAFile;
+    *seen = Seen::of(st);
+    if (qint64(st.st_size) != marked.size)
+        return Found::Other;
+    // Read whole while the folder was let go, and not changed since; else
+    // a later reclaim tells.
+    const auto read = digests.constFind(QFile::decodeName(path));
+    if (read == digests.constEnd() || !(read->first == *seen))
+        return Found::Unknown;
+    return read->second == marked ? Found::Package : Found::Other;
+}
+
 // A file that took a package's name and was moved aside with it goes back
 // under that name, or under the first free one made from it ("keep (2).zip")
 // when the name is taken again. False when it cannot.
-bool putBack(const QString& folder, const QByteArray& aside, const QString& leaf)
+bool putBack(const QString& folder, const QByteArray& aside, const Stale& stale)
 {
     const QString shownAside = shownText(QFile::decodeName(aside));
+    PackageStore::Mark mark = stale.mark;
     for (int n = 1; n <= MaxTries; ++n) {
-        const QString name = PackageStore::candidate(folder, leaf, n, PackageStore::maxPathBytes());
+        const QString name = PackageStore::candidate(folder, mark.leaf, n, PackageStore::maxPathBytes());
         if (PackageFileName::sanitise(name) != name)
             continue;
         const QString path = folder + QLatin1Char('/') + name;
-        if (renameNoReplace(aside, QFile::encodeName(path))) {
+        // A placeholder there is this marker's to remove, should a kill
+        // come before the file does.
+        const auto placing = [&] {
+            mark.placing = name;
+            mark.placingAt = qint64(::time(nullptr));
+            return rewriteMarker(stale.marker, mark);
+        };
+        if (renameNoReplace(aside, QFile::encodeName(path), placing)) {
             qInfo().noquote() << "A file took the name of a package a killed run kept; it stays as" << shownText(path);
             return true;
         }
@@ -322,60 +463,60 @@ bool putBack(const QString& folder, const QByteArray& aside, const QString& leaf
             return false;
         }
     }
-    const QString last = PackageStore::candidate(folder, leaf, MaxTries, PackageStore::maxPathBytes());
+    const QString last = PackageStore::candidate(folder, mark.leaf, MaxTries, PackageStore::maxPathBytes());
     qWarning().noquote() << "A file that took the name of a package a killed run kept is" << shownAside
                          << "; every name up to" << shownText(last) << "is taken";
     return false;
 }
 
-// What lies aside for a stale marker: removed while it is the package
-// marked, put back where it can be seen otherwise (it is someone's file that
-// took the name). True once nothing lies there.
-bool settleAside(const QString& folder, const QByteArray& aside, const PackageStore::Mark& mark, QStringList* removed)
+// Settles what a reclaim killed halfway left aside: the package goes, any
+// other file goes back. True once nothing lies there.
+bool settleAside(const QString& folder, const QByteArray& aside, const Stale& stale, const Digests& digests,
+                 QStringList* removed)
 {
-    const QString package = folder + QLatin1Char('/') + mark.leaf;
-    PackageStore::FileIdentity id;
-    if (identify(aside, &id)) {
-        if (id == mark.file) {
-            if (::unlink(aside.constData()) != 0) {
-                qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package)
-                                     << strerror(errno);
-                return false;
-            }
-            reclaimStep(3);
-            *removed << package;
-            qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
-            return true;
-        }
-    } else if (errno == ENOENT) {
+    const QString package = folder + QLatin1Char('/') + stale.mark.leaf;
+    Seen seen;
+    switch (judge(aside, stale.mark.file, digests, &seen)) {
+    case Found::Nothing:
         return true;
-    } else if (errno != EINVAL) {
-        qWarning().noquote() << "A file a reclaim moved aside cannot be looked at:"
-                             << shownText(QFile::decodeName(aside)) << strerror(errno);
+    case Found::Unknown:
         return false;
+    case Found::Package:
+        if (::unlink(aside.constData()) != 0) {
+            qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package)
+                                 << strerror(errno);
+            return false;
+        }
+        reclaimStep(3);
+        *removed << package;
+        qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
+        return true;
+    case Found::NotAFile:
+    case Found::Other:
+        break;
     }
-    return putBack(folder, aside, mark.leaf);
+    return putBack(folder, aside, stale);
 }
 
 // Removes the package a stale marker names when the file of its name is
 // still the one marked. False when the marker must stay for a next try.
-bool removeMarked(const QString& folder, const PackageStore::Mark& mark, const QByteArray& aside,
+bool removeMarked(const QString& folder, const Stale& stale, const QByteArray& aside, const Digests& digests,
                   QStringList* removed)
 {
-    const QString package = folder + QLatin1Char('/') + mark.leaf;
+    const QString package = folder + QLatin1Char('/') + stale.mark.leaf;
     const QByteArray native = QFile::encodeName(package);
-    PackageStore::FileIdentity now;
-    if (!identify(native, &now)) {
-        // Gone already, or nothing a package could be (a folder, a link).
-        if (errno == ENOENT || errno == EINVAL)
-            return true;
-        qWarning().noquote() << "A package a killed run kept cannot be looked at:" << shownText(package)
-                             << strerror(errno);
+    Seen judged;
+    switch (judge(native, stale.mark.file, digests, &judged)) {
+    case Found::Nothing:
+    case Found::NotAFile: // nothing a package could be (a folder, a link)
+        return true;
+    case Found::Unknown:
         return false;
-    }
-    if (now != mark.file) {
+    case Found::Other:
         qInfo().noquote() << "A file took the name of a package a killed run kept; it stays:" << shownText(package);
         return true;
+    case Found::Package:
+        break;
     }
     reclaimStep(1);
     // Moved aside and removed there only if it still is that file: the name
@@ -387,7 +528,146 @@ bool removeMarked(const QString& folder, const PackageStore::Mark& mark, const Q
         return false;
     }
     reclaimStep(2);
-    return settleAside(folder, aside, mark, removed);
+    struct stat st;
+    if (::lstat(aside.constData(), &st) == 0 && S_ISREG(st.st_mode) && Seen::of(st).sameFile(judged)) {
+        if (::unlink(aside.constData()) != 0) {
+            qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package)
+                                 << strerror(errno);
+            return false;
+        }
+        reclaimStep(3);
+        *removed << package;
+        qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
+        return true;
+    }
+    // Another file took the name between the look and the move.
+    return putBack(folder, aside, stale);
+}
+
+// Removes the placeholder of ours at path: one that says what it is, or,
+// with placing (the marker that said a placeholder was about to be made
+// there), an empty file made at that moment (a kill came before its
+// content). Anything else there stays.
+void removePlaceholder(const QString& path, const PackageStore::Mark* placing)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const QByteArray text = PackageStore::placeholderText();
+    bool ours = false;
+    if (st.st_size == text.size()) {
+        QByteArray content(text.size(), Qt::Uninitialized);
+        ours = ::pread(fd, content.data(), size_t(content.size()), 0) == content.size() && content == text;
+    } else if (st.st_size == 0 && placing) {
+        ours = qAbs(qint64(st.st_mtim.tv_sec) - placing->placingAt) <= PackageStore::PlaceholderSlackSec;
+    }
+    if (!ours)
+        return;
+    // Still the file just read.
+    struct stat now;
+    if (::lstat(native.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return;
+    if (::unlink(native.constData()) == 0)
+        qInfo().noquote() << "A placeholder whose package never came, removed:" << shownText(path);
+    else
+        qWarning().noquote() << "A placeholder whose package never came cannot be removed:" << shownText(path)
+                             << strerror(errno);
+}
+
+// Takes the lock of every marker in folder that no live run holds: those
+// of killed runs. A file of that name that is not a marker of ours stays.
+QList<Stale> takeStale(const QString& folder, const QStringList& markers)
+{
+    QList<Stale> stale;
+    for (const QString& name : markers) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const int fd = TemporaryLock::tryLock(path);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        bool ours = false;
+        Stale s{ path, fd, false, PackageStore::Mark() };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0)
+            s.names = readMarker(fd, &s.mark, &ours);
+        if (!ours) {
+            if (S_ISREG(st.st_mode) && st.st_nlink > 0)
+                qInfo().noquote() << "Not a marker of ours; it stays:" << shownText(path);
+            ::close(fd);
+            continue;
+        }
+        stale.append(s);
+    }
+    return stale;
+}
+
+// The names live runs' markers hold (their packages, and their
+// placeholders), besides the markers this reclaim holds.
+QSet<QString> liveNames(const QString& folder, const QList<Stale>& stale)
+{
+    QSet<QString> held;
+    for (const Stale& s : stale)
+        held.insert(s.marker);
+    QSet<QString> live;
+    const QStringList markers = QDir(folder).entryList({ QLatin1String(MarkerPrefix) + QLatin1Char('*') },
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : markers) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (held.contains(path))
+            continue;
+        const int fd = TemporaryLock::tryLock(path);
+        if (fd >= 0) {
+            // A run killed since this reclaim began: the next one sees to it.
+            ::close(fd);
+            continue;
+        }
+        if (errno != EWOULDBLOCK)
+            continue;
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (reader < 0)
+            continue;
+        PackageStore::Mark mark;
+        if (readMarker(reader, &mark)) {
+            live.insert(mark.leaf);
+            if (!mark.placing.isEmpty())
+                live.insert(mark.placing);
+        }
+        ::close(reader);
+    }
+    return live;
+}
+
+// The package names the waiting list's records hold; false when the list
+// cannot be read (it might name anything).
+bool recordedNames(const QString& waitListPath, QSet<QString>* names)
+{
+    QList<WaitSetupSoft> records;
+    struct stat listStat;
+    if (::lstat(QFile::encodeName(waitListPath).constData(), &listStat) == 0
+        && XmlListFile::readList(waitSetupListFormat(), &records, waitListPath, XmlListFile::CannotOpen, false) < 0) {
+        qWarning().noquote() << "Packages left by killed runs stay:" << waitListPath << "cannot be read";
+        return false;
+    }
+    for (const WaitSetupSoft& r : qAsConst(records))
+        names->insert(QFileInfo(FixedText::text(r.srcPath)).fileName());
+    return true;
+}
+
+// A folder lock had, or why not given to the caller (folderHeld) or the
+// log.
+bool lockHad(const FolderLock& lock, QString* folderHeld)
+{
+    if (lock.isHeld())
+        return true;
+    if (lock.state() == FolderLock::Busy && folderHeld)
+        *folderHeld = lock.failure();
+    else if (lock.state() == FolderLock::Busy)
+        qWarning().noquote() << "Packages left by killed runs stay:" << lock.failure();
+    return false;
 }
 
 } // namespace
@@ -426,65 +706,101 @@ void PackageStore::Keeping::release()
     m_path.clear();
 }
 
-bool PackageStore::FileIdentity::operator==(const FileIdentity& o) const
+namespace {
+
+// A name a package may have, as a marker writes it.
+bool packageName(const QByteArray& bytes, QString* name)
 {
-    return deviceMajor == o.deviceMajor && deviceMinor == o.deviceMinor && inode == o.inode && size == o.size
-           && modifiedSec == o.modifiedSec && modifiedNsec == o.modifiedNsec && hasBirth == o.hasBirth
-           && bornSec == o.bornSec && bornNsec == o.bornNsec;
+    *name = QString::fromUtf8(bytes);
+    return !name->isEmpty() && PackageFileName::sanitise(*name) == *name && name->toUtf8() == bytes;
 }
+
+// A number as markText() writes it, nothing else.
+bool plainNumber(const QByteArray& text, qint64* value)
+{
+    bool ok = false;
+    *value = text.toLongLong(&ok);
+    return ok && *value >= 0 && QByteArray::number(*value) == text;
+}
+
+// Reads a marker's content: false for anything but one of ours, whole.
+bool parseMark(const QByteArray& content, PackageStore::Mark* mark)
+{
+    if (content.size() != PackageStore::MarkerBytes)
+        return false;
+    const int end = content.indexOf('\0');
+    const QByteArray text = end < 0 ? content : content.left(end);
+    if (!text.endsWith('\n'))
+        return false;
+    const QList<QByteArray> lines = text.chopped(1).split('\n');
+    if (lines.first() != MarkerHeading)
+        return false;
+    PackageStore::Mark m;
+    if (lines.size() == 3 || lines.size() == 4) {
+        const QByteArray leaf = "leaf ";
+        const QByteArray file = "file ";
+        if (!lines.at(1).startsWith(leaf) || !packageName(lines.at(1).mid(leaf.size()), &m.leaf))
+            return false;
+        const QList<QByteArray> digest = lines.at(2).split(' ');
+        const QByteArray md5 = digest.value(2);
+        if (digest.size() != 3 || digest.at(0) != file.trimmed() || !plainNumber(digest.at(1), &m.file.size)
+            || md5.size() != 32 || md5 != md5.toLower() || QByteArray::fromHex(md5).toHex() != md5)
+            return false;
+        m.file.md5 = QByteArray::fromHex(md5);
+        if (lines.size() == 4) {
+            const QByteArray placing = "placing ";
+            const QByteArray& line = lines.at(3);
+            const int at = line.lastIndexOf(' ');
+            if (!line.startsWith(placing) || at < placing.size()
+                || !packageName(line.mid(placing.size(), at - placing.size()), &m.placing)
+                || !plainNumber(line.mid(at + 1), &m.placingAt))
+                return false;
+        }
+    } else if (lines.size() != 1) {
+        return false;
+    }
+    // Exactly as written, padding and all.
+    if (PackageStore::markText(m) != content)
+        return false;
+    *mark = m;
+    return true;
+}
+
+} // namespace
 
 QByteArray PackageStore::markText(const Mark& mark)
 {
-    const FileIdentity& f = mark.file;
-    QByteArray text = mark.leaf.toUtf8() + '\n';
-    text += QByteArray::number(f.deviceMajor) + ' ' + QByteArray::number(f.deviceMinor) + ' '
-            + QByteArray::number(f.inode) + ' ' + QByteArray::number(f.size) + ' ' + QByteArray::number(f.modifiedSec)
-            + ' ' + QByteArray::number(f.modifiedNsec);
-    if (f.hasBirth)
-        text += ' ' + QByteArray::number(f.bornSec) + ' ' + QByteArray::number(f.bornNsec);
-    return text + '\n';
+    QByteArray text = QByteArray(MarkerHeading) + '\n';
+    if (!mark.leaf.isEmpty()) {
+        text += "leaf " + mark.leaf.toUtf8() + '\n';
+        text += "file " + QByteArray::number(mark.file.size) + ' ' + mark.file.md5.toHex() + '\n';
+        if (!mark.placing.isEmpty())
+            text += "placing " + mark.placing.toUtf8() + ' ' + QByteArray::number(mark.placingAt) + '\n';
+    }
+    // Names a package may have fit many times over.
+    if (text.size() < MarkerBytes)
+        text.append(MarkerBytes - text.size(), '\0');
+    return text;
 }
 
 bool PackageStore::readMark(const QByteArray& content, Mark* mark)
 {
-    if (!content.endsWith('\n') || content.count('\n') != 2 || content.contains('\0'))
-        return false;
-    const int end = content.indexOf('\n');
-    const QByteArray bytes = content.left(end);
-    const QString leaf = QString::fromUtf8(bytes);
-    if (leaf.isEmpty() || PackageFileName::sanitise(leaf) != leaf || leaf.toUtf8() != bytes)
-        return false;
-    const QList<QByteArray> numbers = content.mid(end + 1, content.size() - end - 2).split(' ');
-    if (numbers.size() != 6 && numbers.size() != 8)
-        return false;
-    // Each number written as markText() writes it, nothing else.
-    qint64 values[8] = {};
-    for (int i = 0; i < numbers.size(); ++i) {
-        bool ok = false;
-        values[i] = numbers.at(i).toLongLong(&ok);
-        if (!ok || QByteArray::number(values[i]) != numbers.at(i))
-            return false;
-    }
-    const bool unsignedOk = values[0] >= 0 && values[0] <= 0xffffffffLL && values[1] >= 0 && values[1] <= 0xffffffffLL
-                            && values[2] >= 0 && values[3] >= 0 && values[5] >= 0 && values[5] < 1000000000
-                            && values[7] >= 0 && values[7] < 1000000000;
-    if (!unsignedOk)
-        return false;
     Mark m;
-    m.leaf = leaf;
-    m.file.deviceMajor = quint32(values[0]);
-    m.file.deviceMinor = quint32(values[1]);
-    m.file.inode = quint64(values[2]);
-    m.file.size = values[3];
-    m.file.modifiedSec = values[4];
-    m.file.modifiedNsec = quint32(values[5]);
-    m.file.hasBirth = numbers.size() == 8;
-    if (m.file.hasBirth) {
-        m.file.bornSec = values[6];
-        m.file.bornNsec = quint32(values[7]);
-    }
+    if (!parseMark(content, &m) || m.leaf.isEmpty())
+        return false;
     *mark = m;
     return true;
+}
+
+bool PackageStore::isMarker(const QByteArray& content)
+{
+    Mark m;
+    return parseMark(content, &m);
+}
+
+QByteArray PackageStore::placeholderText()
+{
+    return QByteArray(PlaceholderLine);
 }
 
 void PackageStore::setLimits(const Limits& limits)
@@ -528,6 +844,21 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
                            Keeping* keeping, const QAtomicInt* stop, bool* folderHeld)
 {
     const QByteArray from = QFile::encodeName(tempPath);
+    if (folderHeld)
+        *folderHeld = false;
+    // Read before the folder is locked: a large package must not hold up
+    // another program's keep or reclaim.
+    Mark mark;
+    if (keeping) {
+        Seen seen;
+        if (!digestFile(from, stop, &mark.file, &seen)) {
+            *error = errno == ECANCELED
+                ? QStringLiteral("stopped while reading the downloaded package %1").arg(shownText(tempPath))
+                : QStringLiteral("cannot read the downloaded package %1: %2")
+                      .arg(shownText(tempPath), QString::fromLocal8Bit(strerror(errno)));
+            return QString();
+        }
+    }
     const FolderLock lock(folder, stop);
     if (folderHeld)
         *folderHeld = lock.state() == FolderLock::Busy;
@@ -539,13 +870,7 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
     // a package that cannot be marked is not kept: a kill would leave it
     // where no reclaim finds it.
     Keeping marker;
-    Mark mark;
     if (keeping && lock.isHeld()) {
-        if (!identify(from, &mark.file)) {
-            *error = QStringLiteral("cannot look at the downloaded package %1: %2")
-                         .arg(shownText(tempPath), QString::fromLocal8Bit(strerror(errno)));
-            return QString();
-        }
         marker.m_fd = newMarker(folder, &marker.m_path, error);
         if (!marker.isHeld())
             return QString();
@@ -564,17 +889,26 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
             judgedFree();
         // Marked before it is taken, so a kill in between leaves no
         // package that nothing names. Should the name be taken by someone
-        // else after all, the mark names a file that is not this one:
-        // reclaim() leaves that be.
+        // else after all, the mark names a package that is not there:
+        // reclaim() leaves that file be.
         if (marker.isHeld()) {
             mark.leaf = leaf;
-            if (!markName(marker.m_fd, mark)) {
+            mark.placing.clear();
+            mark.placingAt = 0;
+            if (!writeMarker(marker.m_fd, mark)) {
                 *error = QStringLiteral("cannot mark the package kept as %1: %2")
                              .arg(shownText(path), QString::fromLocal8Bit(strerror(errno)));
                 return QString();
             }
         }
-        if (renameNoReplace(from, to)) {
+        const auto placing = [&] {
+            if (!marker.isHeld())
+                return true;
+            mark.placing = leaf;
+            mark.placingAt = qint64(::time(nullptr));
+            return writeMarker(marker.m_fd, mark);
+        };
+        if (renameNoReplace(from, to, placing)) {
             if (keeping)
                 *keeping = std::move(marker);
             return path;
@@ -588,6 +922,39 @@ QString PackageStore::keep(const QString& tempPath, const QString& folder, const
     *error = QStringLiteral("cannot store the package %1 in %2: every name up to \"%3\" is taken")
                  .arg(name, folder, candidate(folder, name, MaxTries, maxPathBytes()));
     return QString();
+}
+
+bool PackageStore::mark(const QString& packagePath, Keeping* keeping, QString* error)
+{
+    const QFileInfo file(packagePath);
+    Mark mark;
+    mark.leaf = file.fileName();
+    Seen seen;
+    if (PackageFileName::sanitise(mark.leaf) != mark.leaf) {
+        *error = QStringLiteral("%1 is not named as a package is").arg(shownText(packagePath));
+        return false;
+    }
+    if (!digestFile(QFile::encodeName(packagePath), nullptr, &mark.file, &seen)) {
+        *error = QStringLiteral("cannot read the package %1: %2")
+                     .arg(shownText(packagePath), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    const FolderLock lock(file.absolutePath(), nullptr);
+    if (!lock.isHeld()) {
+        *error = lock.state() == FolderLock::Refused ? QStringLiteral("the folder cannot be locked") : lock.failure();
+        return false;
+    }
+    Keeping marker;
+    marker.m_fd = newMarker(file.absolutePath(), &marker.m_path, error);
+    if (!marker.isHeld())
+        return false;
+    if (!writeMarker(marker.m_fd, mark)) {
+        *error = QStringLiteral("cannot mark the package %1: %2")
+                     .arg(shownText(packagePath), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    *keeping = std::move(marker);
+    return true;
 }
 
 bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* keeping,
@@ -615,52 +982,16 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
         return removed;
     // No keep runs meanwhile, and without the lock nothing tells a live
     // run's marker from a killed one's.
-    const FolderLock lock(folder, stop);
-    if (!lock.isHeld()) {
-        if (lock.state() == FolderLock::Busy && folderHeld)
-            *folderHeld = lock.failure();
-        else if (lock.state() == FolderLock::Busy)
-            qWarning().noquote() << "Packages left by killed runs stay:" << lock.failure();
+    std::unique_ptr<FolderLock> lock(new FolderLock(folder, stop));
+    if (!lockHad(*lock, folderHeld))
         return removed;
-    }
-    struct Stale
-    {
-        QString marker;
-        int fd;
-        bool names;
-        Mark mark;
-    };
-    QList<Stale> stale;
-    QSet<QString> live;
     const QStringList markers = QDir(folder).entryList({ QLatin1String(MarkerPrefix) + QLatin1Char('*') },
                                                        QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : markers) {
-        const QString path = folder + QLatin1Char('/') + name;
-        const int fd = TemporaryLock::tryLock(path);
-        if (fd < 0) {
-            if (errno == EWOULDBLOCK) {
-                const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-                Mark mark;
-                if (reader >= 0 && readMarker(reader, &mark))
-                    live.insert(mark.leaf);
-                if (reader >= 0)
-                    ::close(reader);
-            }
-            continue;
-        }
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
-        Stale s{ path, fd, false, Mark() };
-        s.names = readMarker(fd, &s.mark);
-        stale.append(s);
-    }
-    auto dropStale = [&] {
+    QList<Stale> stale = takeStale(folder, markers);
+    const auto dropStale = qScopeGuard([&] {
         for (const Stale& s : qAsConst(stale))
             ::close(s.fd);
-    };
+    });
     // A file aside stays with its marker until it is settled; one without
     // (left by an older version of this program) cannot be told from a
     // file someone else put there, nor does anything say its name.
@@ -671,34 +1002,79 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
             qInfo().noquote() << "A file a reclaim moved aside names no marker; it stays:"
                               << shownText(folder + QLatin1Char('/') + name);
     }
-    if (stale.isEmpty())
-        return removed;
-    // What a waiting record names stays, whoever kept it; a list that
-    // cannot be read might name anything.
-    QSet<QString> recorded;
-    QList<WaitSetupSoft> records;
-    struct stat listStat;
-    if (::lstat(QFile::encodeName(waitListPath).constData(), &listStat) == 0
-        && XmlListFile::readList(waitSetupListFormat(), &records, waitListPath, XmlListFile::CannotOpen, false) < 0) {
-        qWarning().noquote() << "Packages left by killed runs stay:" << waitListPath << "cannot be read";
-        dropStale();
-        return removed;
+    // Placeholders nothing names any more (their runs made them without a
+    // marker): nothing here but this reclaim acts meanwhile.
+    QStringList placeholders;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::System);
+    for (const QFileInfo& f : files) {
+        if (!f.isSymLink() && f.size() == placeholderText().size())
+            placeholders << f.fileName();
     }
-    for (const WaitSetupSoft& r : qAsConst(records))
-        recorded.insert(QFileInfo(FixedText::text(r.srcPath)).fileName());
+    if (stale.isEmpty() && placeholders.isEmpty())
+        return removed;
+
+    // Files of a marked package's size are read whole for their digests,
+    // with the folder let go: that may take long for a large one. The
+    // markers stay locked meanwhile, so no other reclaim acts on them.
+    Digests digests;
+    QStringList toRead;
     for (const Stale& s : qAsConst(stale)) {
+        if (!s.names)
+            continue;
+        for (const QByteArray& path : { asideOf(folder, s.marker), QFile::encodeName(folder + QLatin1Char('/') + s.mark.leaf) }) {
+            struct stat st;
+            if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == s.mark.file.size
+                && !toRead.contains(QFile::decodeName(path)))
+                toRead << QFile::decodeName(path);
+        }
+    }
+    if (!toRead.isEmpty()) {
+        lock.reset();
+        for (const QString& path : qAsConst(toRead)) {
+            Seen seen;
+            FileDigest digest;
+            if (digestFile(QFile::encodeName(path), stop, &digest, &seen))
+                digests.insert(path, qMakePair(seen, digest));
+            else if (errno == ECANCELED)
+                return removed;
+            else
+                qWarning().noquote() << "A file where a killed run kept a package cannot be read:" << shownText(path)
+                                     << strerror(errno);
+        }
+        lock.reset(new FolderLock(folder, stop));
+        if (!lockHad(*lock, folderHeld))
+            return removed;
+    }
+
+    // What a waiting record names stays, whoever kept it, and so does what
+    // a live run's marker names; a list that cannot be read might name
+    // anything.
+    QSet<QString> spared = liveNames(folder, stale);
+    if (!recordedNames(waitListPath, &spared))
+        return removed;
+    for (const Stale& s : qAsConst(stale)) {
+        // A marker of ours that names nothing: its run ended before it did.
+        if (!s.names) {
+            ::unlink(QFile::encodeName(s.marker).constData());
+            continue;
+        }
+        // A placeholder made for this marker's package (or for a file a
+        // reclaim put back) goes first, so the name serves again.
+        if (!s.mark.placing.isEmpty() && !spared.contains(s.mark.placing))
+            removePlaceholder(folder + QLatin1Char('/') + s.mark.placing, &s.mark);
         // What a reclaim killed halfway left aside is settled first,
         // whatever holds the name now. A name a live run's marker holds may
         // be that run's package.
-        const QByteArray aside = s.names ? asideOf(folder, s.marker) : QByteArray();
-        const bool done = !s.names
-                          || (settleAside(folder, aside, s.mark, &removed)
-                              && (live.contains(s.mark.leaf) || recorded.contains(s.mark.leaf)
-                                  || removeMarked(folder, s.mark, aside, &removed)));
+        const QByteArray aside = asideOf(folder, s.marker);
+        const bool done = settleAside(folder, aside, s, digests, &removed)
+                          && (spared.contains(s.mark.leaf) || removeMarked(folder, s, aside, digests, &removed));
         // Its marker stays for the next try when the package does.
         if (done)
             ::unlink(QFile::encodeName(s.marker).constData());
     }
-    dropStale();
+    for (const QString& name : qAsConst(placeholders)) {
+        if (!spared.contains(name))
+            removePlaceholder(folder + QLatin1Char('/') + name, nullptr);
+    }
     return removed;
 }

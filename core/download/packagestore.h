@@ -26,16 +26,37 @@
 // marker beside it (".tavro-keeping-*"), locked by the run that kept it for
 // as long as that run lives. A run killed meanwhile leaves the marker
 // unlocked: reclaim() removes its package at the start of the next batch,
-// unless a waiting record names it or a live run's marker does. The marker
-// also says which file it was (device, inode, size, times): a file that
-// took the name later is not the package and stays. A package that cannot
-// be marked is not kept. reclaim() moves the package aside under a name
-// made from its marker's (".tavro-reclaim-*") and removes it there, and
-// the marker goes last: a reclaim killed in between leaves the next one
-// the file and what it was, and that one finishes the work. A file there
-// that is not the package (someone's that took the name) goes back under
-// its name, or under one made from it when that is taken; it is never
-// removed.
+// unless a waiting record names it or a live run's marker does. A marker
+// is ours only when it reads whole in its own format (markText()); any
+// other file of such a name is someone else's and stays.
+//
+// The marker says which package it was made for by what survives a
+// remount: its size and the MD5 of its whole content. FAT file systems
+// number inodes afresh at each mount, FUSE ones give new device numbers,
+// and some set a file's time when it is renamed, so neither names a file
+// from one mount to the next. The digest costs one read of the package
+// when it is kept (far less than the installation's own read and unzip of
+// it) and one read of a file of exactly the marked size when a reclaim
+// finds one, done without the folder lock. MD5 is enough here: "Update"
+// is writable by its owner alone, so a file there that matched without
+// being the package would have to be made so by the user. A file that took
+// the name later is not the package and stays.
+//
+// reclaim() moves the package aside under a name made from its marker's
+// (".tavro-reclaim-*") and removes it there, and the marker goes last: a
+// reclaim killed in between leaves the next one the file and what it was,
+// and that one finishes the work. A file there that is not the package
+// (someone's that took the name) goes back under its name, or under one
+// made from it when that is taken; it is never removed.
+//
+// Where the file system can neither rename without replacing nor make
+// links (FAT and exFAT through FUSE, older kernels), a name is reserved by
+// creating it exclusively before the package moves there. That placeholder
+// says what it is in its content, and the marker says, before it is made,
+// which name it is made under and when: reclaim() removes a placeholder
+// whose package never came, also one a kill left empty just after it was
+// made (an empty file of that name made within PlaceholderSlackSec of that
+// moment). Any other file of that name stays.
 //
 // The folder lock is waited for a bounded time (folderLockWaitMs), and
 // no longer once stop is set: a holder that never lets go (stopped, or on
@@ -46,28 +67,29 @@ class PackageStore
 public:
     static const int DefaultFolderLockWaitMs = 30000;
 
-    // Which file a marker was made for.
-    struct FileIdentity
+    // Which package a marker was made for: what stays the same when the
+    // file is renamed and its file system mounted again.
+    struct FileDigest
     {
-        quint32 deviceMajor = 0;
-        quint32 deviceMinor = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedSec = 0;
-        quint32 modifiedNsec = 0;
-        bool hasBirth = false; // not every file system keeps it
-        qint64 bornSec = 0;
-        quint32 bornNsec = 0;
+        qint64 size = -1;
+        QByteArray md5; // of the whole content, 16 bytes
 
-        bool operator==(const FileIdentity& o) const;
-        bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+        bool operator==(const FileDigest& o) const { return size == o.size && md5 == o.md5; }
+        bool operator!=(const FileDigest& o) const { return !(*this == o); }
     };
-    // What a marker holds: the package's name and which file it is.
+    // What a marker holds: the package's name and which package it is, and
+    // the name a placeholder may have been made under, with the moment
+    // (seconds since the epoch) just before it was.
     struct Mark
     {
         QString leaf;
-        FileIdentity file;
+        FileDigest file;
+        QString placing;
+        qint64 placingAt = 0;
     };
+    // How far from the marked moment an empty placeholder's time may lie
+    // (FAT keeps times in steps of 2 s).
+    static const int PlaceholderSlackSec = 2;
 
     // The marker of one kept package; it goes when this does (release()).
     class Keeping
@@ -97,12 +119,19 @@ public:
 
     // Moves tempPath (in folder) to its name there; the path it got, or an
     // empty one with *error saying why (tempPath then stays). With keeping,
-    // the kept package is marked until keeping is released; where the
-    // marker cannot be written, nothing is kept. A set stop ends the wait
-    // for the folder lock; *folderHeld (when given) says whether the keep
+    // the kept package is marked until keeping is released (its digest
+    // read first, before the folder is locked); where the marker cannot be
+    // written, nothing is kept. A set stop ends that read and the wait for
+    // the folder lock; *folderHeld (when given) says whether the keep
     // failed because that lock was not had within the bound.
     static QString keep(const QString& tempPath, const QString& folder, const QString& name, QString* error,
                         Keeping* keeping = nullptr, const QAtomicInt* stop = nullptr, bool* folderHeld = nullptr);
+
+    // Marks a package that lies in its folder already (one whose record is
+    // about to go), as keep() marks a new one, until keeping is released:
+    // a kill before it is removed leaves it to the next reclaim(). False
+    // with *error saying why when it cannot be marked.
+    static bool mark(const QString& packagePath, Keeping* keeping, QString* error);
 
     // Ends the keeping of a package whose installation ended (installed or
     // not): record() writes its record (the installation, or the package
@@ -116,19 +145,30 @@ public:
     // Removes the packages in folder that killed runs kept and never
     // recorded: those of unlocked markers that no record of the waiting
     // list (waitListPath) and no live marker names, and only while the
-    // file there is still the one marked; a list that cannot be read keeps
-    // every package, and so does a folder whose lock cannot be had: within
-    // the bound, *folderHeld (when given) then says so for the caller to
-    // show; without it, the log does. Returns the removed packages.
+    // file there is still the one marked (its size and digest); and the
+    // placeholders whose packages never came. A list that cannot be read
+    // keeps every package, and so does a folder whose lock cannot be had:
+    // within the bound, *folderHeld (when given) then says so for the
+    // caller to show; without it, the log does. The folder is let go while
+    // files of a marked size are read for their digests (a set stop ends
+    // that) and locked again to act. Returns the removed packages.
     static QStringList reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop = nullptr,
                                QString* folderHeld = nullptr);
 
-    // A marker's content: the package name (one a package may have) on
-    // its line, then the file's identity on one line; false for anything
-    // else (a marker cut short names nothing).
+    // A marker's content, always MarkerBytes long (so one write replaces
+    // it whole): a line saying what it is, then, once it names a package,
+    // "leaf <name>" and "file <size> <md5 in hex>", and "placing <name>
+    // <seconds>" while a placeholder may be made. readMark() is true for a
+    // marker that names a package (a name one may have); isMarker() for
+    // any marker of ours, also one that names nothing yet.
+    static const int MarkerBytes = 1024;
     static bool readMark(const QByteArray& content, Mark* mark);
-    // The content that readMark() reads as mark.
+    static bool isMarker(const QByteArray& content);
+    // The content that readMark() reads as mark (one with an empty leaf:
+    // a marker that names nothing yet).
     static QByteArray markText(const Mark& mark);
+    // What a placeholder of ours holds.
+    static QByteArray placeholderText();
 
     // The n-th name tried for name (1: the name itself), fitted to
     // maxBytes for the whole path below folder where shortening can.
@@ -137,7 +177,9 @@ public:
     // Tests: act as on a file system that lacks these calls, failing with
     // these errno values (0: the call is made), and run judgedFree once a
     // name is found free and before the package moves there; markerMade
-    // once a marker exists, before it is locked; settled after each step
+    // once a marker exists, before it is locked; placeholderMade once a
+    // placeholder exists (true: after its content is written), before the
+    // package replaces it; settled after each step
     // of settle() but the last (1: recorded, 2: installed package removed);
     // reclaiming after each step of removing a killed run's package (1:
     // judged to be the package, 2: moved aside, 3: removed);
@@ -150,6 +192,7 @@ public:
         int folderLockErrno = 0;
         std::function<void()> judgedFree;
         std::function<void()> markerMade;
+        std::function<void(bool written)> placeholderMade;
         std::function<void(int step)> settled;
         std::function<void(int step)> reclaiming;
         int folderLockWaitMs = 0;

@@ -152,13 +152,16 @@ public:
                 [this](int i, int done, int total) { lastInstall[i] = qMakePair(done, total); });
         connect(worker, &CThreadDownload4oldweb::installFailed, this,
                 [this](int i, const QString& why) { reasons[i] = why; });
+        connect(worker, &CThreadDownload4oldweb::downloadFailed, this,
+                [this](int i, const QString& why) { downloadReasons[i] = why; });
     }
 
     QStringList events;
     bool ended = false;
     QMap<int, QPair<int, int>> lastDownload;
     QMap<int, QPair<int, int>> lastInstall;
-    QMap<int, QString> reasons;
+    QMap<int, QString> reasons;         // installations
+    QMap<int, QString> downloadReasons;
 };
 
 } // namespace OldWebDownloadFixture

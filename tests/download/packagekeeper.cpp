@@ -18,6 +18,17 @@
 //   keeps one package as hold does, but stops once its marker exists and
 //   before it is locked, saying "marker made", until a line comes on its
 //   standard input; then prints the path and stands still as hold does.
+// packagekeeper placing <folder> <name> <content> <written> <marked>
+//   keeps one package as hold does (marked 0: without a marker), acting as
+//   on a file system that can neither rename without replacing nor make
+//   links (vfat, exFAT through FUSE), and stands still once its placeholder
+//   exists (written 1: once it holds what it says), saying "placeholder",
+//   before the package replaces it (the tests kill it there).
+// packagekeeper replace <folder> <name> <first> <second>
+//   keeps a package holding <first> and records it as waiting, as hold
+//   does, then keeps one holding <second> and records it in the first one's
+//   place, and stands still once that record is written, before the first
+//   copy is removed, saying "recorded" (the tests kill it there).
 // packagekeeper reclaim <folder> <waitList>
 //   reclaims what killed runs left in folder, saying "step <n>" after each
 //   step of removing a package (see PackageStore::Limits::reclaiming) and
@@ -34,6 +45,7 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +63,8 @@ int usage()
                          "       packagekeeper hold <folder> <name> <content> [record]\n"
                          "       packagekeeper settle <folder> <name> <content> <installed> <step>\n"
                          "       packagekeeper slowmark <folder> <name> <content>\n"
+                         "       packagekeeper placing <folder> <name> <content> <written> <marked>\n"
+                         "       packagekeeper replace <folder> <name> <first> <second>\n"
                          "       packagekeeper reclaim <folder> <waitList>\n"
                          "       packagekeeper lock <folder>\n");
     return 2;
@@ -209,6 +223,55 @@ int slowMark(const QStringList& args)
     return 0;
 }
 
+int placing(const QStringList& args)
+{
+    if (args.size() != 5)
+        return usage();
+    const bool written = args.at(3) == QLatin1String("1");
+    PackageStore::Limits limits;
+    limits.renameNoReplaceErrno = EINVAL;
+    limits.linkErrno = EPERM;
+    limits.placeholderMade = [written](bool done) {
+        if (done != written)
+            return;
+        std::printf("placeholder\n");
+        standStill();
+        std::exit(0);
+    };
+    PackageStore::setLimits(limits);
+    PackageStore::Keeping keeping;
+    const bool marked = args.at(4) == QLatin1String("1");
+    keepOne(args.at(0), args.at(1), args.at(2), marked ? &keeping : nullptr);
+    return 1;
+}
+
+int replace(const QStringList& args)
+{
+    if (args.size() != 4)
+        return usage();
+    for (int k = 0; k < 2; ++k) {
+        PackageStore::Keeping keeping;
+        const QString path = keepOne(args.at(0), args.at(1), args.at(2 + k), &keeping);
+        if (path.isEmpty())
+            return 1;
+        if (k == 1) {
+            InstallRecord::setRecordedHook([] {
+                std::printf("recorded\n");
+                standStill();
+                std::exit(0);
+            });
+        }
+        QString why;
+        if (!PackageStore::settle(path, false, &keeping, [&] {
+                return InstallRecord::record(heldTask(), false, path, QStringLiteral("/media/usb"), &why);
+            })) {
+            std::printf("failed: %s\n", qPrintable(why));
+            return 1;
+        }
+    }
+    return 1;
+}
+
 int reclaim(const QStringList& args)
 {
     if (args.size() != 2)
@@ -259,6 +322,10 @@ int main(int argc, char** argv)
         return settle(args);
     if (mode == QLatin1String("slowmark"))
         return slowMark(args);
+    if (mode == QLatin1String("placing"))
+        return placing(args);
+    if (mode == QLatin1String("replace"))
+        return replace(args);
     if (mode == QLatin1String("reclaim"))
         return reclaim(args);
     if (mode == QLatin1String("lock"))

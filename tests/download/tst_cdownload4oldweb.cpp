@@ -14,7 +14,10 @@
 #include "rawreplyserver.h"
 #include "tavroresources.h"
 
+#include <QApplication>
+#include <QPainter>
 #include <QProgressBar>
+#include <QToolTip>
 #include <QResizeEvent>
 #include <QTableView>
 #include <QtTest>
@@ -43,6 +46,7 @@ private slots:
     void compressedPackageFails();
     void closingStopsTheWorker();
     void closingEndsTheWaitForUpdate();
+    void heldUpdateSaysWhyInTheRow();
 
 private:
     CDownload4oldweb* makeDialog(const QList<SoftItem>& tasks);
@@ -325,6 +329,49 @@ void TestCDownload4oldweb::closingEndsTheWaitForUpdate()
     QVERIFY(m_standin.requestLog().isEmpty());
     m_dialog.reset();
     QVERIFY(m_standin.requestLog().isEmpty());
+}
+
+// Another program holds "Update" past the bound: the batch ends at its
+// first task, and the row says why (in the interface's language), as the
+// web service's dialog does.
+void TestCDownload4oldweb::heldUpdateSaysWhyInTheRow()
+{
+    const HeldUpdateFolder held(200);
+    QVERIFY(held.held());
+    makeDialog({ bmw(), helpDocs() });
+    m_dialog->resize(800, 600);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.data()));
+    m_watcher->answerMessageBox(QMessageBox::Ok);
+    m_dialog->startDownload();
+    QVERIFY(m_watcher->waitAllAnswered());
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->worker()->isFinished(), 60000);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_watcher->seen().size(), 1);
+    QCOMPARE(cell(0)->text(), QString("下载失败"));
+    const QString why = cell(0)->toolTip();
+    QVERIFY2(why.contains(InstallRoot::updateFolder()) && why.contains(QString::fromUtf8("一直被其他程序锁定")),
+             qPrintable(why));
+    // Nothing more was tried.
+    QVERIFY(!cell(1));
+    QVERIFY(m_standin.requestLog().isEmpty());
+
+    // A picture of the dialog with the row's tooltip up, for a look by eye,
+    // kept in TAVRO_GRAB_DIR when it is set.
+    QTemporaryDir scratch;
+    const QString dir = qEnvironmentVariable("TAVRO_GRAB_DIR", scratch.path());
+    QToolTip::showText(cell(0)->mapToGlobal(cell(0)->rect().center()), why, cell(0));
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    QVERIFY(tip);
+    QPixmap picture = m_dialog->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(tip->pos() - m_dialog->mapToGlobal(QPoint(0, 0)), tip->grab());
+    painter.end();
+    QVERIFY(picture.save(dir + "/cdownload4oldweb_held_update.png"));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestCDownload4oldweb)

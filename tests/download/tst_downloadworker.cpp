@@ -69,7 +69,7 @@ private:
     QStringList runBatch(const QList<SoftItem>& tasks) override { return runTasks(tasks); }
     QString endReport(bool ok, int) const override { return QStringLiteral("D-1:%1:3").arg(ok ? 1 : 0); }
     QString installReason(int index) const override { return m_recorder->reasons.value(index); }
-    bool reportsDownloadReasons() const override { return true; }
+    bool reportsTransferReasons() const override { return true; }
     QString downloadReason(int index) const override { return m_recorder->downloadReasons.value(index); }
     bool serveName(const QString& name) override { return m_standin.setFault("download", "hostile", name); }
     void downloadFrom(quint16 port) override;

@@ -231,8 +231,9 @@ void FullDiskInner::keepWithoutRoomForItsMarker_data()
     QTest::addColumn<QString>("more");    // tmpfs options
     QTest::addColumn<int>("downloaded"); // bytes
     QTest::addColumn<QString>("refusal");
-    // The marker's text finds no byte left.
-    QTest::newRow("no byte left") << "" << 16384 << "cannot mark the package kept as";
+    // The marker's text finds no byte left (its first write, saying what
+    // it is).
+    QTest::newRow("no byte left") << "" << 16384 << "cannot write the marker";
     // The marker itself finds no inode left (the folder and the download
     // take both); the package could still be moved to its name.
     QTest::newRow("no inode left") << "nr_inodes=2" << 5 << "cannot mark the package kept in";

@@ -55,8 +55,8 @@ private:
     QStringList runBatch(const QList<SoftItem>& tasks) override { return runTasks(tasks); }
     QString endReport(bool ok, int last) const override { return QStringLiteral("D%1:%2:3").arg(last).arg(ok ? 1 : 0); }
     QString installReason(int index) const override { return m_recorder->reasons.value(index); }
-    bool reportsDownloadReasons() const override { return false; }
-    QString downloadReason(int) const override { return QString(); }
+    bool reportsTransferReasons() const override { return false; }
+    QString downloadReason(int index) const override { return m_recorder->downloadReasons.value(index); }
     bool serveName(const QString& name) override { return m_standin.setFault("dl", "hostile", name); }
     void downloadFrom(quint16 port) override;
     RawPackage rawPackage() const override

@@ -8,6 +8,7 @@
 #include "installroot.h"
 #include "packageholder.h"
 #include "packagestore.h"
+#include "staletemporaries.h"
 #include "updatelink.h"
 #include "machineskip.h"
 
@@ -21,9 +22,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,6 +49,12 @@ private slots:
     void killedWhileSettling();
     void killedWhileReclaiming_data();
     void killedWhileReclaiming();
+    void foreignMarkersStay_data();
+    void foreignMarkersStay();
+    void packageFoundAgainAfterARemount_data();
+    void packageFoundAgainAfterARemount();
+    void placeholderOfAKilledKeep_data();
+    void placeholderOfAKilledKeep();
     void liveMarkerSparesItsName();
     void markerInTheMakingIsNotReclaimed();
     void heldFolderFailsTheKeep_data();
@@ -56,6 +65,7 @@ private slots:
     void recordIsNeverCut_data();
     void recordIsNeverCut();
     void replacedRecordTakesItsCopy();
+    void killedBeforeTheReplacedCopyWent();
     void linkedUpdateFolder_data();
     void linkedUpdateFolder();
 
@@ -80,6 +90,12 @@ private:
     {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    // Sets the file's time (seconds since the epoch).
+    static bool setTime(const QString& path, qint64 seconds)
+    {
+        const struct timespec times[2] = { { time_t(seconds), 0 }, { time_t(seconds), 0 } };
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
     }
     // The marks the markers in folder hold (an empty name where one names nothing).
     static QStringList markedNames(const QString& folder)
@@ -478,6 +494,155 @@ void TestPackageStore::killedWhileReclaiming()
     QCOMPARE(later, takenAgain == "live" ? QStringList{ package } : QStringList());
 }
 
+void TestPackageStore::foreignMarkersStay_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("a user's notes") << QByteArray("my notes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("naming a package in the earlier form")
+        << QByteArray("keep.zip\n259 1 1835011 14 1765790000 123456789\n");
+    QTest::newRow("our heading, then the user's text")
+        << QByteArray("TavroDiag: the marker of a package kept in this folder (2)\nmy notes\n");
+}
+
+// A file of a marker's name that is not a marker of ours is never removed,
+// nor is what it seems to name.
+void TestPackageStore::foreignMarkersStay()
+{
+    QFETCH(QByteArray, content);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    QVERIFY(write(update + "/.tavro-keeping-notes", content));
+    QVERIFY(write(update + "/keep.zip", "the user's own"));
+    // Beside a killed run's marker, which the reclaim does act on.
+    {
+        PackageHolder killed(update, "killed");
+        QCOMPARE(killed.path, update + "/keep (2).zip");
+    }
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList{ update + "/keep (2).zip" });
+    QCOMPARE(QDir(update).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{ ".tavro-keeping-notes", "keep.zip" }));
+    QCOMPARE(Environment::read(update + "/.tavro-keeping-notes"), content);
+    QCOMPARE(Environment::read(update + "/keep.zip"), QByteArray("the user's own"));
+}
+
+void TestPackageStore::packageFoundAgainAfterARemount_data()
+{
+    QTest::addColumn<QString>("change"); // what lies under the package's name at the next reclaim
+    QTest::addColumn<bool>("reclaimed");
+    // A FAT file system mounted again numbers the file afresh, and some
+    // give it the time of its last rename.
+    QTest::newRow("the package, numbered afresh") << "copy" << true;
+    QTest::newRow("the package, numbered afresh, another time") << "copy, time" << true;
+    QTest::newRow("the same size, one byte in the middle other") << "byte" << false;
+    QTest::newRow("one byte more") << "longer" << false;
+    QTest::newRow("an empty file") << "empty" << false;
+}
+
+// A killed run's package is told by its size and digest, not by where it
+// lies on the disk or when it was renamed.
+void TestPackageStore::packageFoundAgainAfterARemount()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, reclaimed);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    QByteArray content;
+    for (int i = 0; content.size() < 100000; ++i)
+        content += QByteArray::number(i * 7919) + ' ';
+    {
+        PackageHolder killed(update, QString::fromLatin1(content));
+        QCOMPARE(killed.path, package);
+    }
+    QCOMPARE(Environment::read(package), content);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(package).constData(), &before), 0);
+    QByteArray now = content;
+    if (change == "byte")
+        now[int(content.size() / 2)] = 'x';
+    else if (change == "longer")
+        now += 'x';
+    else if (change == "empty")
+        now.clear();
+    // Written anew beside it and renamed over it: another inode.
+    QVERIFY(write(update + "/new.tmp", now));
+    if (change == "copy")
+        QVERIFY(setTime(update + "/new.tmp", before.st_mtim.tv_sec));
+    QCOMPARE(::rename(QFile::encodeName(update + "/new.tmp").constData(), QFile::encodeName(package).constData()), 0);
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(package).constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
+
+    const QStringList removed = PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
+    QCOMPARE(removed, reclaimed ? QStringList{ package } : QStringList());
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(entriesButMarkers(update), reclaimed ? QStringList() : QStringList{ "keep.zip" });
+    if (!reclaimed)
+        QCOMPARE(Environment::read(package), now);
+}
+
+void TestPackageStore::placeholderOfAKilledKeep_data()
+{
+    QTest::addColumn<bool>("written"); // killed once the placeholder held what it says
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("then"); // what the user does before the next reclaim
+    QTest::addColumn<QByteArray>("left"); // what stays under the package's name ("-": nothing)
+    QTest::newRow("killed once the placeholder was made") << false << true << "" << QByteArray("-");
+    QTest::newRow("killed once it said what it is") << true << true << "" << QByteArray("-");
+    QTest::newRow("killed once it said what it is, no marker") << true << false << "" << QByteArray("-");
+    QTest::newRow("a user's empty file in its place, made later")
+        << false << true << "empty, later" << QByteArray();
+    QTest::newRow("a user's empty file in its place, made earlier")
+        << false << true << "empty, earlier" << QByteArray();
+    QTest::newRow("a user's file in its place") << true << true << "own" << QByteArray("the user's own");
+    QTest::newRow("a user's file of that size in its place")
+        << true << true << "own, that size" << QByteArray(PackageStore::placeholderText().size(), 'u');
+}
+
+// Where a name is reserved by a placeholder (vfat, exFAT), a kill before
+// the package replaced it leaves nothing under the package's name for good,
+// and a user's file there, empty or not, stays.
+void TestPackageStore::placeholderOfAKilledKeep()
+{
+    QFETCH(bool, written);
+    QFETCH(bool, marked);
+    QFETCH(QString, then);
+    QFETCH(QByteArray, left);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    const qint64 started = qint64(::time(nullptr));
+    Keeper keeper({ "placing", update, "keep.zip", "kept", written ? "1" : "0", marked ? "1" : "0" });
+    QCOMPARE(keeper.line(), QString("placeholder"));
+    keeper.kill();
+    QCOMPARE(Environment::read(package), written ? PackageStore::placeholderText() : QByteArray());
+    QCOMPARE(markedNames(update), marked ? QStringList{ "keep.zip" } : QStringList());
+    if (then.startsWith("empty")) {
+        QVERIFY(QFile::remove(package));
+        QVERIFY(write(package, QByteArray()));
+        QVERIFY(setTime(package, then.endsWith("later") ? started + 3600 : started - 60));
+    } else if (!then.isEmpty()) {
+        QVERIFY(QFile::remove(package));
+        QVERIFY(write(package, left));
+    }
+    // The next batch: what the killed run left goes.
+    StaleTemporaries::sweep(update, StaleTemporaries::updateFolderPatterns());
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(entriesButMarkers(update), left == "-" ? QStringList() : QStringList{ "keep.zip" });
+    if (left != "-")
+        QCOMPARE(Environment::read(package), left);
+    // The name serves again.
+    QVERIFY(write(update + "/.tavro-download-next", "next"));
+    QString why;
+    QCOMPARE(PackageStore::keep(update + "/.tavro-download-next", update, "keep.zip", &why),
+             left == "-" ? package : update + "/keep (2).zip");
+}
+
 void TestPackageStore::liveMarkerSparesItsName()
 {
     TempInstallRoot root;
@@ -607,30 +772,62 @@ void TestPackageStore::stopEndsTheWaitForTheFolder()
 void TestPackageStore::markersNameOnePackage_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ours");
     QTest::addColumn<QString>("name"); // empty: names nothing
-    const QByteArray file = "\n259 1 1835011 4096 1765790000 123456789 1765790000 5\n";
-    QTest::newRow("whole") << "keep (2).zip" + file << "keep (2).zip";
-    QTest::newRow("without a birth time") << QByteArray("keep.zip\n0 44 12 7 1765790000 0\n") << "keep.zip";
-    QTest::newRow("UTF-8") << "\xe5\xae\x9d\xe9\xa9\xac.zip" + file << "宝马.zip";
-    QTest::newRow("cut short") << QByteArray("keep (2).zip\n259 1 18350") << "";
-    QTest::newRow("a name only") << QByteArray("keep (2).zip\n") << "";
-    QTest::newRow("two names") << QByteArray("a.zip\nb.zip\n") << "";
-    QTest::newRow("a path") << "../a.zip" + file << "";
-    QTest::newRow("a temporary's name") << ".tavro-download-x" + file << "";
-    QTest::newRow("a list's name") << "WaitSetup.xml" + file << "";
-    QTest::newRow("a NUL") << QByteArray("a\0b.zip", 7) + file << "";
-    QTest::newRow("not UTF-8") << "\xff.zip" + file << "";
-    QTest::newRow("a number written otherwise") << QByteArray("keep.zip\n0 44 012 7 1 0\n") << "";
-    QTest::newRow("a negative inode") << QByteArray("keep.zip\n0 44 -12 7 1 0\n") << "";
-    QTest::newRow("nanoseconds past a second") << QByteArray("keep.zip\n0 44 12 7 1 1000000000\n") << "";
-    QTest::newRow("seven numbers") << QByteArray("keep.zip\n0 44 12 7 1 0 1\n") << "";
-    QTest::newRow("empty") << QByteArray() << "";
+    const QByteArray heading = "TavroDiag: the marker of a package kept in this folder (2)\n";
+    const QByteArray file = "file 4096 0123456789abcdef0123456789abcdef\n";
+    const auto padded = [](const QByteArray& text) {
+        return text + QByteArray(PackageStore::MarkerBytes - text.size(), '\0');
+    };
+    QTest::newRow("whole") << padded(heading + "leaf keep (2).zip\n" + file) << true << "keep (2).zip";
+    QTest::newRow("placing") << padded(heading + "leaf keep.zip\n" + file + "placing keep.zip 1765790000\n") << true
+                             << "keep.zip";
+    QTest::newRow("placing another name") << padded(heading + "leaf keep.zip\n" + file + "placing keep (2).zip 7\n")
+                                          << true << "keep.zip";
+    QTest::newRow("UTF-8") << padded(heading + "leaf \xe5\xae\x9d\xe9\xa9\xac.zip\n" + file) << true << "宝马.zip";
+    QTest::newRow("naming nothing yet") << padded(heading) << true << "";
+    QTest::newRow("a user's notes") << QByteArray("my notes") << false << "";
+    QTest::newRow("a user's notes, padded") << padded("my notes\n") << false << "";
+    QTest::newRow("the earlier form") << QByteArray("keep.zip\n259 1 1835011 4096 1765790000 123456789\n") << false
+                                      << "";
+    QTest::newRow("not padded") << heading + "leaf keep.zip\n" + file << false << "";
+    QTest::newRow("cut short") << padded(heading + "leaf keep.zip\n" + file).left(500) << false << "";
+    QTest::newRow("a byte too many") << padded(heading + "leaf keep.zip\n" + file) + '\0' << false << "";
+    QTest::newRow("more after the padding") << padded(heading + "leaf keep.zip\n" + file).replace(1000, 1, "x")
+                                            << false << "";
+    QTest::newRow("padded with spaces") << heading + "leaf keep.zip\n" + file
+                                                  + QByteArray(PackageStore::MarkerBytes - heading.size() - 14
+                                                                   - file.size(),
+                                                               ' ')
+                                        << false << "";
+    QTest::newRow("another heading") << padded("TavroDiag: the marker of a package kept in this folder (1)\n")
+                                     << false << "";
+    QTest::newRow("a name only") << padded(heading + "leaf keep.zip\n") << false << "";
+    QTest::newRow("two names") << padded(heading + "leaf a.zip\nleaf b.zip\n" + file) << false << "";
+    QTest::newRow("a path") << padded(heading + "leaf ../a.zip\n" + file) << false << "";
+    QTest::newRow("a temporary's name") << padded(heading + "leaf .tavro-download-x\n" + file) << false << "";
+    QTest::newRow("a list's name") << padded(heading + "leaf WaitSetup.xml\n" + file) << false << "";
+    QTest::newRow("not UTF-8") << padded(heading + "leaf \xff.zip\n" + file) << false << "";
+    QTest::newRow("a size written otherwise") << padded(heading + "leaf keep.zip\nfile 04096 "
+                                                        + file.mid(10)) << false << "";
+    QTest::newRow("a negative size") << padded(heading + "leaf keep.zip\nfile -1 " + file.mid(10)) << false << "";
+    QTest::newRow("a digest in capitals") << padded(heading + "leaf keep.zip\nfile 4096 "
+                                                    + file.mid(10).toUpper())
+                                          << false << "";
+    QTest::newRow("a short digest") << padded(heading + "leaf keep.zip\nfile 4096 0123\n") << false << "";
+    QTest::newRow("placing without a time") << padded(heading + "leaf keep.zip\n" + file + "placing keep.zip\n")
+                                            << false << "";
+    QTest::newRow("placing a path") << padded(heading + "leaf keep.zip\n" + file + "placing ../keep.zip 1\n")
+                                    << false << "";
+    QTest::newRow("empty") << QByteArray() << false << "";
 }
 
 void TestPackageStore::markersNameOnePackage()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, ours);
     QFETCH(QString, name);
+    QCOMPARE(PackageStore::isMarker(content), ours);
     PackageStore::Mark mark;
     const bool names = PackageStore::readMark(content, &mark);
     QCOMPARE(names, !name.isEmpty());
@@ -701,6 +898,26 @@ void TestPackageStore::replacedRecordTakesItsCopy()
     const QByteArray list = Environment::read(InstallRoot::waitSetupListPath());
     QCOMPARE(waitingPackage(list, 223), third);
     QCOMPARE(list.count("<soft softId=\"222\">"), 2);
+}
+
+// A kill after a waiting record replaced an earlier one and before that
+// one's copy went leaves the copy to the next reclaim.
+void TestPackageStore::killedBeforeTheReplacedCopyWent()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    Keeper keeper({ "replace", update, "keep.zip", "first", "second" });
+    QCOMPARE(keeper.line(), update + "/keep.zip");
+    QCOMPARE(keeper.line(), update + "/keep (2).zip");
+    QCOMPARE(keeper.line(), QString("recorded"));
+    keeper.kill();
+    QCOMPARE(waitingPackage(Environment::read(InstallRoot::waitSetupListPath()), 900), update + "/keep (2).zip");
+    QCOMPARE(Environment::read(update + "/keep.zip"), QByteArray("first"));
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList{ update + "/keep.zip" });
+    QCOMPARE(entriesButMarkers(update), (QStringList{ "WaitSetup.xml", "keep (2).zip" }));
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(Environment::read(update + "/keep (2).zip"), QByteArray("second"));
 }
 
 void TestPackageStore::linkedUpdateFolder_data()

@@ -218,7 +218,7 @@ void WorkerChecks::unreadableLengthFailsTheDownload()
     }
     QCOMPARE(runBatch({ raw.task }), reports({ "0:1" }) << endReport(false, 0));
     QCOMPARE(server.requests, 1);
-    if (reportsDownloadReasons())
+    if (reportsTransferReasons())
         QVERIFY2(downloadReason(0).contains("no readable length"), qPrintable(downloadReason(0)));
     // Nothing kept, nothing installed.
     QCOMPARE(env.updateEntries(), QStringList());
@@ -260,7 +260,7 @@ void WorkerChecks::linkedUpdateFolder()
     // The failure says why, in the row where the worker gives one, in the
     // log otherwise.
     const QString why = refusal;
-    if (reportsDownloadReasons())
+    if (reportsTransferReasons())
         QVERIFY2(downloadReason(0).contains(why), qPrintable(downloadReason(0)));
     QVERIFY2(log.contains(why), qPrintable(log.messages().join('\n')));
     // Nothing written where it points, nothing installed.
@@ -275,7 +275,7 @@ void WorkerChecks::controlCharactersInTheServerNameAreEscaped()
     LogCapture log(QtDebugMsg);
     QCOMPARE(runBatch({ item(Plain) }), reports({ "0:1" }) << endReport(false, 0));
     const QString why = downloadReason(0);
-    if (reportsDownloadReasons())
+    if (reportsTransferReasons())
         QVERIFY2(why.contains("a\\x01\\x1B[2Jb.zip"), qPrintable(why));
     for (const QString& line : log.messages() + QStringList{ why })
         QVERIFY2(!hasControl(line), qPrintable(line));
@@ -337,12 +337,11 @@ void WorkerChecks::heldUpdateFolderEndsTheBatch()
     QCOMPARE(runBatch(batch), reports({ "0:1" }) << endReport(false, 0));
     QVERIFY(held && held->held());
     QCOMPARE(server.requests, downloads);
-    // One message says which folder is held, in the interface's language.
+    // One message says which folder is held, in the interface's language,
+    // and the worker gives it as the task's reason (the row shows it).
     const QString heldText = QString::fromUtf8("一直被其他程序锁定");
-    if (reportsDownloadReasons()) {
-        const QString why = downloadReason(0);
-        QVERIFY2(why.contains(env.update()) && why.contains(heldText), qPrintable(why));
-    }
+    const QString why = downloadReason(0);
+    QVERIFY2(why.contains(env.update()) && why.contains(heldText), qPrintable(why));
     int said = 0;
     for (const QString& line : log.messages())
         said += line.contains(env.update()) && line.contains(heldText) ? 1 : 0;

@@ -40,9 +40,10 @@ protected:
     // The worker's report that ends a batch whose last task was last.
     virtual QString endReport(bool ok, int last) const = 0;
     virtual QString installReason(int index) const = 0;
-    // Whether the worker reports why a download failed (else only its log
-    // says so), and that reason.
-    virtual bool reportsDownloadReasons() const = 0;
+    // Why the worker said the download of a task failed (downloadFailed),
+    // and whether it says so for a failed transfer too (else only its log
+    // does); both say so where the package cannot be stored.
+    virtual bool reportsTransferReasons() const = 0;
     virtual QString downloadReason(int index) const = 0;
     // The stand-in names every package so from now on.
     virtual bool serveName(const QString& name) = 0;

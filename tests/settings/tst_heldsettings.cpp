@@ -10,7 +10,9 @@
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
 
+#include "logcapture.h"
 #include "tempinstallroot.h"
+#include "usernamespace.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -41,14 +43,31 @@ QStringList holdStatements(const QString& kind)
         return { "PRAGMA journal_mode=DELETE", "BEGIN EXCLUSIVE", write };
     if (kind == QLatin1String("exclusive transaction"))
         return { "BEGIN EXCLUSIVE", write };
+    if (kind == QLatin1String("open")) // no hold: the store kept open, as a window keeps it
+        return { "SELECT COUNT(*) FROM setting_table" };
     return { "BEGIN IMMEDIATE", write };
+}
+
+// Statements separated by ';', none empty.
+QStringList statementsOf(const QString& text)
+{
+    QStringList statements;
+    for (const QString& statement : text.split(QLatin1Char(';'))) {
+        if (!statement.trimmed().isEmpty())
+            statements.append(statement.trimmed());
+    }
+    return statements;
 }
 
 // Helper mode: holds the store until a line (or the end) on its input, or
 // past limitMs when that is not negative, then rolls back and closes, which
 // lets go of every lock; it says which of the two ended the hold. As another
 // program of the suite would, it may write with plain SQL just before the
-// hold and just after it (statements not empty).
+// hold and just after it (statements not empty). Lines it takes meanwhile:
+// "write <ms> <statement>" runs the statement inside the hold that long
+// after the line, saying "writing at <ms since 1970>" just before it and
+// "wrote" once done; "wait <ms>" ends the hold that long after the line;
+// "commit" ends it keeping what was written in it; any other line ends it.
 int runHolder(const QString& file, const QString& kind, int limitMs, const QString& before, const QString& after)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -60,31 +79,46 @@ int runHolder(const QString& file, const QString& kind, int limitMs, const QStri
             return 2;
         }
         QSqlQuery q(db);
-        QStringList statements = holdStatements(kind);
-        if (!before.isEmpty())
-            statements.prepend(before);
-        for (const QString& statement : qAsConst(statements)) {
-            if (!q.exec(statement)) {
-                std::printf("failed %s: %s\n", qPrintable(statement), qPrintable(q.lastError().text()));
-                return 3;
+        const auto runAll = [&q](const QStringList& statements) {
+            for (const QString& statement : statements) {
+                if (!q.exec(statement)) {
+                    std::printf("failed %s: %s\n", qPrintable(statement), qPrintable(q.lastError().text()));
+                    return false;
+                }
             }
-        }
-        q.finish();
-        std::printf("held\n");
-        pollfd input = { 0, POLLIN, 0 };
-        if (::poll(&input, 1, limitMs) == 0) {
-            std::printf("released by itself\n");
-        } else {
-            char line[64];
-            (void)std::fgets(line, sizeof line, stdin);
-            std::printf("released on request\n");
-        }
-        q.exec(QStringLiteral("ROLLBACK"));
-        if (!after.isEmpty() && !q.exec(after)) {
-            std::printf("failed %s: %s\n", qPrintable(after), qPrintable(q.lastError().text()));
+            q.finish();
+            return true;
+        };
+        if (!runAll(statementsOf(before) + holdStatements(kind)))
             return 3;
+        std::printf("held\n");
+        bool commit = false;
+        for (;;) {
+            pollfd input = { 0, POLLIN, 0 };
+            if (::poll(&input, 1, limitMs) == 0) {
+                std::printf("released by itself\n");
+                break;
+            }
+            char line[1024];
+            const QByteArray command = std::fgets(line, sizeof line, stdin) ? QByteArray(line).trimmed() : QByteArray();
+            if (command.startsWith("write ")) {
+                const int space = command.indexOf(' ', 6);
+                QThread::msleep(command.mid(6, space - 6).toULong());
+                std::printf("writing at %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+                if (!runAll({ QString::fromUtf8(command.mid(space + 1)) }))
+                    return 3;
+                std::printf("wrote\n");
+                continue;
+            }
+            if (command.startsWith("wait "))
+                QThread::msleep(command.mid(5).toULong());
+            commit = command == "commit";
+            std::printf("released on request\n");
+            break;
         }
-        q.finish();
+        q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        if (!runAll(statementsOf(after)))
+            return 3;
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
@@ -125,6 +159,34 @@ public:
     }
 
     void release() { m_process.write("release\n"); }
+    // Ends the hold delayMs after now, as a transaction of that length would.
+    void releaseAfter(int delayMs) { tell(QByteArray("wait ") + QByteArray::number(delayMs)); }
+    // Ends the hold keeping what was written in it.
+    void commit() { tell("commit"); }
+    // Runs statement inside the hold delayMs after now; wrote() waits for it.
+    void writeDuringHold(int delayMs, const QString& statement)
+    {
+        tell("write " + QByteArray::number(delayMs) + ' ' + statement.toUtf8());
+    }
+
+    // Waits until the write asked for is done; *at is the time (ms since
+    // 1970) just before it ran.
+    bool wrote(qint64* at)
+    {
+        while (!m_said.contains("wrote\n")) {
+            if (m_process.state() == QProcess::NotRunning || !m_process.waitForReadyRead(60000))
+                return false;
+            m_said += m_process.readAll();
+        }
+        const int start = m_said.indexOf("writing at ");
+        const int end = m_said.indexOf("wrote\n");
+        if (start < 0 || start > end)
+            return false;
+        bool ok = false;
+        *at = m_said.mid(start + 11, m_said.indexOf('\n', start) - start - 11).toLongLong(&ok);
+        m_said.remove(start, end + 6 - start);
+        return ok;
+    }
 
     bool released()
     {
@@ -140,6 +202,13 @@ public:
     QByteArray said() const { return m_said.trimmed(); }
 
 private:
+    // Sends a line now: the caller may block before the event loop runs.
+    void tell(const QByteArray& line)
+    {
+        m_process.write(line + '\n');
+        m_process.waitForBytesWritten(30000);
+    }
+
     QProcess m_process;
     QByteArray m_said;
 };
@@ -264,6 +333,10 @@ private slots:
     void pendingWriteAtExit();
     void delayedWriteYieldsToALaterOne_data();
     void delayedWriteYieldsToALaterOne();
+    void stampsThatCannotBeNewerOrderNothing();
+    void laterWriteWhileTheDelayedOneWaitsStands();
+    void laterWriteDuringTheOpeningsWaitStands();
+    void failedDelayedWriteSaysWhy();
 };
 
 void TestHeldSettings::initTestCase()
@@ -609,6 +682,164 @@ void TestHeldSettings::delayedWriteYieldsToALaterOne()
     }
     QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), expected);
     QCOMPARE(QRXSettings().GetOrbelHotkey(), expected);
+}
+
+// A stamp later than the moment a delayed write lands cannot be a write that
+// happened: it comes from a clock ahead or a corrupt file and orders nothing,
+// so the write lands, and the log names the stamp it did not trust. A stamp
+// ahead by less than the allowance (a clock set back a little) is a later
+// write all the same: the delayed one yields, and the log says so with both
+// times. The other program wrote every key before this one's writes; the
+// stamps are set as its hold ends, and the writes land right after.
+void TestHeldSettings::stampsThatCannotBeNewerOrderNothing()
+{
+    enum Logged { NotTrusted, Dropped, Nothing };
+    struct Case
+    {
+        const char* key;
+        const char* stamp;
+        Logged logged;
+    };
+    const Case cases[] = {
+        { "ClockFiveSecondsAhead", "julianday('now', '+5 seconds')", NotTrusted },
+        { "ClockADayAhead", "julianday('now', '+1 day')", NotTrusted },
+        { "Corrupt1e300", "1e300", NotTrusted },
+        { "CorruptInfinity", "9e999", NotTrusted },
+        { "CorruptText", "'not a time'", NotTrusted },
+        // SQLite keeps no NaN: the column holds no value, which is no stamp.
+        { "CorruptNaN", "0.0/0.0", Nothing },
+        { "ClockWithinTheAllowance", "julianday('now', '+0.5 seconds')", Dropped },
+    };
+    QStringList before;
+    QStringList after;
+    for (const Case& c : cases) {
+        before.append(QStringLiteral("INSERT INTO setting_table VALUES('%1', 'theirs')").arg(c.key));
+        after.append(QStringLiteral("UPDATE setting_stamp SET stamp=%1 WHERE item='%2'").arg(c.stamp, c.key));
+    }
+
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().OpenSettingFile());
+    Holder holder;
+    QString error;
+    QVERIFY2(holder.hold(file, QStringLiteral("exclusive transaction"), &error, -1, before.join(';'), after.join(';')),
+             qPrintable(error));
+    for (const Case& c : cases) {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QVERIFY(store.SetCustomValue(QLatin1String(c.key), QStringLiteral("ours")));
+    }
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), int(sizeof cases / sizeof *cases));
+    holder.release();
+    QVERIFY(holder.released());
+
+    LogCapture log;
+    QRXSettingsPrivate::FlushPending();
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 0);
+    const QString time = QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z");
+    const QString said = log.messages().join(QLatin1Char('\n'));
+    for (const Case& c : cases) {
+        const QString key = QLatin1String(c.key);
+        QCOMPARE(storedValue(file, key), c.logged == Dropped ? QString("theirs") : QString("ours"));
+        const QRegularExpression notTrusted(QStringLiteral("the stamp of \"%1\" \\(.+\\) is later than now \\(%2\\) or no "
+                                                           "time; not trusted: the delayed write made at %2 lands")
+                                                .arg(key, time));
+        const QRegularExpression dropped(QStringLiteral("the delayed write of \"%1\" made at %2 is dropped: the key "
+                                                        "was written at %2, after it")
+                                             .arg(key, time));
+        QVERIFY2(notTrusted.match(said).hasMatch() == (c.logged == NotTrusted), qPrintable(key + ": " + said));
+        QVERIFY2(dropped.match(said).hasMatch() == (c.logged == Dropped), qPrintable(key + ": " + said));
+    }
+}
+
+// The stamp is read and the delayed write made in one write transaction
+// that holds the store. The store is held against writing only: a stamp
+// reads at once, a write waits. The hold ends, past the allowance, and
+// another program writes the key while the delayed write waits: its write
+// is the later one and stands. Were the stamp read before the store was
+// this write's, or the landing time, that write would be overwritten.
+void TestHeldSettings::laterWriteWhileTheDelayedOneWaitsStands()
+{
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().OpenSettingFile());
+    Holder holder;
+    QString error;
+    QVERIFY2(holder.hold(file, QStringLiteral("write transaction"), &error, -1, QString(),
+                         QStringLiteral("UPDATE setting_table SET dataValue='later' WHERE item='OrbelHotkey'")),
+             qPrintable(error));
+    QVERIFY(QRXSettings().SetOrbelHotkey(QStringLiteral("earlier")));
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 1);
+
+    holder.releaseAfter(1500);
+    QRXSettingsPrivate::FlushPending(60000);
+    QVERIFY(holder.released());
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 0);
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("later"));
+    QCOMPARE(QRXSettings().GetOrbelHotkey(), QString("later"));
+}
+
+// A setter's write is made when it is called, before the opening waits for
+// a held store: another program's write made during that wait is later, and
+// the delayed write yields to it once the store frees.
+void TestHeldSettings::laterWriteDuringTheOpeningsWaitStands()
+{
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().OpenSettingFile());
+    Holder holder;
+    QString error;
+    QVERIFY2(holder.hold(file, QStringLiteral("exclusive locking mode"), &error), qPrintable(error));
+
+    // Half-way through the GUI thread's wait of a second.
+    holder.writeDuringHold(500, QStringLiteral("INSERT OR REPLACE INTO setting_table VALUES('WiFiRssi', '5')"));
+    const qint64 called = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(QRXSettings().SetDataWiFiRssi(QRXSettings::WIFI_RSSI_3));
+    qint64 written = 0;
+    QVERIFY(holder.wrote(&written));
+    QVERIFY2(written > called, "the other program wrote before the setter was called");
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 1);
+
+    holder.commit();
+    QVERIFY(holder.released());
+    QTRY_COMPARE_WITH_TIMEOUT(QRXSettingsPrivate::PendingWrites(), 0, 60000);
+    QCOMPARE(storedValue(file, QStringLiteral("WiFiRssi")), QString("5"));
+    QCOMPARE(QRXSettings().GetDataWiFiRssi(), QRXSettings::WIFI_RSSI_5);
+}
+
+// A delayed write the store refuses says why in the log, and lands once the
+// store takes writes again. Another program keeps the store open meanwhile,
+// as a window of the suite would.
+void TestHeldSettings::failedDelayedWriteSaysWhy()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().OpenSettingFile());
+    Holder open;
+    Holder holder;
+    QString error;
+    QVERIFY2(open.hold(file, QStringLiteral("open"), &error), qPrintable(error));
+    QVERIFY2(holder.hold(file, QStringLiteral("exclusive transaction"), &error), qPrintable(error));
+    QVERIFY(QRXSettings().SetOrbelHotkey(QStringLiteral("delayed")));
+    holder.release();
+    QVERIFY(holder.released());
+
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    LogCapture log;
+    QRXSettingsPrivate::FlushPending();
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(QRXSettingsPrivate::PendingWrites(), 1);
+    const QString said = log.messages().join(QLatin1Char('\n'));
+    const QRegularExpressionMatch failed
+        = QRegularExpression(QStringLiteral("a delayed write of \"OrbelHotkey\" failed: (.*); it is tried again")).match(said);
+    QVERIFY2(failed.hasMatch(), qPrintable(said));
+    QVERIFY2(failed.captured(1).contains(QLatin1String("readonly")), qPrintable(said));
+
+    QTRY_COMPARE_WITH_TIMEOUT(QRXSettingsPrivate::PendingWrites(), 0, 60000);
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("delayed"));
+    open.release();
+    QVERIFY(open.released());
 }
 
 int main(int argc, char* argv[])

@@ -114,6 +114,63 @@ double stampOf(const QString& file, const QString& key)
     return stamp;
 }
 
+// The stamps as the previous build added them: a side table without a key,
+// its two triggers scanning it for the key they replace.
+QStringList previousBuildStamps()
+{
+    const QString replace = QStringLiteral(" ON setting_table BEGIN DELETE FROM setting_stamp WHERE item=NEW.item; "
+                                           "INSERT INTO setting_stamp VALUES(NEW.item, julianday('now')); END");
+    return { "CREATE TABLE IF NOT EXISTS setting_stamp (item TEXT, stamp REAL)",
+             "CREATE TRIGGER IF NOT EXISTS setting_stamp_insert AFTER INSERT" + replace,
+             "CREATE TRIGGER IF NOT EXISTS setting_stamp_update AFTER UPDATE" + replace };
+}
+
+// A store the previous build made and wrote: a key from before its stamps
+// (no stamp), keys its triggers stamped, one stamp its delayed write set.
+bool createdByThePreviousBuild(const QString& file, QString* error)
+{
+    return plainSql(file,
+                    QStringList { "PRAGMA journal_mode=WAL",
+                                  "CREATE TABLE setting_table (item varchar(50) PRIMARY KEY, dataValue TEXT)",
+                                  "INSERT INTO setting_table VALUES('OrbelProductSite', '127.0.0.1:8080')" }
+                        + previousBuildStamps()
+                        + QStringList { "INSERT INTO setting_table VALUES('OrbelLanguage', 'de')",
+                                        "INSERT OR REPLACE INTO setting_table VALUES('OrbelHotkey', 'module')",
+                                        "UPDATE setting_stamp SET stamp=2461000.25 WHERE item='OrbelHotkey'" },
+                    error);
+}
+
+// Every row of a table, "item=value" in the order of the items.
+QStringList rowsOf(const QString& file, const QString& table, const QString& column)
+{
+    QStringList rows;
+    onRawConnection(file, [&](QSqlQuery& q) {
+        if (q.exec(QStringLiteral("SELECT item, %1 FROM %2 ORDER BY item").arg(column, table))) {
+            while (q.next())
+                rows.append(q.value(0).toString() + '=' + q.value(1).toString());
+        }
+    });
+    return rows;
+}
+
+// True when a stamp is found, and replaced, by its key rather than a scan.
+bool stampsKeyed(const QString& file)
+{
+    bool keyed = true;
+    int plans = 0;
+    onRawConnection(file, [&](QSqlQuery& q) {
+        for (const char* statement : { "SELECT stamp FROM setting_stamp WHERE item='k'", "DELETE FROM setting_stamp WHERE item='k'" }) {
+            if (!q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement))
+                keyed = false;
+            while (q.next()) {
+                ++plans;
+                keyed = keyed && q.value(3).toString().startsWith(QLatin1String("SEARCH"));
+            }
+        }
+    });
+    return keyed && plans == 2;
+}
+
 const int WriterRounds = 150;
 
 // Child-process mode: writes the shared keys many times; exit code 0 only
@@ -160,6 +217,8 @@ private slots:
     void otherProgramsWriteAsBefore_data();
     void otherProgramsWriteAsBefore();
     void storeOfAnotherProgramGetsStamps();
+    void storeOfThePreviousBuildKeepsItsStamps();
+    void readOnlyStoreWithoutStampsReads_data();
     void readOnlyStoreWithoutStampsReads();
     void busyStoreWithoutStampsIsNotHeld();
 };
@@ -189,6 +248,7 @@ void TestQRXSettings::firstOpenCreatesOwnerOnlyFileWithDefaultRows()
     for (const auto& row : fixtureRows())
         QCOMPARE(store.GetCustomValue(row.first).toString(), row.second);
     QCOMPARE(rawValue(file, "OrbelProductSite"), QString("127.0.0.1:8080"));
+    QVERIFY(stampsKeyed(file));
 
     // The store runs with a write-ahead log whose files are owner-only too.
     QVERIFY(store.SetCustomValue(QStringLiteral("walProbe"), QStringLiteral("1")));
@@ -547,19 +607,80 @@ void TestQRXSettings::storeOfAnotherProgramGetsStamps()
     QVERIFY2(plainSql(file, { "UPDATE setting_table SET dataValue='fr' WHERE item='OrbelLanguage'" }, &error),
              qPrintable(error));
     QVERIFY(stampOf(file, "OrbelLanguage") > 0);
+    QVERIFY(stampsKeyed(file));
     QCOMPARE(tableColumns(file), QStringList({ "item", "dataValue" }));
     QCOMPARE(rawValue(file, "OrbelLanguage"), QString("fr"));
 }
 
-// A store this user may only read, made by another program, still opens and
-// reads though its stamps cannot be added.
-void TestQRXSettings::readOnlyStoreWithoutStampsReads()
+// The previous build kept the stamps in a table without a key: the first
+// opening keys it and keeps every value and stamp. That build, still run by
+// other programs, finds its stamps complete (it tests their names) and
+// reads and sets a stamp as before.
+void TestQRXSettings::storeOfThePreviousBuildKeepsItsStamps()
 {
-    TAVRO_RUN_UNPRIVILEGED();
     TempInstallRoot root;
     const QString file = root.filePath("settings.dat");
     QString error;
-    QVERIFY2(createdByAnotherProgram(file, &error), qPrintable(error));
+    QVERIFY2(createdByThePreviousBuild(file, &error), qPrintable(error));
+    QVERIFY(!stampsKeyed(file));
+    const QStringList values = rowsOf(file, "setting_table", "dataValue");
+    const QStringList stamps = rowsOf(file, "setting_stamp", "stamp");
+    QCOMPARE(stamps.size(), 2);
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QCOMPARE(store.GetOrbelLanguage(), QString("de"));
+    }
+    QVERIFY(stampsKeyed(file));
+    QCOMPARE(rowsOf(file, "setting_table", "dataValue"), values);
+    QCOMPARE(rowsOf(file, "setting_stamp", "stamp"), stamps);
+
+    int objects = 0;
+    qint64 stamp = 0;
+    onRawConnection(file, [&](QSqlQuery& q) {
+        if (q.exec("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('setting_stamp', 'setting_stamp_insert', "
+                   "'setting_stamp_update')")
+            && q.next())
+            objects = q.value(0).toInt();
+        q.exec("UPDATE setting_stamp SET stamp=CAST('1765700000123' AS INTEGER) / 86400000.0 + 2440587.5 "
+               "WHERE item='OrbelLanguage'");
+        if (q.exec("SELECT CAST(ROUND((MAX(stamp) - 2440587.5) * 86400000) AS INTEGER) FROM setting_stamp "
+                   "WHERE item='OrbelLanguage'")
+            && q.next())
+            stamp = q.value(0).toLongLong();
+    });
+    QCOMPARE(objects, 3);
+    QCOMPARE(stamp, Q_INT64_C(1765700000123));
+
+    // Writes of any program are stamped in the keyed table, one row a key.
+    QVERIFY2(plainSql(file, { "UPDATE setting_table SET dataValue='v' WHERE item='OrbelProductSite'",
+                              "INSERT OR REPLACE INTO setting_table VALUES('OrbelHotkey', 'v')" },
+                      &error),
+             qPrintable(error));
+    QVERIFY(stampOf(file, "OrbelProductSite") > stampOf(file, "OrbelLanguage"));
+    QVERIFY(stampOf(file, "OrbelHotkey") > stampOf(file, "OrbelLanguage"));
+    QCOMPARE(rowsOf(file, "setting_stamp", "stamp").size(), 3);
+}
+
+void TestQRXSettings::readOnlyStoreWithoutStampsReads_data()
+{
+    QTest::addColumn<bool>("previousBuild");
+    QTest::newRow("made by another program") << false;
+    QTest::newRow("stamped by the previous build") << true;
+}
+
+// A store this user may only read, made by another program or stamped by
+// the previous build, still opens and reads though its stamps cannot be
+// added or keyed.
+void TestQRXSettings::readOnlyStoreWithoutStampsReads()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    QFETCH(bool, previousBuild);
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QString error;
+    QVERIFY2(previousBuild ? createdByThePreviousBuild(file, &error) : createdByAnotherProgram(file, &error),
+             qPrintable(error));
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
     LogCapture log;
     QRXSettings store;

@@ -25,6 +25,8 @@ QStringList unshareArguments(Role role)
 {
     if (role == Role::MountingRoot)
         return { QStringLiteral("--map-root-user"), QStringLiteral("--mount") };
+    if (role == Role::HostRoot)
+        return { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private") };
     return { QStringLiteral("--map-user=%1").arg(QLatin1String(UnprivilegedId)),
              QStringLiteral("--map-group=%1").arg(QLatin1String(UnprivilegedId)) };
 }
@@ -33,7 +35,7 @@ QStringList unshareArguments(Role role)
 // program started as the unprivileged user.
 QStringList probeCommand(Role role)
 {
-    if (role == Role::MountingRoot)
+    if (role == Role::MountingRoot || role == Role::HostRoot)
         return { QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("mount -t tmpfs -o size=64k tmpfs /tmp") };
     return { QStringLiteral("true") };
 }

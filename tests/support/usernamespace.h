@@ -7,10 +7,12 @@
 // Runs cases of a test program again inside a new user namespace, either
 // as the namespace's root in a mount namespace of its own (to mount small
 // file systems), or as an unprivileged user, so that file permissions bind
-// even when the suite runs as root (as CI does).
+// even when the suite runs as root (as CI does); or, run as root, in a
+// mount namespace of its own only, keeping root's own powers (loop devices,
+// FUSE file systems on block devices), so what it mounts goes with it.
 namespace UserNamespace {
 
-enum class Role { MountingRoot, Unprivileged };
+enum class Role { MountingRoot, Unprivileged, HostRoot };
 
 // Set in the environment of every run inside a namespace.
 extern const char InnerVariable[];

@@ -29,6 +29,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,26 +51,51 @@ const char* const InsertDefaultSql = "INSERT INTO setting_table VALUES(?, ?)";
 // that know nothing of it are stamped too; "setting_table" stays as every
 // program reads it. A write the store kept for later lands only when no one
 // wrote its key after it was made, and its stamp is then when it was made.
-// The side table has no constraint, so that no conflict clause of a statement
-// that fires the triggers can make them fail it or skip the stamp, and the
-// triggers use nothing that an old SQLite cannot read: every program of the
-// suite must still open the file.
+// The side table is keyed by item, so a write finds its stamp by the key
+// whatever the number of keys. The triggers delete and insert rather than
+// replace: the conflict clause of a statement that fires them (another
+// program's UPDATE OR FAIL, INSERT OR IGNORE) would govern a REPLACE inside
+// them, failing that statement or skipping the stamp, and a delete then an
+// insert of one key never conflicts. They use nothing that an old SQLite
+// cannot read (no WITHOUT ROWID, no upsert; julianday() is 'now' in all of
+// them): every program of the suite must still open the file.
+// The table's key shows in its index. The previous build kept the table
+// without one: its stamps move into a keyed table. That build tests the
+// three names only, so it uses the keyed table as it finds it.
 const char* const StampTestSql = "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('setting_stamp', "
-                                 "'setting_stamp_insert', 'setting_stamp_update')";
-const int StampObjects = 3;
+                                 "'setting_stamp_insert', 'setting_stamp_update', 'sqlite_autoindex_setting_stamp_1')";
+const int StampObjects = 4;
+const char* const UnkeyedStampTestSql = "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='setting_stamp' "
+                                        "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name='sqlite_autoindex_setting_stamp_1')";
+const char* const KeyStampsSql[] = {
+    "CREATE TEMP TABLE setting_stamp_kept AS SELECT item, MAX(stamp) AS stamp FROM main.setting_stamp GROUP BY item",
+    "DROP TRIGGER IF EXISTS main.setting_stamp_insert",
+    "DROP TRIGGER IF EXISTS main.setting_stamp_update",
+    "DROP TABLE main.setting_stamp",
+    "CREATE TABLE main.setting_stamp (item TEXT PRIMARY KEY, stamp REAL)",
+    "INSERT INTO main.setting_stamp SELECT item, stamp FROM temp.setting_stamp_kept",
+    "DROP TABLE temp.setting_stamp_kept",
+};
 #define QRX_STAMP_NEW                                                                                  \
     " ON setting_table BEGIN DELETE FROM setting_stamp WHERE item=NEW.item; "                          \
-    "INSERT INTO setting_stamp VALUES(NEW.item, julianday('now')); END"
+    "INSERT INTO setting_stamp VALUES(NEW.item, julianday()); END"
 const char* const CreateStampSql[] = {
-    "CREATE TABLE IF NOT EXISTS setting_stamp (item TEXT, stamp REAL)",
+    "CREATE TABLE IF NOT EXISTS setting_stamp (item TEXT PRIMARY KEY, stamp REAL)",
     "CREATE TRIGGER IF NOT EXISTS setting_stamp_insert AFTER INSERT" QRX_STAMP_NEW,
     "CREATE TRIGGER IF NOT EXISTS setting_stamp_update AFTER UPDATE" QRX_STAMP_NEW,
 };
 #undef QRX_STAMP_NEW
-// Stamps as ms since 1970, the clock of the writes this process keeps.
-const char* const SelectStampSql =
-    "SELECT CAST(ROUND((MAX(stamp) - 2440587.5) * 86400000) AS INTEGER) FROM setting_stamp WHERE item=?";
+const char* const SelectStampSql = "SELECT stamp FROM setting_stamp WHERE item=?";
+// A delayed write's stamp: when it was made, in ms since 1970.
 const char* const WriteStampSql = "UPDATE setting_stamp SET stamp=CAST(? AS INTEGER) / 86400000.0 + 2440587.5 WHERE item=?";
+// How far a stamp may lie ahead of the time a delayed write lands and still
+// order it. The programs of one machine stamp on one wall clock, in ms, so a
+// stamp of theirs is never ahead of a later reading of it; the allowance
+// covers that clock stepped back a little between the two (NTP steps it only
+// past 128 ms, and slews less) and the clocks of machines kept in step. A
+// stamp further ahead, from a clock seconds ahead or a corrupt file, cannot
+// be a write that happened: it orders nothing, and the write lands.
+const qint64 FutureStampAllowanceMs = 1000;
 // How long a statement waits for another connection's lock before failing.
 const int BusyTimeoutMs = 10000;
 // The same on the GUI thread: far above another program's ordinary write
@@ -321,6 +347,35 @@ qint64 writeTime()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// A stamp (a Julian day) as ms since 1970; false for no stamp, text, or a
+// number that is no time a clock shows (1e300).
+bool stampTime(const QVariant& stamp, qint64* ms)
+{
+    if (stamp.isNull() || (stamp.userType() != QMetaType::Double && stamp.userType() != QMetaType::LongLong))
+        return false;
+    const double value = std::round((stamp.toDouble() - 2440587.5) * 86400000.0);
+    const QDateTime time = std::isfinite(value) && std::fabs(value) < 1e17
+                               ? QDateTime::fromMSecsSinceEpoch(qint64(value), Qt::UTC)
+                               : QDateTime();
+    if (!time.isValid())
+        return false;
+    *ms = qint64(value);
+    return true;
+}
+
+QString timeText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+QString stampText(const QVariant& stamp)
+{
+    qint64 ms = 0;
+    if (stampTime(stamp, &ms))
+        return timeText(ms);
+    return stamp.isNull() ? QStringLiteral("none") : QStringLiteral("\"%1\"").arg(stamp.toString());
+}
+
 bool isBusyError(const QSqlError& error)
 {
     bool ok = false;
@@ -486,7 +541,7 @@ void QRXSettingsPrivate::FlushPending(int waitMs)
                 if (ran == Ran::Failed && !k.failureLogged) {
                     k.failureLogged = true;
                     logCritical(QStringLiteral("settings.dat: a delayed write of \"%1\" failed: %2; it is tried again")
-                                    .arg(entry.first, d->query ? d->query->lastError().text() : QString()));
+                                    .arg(entry.first, d->failure));
                 }
                 break;
             }
@@ -540,6 +595,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::run(Access access, const QString& sq
         return Ran::Done;
     }
     const QSqlError error = query->lastError();
+    failure = error.text();
     if (!isBusyError(error))
         return Ran::Failed;
     if (busyTimeoutMs > 0)
@@ -653,12 +709,19 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::count(const char* sql, int* n)
 }
 
 // Inside a write transaction: adds the stamps of writes where they are
-// missing. A store made by another program has none.
+// missing. A store made by another program has none; one the previous build
+// stamped has them in a table without a key, and keeps them in a keyed one.
 QRXSettingsPrivate::Ran QRXSettingsPrivate::ensureStamps()
 {
     int objects = 0;
     Ran ran = count(StampTestSql, &objects);
-    for (int i = 0; ran == Ran::Done && objects < StampObjects && i < int(sizeof CreateStampSql / sizeof *CreateStampSql); ++i)
+    if (ran != Ran::Done || objects >= StampObjects)
+        return ran;
+    int unkeyed = 0;
+    ran = count(UnkeyedStampTestSql, &unkeyed);
+    for (int i = 0; ran == Ran::Done && unkeyed > 0 && i < int(sizeof KeyStampsSql / sizeof *KeyStampsSql); ++i)
+        ran = run(Access::Write, QLatin1String(KeyStampsSql[i]));
+    for (int i = 0; ran == Ran::Done && i < int(sizeof CreateStampSql / sizeof *CreateStampSql); ++i)
         ran = run(Access::Write, QLatin1String(CreateStampSql[i]));
     query->finish();
     return ran;
@@ -877,12 +940,20 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
     if (query)
         return Ran::Done;
     QString error;
-    return connectStore(&error);
+    const Ran ran = connectStore(&error);
+    if (ran != Ran::Done)
+        failure = error;
+    return ran;
 }
 
-// A write that the store kept, made at madeAt, lands only when no one wrote
-// key after it was made; *stored is what the key holds afterwards. The test
-// and the write run in one write transaction.
+// A write that the store kept, made at madeAt, lands unless a write of key
+// stamped after it came first: a stamp later than madeAt and not later than
+// now (the landing) plus the allowance. A stamp further ahead comes from a
+// clock ahead or a corrupt file and orders nothing. *stored is what the key
+// holds afterwards. The stamp is read and the write made in one write
+// transaction, so no other program's write comes between them; the landing
+// time is read once that transaction holds the store, so every write
+// stamped before it is in.
 QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt,
                                                                 QVariant* stored)
 {
@@ -895,14 +966,19 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
         return ran;
     }
     ran = ensureStamps();
-    qint64 stamp = 0;
+    const qint64 landing = writeTime();
+    QVariant stamp;
     if (ran == Ran::Done) {
         ran = run(Access::Read, QLatin1String(SelectStampSql), { key });
         if (ran == Ran::Done && query->next())
-            stamp = query->value(0).toLongLong();
+            stamp = query->value(0);
         query->finish();
     }
-    if (ran == Ran::Done && stamp > madeAt) {
+    qint64 stampedAt = 0;
+    const bool timed = stampTime(stamp, &stampedAt);
+    const bool trusted = timed && stampedAt <= landing + FutureStampAllowanceMs;
+    const bool outdated = trusted && stampedAt > madeAt;
+    if (ran == Ran::Done && outdated) {
         *stored = QVariant();
         ran = run(Access::Read, QLatin1String(SelectSql), { key });
         if (ran == Ran::Done && query->next())
@@ -919,6 +995,17 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
     if (ran != Ran::Done)
         query->exec(QStringLiteral("ROLLBACK"));
     query->finish();
+    if (ran != Ran::Done)
+        return ran;
+    if (outdated) {
+        logCritical(QStringLiteral("settings.dat: the delayed write of \"%1\" made at %2 is dropped: the key was "
+                                   "written at %3, after it (now %4)")
+                        .arg(key, timeText(madeAt), timeText(stampedAt), timeText(landing)));
+    } else if (!stamp.isNull() && !trusted) {
+        logCritical(QStringLiteral("settings.dat: the stamp of \"%1\" (%2) is later than now (%3) or no time; "
+                                   "not trusted: the delayed write made at %4 lands")
+                        .arg(key, stampText(stamp), timeText(landing), timeText(madeAt)));
+    }
     return ran;
 }
 

@@ -65,6 +65,8 @@ public:
     int forcedWaitMs;
     // The last opening failed only because another connection held the store.
     bool heldAtOpening;
+    // Why the last statement or connection that did not get through failed.
+    QString failure;
 
     // SetCustomValue of a write made at madeAt (ms since 1970).
     bool set(const QString& key, const QVariant& value, qint64 madeAt);
