@@ -28,6 +28,7 @@
 #include "tavrosoap.h"
 #include "usercentersoap.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QXmlStreamReader>
@@ -63,9 +64,10 @@ struct Outcome
     QByteArray record; // the response as the runtime writes it, or the fault; the header
     QByteArray literal; // the first child of the result that no member takes
     // What the response made, written out as a tree, went past half the
-    // reply's budget (the writing stopped there): with a caller's copy of
-    // it, past the budget.
+    // reply's budget: with a caller's copy of it, past the budget.
     bool pastBudget = false;
+    // ... past twice the budget, where the writing stopped.
+    bool unbounded = false;
     // The runtime read a fault the server sent.
     bool serverFault = false;
     bool operator==(const Outcome &o) const
@@ -96,26 +98,38 @@ struct Literal<Response, std::void_t<decltype(std::declval<Response>().return_->
     }
 };
 
-// Collects what the runtime writes, up to a cap; past it the stream fails
-// and the writer stops.
-class CappedBuffer : public std::streambuf
+// What the runtime writes: its first KeptBytes as they are, all of it by its
+// digest, up to a cap; past the cap the stream fails and the writer stops.
+class WrittenRecord : public std::streambuf
 {
 public:
-    explicit CappedBuffer(qint64 cap)
+    static constexpr qint64 KeptBytes = 1 << 20;
+    explicit WrittenRecord(qint64 cap)
         : m_cap(cap)
+        , m_digest(QCryptographicHash::Sha1)
     {
     }
-    QByteArray bytes;
+    qint64 size = 0;
     bool over = false;
+    // The bytes, or their start and digest past KeptBytes.
+    QByteArray record() const
+    {
+        return size <= KeptBytes ? m_bytes
+                                 : m_bytes.left(1000) + "... sha1 " + m_digest.result().toHex() + ", "
+                                       + QByteArray::number(size) + " bytes";
+    }
 
 protected:
     std::streamsize xsputn(const char *s, std::streamsize n) override
     {
-        if (over || bytes.size() + qint64(n) > m_cap) {
+        if (over || size + qint64(n) > m_cap) {
             over = true;
             return 0;
         }
-        bytes.append(s, int(n));
+        if (size < KeptBytes)
+            m_bytes.append(s, int(std::min<qint64>(n, KeptBytes - size)));
+        m_digest.addData(s, int(n));
+        size += n;
         return n;
     }
     int_type overflow(int_type c) override
@@ -128,6 +142,8 @@ protected:
 
 private:
     qint64 m_cap;
+    QByteArray m_bytes;
+    QCryptographicHash m_digest;
 };
 
 // What a reply of this body may make in all.
@@ -162,7 +178,10 @@ Outcome call(int (*stub)(struct soap *, const char *, const char *, Request *, R
     Outcome out;
     out.error = stub(&soap, "http://127.0.0.1:9/s", nullptr, &request, &response);
     if (out.error == SOAP_OK) {
-        CappedBuffer buffer(currentBudget / 2);
+        // Written out up to twice the budget: past half of it the reply
+        // made too much; past the whole of it twice no reading of ours
+        // could have made it.
+        WrittenRecord buffer(2 * currentBudget);
         std::ostream written(&buffer);
         struct soap writer;
         soap_init(&writer);
@@ -170,8 +189,9 @@ Outcome call(int (*stub)(struct soap *, const char *, const char *, Request *, R
         soap_set_omode(&writer, SOAP_XML_TREE | SOAP_C_UTFSTRING);
         writer.os = &written;
         write(&writer, &response);
-        out.pastBudget = buffer.over;
-        out.record = out.pastBudget ? QByteArray("(past the budget)") : buffer.bytes;
+        out.pastBudget = buffer.over || buffer.size > currentBudget / 2;
+        out.unbounded = buffer.over;
+        out.record = buffer.over ? QByteArray("(past twice the budget)") : buffer.record();
         out.literal = Literal<Response>::of(response);
         soap_destroy(&writer);
         soap_end(&writer);
@@ -303,7 +323,7 @@ Reading readApart(const Operation &op, const QByteArray &reply, qint64 budget, b
         ::setitimer(ITIMER_PROF, &off, nullptr);
         QByteArray data;
         QDataStream stream(&data, QIODevice::WriteOnly);
-        stream << qint32(o.error) << o.record << o.literal << o.pastBudget << o.serverFault;
+        stream << qint32(o.error) << o.record << o.literal << o.pastBudget << o.unbounded << o.serverFault;
         ::_exit(writeAll(fds[1], data) ? 0 : 3);
     }
     ::close(fds[1]);
@@ -337,7 +357,7 @@ Reading readApart(const Operation &op, const QByteArray &reply, qint64 budget, b
     QDataStream stream(data);
     qint32 error = 0;
     stream >> error >> reading.outcome.record >> reading.outcome.literal >> reading.outcome.pastBudget
-        >> reading.outcome.serverFault;
+        >> reading.outcome.unbounded >> reading.outcome.serverFault;
     reading.outcome.error = error;
     if (stream.status() != QDataStream::Ok)
         reading.status = Reading::Died;
@@ -685,6 +705,10 @@ Verdict judge(const Reading &normal, const Reading &bare, IndependentVerdict &&i
         return allow(false, Same);
     const Outcome &n = normal.outcome;
     const Outcome &b = bare.outcome;
+    // What the form hands the runtime is within the budget: its tree can
+    // never be twice as large.
+    if (n.error == SOAP_OK && n.unbounded)
+        return allow(false, Same);
     if (n == b)
         return allow(true, Same);
     if (b.error == SOAP_EOM)
@@ -972,6 +996,13 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     row("the form too much, the runtime alone reads", read(SOAP_EOM), read(0), xml, false);
     row("past the budget written out", read(SOAP_EOM), pastBudget(read(0)), xml, true, PastBudget);
     row("past the budget written out, the form reads", read(0), pastBudget(read(0)), xml, false);
+    const auto unbounded = [](Reading r) {
+        r.outcome.pastBudget = r.outcome.unbounded = true;
+        r.outcome.record = "(past twice the budget)";
+        return r;
+    };
+    row("the form read past twice the budget, as the runtime alone", unbounded(read(0)), unbounded(read(0)), xml,
+        false);
     row("more namespaces than the form's cap", read(SOAP_EOM), read(0), manyNamespaces, true, PastCaps);
     row("more attributes than the form's cap", read(SOAP_EOM), read(0), manyAttributes, true, PastCaps);
     row("as many namespaces and attributes as the caps", read(SOAP_EOM), read(0), caps, false);
