@@ -11,9 +11,9 @@
 // Each difference allowed names the runtime's result that allows it and what
 // the form may give there; any other difference fails.
 //
-// Each reading runs in a child process of its own, so that the runtime alone
-// can be given an allowance of processor time (it pays the square of some
-// shapes' size) and a reading that dies is a result, not the end of the test.
+// The readings run in a child process, so that the runtime alone can be
+// given an allowance of processor time (it pays the square of some shapes'
+// size) and a reading that dies is a result, not the end of the test.
 //
 // The test replies come from TAVRO_SOAP_REPLY_LOG, where the reply servers
 // of tests/soap and tests/usercenter keep what they serve (CTest runs those
@@ -31,6 +31,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -47,6 +48,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -263,22 +265,24 @@ const std::vector<Operation> &operations()
 }
 
 // ---------------------------------------------------------------------------
-// A reading in a child process of its own.
+// Readings in a child process: one reads reply after reply until a reading
+// runs out of its allowance or dies, and the next reading starts another.
 
 struct Reading
 {
     enum Status { Ended, OutOfTime, Died };
     Status status = Ended;
     int signal = 0;
-    double seconds = 0; // processor time of the child
+    QByteArray report; // what a reading that died wrote (a sanitizer's report)
+    double seconds = 0; // processor time of the reading
     Outcome outcome;
 };
 
-bool writeAll(int fd, const QByteArray &data)
+bool writeAll(int fd, const char *data, qint64 size)
 {
     qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -288,81 +292,177 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
-// Reads the reply by the call, handed as the calls hand it (its normal form)
-// or as it came (bare), in a child process with at most `allowance`
-// milliseconds of processor time (0: no allowance but the call's own
-// ceiling).
-Reading readApart(const Operation &op, const QByteArray &reply, qint64 budget, bool bare, int allowance)
+bool readAll(int fd, char *data, qint64 size)
 {
-    Reading reading;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        qFatal("pipe: %s", strerror(errno));
-    MemoryReply::set(reply);
-    MemoryReply::setBare(bare);
-    currentBudget = budget;
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        qFatal("fork: %s", strerror(errno));
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (allowance > 0) {
-            // The profiling timer counts the process's processor time; its
-            // signal ends it.
-            struct itimerval timer;
-            std::memset(&timer, 0, sizeof timer);
-            timer.it_value.tv_sec = allowance / 1000;
-            timer.it_value.tv_usec = (allowance % 1000) * 1000;
-            ::signal(SIGPROF, SIG_DFL);
-            ::setitimer(ITIMER_PROF, &timer, nullptr);
-        }
-        const Outcome o = op.run();
-        // What it read is handed over whole, however late.
-        struct itimerval off;
-        std::memset(&off, 0, sizeof off);
-        ::setitimer(ITIMER_PROF, &off, nullptr);
-        QByteArray data;
-        QDataStream stream(&data, QIODevice::WriteOnly);
-        stream << qint32(o.error) << o.record << o.literal << o.pastBudget << o.unbounded << o.serverFault;
-        ::_exit(writeAll(fds[1], data) ? 0 : 3);
-    }
-    ::close(fds[1]);
-    MemoryReply::setBare(false);
-    QByteArray data;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
-        data.append(chunk, int(n));
+            return false;
+        done += n;
     }
-    ::close(fds[0]);
-    int status = 0;
-    struct rusage usage;
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    reading.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                      + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (WIFSIGNALED(status)) {
-        reading.signal = WTERMSIG(status);
-        reading.status = reading.signal == SIGPROF && allowance > 0 ? Reading::OutOfTime : Reading::Died;
-        return reading;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        reading.status = Reading::Died;
-        return reading;
-    }
-    QDataStream stream(data);
-    qint32 error = 0;
-    stream >> error >> reading.outcome.record >> reading.outcome.literal >> reading.outcome.pastBudget
-        >> reading.outcome.unbounded >> reading.outcome.serverFault;
-    reading.outcome.error = error;
-    if (stream.status() != QDataStream::Ok)
-        reading.status = Reading::Died;
-    return reading;
+    return true;
 }
+
+// A message on a pipe: its length, then its bytes.
+bool send(int fd, const QByteArray &message)
+{
+    const qint64 size = message.size();
+    return writeAll(fd, reinterpret_cast<const char *>(&size), sizeof size)
+           && writeAll(fd, message.constData(), size);
+}
+
+bool receive(int fd, QByteArray &message)
+{
+    qint64 size = 0;
+    if (!readAll(fd, reinterpret_cast<char *>(&size), sizeof size) || size < 0 || size > (qint64(1) << 31) - 1)
+        return false;
+    message.resize(int(size));
+    return readAll(fd, message.data(), size);
+}
+
+double processorSeconds()
+{
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void setProfilingTimer(int milliseconds)
+{
+    struct itimerval timer;
+    std::memset(&timer, 0, sizeof timer);
+    timer.it_value.tv_sec = milliseconds / 1000;
+    timer.it_value.tv_usec = (milliseconds % 1000) * 1000;
+    ::setitimer(ITIMER_PROF, &timer, nullptr);
+}
+
+class Reader
+{
+public:
+    ~Reader() { stop(); }
+
+    // Reads the reply by the call, handed as the calls hand it (its normal
+    // form) or as it came (bare), with at most `allowance` milliseconds of
+    // processor time (0: no allowance but the call's own ceiling).
+    Reading read(int operation, const QByteArray &reply, qint64 budget, bool bare, int allowance)
+    {
+        Reading reading;
+        if (m_pid < 0)
+            start();
+        QByteArray request;
+        QDataStream out(&request, QIODevice::WriteOnly);
+        out << qint32(operation) << bare << qint32(allowance) << budget << reply;
+        QByteArray answer;
+        if (send(m_requests, request) && receive(m_answers, answer)) {
+            QDataStream in(answer);
+            qint32 error = 0;
+            in >> error >> reading.outcome.record >> reading.outcome.literal >> reading.outcome.pastBudget
+                >> reading.outcome.unbounded >> reading.outcome.serverFault >> reading.seconds;
+            reading.outcome.error = error;
+            if (in.status() == QDataStream::Ok)
+                return reading;
+        }
+        // The reader is gone: out of its allowance (the profiling timer's
+        // signal), or dead.
+        int status = 0;
+        stop(&status);
+        reading.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        reading.status = reading.signal == SIGPROF && allowance > 0 ? Reading::OutOfTime : Reading::Died;
+        reading.seconds = allowance / 1000.0;
+        QFile report(m_report.fileName());
+        if (report.open(QIODevice::ReadOnly))
+            reading.report = report.readAll().right(64 * 1024);
+        return reading;
+    }
+
+private:
+    void start()
+    {
+        int requests[2];
+        int answers[2];
+        if (::pipe(requests) != 0 || ::pipe(answers) != 0)
+            qFatal("pipe: %s", strerror(errno));
+        // What it writes to its standard error: the report of a reading that
+        // dies.
+        if (!m_report.isOpen() && !m_report.open())
+            qFatal("no file for the reader's reports");
+        m_report.resize(0);
+        const QByteArray reportName = QFile::encodeName(m_report.fileName());
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            qFatal("fork: %s", strerror(errno));
+        if (pid == 0) {
+            ::close(requests[1]);
+            ::close(answers[0]);
+            const int report = ::open(reportName.constData(), O_WRONLY | O_APPEND);
+            ::dup2(report, 1);
+            ::dup2(report, 2);
+            ::signal(SIGPROF, SIG_DFL);
+            serve(requests[0], answers[1]);
+            ::_exit(0);
+        }
+        ::close(requests[0]);
+        ::close(answers[1]);
+        m_pid = pid;
+        m_requests = requests[1];
+        m_answers = answers[0];
+    }
+
+    [[noreturn]] static void serve(int requests, int answers)
+    {
+        QByteArray request;
+        while (receive(requests, request)) {
+            QDataStream in(request);
+            qint32 operation = 0;
+            bool bare = false;
+            qint32 allowance = 0;
+            qint64 budget = 0;
+            QByteArray reply;
+            in >> operation >> bare >> allowance >> budget >> reply;
+            MemoryReply::set(reply);
+            MemoryReply::setBare(bare);
+            currentBudget = budget;
+            const double before = processorSeconds();
+            // The profiling timer counts the process's processor time; its
+            // signal ends the process.
+            if (allowance > 0)
+                setProfilingTimer(allowance);
+            const Outcome o = operations().at(std::size_t(operation)).run();
+            // What it read is handed over whole, however late.
+            setProfilingTimer(0);
+            QByteArray answer;
+            QDataStream out(&answer, QIODevice::WriteOnly);
+            out << qint32(o.error) << o.record << o.literal << o.pastBudget << o.unbounded << o.serverFault
+                << processorSeconds() - before;
+            if (!send(answers, answer))
+                break;
+        }
+        ::_exit(0);
+    }
+
+    void stop(int *status = nullptr)
+    {
+        if (m_pid < 0)
+            return;
+        ::close(m_requests);
+        ::close(m_answers);
+        int s = 0;
+        while (::waitpid(m_pid, &s, 0) < 0 && errno == EINTR) {
+        }
+        if (status)
+            *status = s;
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_requests = -1;
+    int m_answers = -1;
+    QTemporaryFile m_report;
+};
 
 // ---------------------------------------------------------------------------
 // The reply as the runtime receives it, by a reader of our own: the HTTP
@@ -659,6 +759,11 @@ enum Excuse {
     // declares under several (the form declares each namespace once, under
     // one prefix): the same names by their namespaces.
     Prefixes,
+    // The runtime alone copies an id onto itself (strncpy in soap_id_enter,
+    // with an id given twice or past the length it keeps), which
+    // AddressSanitizer stops: nothing to compare with in that build (the
+    // normal build compares them).
+    RuntimeOverlap,
     Excuses
 };
 
@@ -676,6 +781,7 @@ const char *const ExcuseNames[Excuses] = {
     "ids the runtime alone cuts to one (SOAP_DUPLICATE_ID), distinct by Qt's reader",
     "a literal's attributes past the form's 64 names, by Qt's reader",
     "a literal's prefix of a namespace declared under several, by Qt's reader",
+    "the runtime alone's copy of an id onto itself, stopped by AddressSanitizer",
 };
 
 // Whether an excuse still compares the whole of both readings (up to what it
@@ -701,6 +807,9 @@ Verdict judge(const Reading &normal, const Reading &bare, IndependentVerdict &&i
         return allow(false, Same);
     if (bare.status == Reading::OutOfTime)
         return allow(true, RuntimeOutOfTime);
+    if (bare.status == Reading::Died && bare.report.contains("AddressSanitizer: strncpy-param-overlap")
+        && bare.report.contains("in soap_id_enter"))
+        return allow(true, RuntimeOverlap);
     if (bare.status != Reading::Ended)
         return allow(false, Same);
     const Outcome &n = normal.outcome;
@@ -901,6 +1010,7 @@ private:
     Tally m_families[FamilyCount][2]; // by SOAP version
     int m_rows = 0;
     int m_rowsRead = 0;
+    Reader m_reader;
     double m_bareSeconds = 0;
     double m_normalSeconds = 0;
     double m_slowestBare = 0;
@@ -1027,6 +1137,18 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
         false);
     row("the runtime alone out of time", read(0), at(read(0), Reading::OutOfTime), xml, true, RuntimeOutOfTime);
     row("the runtime alone dies", read(0), at(read(0), Reading::Died), xml, false);
+    const auto report = [](Reading r, const QByteArray &text) {
+        r.report = text;
+        return r;
+    };
+    row("the runtime alone's copy of an id onto itself, stopped", read(0),
+        report(at(read(0), Reading::Died), "ERROR: AddressSanitizer: strncpy-param-overlap: ...\n"
+                                           "    #1 0x7f1f20309545 in soap_id_enter (libgsoap++.so+0x15545)"),
+        xml, true, RuntimeOverlap);
+    row("another overlap the sanitizer stops", read(0),
+        report(at(read(0), Reading::Died), "ERROR: AddressSanitizer: strncpy-param-overlap: ...\n"
+                                           "    #1 0x7f1f20309545 in soap_s2QName (libgsoap++.so+0x15545)"),
+        xml, false);
     row("the form out of time", at(read(0), Reading::OutOfTime), read(0), xml, false);
 }
 
@@ -1114,8 +1236,9 @@ void TestSoapDifferential::sameResults()
     ++m_rowsRead;
     QByteArray failures;
     for (const Operation *op : chosen) {
-        const Reading normal = readApart(*op, reply, budget, false, 0);
-        const Reading bare = readApart(*op, reply, budget, true, allowance(http.body.size()));
+        const int index = int(op - operations().data());
+        const Reading normal = m_reader.read(index, reply, budget, false, 0);
+        const Reading bare = m_reader.read(index, reply, budget, true, allowance(http.body.size()));
         ++m_readings;
         m_normalSeconds += normal.seconds;
         m_bareSeconds += bare.seconds;
@@ -1144,7 +1267,7 @@ void TestSoapDifferential::sameResults()
             if (r.status == Reading::OutOfTime)
                 return QByteArray("still reading after ") + QByteArray::number(r.seconds, 'f', 1) + " s";
             if (r.status == Reading::Died)
-                return QByteArray("died (signal ") + QByteArray::number(r.signal) + ")";
+                return QByteArray("died (signal ") + QByteArray::number(r.signal) + ")\n" + r.report.left(3000);
             return QByteArray::number(r.outcome.error) + " " + r.outcome.record.left(600)
                    + (r.outcome.literal.isEmpty() ? QByteArray() : " literal " + r.outcome.literal.left(200));
         };
