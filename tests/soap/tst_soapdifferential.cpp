@@ -589,7 +589,10 @@ struct Independent
     QHash<QString, QString> prefixes;
 };
 
-const QString SoapEnc11 = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+const QByteArray Env11 = "http://schemas.xmlsoap.org/soap/envelope/";
+const QByteArray Enc11 = "http://schemas.xmlsoap.org/soap/encoding/";
+const QByteArray Env12 = "http://www.w3.org/2003/05/soap-envelope";
+const QByteArray Enc12 = "http://www.w3.org/2003/05/soap-encoding";
 const QString SoapEnc12 = QStringLiteral("http://www.w3.org/2003/05/soap-encoding");
 
 Independent readIndependently(const Http &http)
@@ -992,6 +995,8 @@ private slots:
     void initTestCase();
     void judgeNamesItsExcuses_data();
     void judgeNamesItsExcuses();
+    void independentVerdicts_data();
+    void independentVerdicts();
     void sameResults_data();
     void sameResults();
     void cleanupTestCase();
@@ -1161,6 +1166,77 @@ void TestSoapDifferential::judgeNamesItsExcuses()
     QCOMPARE(v.pass, pass);
     if (pass)
         QCOMPARE(int(v.excuse), excuse);
+}
+
+// What the readers that know nothing of the form see: ids and references as
+// the runtime's SOAP version has them, decoded, not their look-alikes in
+// texts; namespaces, attributes and names counted; XML or not.
+void TestSoapDifferential::independentVerdicts_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("verdict");
+
+    const auto envelope = [](const QByteArray &body, const QByteArray &env = Env11) {
+        return "<e:Envelope xmlns:e=\"" + env + "\" xmlns:enc=\"" + (env == Env11 ? Enc11 : Enc12)
+               + "\"><e:Body>" + body + "</e:Body></e:Envelope>";
+    };
+    const auto repeated = [](int n, const char *pattern) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += QByteArray(pattern).replace("%", QByteArray::number(i));
+        return out;
+    };
+    QTest::newRow("a reference and its id") << envelope("<a href=\"#x\"/><b id=\"x\">1</b>") << QByteArray("xml ids 1 refs 1 all");
+    QTest::newRow("a reference to nothing") << envelope("<a href=\"#y\"/><b id=\"x\">1</b>") << QByteArray("xml ids 1 refs 1");
+    QTest::newRow("'#' as a character reference") << envelope("<a href=\"&#35;x\"/><b id=\"&#120;\">1</b>")
+                                                   << QByteArray("xml ids 1 refs 1 all");
+    QTest::newRow("id and href in texts") << envelope("<a>id=\"x\" href=\"#x\"</a>") << QByteArray("xml ids 0 refs 0");
+    QTest::newRow("1.2 references") << envelope("<a enc:ref=\"x\"/><b enc:id=\"x\">1</b><c enc:ref=\"#x\"/>", Env12)
+                                    << QByteArray("xml ids 1 refs 2 all");
+    QTest::newRow("1.2's encoding attributes in 1.1's namespace")
+        << envelope("<a enc:ref=\"x\"/><b enc:id=\"x\">1</b>") << QByteArray("xml ids 0 refs 0");
+    QTest::newRow("an id given twice") << envelope("<a id=\"x\"/><b id=\"x\"/>") << QByteArray("xml ids 1 refs 0 twice");
+    QTest::newRow("ids alike past 1 023 bytes")
+        << envelope("<a id=\"" + QByteArray(1100, 'i') + "1\"/><b id=\"" + QByteArray(1100, 'i') + "2\"/>")
+        << QByteArray("xml ids 2 refs 0 cut");
+    QTest::newRow("ids alike within 1 023 bytes")
+        << envelope("<a id=\"" + QByteArray(1000, 'i') + "1\"/><b id=\"" + QByteArray(1000, 'i') + "2\"/>")
+        << QByteArray("xml ids 2 refs 0");
+    QTest::newRow("33 namespaces") << envelope(repeated(31, "<x xmlns:p=\"urn:%\"/>")) << QByteArray("xml ids 0 refs 0 ns 33");
+    QTest::newRow("1 025 attributes, a declaration among them")
+        << envelope("<x xmlns:p=\"urn:p\" " + repeated(1024, "a%=\"\" ") + "/>") << QByteArray("xml ids 0 refs 0 ns 3 most 1025 names 1024");
+    QTest::newRow("a character above U+FFFF") << envelope("<a>&#x1F600;</a>") << QByteArray("xml ids 0 refs 0 astral");
+    QTest::newRow("an undeclared prefix") << envelope("<a q:x=\"1\"/>") << QByteArray("not xml");
+    QTest::newRow("an entity XML does not define") << envelope("<a>&nbsp;</a>") << QByteArray("not xml");
+    QTest::newRow("an escaped '>'") << envelope("<a>&gt;</a>") << QByteArray("xml ids 0 refs 0");
+}
+
+void TestSoapDifferential::independentVerdicts()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, verdict);
+    Http http;
+    http.body = reply;
+    const Independent ind = readIndependently(http);
+    QByteArray seen = ind.xml ? "xml ids " + QByteArray::number(ind.ids) + " refs " + QByteArray::number(ind.references)
+                              : QByteArray("not xml");
+    if (ind.xml) {
+        if (ind.everyReferenceHasId)
+            seen += " all";
+        if (ind.idGivenTwice)
+            seen += " twice";
+        if (ind.idsAlikeAsCut)
+            seen += " cut";
+        if (ind.namespaces > 2)
+            seen += " ns " + QByteArray::number(ind.namespaces);
+        if (ind.mostAttributes > 2)
+            seen += " most " + QByteArray::number(ind.mostAttributes);
+        if (ind.otherNames)
+            seen += " names " + QByteArray::number(ind.otherNames);
+        if (ind.astralCharacterReference)
+            seen += " astral";
+    }
+    QCOMPARE(seen, verdict);
 }
 
 void TestSoapDifferential::sameResults_data()
