@@ -572,7 +572,8 @@ struct Independent
     int ids = 0;
     int references = 0;
     bool everyReferenceHasId = false; // and there is at least one reference
-    bool astralCharacterReference = false; // a character reference above U+FFFF
+    bool characterReference = false; // a character reference anywhere
+    int longestName = 0; // the longest qualified name of an element or attribute, in bytes
     int namespaces = 0;      // distinct namespaces declared
     int mostAttributes = 0;  // on one element, declarations among them
     bool idGivenTwice = false;
@@ -610,6 +611,7 @@ Independent readIndependently(const Http &http)
         reader.readNext();
         if (!reader.isStartElement())
             continue;
+        ind.longestName = std::max(ind.longestName, reader.qualifiedName().toUtf8().size());
         for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
             const QString uri = d.namespaceUri().toString();
             const QString prefix = d.prefix().toString();
@@ -624,6 +626,7 @@ Independent readIndependently(const Http &http)
         for (const QXmlStreamAttribute &a : reader.attributes()) {
             const QString name = a.name().toString();
             const QString ns = a.namespaceUri().toString();
+            ind.longestName = std::max(ind.longestName, a.qualifiedName().toUtf8().size());
             const bool soap = ns.startsWith(QLatin1String("http://schemas.xmlsoap.org/soap/"))
                               || ns.startsWith(QLatin1String("http://www.w3.org/2003/05/soap-"))
                               || ns.endsWith(QLatin1String("/XMLSchema-instance"));
@@ -662,33 +665,76 @@ Independent readIndependently(const Http &http)
     ind.everyReferenceHasId = !references.isEmpty();
     for (const QString &r : references)
         ind.everyReferenceHasId = ind.everyReferenceHasId && ids.contains(r);
-    static const QRegularExpression charRef(QStringLiteral("&#(x[0-9a-fA-F]+|[0-9]+);"));
-    for (QRegularExpressionMatchIterator i = charRef.globalMatch(QString::fromLatin1(body)); i.hasNext();) {
-        const QString n = i.next().captured(1);
-        bool ok = false;
-        const qulonglong v = n.startsWith(QLatin1Char('x')) ? n.mid(1).toULongLong(&ok, 16) : n.toULongLong(&ok);
-        if (ok && v > 0xFFFF) {
-            ind.astralCharacterReference = true;
-            break;
-        }
-    }
+    ind.characterReference = body.contains("&#");
     return ind;
 }
 
-// A record with the ';' the runtime alone leaves after each character above
-// U+FFFF taken away.
-QByteArray withoutStraySemicolons(const QByteArray &record)
+// The reply with each character reference of its texts and attribute values
+// written as the runtime reads it whole: the character in UTF-8 (a named
+// entity for XML's own, a short reference below a blank), CDATA sections,
+// comments and instructions as they came; the head says the body's new
+// length.
+QByteArray withShortReferences(const QByteArray &reply, const Http &http)
 {
+    const QByteArray &body = http.body;
     QByteArray out;
-    out.reserve(record.size());
-    for (int i = 0; i < record.size(); ++i) {
-        out += record.at(i);
-        if ((uchar(record.at(i)) & 0xF8) == 0xF0 && i + 4 < record.size() && record.at(i + 4) == ';') {
-            out += record.mid(i + 1, 3);
-            i += 4;
+    out.reserve(body.size());
+    int i = 0;
+    while (i < body.size()) {
+        const char c = body.at(i);
+        if (c == '<') {
+            int to = i + 1;
+            for (const auto &pass : {std::make_pair("<![CDATA[", "]]>"), std::make_pair("<!--", "-->"),
+                                     std::make_pair("<?", "?>")}) {
+                if (body.mid(i, int(std::strlen(pass.first))) == pass.first) {
+                    const int end = body.indexOf(pass.second, i);
+                    to = end < 0 ? body.size() : end + int(std::strlen(pass.second));
+                    break;
+                }
+            }
+            out += body.mid(i, to - i);
+            i = to;
+            continue;
+        }
+        if (c == '&' && body.mid(i, 2) == "&#") {
+            const int end = body.indexOf(';', i);
+            bool ok = false;
+            const QByteArray digits = end < 0 ? QByteArray() : body.mid(i + 2, end - i - 2);
+            const uint v = digits.startsWith('x') ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
+            if (ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
+                if (v == '<')
+                    out += "&lt;";
+                else if (v == '&')
+                    out += "&amp;";
+                else if (v == '>')
+                    out += "&gt;";
+                else if (v == '"')
+                    out += "&quot;";
+                else if (v == '\'')
+                    out += "&apos;";
+                else if (v < 0x20)
+                    out += "&#" + QByteArray::number(v) + ';';
+                else
+                    out += QString::fromUcs4(&v, 1).toUtf8();
+                i = end + 1;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    const int headEnd = reply.indexOf("\r\n\r\n");
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(http.status ? http.status : 200) + " Status\r\n";
+    if (reply.startsWith("HTTP/") && headEnd >= 0) {
+        const QList<QByteArray> lines = reply.left(headEnd).split('\n');
+        head = lines.value(0) + '\n';
+        for (int l = 1; l < lines.size(); ++l) {
+            const QByteArray key = lines.at(l).left(lines.at(l).indexOf(':')).trimmed().toLower();
+            if (key != "content-length" && key != "transfer-encoding" && key != "content-encoding")
+                head += lines.at(l) + '\n';
         }
     }
-    return out;
+    return head + "Content-Length: " + QByteArray::number(out.size()) + "\r\n\r\n" + out;
 }
 
 // A literal with each prefix of its names replaced by the namespace the
@@ -743,9 +789,15 @@ enum Excuse {
     // The head names a package with attachments (MIME or DIME), which the
     // runtime reads as such; the calls refuse those (SOAP_MIME_ERROR).
     Attachments,
-    // A character reference above U+FFFF: the runtime alone leaves a ';'
-    // after the character, the form hands it the character alone.
-    StraySemicolon,
+    // The runtime alone misreads character references it cannot take whole
+    // (a ';' left after a character above U+FFFF, the digits past its seven
+    // bytes): reading the reply with each written as it reads it whole (the
+    // character in UTF-8), it gives exactly the form's result.
+    CharacterReferences,
+    // The runtime alone fails on a name longer than its tag buffer (as Qt's
+    // reader finds one: a long prefix in use); the form writes a short
+    // prefix of its own and reads the reply.
+    LongNames,
     // More namespaces or attributes than the form's caps, counted by Qt's
     // reader: the form refuses the reply as too much (SOAP_EOM), where the
     // runtime alone may read on.
@@ -779,7 +831,8 @@ const char *const ExcuseNames[Excuses] = {
     "a value of another type where the runtime alone follows a reference (SOAP_HREF)",
     "not XML to Qt's reader, refused by the runtime alone",
     "a package with attachments, by its head",
-    "the runtime alone's stray ';' after a character above U+FFFF",
+    "character references the runtime alone misreads; with them in UTF-8 it reads the form's result",
+    "a name past the runtime alone's tag buffer, by Qt's reader",
     "past the form's caps of namespaces or attributes, by Qt's reader",
     "ids the runtime alone cuts to one (SOAP_DUPLICATE_ID), distinct by Qt's reader",
     "a literal's attributes past the form's 64 names, by Qt's reader",
@@ -791,7 +844,7 @@ const char *const ExcuseNames[Excuses] = {
 // names), rather than leaving them apart.
 bool compares(Excuse e)
 {
-    return e == Same || e == StraySemicolon || e == Prefixes;
+    return e == Same || e == CharacterReferences || e == Prefixes;
 }
 
 struct Verdict
@@ -800,10 +853,13 @@ struct Verdict
     Excuse excuse = Same;
 };
 
-// The verdict on two readings; the independent readers' verdict, which may
-// cost as much as the runtime alone, is asked for only where they differ.
-template <typename IndependentVerdict>
-Verdict judge(const Reading &normal, const Reading &bare, IndependentVerdict &&independent)
+// The verdict on two readings. The independent readers' verdict, and the
+// runtime alone's reading of the reply with its character references
+// written in UTF-8, may cost as much as the reading itself: they are asked
+// for only where the readings differ.
+template <typename IndependentVerdict, typename ShortReferencesReading>
+Verdict judge(const Reading &normal, const Reading &bare, IndependentVerdict &&independent,
+              ShortReferencesReading &&bareOfShortReferences)
 {
     const auto allow = [](bool ok, Excuse excuse) { return Verdict{ok, excuse}; };
     if (normal.status != Reading::Ended)
@@ -840,10 +896,13 @@ Verdict judge(const Reading &normal, const Reading &bare, IndependentVerdict &&i
         return allow(n.error == SOAP_OK, IdsCut);
     if (!ind.xml && b.error != SOAP_OK && !b.serverFault)
         return allow(n.error != SOAP_OK, NotXml);
-    if (b.error == SOAP_OK && n.error == SOAP_OK && ind.astralCharacterReference)
-        return allow(withoutStraySemicolons(b.record) == n.record
-                         && withoutStraySemicolons(b.literal) == n.literal,
-                     StraySemicolon);
+    if (ind.characterReference) {
+        const Reading shortReferences = bareOfShortReferences();
+        if (shortReferences.status == Reading::Ended && shortReferences.outcome == n)
+            return allow(true, CharacterReferences);
+    }
+    if (b.error != SOAP_OK && !b.serverFault && ind.xml && ind.longestName > SOAP_TAGLEN - 1)
+        return allow(n.error == SOAP_OK, LongNames);
     if (n.error == b.error && n.record == b.record && n.literal != b.literal && ind.xml) {
         if (ind.otherNames > OtherNameCap)
             return allow(true, OtherNames);
@@ -858,6 +917,7 @@ struct JudgeCase
     Reading normal;
     Reading bare;
     Independent ind;
+    Reading shortReferences; // of the reply with its character references in UTF-8
 };
 
 // ---------------------------------------------------------------------------
@@ -997,6 +1057,8 @@ private slots:
     void judgeNamesItsExcuses();
     void independentVerdicts_data();
     void independentVerdicts();
+    void shortReferences_data();
+    void shortReferences();
     void sameResults_data();
     void sameResults();
     void cleanupTestCase();
@@ -1064,8 +1126,10 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     Independent notXml;
     Independent referred = xml;
     referred.everyReferenceHasId = true;
-    Independent astral = xml;
-    astral.astralCharacterReference = true;
+    Independent references = xml;
+    references.characterReference = true;
+    Independent longName = xml;
+    longName.longestName = SOAP_TAGLEN;
     Independent manyNamespaces = xml;
     manyNamespaces.namespaces = 33;
     Independent manyAttributes = xml;
@@ -1085,9 +1149,15 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     prefixes.namespaceUnderPrefixes = true;
     prefixes.prefixes = {{"p0", "urn:x"}, {"p1", "urn:x"}, {"q", "urn:y"}};
 
-    const auto row = [](const char *name, Reading normal, Reading bare, const Independent &ind, bool pass,
-                        Excuse excuse = Same) {
-        QTest::newRow(name) << JudgeCase{normal, bare, ind} << pass << int(excuse);
+    Reading none;
+    none.status = Reading::Died;
+    const auto row = [&none](const char *name, Reading normal, Reading bare, const Independent &ind, bool pass,
+                             Excuse excuse = Same) {
+        QTest::newRow(name) << JudgeCase{normal, bare, ind, none} << pass << int(excuse);
+    };
+    const auto rowWithShortReferences = [](const char *name, Reading normal, Reading bare, const Independent &ind,
+                                           Reading shortReferences, bool pass, Excuse excuse = Same) {
+        QTest::newRow(name) << JudgeCase{normal, bare, ind, shortReferences} << pass << int(excuse);
     };
     row("the same", read(0), read(0), xml, true);
     row("records differ", read(0, "<r>1</r>"), read(0, "<r>2</r>"), xml, false);
@@ -1124,12 +1194,22 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     row("past the caps, the form fails otherwise", read(SOAP_SYNTAX_ERROR), read(0), manyNamespaces, false);
     row("attachments", read(SOAP_MIME_ERROR), read(0), package, true, Attachments);
     row("no attachments", read(SOAP_MIME_ERROR), read(0), xml, false);
-    row("a stray ';' after U+1F600", read(0, "<m>\xF0\x9F\x98\x80x</m>"), read(0, "<m>\xF0\x9F\x98\x80;x</m>"),
-        astral, true, StraySemicolon);
-    row("a stray ';' without a character reference", read(0, "<m>\xF0\x9F\x98\x80x</m>"),
-        read(0, "<m>\xF0\x9F\x98\x80;x</m>"), xml, false);
-    row("another difference beside a stray ';'", read(0, "<m>\xF0\x9F\x98\x80y</m>"),
-        read(0, "<m>\xF0\x9F\x98\x80;x</m>"), astral, false);
+    const QByteArray smile = "<m>\xF0\x9F\x98\x80x</m>";
+    rowWithShortReferences("a stray ';' after U+1F600", read(0, smile), read(0, "<m>\xF0\x9F\x98\x80;x</m>"),
+                           references, read(0, smile), true, CharacterReferences);
+    rowWithShortReferences("a stray ';', no character reference", read(0, smile),
+                           read(0, "<m>\xF0\x9F\x98\x80;x</m>"), xml, read(0, smile), false);
+    rowWithShortReferences("with the references in UTF-8, another result", read(0, smile),
+                           read(0, "<m>\xF0\x9F\x98\x80;x</m>"), references, read(0, "<m>\xF0\x9F\x98\x80y</m>"),
+                           false);
+    rowWithShortReferences("a fault's text misread", fault(read(SOAP_CLI_FAULT)),
+                           [&] { Reading r = fault(read(SOAP_CLI_FAULT)); r.outcome.record += ";"; return r; }(),
+                           references, fault(read(SOAP_CLI_FAULT)), true, CharacterReferences);
+    row("a name past the tag buffer", read(0), read(SOAP_TAG_MISMATCH), longName, true, LongNames);
+    row("a name past the tag buffer, the form fails otherwise", read(SOAP_SYNTAX_ERROR), read(SOAP_TAG_MISMATCH),
+        longName, false);
+    row("a name within the tag buffer", read(0), read(SOAP_TAG_MISMATCH), xml, false);
+    row("a name past the tag buffer, the server's fault", read(0), fault(read(SOAP_CLI_FAULT)), longName, false);
     row("a literal's attributes past 64 names", literal(read(0), "<x a=\"\"/>"),
         literal(read(0), "<x a=\"\" b=\"\"/>"), otherNames, true, OtherNames);
     row("a literal's attributes, 64 names", literal(read(0), "<x a=\"\"/>"), literal(read(0), "<x a=\"\" b=\"\"/>"),
@@ -1162,7 +1242,8 @@ void TestSoapDifferential::judgeNamesItsExcuses()
     QFETCH(JudgeCase, c);
     QFETCH(bool, pass);
     QFETCH(int, excuse);
-    const Verdict v = judge(c.normal, c.bare, [&c]() -> const Independent & { return c.ind; });
+    const Verdict v = judge(
+        c.normal, c.bare, [&c]() -> const Independent & { return c.ind; }, [&c] { return c.shortReferences; });
     QCOMPARE(v.pass, pass);
     if (pass)
         QCOMPARE(int(v.excuse), excuse);
@@ -1189,7 +1270,7 @@ void TestSoapDifferential::independentVerdicts_data()
     QTest::newRow("a reference and its id") << envelope("<a href=\"#x\"/><b id=\"x\">1</b>") << QByteArray("xml ids 1 refs 1 all");
     QTest::newRow("a reference to nothing") << envelope("<a href=\"#y\"/><b id=\"x\">1</b>") << QByteArray("xml ids 1 refs 1");
     QTest::newRow("'#' as a character reference") << envelope("<a href=\"&#35;x\"/><b id=\"&#120;\">1</b>")
-                                                   << QByteArray("xml ids 1 refs 1 all");
+                                                   << QByteArray("xml ids 1 refs 1 all chars");
     QTest::newRow("id and href in texts") << envelope("<a>id=\"x\" href=\"#x\"</a>") << QByteArray("xml ids 0 refs 0");
     QTest::newRow("1.2 references") << envelope("<a enc:ref=\"x\"/><b enc:id=\"x\">1</b><c enc:ref=\"#x\"/>", Env12)
                                     << QByteArray("xml ids 1 refs 2 all");
@@ -1205,7 +1286,9 @@ void TestSoapDifferential::independentVerdicts_data()
     QTest::newRow("33 namespaces") << envelope(repeated(31, "<x xmlns:p=\"urn:%\"/>")) << QByteArray("xml ids 0 refs 0 ns 33");
     QTest::newRow("1 025 attributes, a declaration among them")
         << envelope("<x xmlns:p=\"urn:p\" " + repeated(1024, "a%=\"\" ") + "/>") << QByteArray("xml ids 0 refs 0 ns 3 most 1025 names 1024");
-    QTest::newRow("a character above U+FFFF") << envelope("<a>&#x1F600;</a>") << QByteArray("xml ids 0 refs 0 astral");
+    QTest::newRow("a character above U+FFFF") << envelope("<a>&#x1F600;</a>") << QByteArray("xml ids 0 refs 0 chars");
+    QTest::newRow("a long name") << envelope("<p:a xmlns:p=\"urn:p\" p:" + QByteArray(1100, 'b') + "=\"\"/>")
+                                 << QByteArray("xml ids 0 refs 0 ns 3 names 1 long 1102");
     QTest::newRow("an undeclared prefix") << envelope("<a q:x=\"1\"/>") << QByteArray("not xml");
     QTest::newRow("an entity XML does not define") << envelope("<a>&nbsp;</a>") << QByteArray("not xml");
     QTest::newRow("an escaped '>'") << envelope("<a>&gt;</a>") << QByteArray("xml ids 0 refs 0");
@@ -1233,10 +1316,43 @@ void TestSoapDifferential::independentVerdicts()
             seen += " most " + QByteArray::number(ind.mostAttributes);
         if (ind.otherNames)
             seen += " names " + QByteArray::number(ind.otherNames);
-        if (ind.astralCharacterReference)
-            seen += " astral";
+        if (ind.characterReference)
+            seen += " chars";
+        if (ind.longestName > 100)
+            seen += " long " + QByteArray::number(ind.longestName);
     }
     QCOMPARE(seen, verdict);
+}
+
+// The reply the runtime alone reads again where it misreads character
+// references: each written as it reads it whole, nothing else changed.
+void TestSoapDifferential::shortReferences_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("rewritten");
+    QTest::newRow("above U+FFFF") << QByteArray("<a>&#x1F600;&#128512;</a>")
+                                  << QByteArray("<a>\xF0\x9F\x98\x80\xF0\x9F\x98\x80</a>");
+    QTest::newRow("past seven bytes") << QByteArray("<a>&#x10FFFF;&#0000035;</a>") << QByteArray("<a>\xF4\x8F\xBF\xBF#</a>");
+    QTest::newRow("XML's own") << QByteArray("<a>&#60;&#38;&#62;&#x22;&#39;</a>")
+                               << QByteArray("<a>&lt;&amp;&gt;&quot;&apos;</a>");
+    QTest::newRow("below a blank") << QByteArray("<a>&#x0D;&#9;</a>") << QByteArray("<a>&#13;&#9;</a>");
+    QTest::newRow("in an attribute") << QByteArray("<a href=\"&#35;x\"/>") << QByteArray("<a href=\"#x\"/>");
+    QTest::newRow("CDATA, comments, instructions")
+        << QByteArray("<a><![CDATA[&#35;]]><!-- &#35; --><?p &#35;?>&#35;</a>")
+        << QByteArray("<a><![CDATA[&#35;]]><!-- &#35; --><?p &#35;?>#</a>");
+    QTest::newRow("not a character") << QByteArray("<a>&#xD800;&#0;&#x110000;&#x;&#35</a>")
+                                     << QByteArray("<a>&#xD800;&#0;&#x110000;&#x;&#35</a>");
+}
+
+void TestSoapDifferential::shortReferences()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, rewritten);
+    const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
+                                + QByteArray::number(rewritten.size()) + "\r\n\r\n" + rewritten;
+    QCOMPARE(withShortReferences(reply, httpOf(reply)), expected);
 }
 
 void TestSoapDifferential::sameResults_data()
@@ -1322,7 +1438,9 @@ void TestSoapDifferential::sameResults()
             m_slowestBare = bare.seconds;
             m_slowestBareName = QString::fromLatin1(QTest::currentDataTag());
         }
-        const Verdict verdict = judge(normal, bare, ind);
+        const Verdict verdict = judge(normal, bare, ind, [&] {
+            return m_reader.read(index, withShortReferences(reply, http), budget, true, allowance(http.body.size()));
+        });
         if (dump)
             fprintf(stderr, "DUMP %s|%s|%d|%d/%d|%d/%d|%.2f|%.2f|%d|%s\n", QTest::currentDataTag(), op->response,
                     int(http.body.size()), int(normal.status), normal.outcome.error, int(bare.status),
