@@ -70,7 +70,7 @@ struct Outcome
     bool pastBudget = false;
     // ... past twice the budget, where the writing stopped.
     bool unbounded = false;
-    // The runtime read a fault the server sent.
+    // The runtime read a fault the server sent (not one it set itself).
     bool serverFault = false;
     bool operator==(const Outcome &o) const
     {
@@ -199,7 +199,12 @@ Outcome call(int (*stub)(struct soap *, const char *, const char *, Request *, R
         soap_end(&writer);
         soap_done(&writer);
     } else if (soap.fault) {
-        out.serverFault = *soap_faultcode(&soap) != nullptr;
+        // A fault read from the reply ends the call with the fault's own
+        // code; one the runtime sets itself (an HTTP status in its place,
+        // for a body it could not read) does not.
+        out.serverFault = *soap_faultcode(&soap) != nullptr
+                          && (out.error == SOAP_CLI_FAULT || out.error == SOAP_SVR_FAULT || out.error == SOAP_FAULT
+                              || out.error == SOAP_MUSTUNDERSTAND || out.error == SOAP_VERSIONMISMATCH);
         out.record = "fault " + text(soap_faultcode(&soap)) + " subcode " + text(soap_faultsubcode(&soap)) + " "
                      + text(soap_faultstring(&soap)) + " detail " + text(soap_faultdetail(&soap));
     }
