@@ -478,15 +478,18 @@ void TestSoapFailures::manyAttributes_data()
     // No element of these services carries more than a few.
     QTest::newRow("1 025 attributes") << onResponse(repeated(1025 - 1, "a%=\"\" ")) << int(SOAP_EOM);
     QTest::newRow("160 000 attributes on the response") << onResponse(repeated(160000, "a%=\"\" ")) << int(SOAP_EOM);
-    // Text that is not XML: the runtime meets the fault as it came, and only
-    // the start of what follows it.
-    QTest::newRow("160 000 attributes without values") << onResponse(repeated(160000, "a% ")) << int(SOAP_SYNTAX_ERROR);
-    QTest::newRow("names after an entity that takes the closing quote")
-        << onResponse("x=\"&\">;\" " + repeated(160000, "a% ")) << int(SOAP_EOF);
+    // Attributes without values, and names read up to a blank (the runtime
+    // reads the name x=" with attributes after it): the runtime reads them
+    // as attributes, and so many are refused as too much.
+    QTest::newRow("160 000 attributes without values") << onResponse(repeated(160000, "a% ")) << int(SOAP_EOM);
     QTest::newRow("names after an equals sign in the element name")
         << replyEnvelope(responseElement("userLogin", "<return><code>0</code><x=\" " + repeated(160000, "a% ")
                                                           + "\"/></return>"))
-        << int(SOAP_EOF);
+        << int(SOAP_EOM);
+    // Text the runtime cannot be followed through: it meets that place as it
+    // came, and only the start of what follows it.
+    QTest::newRow("names after an entity that takes the closing quote")
+        << onResponse("x=\"&\">;\" " + repeated(160000, "a% ")) << int(SOAP_EOF);
     QTest::newRow("names after a value without quotes")
         << onResponse("x=&#32;=\" " + repeated(160000, "a% ") + "\"") << int(SOAP_SYNTAX_ERROR);
     QTest::newRow("names after a tag in a value")
