@@ -280,6 +280,11 @@ void TestReplyForm::forms_data()
                       "<v c:id=\"r1\">1</v></r></e:Body></e:Envelope>")
         << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a>1</a>"
                       "<v" + IdMark + ">1</v></r></e:Body></e:Envelope>");
+    // The runtime reads a '&' with no ';' after it within seven bytes as a
+    // character of its own and goes on.
+    QTest::newRow("an id with a '&' and no ';' after it, and a reference to it")
+        << envelope("<r><a href=\"#x&abcdefghij\"/></r><m id=\"x&abcdefghij\">1</m>")
+        << formEnvelope("<r><a>1</a></r>");
     QTest::newRow("an empty id, and a reference to it")
         << envelope("<r><a id=\"\">1</a><b href=\"#\"/></r>") << formEnvelope("<r><a" + IdMark + ">1</a><b>1</b></r>");
     QTest::newRow("not a SOAP envelope: ids and references mean nothing")
