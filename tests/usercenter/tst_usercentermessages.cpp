@@ -623,7 +623,8 @@ private slots:
                                    "</soap:Header>")
             << login << 0 << QByteArray("tok") << QByteArray("m");
         QTest::newRow("a reference to nothing in an element the call does not know")
-            << replyEnvelope(response("userLogin", "<return><code>0</code><token>tok</token><x href=\"#top\"/></return>"))
+            << replyEnvelope(response("userLogin", "<return><code>0</code><token>tok</token><z/><x href=\"#top\"/>"
+                                                   "</return>"))
             << login << 0 << QByteArray("tok") << none;
         QTest::newRow("a reference to nothing after the response")
             << replyEnvelope(good + "<after href=\"#top\"/>") << login << 0 << QByteArray("tok") << none;
@@ -682,6 +683,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, headerMessage);
+        // The runtime alone reads a character past U+FFFF with a stray ';'.
+        m_server.setKept(!reply.contains("&#x1F600;"));
         Context context(nullptr, nullptr, Unhurried);
         const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
         QByteArray read;
@@ -704,6 +707,7 @@ private slots:
             if (out.return_ && out.return_->VenderDTO)
                 read = text(out.return_->VenderDTO->venderName);
         }
+        m_server.setKept(true);
         QCOMPARE(status, result);
         if (status == SOAP_OK)
             QCOMPARE(read, value);

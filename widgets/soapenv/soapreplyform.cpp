@@ -52,6 +52,9 @@ constexpr unsigned ClockEvery = 1024;
 // The runtime reads at most this many bytes after a '&', up to and with the
 // ';' that ends a reference: a longer reference leaves the rest as text.
 constexpr std::size_t EntityWindow = 7;
+// The runtime keeps an id's first bytes only, and a reference's: ids that
+// differ past them are one id to it.
+constexpr std::size_t IdBytes = 1022;
 
 bool blank(unsigned char c)
 {
@@ -1220,19 +1223,23 @@ private:
     static Role noteIdRole(const Attribute &a, Meaning &m)
     {
         m.hasId = true;
-        m.id = decoded(a.value);
+        m.id = decoded(a.value).substr(0, IdBytes);
         return Role::Id;
     }
 
     // A reference as the runtime takes it, its value decoded: href only
-    // with a leading '#' (SOAP 1.1), ref with or without one (SOAP 1.2).
+    // with a leading '#' (SOAP 1.1), ref with or without one (SOAP 1.2, one
+    // byte less of it kept with one), as long as the runtime keeps it.
     static Role noteRefRole(const Attribute &a, Meaning &m, bool href)
     {
         std::string v = decoded(a.value);
         if (href && (v.empty() || v[0] != '#'))
             return Role::Dropped;
         m.hasRef = true;
-        m.ref = v.empty() || v[0] != '#' ? v : v.substr(1);
+        if (href)
+            m.ref = v.substr(1, IdBytes);
+        else
+            m.ref = !v.empty() && v[0] == '#' ? v.substr(1, IdBytes - 1) : v.substr(0, IdBytes);
         return Role::Reference;
     }
 
