@@ -68,6 +68,8 @@ SOAP_FMAC1 char **SOAP_FMAC2 soap_in__ns1__string(struct soap *soap, const char 
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, a))
+        return a;
     char **p = soap_instring(soap, tag, a, type, SOAP_TYPE_tavrows__ns1__string, 1, 0, -1, nullptr);
     // The runtime's copy of the text; a reference to another element's text
     // makes none.
@@ -107,6 +109,8 @@ SOAP_FMAC1 int *SOAP_FMAC2 soap_in__ns1__int(struct soap *soap, const char *tag,
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, a))
+        return a;
     int *p = soap_inint(soap, tag, a, "xsd:int", SOAP_TYPE_tavrows__ns1__int);
     if (!p && soap->error == SOAP_EMPTY)
         soap->error = SOAP_TYPE;
@@ -151,7 +155,11 @@ SOAP_FMAC3S int SOAP_FMAC4S soap_s2_ns1__long(struct soap *soap, const char *s, 
 
 SOAP_FMAC1 LONG64 *SOAP_FMAC2 soap_in__ns1__long(struct soap *soap, const char *tag, LONG64 *a, const char *)
 {
-    if (!soap_take_by_local_name(soap, tag) || soap_element_begin_in(soap, tag, 0, nullptr))
+    if (!soap_take_by_local_name(soap, tag))
+        return nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, a))
+        return a;
+    if (soap_element_begin_in(soap, tag, 0, nullptr))
         return nullptr;
     static const char *const integerTypes[]
         = {"xsd:long", ":integer", ":positiveInteger", ":negativeInteger", ":nonPositiveInteger",
@@ -209,6 +217,8 @@ SOAP_FMAC1 time_t *SOAP_FMAC2 soap_in__ns1__dateTime(struct soap *soap, const ch
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, a))
+        return a;
     time_t *p = soap_indateTime(soap, tag, a, "xsd:dateTime", SOAP_TYPE_tavrows__ns1__dateTime);
     if (!p && soap->error == SOAP_EMPTY)
         soap->error = SOAP_TYPE;
@@ -253,7 +263,7 @@ SOAP_FMAC1 char **SOAP_FMAC2 soap_in__ns1__literal(struct soap *soap, const char
     if (*tag == '-') {
         if (soap_peek_element(soap))
             return nullptr;
-        if ((soap->mustUnderstand && !soap->other) || *soap->id
+        if ((soap->mustUnderstand && !soap->other) || *soap->id || SoapReplyBounds::carriedId(soap)
             || !soap_match_tag(soap, soap->tag, "SOAP-ENV:")) {
             soap->error = SOAP_TAG_MISMATCH;
             return nullptr;
@@ -542,9 +552,10 @@ TAVRO_SOAP_CALL(getMobileAppSoftMaxVersion)
 extern "C" SOAP_FMAC1 int SOAP_FMAC2 tavrows_element_begin_in(struct soap *soap, const char *tag, int nillable,
                                                               const char *type)
 {
-    if (!soap_take_by_local_name(soap, tag))
+    if (!soap_take_by_local_name(soap, tag) || soap_element_begin_in(soap, tag, nillable, type)
+        || !SoapReplyBounds::recordBegun(soap))
         return soap->error;
-    return soap_element_begin_in(soap, tag, nillable, type);
+    return SOAP_OK;
 }
 
 // They make their objects and values through these, which charge them to

@@ -39,7 +39,8 @@ static void keepReply(const QByteArray &raw)
 
 void SoapReplyServer::setReply(const QByteArray &raw)
 {
-    keepReply(raw);
+    if (m_kept)
+        keepReply(raw);
     QMutexLocker lock(&m_mutex);
     m_reply = raw;
 }
@@ -60,7 +61,8 @@ void SoapReplyServer::setSoapReply(const QByteArray &envelope, int status, const
 void SoapReplyServer::queueSoapReply(const QByteArray &envelope)
 {
     const QByteArray reply = soapResponse(envelope, 200, QByteArray());
-    keepReply(reply);
+    if (m_kept)
+        keepReply(reply);
     QMutexLocker lock(&m_mutex);
     m_queue.append(reply);
 }

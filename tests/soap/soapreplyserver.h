@@ -25,6 +25,10 @@ public:
 
     // The raw bytes sent back for every request.
     void setReply(const QByteArray &raw);
+    // Whether the replies set from now on are kept for tst_soapdifferential
+    // (by default they are): a reply the runtime alone is known to misread
+    // (a character past U+FFFF) is left out until that test knows it.
+    void setKept(bool kept) { m_kept = kept; }
     // A SOAP reply: status line, the usual head and the envelope.
     void setSoapReply(const QByteArray &envelope, int status = 200,
                       const QByteArray &extraHead = QByteArray());
@@ -56,6 +60,7 @@ private:
     void serve(class QTcpSocket &socket);
 
     mutable QMutex m_mutex;
+    bool m_kept = true;
     QByteArray m_reply;
     QList<QByteArray> m_queue;
     QByteArray m_request;

@@ -22,6 +22,18 @@ const QByteArray Enc = "http://schemas.xmlsoap.org/soap/encoding/";
 const QByteArray Xsi = "http://www.w3.org/2001/XMLSchema-instance";
 const QByteArray Xsd = "http://www.w3.org/2001/XMLSchema";
 const QByteArray Decl = " xmlns:s=\"" + Env + "\" xmlns:xsi=\"" + Xsi + "\" xmlns:xsd=\"" + Xsd + "\"";
+const QByteArray Env12 = "http://www.w3.org/2003/05/soap-envelope";
+const QByteArray Enc12 = "http://www.w3.org/2003/05/soap-encoding";
+// The marks of the form (soapreplyform.h).
+const QByteArray IdMark = " rx-reply-id=\"\"";
+QByteArray idMark(int group)
+{
+    return " rx-reply-id=\"" + QByteArray::number(group) + "\"";
+}
+QByteArray refMark(const char *why)
+{
+    return " rx-reply-ref=\"" + QByteArray(why) + "\"";
+}
 
 // An envelope as the platform writes it, with the body's content given.
 QByteArray envelope(const QByteArray &body)
@@ -35,10 +47,12 @@ QByteArray formEnvelope(const QByteArray &body, const QByteArray &moreDeclaratio
     return "<s:Envelope" + Decl + moreDeclarations + "><s:Body>" + body + "</s:Body></s:Envelope>";
 }
 
-Form normalize(const QByteArray &reply, std::size_t maxBytes = 64 * 1024 * 1024)
+Form normalize(const QByteArray &reply, std::size_t maxBytes = 64 * 1024 * 1024,
+               std::size_t maxWork = std::size_t(-1))
 {
     SoapReplyForm::Limits limits;
     limits.maxBytes = maxBytes;
+    limits.maxWork = maxWork;
     return SoapReplyForm::normalize(reply.constData(), std::size_t(reply.size()),
                                     SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
 }
@@ -46,6 +60,13 @@ Form normalize(const QByteArray &reply, std::size_t maxBytes = 64 * 1024 * 1024)
 QByteArray text(const Form &form)
 {
     return QByteArray(form.text.data(), int(form.text.size()));
+}
+
+// The work a form may take for a reply: WorkFactor times the reply and the
+// form, and WorkBase.
+std::size_t workBound(const QByteArray &reply, const Form &form)
+{
+    return SoapReplyForm::WorkFactor * (std::size_t(reply.size()) + form.text.size()) + SoapReplyForm::WorkBase;
 }
 
 QByteArray repeated(int n, const char *pattern)
@@ -75,9 +96,11 @@ QString shapeFault(const QByteArray &form, int readableBytes)
         if (elements++ && !declarations.isEmpty())
             return "a declaration below the root at " + reader.name().toString();
         for (const QXmlStreamNamespaceDeclaration &d : declarations) {
-            if (declared.contains(d.namespaceUri().toString()))
-                return "declared twice: " + d.namespaceUri().toString();
-            declared << d.namespaceUri().toString();
+            // The envelope's namespace may be the default one besides.
+            const QString key = (d.prefix().isEmpty() ? "default " : "") + d.namespaceUri().toString();
+            if (declared.contains(key))
+                return "declared twice: " + key;
+            declared << key;
         }
         for (const QXmlStreamAttribute &a : reader.attributes()) {
             const bool plain = a.namespaceUri().isEmpty();
@@ -100,13 +123,20 @@ class TestReplyForm : public QObject
 private slots:
     void forms_data();
     void forms();
+    void marks_data();
+    void marks();
+    void readOn_data();
+    void readOn();
     void refusals_data();
     void refusals();
     void faults_data();
     void faults();
+    void work_data();
+    void work();
     void largestReferences();
     void deadline();
     void vocabularyOfBothTables();
+    void letsTheReplyGo();
 };
 
 void TestReplyForm::forms_data()
@@ -127,24 +157,40 @@ void TestReplyForm::forms_data()
                         "0</code><item xsi:type=\"ns1:I\"><n>x</n></item><item xsi:type=\"ns1:I\"><n>x</n></item>"
                         "</return></ns1:r>",
                         " xmlns:ns1=\"urn:t\" xmlns:soapenc=\"" + Enc + "\"");
+    // An element keeps the mark of its id in its place: the runtime takes
+    // no element with an id for a literal member.
     QTest::newRow("a value referred to before and after it")
         << envelope("<r><a href=\"#v\"/><b id=\"v\">1</b><c href=\"#v\"/></r>")
-        << formEnvelope("<r><a>1</a><b>1</b><c>1</c></r>");
-    QTest::newRow("an empty value makes an empty element")
-        << envelope("<r><a href=\"#v\"/><b href=\"#v\"/></r><multiRef id=\"v\" xsi:nil=\"true\"/>")
-        << formEnvelope("<r><a xsi:nil=\"true\"/><b xsi:nil=\"true\"/></r>");
+        << formEnvelope("<r><a>1</a><b" + IdMark + ">1</b><c>1</c></r>");
     QTest::newRow("what the element that refers holds is passed over")
         << envelope("<r><a href=\"#v\"><junk/>text</a></r><multiRef id=\"v\">1</multiRef>")
         << formEnvelope("<r><a>1</a></r>");
-    QTest::newRow("ids none refers to are dropped, values after the first in the body too")
+    QTest::newRow("values after the first in the body with ids dropped, ids none refers to marked")
         << envelope("<r><a id=\"x\">1</a></r><multiRef id=\"y\">2</multiRef><other>3</other>")
-        << formEnvelope("<r><a>1</a></r><other>3</other>");
+        << formEnvelope("<r><a" + IdMark + ">1</a></r><other>3</other>");
+    QTest::newRow("the first child of the body with an id kept")
+        << envelope("<r id=\"x\"><a>1</a></r><multiRef id=\"y\">2</multiRef>")
+        << formEnvelope("<r" + IdMark + "><a>1</a></r>");
+    QTest::newRow("a value's ids within it marked where it is copied")
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><b id=\"w\">1</b></m>")
+        << formEnvelope("<r><a><b" + IdMark + ">1</b></a></r>");
     QTest::newRow("texts as they came")
-        << envelope("<r><t>a&amp;b&lt;&#13;&#x41;\r\n <![CDATA[<x>&amp;]]><!-- c --><?pi x?>\xe6\x96\x87</t></r>")
-        << formEnvelope("<r><t>a&amp;b&lt;&#13;&#x41;\r\n <![CDATA[<x>&amp;]]><!-- c --><?pi x?>\xe6\x96\x87</t></r>");
+        << envelope("<r><t>a&amp;b&lt;&#13;&#x41;\r\n <![CDATA[<x>&amp;&#x1F600;]]><!-- c --><?pi x?>\xe6\x96\x87</t></r>")
+        << formEnvelope("<r><t>a&amp;b&lt;&#13;&#x41;\r\n <![CDATA[<x>&amp;&#x1F600;]]><!-- c --><?pi x?>\xe6\x96\x87</t></r>");
+    QTest::newRow("a text of blanks as it came")
+        << envelope("<r><t> \t\r\n </t><u>  </u></r>") << formEnvelope("<r><t> \t\r\n </t><u>  </u></r>");
     QTest::newRow("a referred text as it came")
         << envelope("<r><a href=\"#t\"/></r><multiRef id=\"t\"> &lt;x&gt;\r\n</multiRef>")
         << formEnvelope("<r><a> &lt;x&gt;\r\n</a></r>");
+    // The runtime reads at most seven bytes after '&' for a reference: it
+    // read these as the character and a stray ';'.
+    QTest::newRow("characters past U+FFFF as UTF-8, long references short")
+        << envelope("<r a=\"&#x1F600;\"><t>&#x1F600;&#128512;&#x10FFFF;&#x0000041;&#0000060;&#x41;</t></r>")
+        << formEnvelope("<r a=\"\xF0\x9F\x98\x80\"><t>\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF&#x0041;&#x003C;"
+                        "&#x41;</t></r>");
+    QTest::newRow("characters past U+FFFF as references in a document of another encoding")
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + envelope("<r><t>&#x1F600;&#x0000041;</t></r>")
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + formEnvelope("<r><t>&#x1F600;&#x0041;</t></r>");
     QTest::newRow("the prolog as it came, what follows the root left out")
         << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- x -->" + envelope("<r/>") + "\n<junk"
         << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- x -->" + formEnvelope("<r/>");
@@ -152,6 +198,15 @@ void TestReplyForm::forms_data()
         << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\">1</a><b xmlns=\"\" xsi:type=\"R\">2</b></r>")
         << formEnvelope("<ns1:r><ns1:a xsi:type=\"ns1:R\">1</ns1:a><b xsi:type=\"R\">2</b></ns1:r>",
                         " xmlns:ns1=\"urn:t\"");
+    // The runtime takes the envelope's children by their names alone: with
+    // the envelope's prefix they would be envelope elements to it.
+    QTest::newRow("the envelope's namespace as the default namespace")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\"><Header><h><code>1</code></h></Header><Body>"
+                      "<t:r xmlns:t=\"urn:t\"><return xsi:type=\"T\" xmlns:xsi=\"" + Xsi + "\">1</return></t:r>"
+                      "<Fault><faultcode>Client</faultcode></Fault></Body></Envelope>")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:ns1=\"" + Env + "\" xmlns:t=\"urn:t\" xmlns:xsi=\""
+                      + Xsi + "\"><Header><h><code>1</code></h></Header><Body><t:r><return xsi:type=\"T\">1</return>"
+                      "</t:r><Fault><faultcode>Client</faultcode></Fault></Body></Envelope>");
     QTest::newRow("one prefix for two namespaces")
         << envelope("<p:a xmlns:p=\"urn:a\"><x xsi:type=\"p:T\"/></p:a><p:b xmlns:p=\"urn:b\" xsi:type=\"p:T\"/>")
         << formEnvelope("<p:a><x xsi:type=\"p:T\"/></p:a><ns1:b xsi:type=\"ns1:T\"/>",
@@ -159,9 +214,17 @@ void TestReplyForm::forms_data()
     QTest::newRow("a made prefix wanted later by the reply")
         << envelope("<a xmlns=\"urn:a\"/><ns1:b xmlns:ns1=\"urn:b\"/>")
         << formEnvelope("<ns1:a/><ns2:b/>", " xmlns:ns1=\"urn:a\" xmlns:ns2=\"urn:b\"");
+    // The runtime cuts names past 1 024 bytes: a prefix that long, declared
+    // and never used, would cut every name of its namespace.
+    QTest::newRow("a long prefix as a short one of the form's")
+        << envelope("<r xmlns:" + QByteArray(1100, 'p') + "=\"urn:t\" xmlns:t=\"urn:t\"><t:a xsi:type=\"t:T\"/></r>")
+        << formEnvelope("<r><ns1:a xsi:type=\"ns1:T\"/></r>", " xmlns:ns1=\"urn:t\"");
     QTest::newRow("a type of no declared prefix stays undeclared")
         << envelope("<r xmlns:q=\"urn:q\"/><a xsi:type=\"q:T\"/>")
         << formEnvelope("<r/><a xsi:type=\"-:T\"/>", " xmlns:q=\"urn:q\"");
+    QTest::newRow("a type written with references")
+        << envelope("<r xmlns:t=\"urn:t\"><a xsi:type=\"t&#58;T\"/><b xsi:type=' t:T\t'/></r>")
+        << formEnvelope("<r><a xsi:type=\"t:T\"/><b xsi:type=' t:T&#9;'/></r>", " xmlns:t=\"urn:t\"");
     QTest::newRow("array types and their dimensions")
         << envelope("<r xmlns:e=\"" + Enc + "\" xmlns:t=\"urn:t\"><l e:arrayType=\"t:I[2]\" e:offset=\"[1]\"/></r>")
         << formEnvelope("<r><l e:arrayType=\"t:I[2]\" e:offset=\"[1]\"/></r>",
@@ -171,27 +234,59 @@ void TestReplyForm::forms_data()
                + "\"><faultcode> f:Server </faultcode><faultstring>no</faultstring></e:Fault></e:Body></e:Envelope>"
         << "<e:Envelope xmlns:e=\"" + Env + "\" xmlns:x=\"urn:x\"><e:Body><x:y/><e:Fault><faultcode> e:Server "
                "</faultcode><faultstring>no</faultstring></e:Fault></e:Body></e:Envelope>";
+    // The runtime reads the code whatever its form.
+    for (const QByteArray &code : {QByteArray("<![CDATA[f:Client]]>"), QByteArray("f&#58;Client"),
+                                   QByteArray("f:Client<!-- why -->"), QByteArray("<?x?>f:Cl<![CDATA[ient]]>")})
+        QTest::addRow("a fault's code as %s", code.constData())
+            << "<e:Envelope xmlns:e=\"" + Env + "\"><e:Body><e:Fault xmlns:f=\"" + Env + "\"><faultcode>" + code
+                   + "</faultcode></e:Fault></e:Body></e:Envelope>"
+            << "<e:Envelope xmlns:e=\"" + Env + "\"><e:Body><e:Fault><faultcode>e:Client</faultcode></e:Fault>"
+                   "</e:Body></e:Envelope>";
+    QTest::newRow("a SOAP 1.2 fault's code in any form")
+        << "<e:Envelope xmlns:e=\"" + Env12 + "\"><e:Body><e:Fault><e:Code><e:Value xmlns:f=\"" + Env12
+               + "\"><![CDATA[f:Sender]]></e:Value></e:Code></e:Fault></e:Body></e:Envelope>"
+        << "<e:Envelope xmlns:e=\"" + Env12 + "\"><e:Body><e:Fault><e:Code><e:Value>e:Sender</e:Value></e:Code>"
+               "</e:Fault></e:Body></e:Envelope>";
     QTest::newRow("attributes the runtime carries along, those it reads, none it would take for ids")
-        << envelope("<r a=\"1\" b='x\"y' s:mustUnderstand=\"1\" href=\"#\" ref=\"z\"/>")
+        << envelope("<r a=\"1\" b='x\"y' s:mustUnderstand=\"1\" href=\"x\" ref=\"z\" rx-reply-ref=\"missing\""
+                    " rx-reply-id=\"1\"/>")
         << formEnvelope("<r a=\"1\" b='x\"y' s:mustUnderstand=\"1\"/>");
     QTest::newRow("ids and references of other namespaces carried along, the encoding's not")
-        << envelope("<r xmlns:c=\"http://www.w3.org/2003/05/soap-encoding\" xmlns:e=\"" + Enc
+        << envelope("<r xmlns:c=\"" + Enc12 + "\" xmlns:e=\"" + Enc
                     + "\" xsi:ref=\"#v\" xsi:id=\"v\" xml:id=\"k\" c:ref=\"v\" e:id=\"w\" e:ref=\"w\"/>")
         << formEnvelope("<r xsi:ref=\"#v\" xsi:id=\"v\" xml:id=\"k\"/>",
-                        " xmlns:c=\"http://www.w3.org/2003/05/soap-encoding\" xmlns:e=\"" + Enc + "\"");
+                        " xmlns:c=\"" + Enc12 + "\" xmlns:e=\"" + Enc + "\"");
     QTest::newRow("a thousand prefixes of one namespace, declared once")
         << envelope(repeated(1000, "<p%:x xmlns:p%=\"urn:x\"/>"))
         << formEnvelope(QByteArray("<p0:x/>").repeated(1000), " xmlns:p0=\"urn:x\"");
     QTest::newRow("past 64 names of attributes the runtime only carries along, the rest is left out")
         << envelope("<r " + repeated(70, "a%=\"\" ") + "/>")
         << formEnvelope("<r " + repeated(64, "a%=\"\" ").trimmed() + "/>");
+    QTest::newRow("of names that differ in their prefixes alone, the first")
+        << envelope("<r xmlns:a=\"urn:a\" xmlns:b=\"urn:a\" a:x=\"1\" b:x=\"2\" b:y=\"3\"/>")
+        << formEnvelope("<r a:x=\"1\" a:y=\"3\"/>", " xmlns:a=\"urn:a\"");
     QTest::newRow("SOAP 1.2: references by ref and the encoding's id")
-        << QByteArray("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:c=\""
-               "http://www.w3.org/2003/05/soap-encoding\"><e:Body><r><a c:ref=\"v\"/><b ref=\"#v\"/><v c:id=\"v\">1"
-               "</v></r></e:Body></e:Envelope>")
-        << QByteArray("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:c=\""
-               "http://www.w3.org/2003/05/soap-encoding\"><e:Body><r><a>1</a><b>1</b><v>1</v></r></e:Body>"
-               "</e:Envelope>");
+        << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"v\"/>"
+                      "<b ref=\"#v\"/><v c:id=\"v\">1</v></r></e:Body></e:Envelope>")
+        << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a>1</a><b>1</b>"
+                      "<v" + IdMark + ">1</v></r></e:Body></e:Envelope>");
+    // The runtime decodes an attribute before it judges it.
+    QTest::newRow("references written with references")
+        << envelope("<r><a href=\"&#35;v\"/><b href=\"&#x23;v\"/><c href='&#x23;&#118;'/></r>"
+                    "<m id=\"&#118;\">1</m>")
+        << formEnvelope("<r><a>1</a><b>1</b><c>1</c></r>");
+    QTest::newRow("SOAP 1.2: a reference written with references")
+        << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"&#35;r1\"/>"
+                      "<v c:id=\"r1\">1</v></r></e:Body></e:Envelope>")
+        << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a>1</a>"
+                      "<v" + IdMark + ">1</v></r></e:Body></e:Envelope>");
+    // The runtime reads a '&' with no ';' after it within seven bytes as a
+    // character of its own and goes on.
+    QTest::newRow("an id with a '&' and no ';' after it, and a reference to it")
+        << envelope("<r><a href=\"#x&abcdefghij\"/></r><m id=\"x&abcdefghij\">1</m>")
+        << formEnvelope("<r><a>1</a></r>");
+    QTest::newRow("an empty id, and a reference to it")
+        << envelope("<r><a id=\"\">1</a><b href=\"#\"/></r>") << formEnvelope("<r><a" + IdMark + ">1</a><b>1</b></r>");
     QTest::newRow("not a SOAP envelope: ids and references mean nothing")
         << QByteArray("<html><a href=\"#x\" id=\"x\">1</a></html>") << QByteArray("<html><a>1</a></html>");
 }
@@ -205,19 +300,121 @@ void TestReplyForm::forms()
     QCOMPARE(f.error, 0);
     QVERIFY(!f.faulted);
     QCOMPARE(text(f), form);
+    QCOMPARE(f.marked, form.contains("rx-reply-"));
     const QString fault = shapeFault(text(f), int(f.text.size()));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(f.work <= workBound(reply, f));
+}
+
+// A reference the runtime would not have found, or an id given more than
+// once: whether the runtime would have looked depends on the readers, so the
+// form marks the element for them (soapreplybounds.h).
+void TestReplyForm::marks_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("form");
+
+    QTest::newRow("a reference to nothing: the element with its own attributes")
+        << envelope("<r><a xsi:type=\"xsd:string\" href=\"#nowhere\"><b/></a></r>")
+        << formEnvelope("<r><a xsi:type=\"xsd:string\"" + refMark("missing") + "/></r>");
+    QTest::newRow("a reference to nothing in a copied value")
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><b href=\"#w\"/></m>")
+        << formEnvelope("<r><a><b" + refMark("missing") + "/></a></r>");
+    QTest::newRow("a reference to a '#' alone refers to the empty id")
+        << envelope("<r><a href=\"#\"/></r>") << formEnvelope("<r><a" + refMark("missing") + "/></r>");
+    QTest::newRow("SOAP 1.2: an empty reference refers to the empty id")
+        << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"\"/>"
+                      "<b ref=\"#\"/></r></e:Body></e:Envelope>")
+        << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a"
+                      + refMark("missing") + "/><b" + refMark("missing") + "/></r></e:Body></e:Envelope>");
+    // The runtime makes an empty record of a nil value, or finds no text.
+    QTest::newRow("a nil value: its attributes but nil, its content")
+        << envelope("<r><a href=\"#v\"/><b href=\"#v\"/></r><m id=\"v\" xsi:nil=\"true\" xsi:type=\"t\"><c>1</c></m>")
+        << formEnvelope("<r><a xsi:type=\"t\"" + refMark("nil") + "><c>1</c></a><b xsi:type=\"t\"" + refMark("nil")
+                        + "><c>1</c></b></r>");
+    QTest::newRow("nil is true or 1 only")
+        << envelope("<r><a href=\"#v\"/><b href=\"#w\"/></r><m id=\"v\" xsi:nil=\"1\"/><m id=\"w\" xsi:nil=\"TRUE\"/>")
+        << formEnvelope("<r><a" + refMark("nil") + "/><b xsi:nil=\"TRUE\"/></r>");
+    QTest::newRow("ids given twice: numbered in their places")
+        << envelope("<r><a id=\"x\">1</a><b id=\"y\"/><c id=\"x\">2</c><d href=\"#x\"/></r>")
+        << formEnvelope("<r><a" + idMark(1) + ">1</a><b" + IdMark + "/><c" + idMark(1) + ">2</c><d>1</d></r>");
+    QTest::newRow("an id given twice in an entity")
+        << envelope("<r><a id=\"x\">1</a><b id=\"&#120;\">2</b></r>")
+        << formEnvelope("<r><a" + idMark(1) + ">1</a><b" + idMark(1) + ">2</b></r>");
+    // The runtime reads the values after the response for a reference, and
+    // refuses the second.
+    QTest::newRow("a reference to an id given twice after the response")
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\">1</m><m id=\"v\">2</m>")
+        << formEnvelope("<r><a" + refMark("twice") + ">1</a></r>");
+    QTest::newRow("a reference before a fault to a value past it")
+        << envelope("<r><a href=\"#v\"/><b x=1/></r><m id=\"v\">1</m>")
+        << formEnvelope("<r><a" + refMark("missing") + "/>").replace("</s:Body></s:Envelope>", "")
+               + "<b x=1/></r><m id=\"v\">1</m></s:Body></s:Envelope>";
+}
+
+void TestReplyForm::marks()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, form);
+
+    const Form f = normalize(reply);
+    QCOMPARE(f.error, 0);
+    QCOMPARE(text(f), form);
+    QVERIFY(f.marked);
+    const QString fault = shapeFault(text(f), int(f.text.size() - f.tailBytes));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
+// What the runtime reads although it is not XML, the form reads on through,
+// as the runtime reads it: only what the runtime itself refuses ends it.
+void TestReplyForm::readOn_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("form");
+
+    QTest::newRow("a prefix no declaration binds, of an element and an attribute")
+        << envelope("<r><q:a q:x=\"1\">1</q:a></r>") << formEnvelope("<r><-:a -:x=\"1\">1</-:a></r>");
+    QTest::newRow("names as the runtime reads them")
+        << envelope("<r><a:b:c/><:d/><e:/><xmlns:f/><1g/><-h/><i\"j/><k<l/></r>")
+        << formEnvelope("<r><-:b:c/><-:d/><-:/><-:f/><1g/><-h/><i\"j/><k<l/></r>");
+    QTest::newRow("entities no declaration makes, and a '&' the runtime reads past")
+        << envelope("<r a=\"&nbsp;&foo;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>")
+        << formEnvelope("<r a=\"&nbsp;&foo;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>");
+    QTest::newRow("an end tag of another name closes the element open")
+        << envelope("<r><a>x</b><c>y</ ></r>") << formEnvelope("<r><a>x</a><c>y</c></r>");
+    QTest::newRow("a document type, declarations among the texts")
+        << "<!DOCTYPE x [<!ENTITY e \"v\">]>" + envelope("<r><!x <y> z>a<![CDAT[b]]>c</r>")
+        << "<!DOCTYPE x [<!ENTITY e \"v\">]>" + formEnvelope("<r><!x <y> z>a<![CDAT[b]]>c</r>");
+    QTest::newRow("attributes without values or blanks between them")
+        << envelope("<r a b=\"1\"c='2' d = \"3\" e/>") << formEnvelope("<r a b=\"1\" c='2' d=\"3\" e/>");
+    QTest::newRow("a '<' in an attribute's value, and a '>'")
+        << envelope("<r a=\"x<y\" b=\"x>y\"/>") << formEnvelope("<r a=\"x<y\" b=\"x>y\"/>");
+    QTest::newRow("blanks after '<' and '/'")
+        << envelope("<r>< a/ ></r>") << formEnvelope("<r><a/></r>");
+    QTest::newRow("an undeclared prefix and an empty namespace")
+        << envelope("<r xmlns:p=\"\" xmlns:xml=\"urn:x\"><p:a/></r>") << formEnvelope("<r><a/></r>");
+    QTest::newRow("an undeclared prefix on the root's attribute")
+        << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\" q:x=\"1\"><s:Body/></s:Envelope>")
+        << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\" -:x=\"1\"><s:Body/></s:Envelope>");
+}
+
+void TestReplyForm::readOn()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, form);
+
+    const Form f = normalize(reply);
+    QCOMPARE(f.error, 0);
+    QVERIFY(!f.faulted);
+    QCOMPARE(text(f), form);
+    // The form reads as it was read: its form is itself.
+    QCOMPARE(text(normalize(form)), form);
+}
 void TestReplyForm::refusals_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("error");
 
-    QTest::newRow("a repeated id") << envelope("<r><a id=\"x\">1</a><b id=\"x\">2</b></r>") << int(SOAP_DUPLICATE_ID);
-    QTest::newRow("a repeated id in an entity")
-        << envelope("<r><a id=\"x\">1</a><b id=\"&#120;\">2</b></r>") << int(SOAP_DUPLICATE_ID);
-    QTest::newRow("a reference to nothing") << envelope("<r><a href=\"#nowhere\"/></r>") << int(SOAP_MISSING_ID);
     QTest::newRow("a value inside itself") << envelope("<r><a href=\"#x\"/><b id=\"x\"><c href=\"#x\"/></b></r>")
                                          << int(SOAP_EOM);
     QTest::newRow("two values inside each other")
@@ -252,22 +449,31 @@ void TestReplyForm::faults_data()
 
     const QByteArray start = formEnvelope("").chopped(int(qstrlen("</s:Body></s:Envelope>")));
     QTest::newRow("not XML") << QByteArray("Service unavailable") << QByteArray("Service unavailable");
-    QTest::newRow("a document type") << "<!DOCTYPE x>" + envelope("<r/>") << "<!DOCTYPE x>" + envelope("<r/>");
+    QTest::newRow("text before the root") << "x" + envelope("<r/>") << "x" + envelope("<r/>");
     QTest::newRow("an attribute without a name")
         << envelope("<r><a>x</a><b =\"1\">y</b></r>") << start + "<r><a>x</a><b =\"1\">y</b></r></s:Body></s:Envelope>";
-    QTest::newRow("an entity no declaration makes")
-        << envelope("<r><a>x&nbsp;y</a></r>") << start + "<r><a>x&nbsp;y</a></r></s:Body></s:Envelope>";
-    QTest::newRow("an end tag of another element")
-        << envelope("<r><a>x</b></r>") << start + "<r><a>x</b></r></s:Body></s:Envelope>";
     const QByteArray cut = envelope("<r><a>x</a></r>");
     QTest::newRow("cut short") << cut.left(cut.indexOf("x<") + 1) << start + "<r><a>x";
     QTest::newRow("cut in the root's tag") << cut.left(40) << cut.left(40);
-    QTest::newRow("an undeclared prefix") << envelope("<r><q:a/></r>") << start + "<r><q:a/></r></s:Body></s:Envelope>";
-    // The reference past the fault is not resolved: its element stays, empty.
-    QTest::newRow("references before the fault, values after it")
-        << envelope("<r><a href=\"#v\"/><b x=1/></r><m id=\"v\">1</m>")
-        << start + "<r><a/><b x=1/></r><m id=\"v\">1</m></s:Body></s:Envelope>";
-    QTest::newRow("only so much of the reply past the fault")
+    // Nothing of the root is written: the runtime meets the reply's start.
+    QTest::newRow("a name given twice among the root's attributes")
+        << "<?xml version=\"1.0\"?>" + envelope("<r/>").replace("<s:Envelope", "<s:Envelope a=\"1\" a=\"2\"")
+        << "<?xml version=\"1.0\"?>" + envelope("<r/>").replace("<s:Envelope", "<s:Envelope a=\"1\" a=\"2\"");
+    QTest::newRow("a name given twice on a tag")
+        << envelope("<r><a x=\"1\" x=\"2\"/></r>") << start + "<r><a x=\"1\" x=\"2\"/></r></s:Body></s:Envelope>";
+    // The runtime reads seven bytes after a '&' for a reference, markup or
+    // a closing quote among them.
+    QTest::newRow("a reference that runs into the next tag")
+        << envelope("<r><a>x&ampy</a></r>") << start + "<r><a>x&ampy</a></r></s:Body></s:Envelope>";
+    QTest::newRow("a reference that takes the closing quote")
+        << envelope("<r><a x=\"&\">;\"/></r>") << start + "<r><a x=\"&\">;\"/></r></s:Body></s:Envelope>";
+    // To the runtime a comment in a value is a comment: it reads the value
+    // past the quote in it.
+    QTest::newRow("a comment in a value")
+        << envelope("<r><a x=\"<!-- \" -->\"/></r>") << start + "<r><a x=\"<!-- \" -->\"/></r></s:Body></s:Envelope>";
+    QTest::newRow("an end tag with more than its name")
+        << envelope("<r><a>1</a x=\"1\"></r>") << start + "<r><a>1</a x=\"1\"></r></s:Body></s:Envelope>";
+    QTest::newRow("only so much of the reply past the fault: a value without quotes")
         << envelope("<r><a x=1>" + QByteArray(10000, 'z') + "</a></r>")
         << start + "<r>" + ("<a x=1>" + QByteArray(10000, 'z')).left(int(SoapReplyForm::TailBytes));
 }
@@ -285,6 +491,8 @@ void TestReplyForm::faults()
     QCOMPARE(text(f), form);
     const QByteArray tail = reply.mid(int(f.faultAt), int(SoapReplyForm::TailBytes));
     QVERIFY(text(f).endsWith(tail));
+    if (f.faultAt == 0)
+        return; // nothing of it was read
     const QString fault = shapeFault(text(f), int(f.text.size()) - tail.size());
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
@@ -303,6 +511,72 @@ void TestReplyForm::largestReferences()
     QCOMPARE(atLimit.error, 0);
     QCOMPARE(text(atLimit), text(whole));
     QCOMPARE(normalize(reply, whole.text.size() / 2).error, int(SOAP_EOM));
+    // Its work is held to its own limit the same way.
+    QCOMPARE(normalize(reply, needed + 4096, whole.work).error, 0);
+    QCOMPARE(normalize(reply, needed + 4096, whole.work / 2).error, int(SOAP_EOM));
+}
+
+// The form's work, counted (bytes hashed, compared and copied, elements
+// copied), stays within WorkFactor times the reply and the form together,
+// however the reply is laid out: each id's text is looked up once, never
+// again for each copy. A count, not a time: it holds on a loaded machine.
+void TestReplyForm::work_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("error");
+
+    // A value holding 40 references to an id of 100 000 bytes, and 1 000
+    // elements referring to that value: 40 000 copies of a reference to the
+    // long id, in a reply of 4 MB.
+    const QByteArray longId(100000, 'i');
+    QByteArray value = "<m id=\"v\">" + ("<x href=\"#" + longId + "\"/>").repeated(40) + "</m>";
+    QTest::newRow("copies of references to a long id")
+        << envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(1000) + "</r>" + value + "<m id=\"" + longId
+                    + "\">t</m>")
+        << 0;
+    // Twenty ids that differ in their last bytes only, each referred to
+    // from a value that 500 elements refer to.
+    QByteArray ids, refs;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray id = QByteArray(20000, 'k') + QByteArray::number(i);
+        ids += "<m id=\"" + id + "\">" + QByteArray::number(i) + "</m>";
+        refs += "<x href=\"#" + id + "\"/>";
+    }
+    QTest::newRow("ids that differ in their last bytes")
+        << envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(500) + "</r><m id=\"v\">" + refs + "</m>" + ids)
+        << 0;
+    QTest::newRow("SOAP 1.2: copies of references to a long id")
+        << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r>"
+                      + QByteArray("<a c:ref=\"v\"/>").repeated(1000) + "<m c:id=\"v\">"
+                      + ("<x c:ref=\"" + longId + "\"/>").repeated(40) + "</m><m c:id=\"" + longId + "\">t</m></r>"
+                      "</e:Body></e:Envelope>")
+        << 0;
+    // A long prefix on every element: written as a short one.
+    QTest::newRow("a long prefix on every element")
+        << envelope("<r xmlns:" + QByteArray(1100, 'p') + "=\"urn:t\">"
+                    + ("<" + QByteArray(1100, 'p') + ":a/>").repeated(2000) + "</r>")
+        << 0;
+    QTest::newRow("references to nothing, and ids given twice")
+        << envelope("<r>" + repeated(20000, "<a href=\"#n%\"/><b id=\"x\"/>") + "</r>") << 0;
+    // A value that doubles at every step: refused once measured.
+    QByteArray doubling;
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray next = "<x href=\"#c" + QByteArray::number(i + 1) + "\"/>";
+        doubling += "<m id=\"c" + QByteArray::number(i) + "\">" + next + next + "</m>";
+    }
+    QTest::newRow("values that double at every step")
+        << envelope("<r><a href=\"#c0\"/></r>" + doubling + "<m id=\"c60\">x</m>") << int(SOAP_EOM);
+}
+
+void TestReplyForm::work()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, error);
+
+    const Form f = normalize(reply);
+    QCOMPARE(f.error, error);
+    QVERIFY2(f.work <= workBound(reply, f), qPrintable(QString("work %1, reply %2, form %3")
+                                                         .arg(f.work).arg(reply.size()).arg(f.text.size())));
 }
 
 void TestReplyForm::deadline()
@@ -332,6 +606,20 @@ void TestReplyForm::vocabularyOfBothTables()
                              "http://www.w3.org/2003/05/soap-encoding\" xmlns:t=\"urn:t\"><l c:itemType=\"q:I\"/></r>"
                              "</e:Body></e:Envelope>");
     QVERIFY(text(f).contains("c:itemType=\"-:I\""));
+}
+
+// The reply may go once it is read: the form is the same, and the reply's
+// memory is given back before the form is put together.
+void TestReplyForm::letsTheReplyGo()
+{
+    const QByteArray reply = envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(100) + "</r><m id=\"v\">1</m>");
+    std::string held = reply.toStdString();
+    SoapReplyForm::Limits limits;
+    limits.maxBytes = 1 << 24;
+    const Form f = SoapReplyForm::normalize(std::move(held), SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces),
+                                            limits);
+    QCOMPARE(held.capacity(), std::string().capacity());
+    QCOMPARE(text(f), text(normalize(reply)));
 }
 
 QTEST_GUILESS_MAIN(TestReplyForm)

@@ -5,6 +5,7 @@
 
 #include "servicenamespace.h"
 #include "soapreplybounds.h"
+#include "soapreplybudget.h"
 #include "soapreplyserver.h"
 #include "soaptestcontext.h"
 
@@ -145,6 +146,39 @@ QByteArray multiReferenceList(ListForm form, const QByteArray &operation, const 
                          + "\"><code>0</code>" + open + refs + close + "</multiRef>" + values);
 }
 
+const QByteArray Env11 = "http://schemas.xmlsoap.org/soap/envelope/";
+const QByteArray Env12 = "http://www.w3.org/2003/05/soap-envelope";
+const QByteArray Enc12 = "http://www.w3.org/2003/05/soap-encoding";
+
+// A SOAP 1.2 envelope: prefix env for the envelope, enc for the encoding.
+QByteArray envelope12(const QByteArray &body, const QByteArray &header = QByteArray())
+{
+    return "<?xml version=\"1.0\"?><env:Envelope xmlns:env=\"" + Env12 + "\" xmlns:enc=\"" + Enc12
+           + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + header + "<env:Body>" + body
+           + "</env:Body></env:Envelope>";
+}
+
+// An envelope whose default namespace is the envelope's: its elements carry
+// no prefix.
+QByteArray defaultEnvelope(const QByteArray &uri, const QByteArray &body, const QByteArray &header = QByteArray())
+{
+    return "<Envelope xmlns=\"" + uri + "\">" + header + "<Body>" + body + "</Body></Envelope>";
+}
+
+QByteArray loginContent(const QByteArray &token = "tok")
+{
+    return "<return><code>0</code><token>" + token + "</token></return>";
+}
+
+// More than the 4 KB the runtime is handed past a place it cannot be
+// followed through.
+QByteArray padding()
+{
+    return "<pad>" + QByteArray(6000, 'x') + "</pad>";
+}
+
+enum class Reader { Login, Products, Software };
+
 // A login reply of about 9 KB, most of it its message.
 QByteArray longLogin()
 {
@@ -184,6 +218,8 @@ private slots:
     void badReplies_data();
     void badReplies();
     void nonNumericCode();
+    void lengthMustBeANumber_data();
+    void lengthMustBeANumber();
     void manyRecords();
     void oversizedReply_data();
     void oversizedReply();
@@ -197,6 +233,10 @@ private slots:
     void manyReferences();
     void idsAndReferences_data();
     void idsAndReferences();
+    void asTheRuntimeReads_data();
+    void asTheRuntimeReads();
+    void workOfTheForm_data();
+    void workOfTheForm();
     void trickledReply();
     void pacedReply_data();
     void pacedReply();
@@ -318,6 +358,11 @@ void TestSoapFailures::badReplies_data()
         << QByteArray("HTTP/1.1 501 Status\r\nContent-Length: -651\r\n\r\n<soap:Body></") << 501;
     QTest::newRow("length not a number")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: x12\r\n\r\n") + goodLogin() << int(SOAP_EOF);
+    QTest::newRow("length of digits and more")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n") + goodLogin() << int(SOAP_EOF);
+    QTest::newRow("length with blanks around it")
+        << "HTTP/1.1 200 OK\r\nContent-Length:  " + QByteArray::number(goodLogin().size()) + " \t\r\n\r\n" + goodLogin()
+        << 0;
     QTest::newRow("cut before the body") << good.left(good.indexOf("\r\n\r\n") + 4) << int(SOAP_EOF);
     QTest::newRow("cut in the envelope") << good.left(good.indexOf("<soap:Body>") + 3) << int(SOAP_EOF);
     QTest::newRow("cut in the result") << good.left(good.indexOf("<token>") + 5) << int(SOAP_EOF);
@@ -371,6 +416,36 @@ void TestSoapFailures::badReplies()
     SoapTestContext context(Unhurried);
     ns1__userLoginResponse response;
     QCOMPARE(login(server, context, response), result);
+}
+
+void TestSoapFailures::lengthMustBeANumber_data()
+{
+    QTest::addColumn<QByteArray>("length");
+    QTest::addColumn<bool>("number");
+
+    QTest::newRow("digits") << QByteArray("1234") << true;
+    QTest::newRow("blanks around digits") << QByteArray(" \t12 \t") << true;
+    QTest::newRow("a letter first") << QByteArray("x12") << false;
+    QTest::newRow("negative") << QByteArray("-651") << false;
+    QTest::newRow("signed") << QByteArray("+12") << false;
+    // The runtime reads the digits before anything else as the length.
+    QTest::newRow("digits and more") << QByteArray("12abc") << false;
+    QTest::newRow("two numbers") << QByteArray("12 34") << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("blanks only") << QByteArray("  ") << false;
+}
+
+// The head's check of a reply's length reads its whole value: a length that
+// is not a plain number is no reply to read.
+void TestSoapFailures::lengthMustBeANumber()
+{
+    QFETCH(QByteArray, length);
+    QFETCH(bool, number);
+
+    SoapTestContext context;
+    QCOMPARE(SoapReplyBounds::Detail::parseHeader(context.soap(), "Content-Length", length.constData()),
+             number ? int(SOAP_OK) : int(SOAP_LENGTH));
+    QCOMPARE(SoapReplyBounds::Detail::parseHeader(context.soap(), "Content-Type", length.constData()), int(SOAP_OK));
 }
 
 // The result code is text; the messages hand it over as it came, and only
@@ -478,15 +553,18 @@ void TestSoapFailures::manyAttributes_data()
     // No element of these services carries more than a few.
     QTest::newRow("1 025 attributes") << onResponse(repeated(1025 - 1, "a%=\"\" ")) << int(SOAP_EOM);
     QTest::newRow("160 000 attributes on the response") << onResponse(repeated(160000, "a%=\"\" ")) << int(SOAP_EOM);
-    // Text that is not XML: the runtime meets the fault as it came, and only
-    // the start of what follows it.
-    QTest::newRow("160 000 attributes without values") << onResponse(repeated(160000, "a% ")) << int(SOAP_SYNTAX_ERROR);
-    QTest::newRow("names after an entity that takes the closing quote")
-        << onResponse("x=\"&\">;\" " + repeated(160000, "a% ")) << int(SOAP_EOF);
+    // Attributes without values, and names read up to a blank (the runtime
+    // reads the name x=" with attributes after it): the runtime reads them
+    // as attributes, and so many are refused as too much.
+    QTest::newRow("160 000 attributes without values") << onResponse(repeated(160000, "a% ")) << int(SOAP_EOM);
     QTest::newRow("names after an equals sign in the element name")
         << replyEnvelope(responseElement("userLogin", "<return><code>0</code><x=\" " + repeated(160000, "a% ")
                                                           + "\"/></return>"))
-        << int(SOAP_EOF);
+        << int(SOAP_EOM);
+    // Text the runtime cannot be followed through: it meets that place as it
+    // came, and only the start of what follows it.
+    QTest::newRow("names after an entity that takes the closing quote")
+        << onResponse("x=\"&\">;\" " + repeated(160000, "a% ")) << int(SOAP_EOF);
     QTest::newRow("names after a value without quotes")
         << onResponse("x=&#32;=\" " + repeated(160000, "a% ") + "\"") << int(SOAP_SYNTAX_ERROR);
     QTest::newRow("names after a tag in a value")
@@ -682,6 +760,302 @@ void TestSoapFailures::idsAndReferences()
         QCOMPARE(last->softId, 2);
         QCOMPARE(last->versionDetailId, 3);
     }
+}
+
+void TestSoapFailures::asTheRuntimeReads_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<int>("result");
+    // The login's token, the products' serial numbers, the records' names
+    // (joined by ','), or the fault's string.
+    QTest::addColumn<QByteArray>("value");
+
+    const int login = int(Reader::Login), products = int(Reader::Products), software = int(Reader::Software);
+    const QByteArray ns = TavroSoap::ServiceNamespace;
+    const QByteArray goodResponse = responseElement("userLogin", loginContent());
+    const auto fault11 = [](const QByteArray &code, const QByteArray &more = QByteArray()) {
+        return replyEnvelope("<soap:Fault xmlns:f=\"http://schemas.xmlsoap.org/soap/envelope/\"><faultcode>" + code
+                             + "</faultcode><faultstring>maintenance</faultstring>" + more + "</soap:Fault>");
+    };
+    const auto fault12 = [](const QByteArray &code) {
+        return envelope12("<env:Fault><env:Code><env:Value xmlns:f=\"http://www.w3.org/2003/05/soap-envelope\">" + code
+                          + "</env:Value></env:Code><env:Reason><env:Text xml:lang=\"en\">maintenance</env:Text>"
+                          "</env:Reason></env:Fault>");
+    };
+
+    // The envelope's namespace as the default one: its children read by
+    // their names alone.
+    QTest::newRow("envelope as the default namespace: login")
+        << defaultEnvelope(Env11, "<t:userLoginResponse xmlns:t=\"" + ns + "\">" + loginContent() + "</t:userLoginResponse>")
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("envelope as the default namespace: products")
+        << defaultEnvelope(Env11, "<t:getRegisteredProductsForJoxResponse xmlns:t=\"" + ns + "\"><return><code>0</code>"
+                                  "<productDTOs><serialNo>98761234</serialNo></productDTOs></return>"
+                                  "</t:getRegisteredProductsForJoxResponse>")
+        << products << 0 << QByteArray("98761234");
+    QTest::newRow("envelope as the default namespace: software")
+        << defaultEnvelope(Env11, "<t:queryLatestPublicSoftsResponse xmlns:t=\"" + ns + "\"><return><code>0</code>"
+                                  "<tavroJoxSoftList><tavroJoxSoft><softId>3</softId><softName>Tool</softName>"
+                                  "</tavroJoxSoft></tavroJoxSoftList></return></t:queryLatestPublicSoftsResponse>")
+        << software << 0 << QByteArray("Tool");
+    QTest::newRow("envelope as the default namespace: a fault")
+        << defaultEnvelope(Env11, "<Fault><faultcode>Client</faultcode><faultstring>maintenance</faultstring></Fault>")
+        << login << int(SOAP_CLI_FAULT) << QByteArray("maintenance");
+    QTest::newRow("SOAP 1.2: envelope as the default namespace")
+        << defaultEnvelope(Env12, "<t:userLoginResponse xmlns:t=\"" + ns + "\">" + loginContent() + "</t:userLoginResponse>")
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("SOAP 1.2: envelope as the default namespace, a fault")
+        << defaultEnvelope(Env12, "<Fault><Code><Value>Sender</Value></Code><Reason><Text>maintenance</Text></Reason>"
+                                  "</Fault>")
+        << login << int(SOAP_CLI_FAULT) << QByteArray("maintenance");
+
+    // A reference read once its value is decoded, as the runtime reads it.
+    QTest::newRow("a reference's '#' written &#35;: products")
+        << replyEnvelope(responseElement("getRegisteredProductsForJox",
+                                         "<return><code>0</code><productDTOs><serialNo id=\"s1\">98761234</serialNo>"
+                                         "</productDTOs><productDTOs><serialNo href=\"&#35;s1\"/></productDTOs></return>"))
+        << products << 0 << QByteArray("98761234,98761234");
+    QTest::newRow("a reference's '#' written &#x23;: login")
+        << replyEnvelope(responseElement("userLogin", "<return href=\"&#x23;r\"/>")
+                         + "<multiRef id=\"r\" xsi:type=\"ns2:LoginResult\" xmlns:ns2=\"" + ns + "\"><code>0</code>"
+                         "<token>tok</token></multiRef>")
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("a reference's '#' written &#x23;: software")
+        << replyEnvelope(responseElement("queryLatestPublicSofts", "<return><code>0</code><tavroJoxSoftList>"
+                                                                   "<tavroJoxSoft href=\"&#x23;r\"/></tavroJoxSoftList>"
+                                                                   "</return>")
+                         + "<multiRef id=\"r\"><softId>3</softId><softName>Tool</softName></multiRef>")
+        << software << 0 << QByteArray("Tool");
+    QTest::newRow("SOAP 1.2: a reference's '#' written &#35;")
+        << envelope12(responseElement("userLogin", "<return enc:ref=\"&#35;r1\"/><x enc:id=\"r1\"><code>0</code>"
+                                                   "<token>tok</token></x>"))
+        << login << 0 << QByteArray("tok");
+
+    // References to nothing and ids given twice where the runtime reads no
+    // value: no error of the form's.
+    QTest::newRow("a reference to nothing in the header")
+        << replyEnvelope(goodResponse, "<soap:Header><h href=\"#top\"/></soap:Header>") << login << 0 << QByteArray("tok");
+    // (TavroDiag's records keep the first child no member takes as literal
+    // text: an element of its own, <z/>, is that child in these replies.)
+    QTest::newRow("a reference to nothing in an element the call does not know")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><token>tok</token><z/><x href=\"#top\"/>"
+                                                      "</return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("a reference to nothing after the response")
+        << replyEnvelope(goodResponse + "<after href=\"#top\"/>") << login << 0 << QByteArray("tok");
+    QTest::newRow("a reference to nothing in a fault's detail")
+        << fault11("f:Server", "<detail><x href=\"#top\"/></detail>") << login << int(SOAP_SVR_FAULT)
+        << QByteArray("maintenance");
+    QTest::newRow("an id given twice in the header")
+        << replyEnvelope(goodResponse, "<soap:Header><h id=\"a\"/><g id=\"a\"/></soap:Header>") << login << 0
+        << QByteArray("tok");
+    QTest::newRow("an id given twice in elements the call does not know")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><token>tok</token><x id=\"a\"/>"
+                                                      "<y id=\"a\"/></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("an id given twice after the response")
+        << replyEnvelope(goodResponse + "<after id=\"a\"/><after id=\"a\"/>") << login << 0 << QByteArray("tok");
+    QTest::newRow("an id given twice in a fault's detail")
+        << fault11("f:Server", "<detail><x id=\"a\"/><y id=\"a\"/></detail>") << login << int(SOAP_SVR_FAULT)
+        << QByteArray("maintenance");
+    QTest::newRow("SOAP 1.2: a reference to nothing in an element the call does not know")
+        << envelope12(responseElement("userLogin", "<return><code>0</code><token>tok</token><z/><x enc:ref=\"top\"/>"
+                                                   "</return>"))
+        << login << 0 << QByteArray("tok");
+    // Where the runtime reads the value, it refuses it.
+    QTest::newRow("a reference to nothing in a text the call reads")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><token href=\"#top\"/></return>")) << login
+        << int(SOAP_MISSING_ID) << QByteArray();
+    QTest::newRow("a reference to nothing in a number the call reads, then a type error")
+        << replyEnvelope(responseElement("queryLatestPublicSofts", "<return><code>0</code><tavroJoxSoftList><tavroJoxSoft>"
+                                                                   "<softName href=\"#top\"/><softId>x</softId>"
+                                                                   "</tavroJoxSoft></tavroJoxSoftList></return>"))
+        << software << int(SOAP_TYPE) << QByteArray();
+    QTest::newRow("a reference to nothing in a number the call reads")
+        << replyEnvelope(responseElement("queryLatestPublicSofts", "<return><code>0</code><tavroJoxSoftList><tavroJoxSoft>"
+                                                                   "<softId href=\"#top\"/></tavroJoxSoft>"
+                                                                   "</tavroJoxSoftList></return>"))
+        << software << int(SOAP_MISSING_ID) << QByteArray();
+    QTest::newRow("SOAP 1.2: an empty reference in a text the call reads")
+        << envelope12(responseElement("userLogin", "<return><code>0</code><token enc:ref=\"\"/></return>")) << login
+        << int(SOAP_MISSING_ID) << QByteArray();
+    QTest::newRow("an id given twice in texts the call reads")
+        << replyEnvelope(responseElement("userLogin", "<return><code id=\"a\">0</code><token id=\"a\">t</token>"
+                                                      "</return>"))
+        << login << int(SOAP_DUPLICATE_ID) << QByteArray();
+    QTest::newRow("an id given twice, the call reading one")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><x id=\"a\">1</x><token id=\"a\">t</token>"
+                                                      "</return>"))
+        << login << 0 << QByteArray("t");
+
+    // A nil value referred to: an empty record, or no text.
+    QTest::newRow("a nil record referred to: an empty one")
+        << replyEnvelope(responseElement("userLogin", "<return href=\"#r\"/>") + "<multiRef id=\"r\" xsi:nil=\"true\"/>")
+        << login << 0 << QByteArray("<null>");
+    QTest::newRow("a nil text referred to")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><token href=\"#r\"/></return>")
+                         + "<multiRef id=\"r\" xsi:nil=\"true\"/>")
+        << login << int(SOAP_MISSING_ID) << QByteArray();
+
+    // A fault's code in any text form.
+    for (const QByteArray &code : {QByteArray("<![CDATA[f:Client]]>"), QByteArray("f&#58;Client"),
+                                   QByteArray("f:Client<!-- why -->")}) {
+        QTest::addRow("a fault's code as %s", code.constData()) << fault11(code) << login << int(SOAP_CLI_FAULT)
+                                                                << QByteArray("maintenance");
+        QTest::addRow("SOAP 1.2: a fault's code as %s", code.constData())
+            << fault12(QByteArray(code).replace("Client", "Sender")) << login << int(SOAP_CLI_FAULT)
+            << QByteArray("maintenance");
+    }
+
+    // A long prefix the runtime would cut its names with, never used.
+    QTest::newRow("a long prefix, declared and never used")
+        << "<?xml version=\"1.0\"?><soap:Envelope xmlns:" + QByteArray(1100, 'p') + "=\"" + ns + "\" xmlns:soap=\""
+               + Env11 + "\"><soap:Body>" + goodResponse + "</soap:Body></soap:Envelope>"
+        << login << 0 << QByteArray("tok");
+
+    // What the runtime forgives, with more than 4 KB after it.
+    QTest::newRow("an attribute's prefix no declaration binds")
+        << replyEnvelope(responseElement("userLogin", "<return q:x=\"1\"><code>0</code>" + padding()
+                                                      + "<token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("an element's prefix no declaration binds")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><z/><q:x/>" + padding()
+                                                      + "<token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("an entity no declaration makes")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><x>&foo;</x>" + padding()
+                                                      + "<token>a&nbsp;b</token></return>"))
+        << login << 0 << QByteArray("a\xc2\xa0" "b");
+    QTest::newRow("an end tag of another name")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><z/><x>1</y>" + padding()
+                                                      + "<token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("a document type")
+        << "<!DOCTYPE x>" + replyEnvelope(responseElement("userLogin", "<return><code>0</code>" + padding()
+                                                                           + "<token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("the root's attribute of a prefix no declaration binds")
+        << replyEnvelope(goodResponse).replace("<soap:Envelope ", "<soap:Envelope q:x=\"1\" ") << login << 0
+        << QByteArray("tok");
+    // What the runtime refuses, it refuses itself.
+    QTest::newRow("a name given twice on the root")
+        << replyEnvelope(goodResponse).replace("<soap:Envelope ", "<soap:Envelope x=\"1\" x=\"2\" ") << login
+        << int(SOAP_SYNTAX_ERROR) << QByteArray();
+
+    // Characters past U+FFFF, which the runtime read with a stray ';'.
+    QTest::newRow("characters past U+FFFF")
+        << replyEnvelope(responseElement("userLogin", loginContent("a&#x1F600;b&#128512;c"))) << login << 0
+        << QByteArray("a\xF0\x9F\x98\x80" "b\xF0\x9F\x98\x80" "c");
+    QTest::newRow("SOAP 1.2: characters past U+FFFF")
+        << envelope12(responseElement("userLogin", loginContent("&#x1F600;"))) << login << 0
+        << QByteArray("\xF0\x9F\x98\x80");
+}
+
+// Replies the runtime alone reads are read through the normal form with
+// the same result (the runtime's own, measured with it alone).
+void TestSoapFailures::asTheRuntimeReads()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, reader);
+    QFETCH(int, result);
+    QFETCH(QByteArray, value);
+
+    SoapReplyServer server;
+    // The runtime alone reads a character past U+FFFF with a stray ';'.
+    server.setKept(!reply.contains("&#x1F600;"));
+    SoapTestContext context(Unhurried, CC, SIGN);
+    QByteArray read;
+    const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
+    int status = 0;
+    switch (Reader(reader)) {
+    case Reader::Login: {
+        ns1__userLoginResponse response;
+        status = playReply(server, context, reply, soap_call___ns1__userLogin, response);
+        if (response.return_)
+            read = text(response.return_->token);
+        break;
+    }
+    case Reader::Products: {
+        ns1__getRegisteredProductsForJoxResponse response;
+        status = playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response);
+        QList<QByteArray> serials;
+        for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
+            serials << text(response.return_->productDTOs[i]->serialNo);
+        read = serials.join(',');
+        break;
+    }
+    case Reader::Software: {
+        ns1__queryLatestPublicSoftsResponse response;
+        status = playReply(server, context, reply, soap_call___ns1__queryLatestPublicSofts, response);
+        QList<QByteArray> names;
+        for (int i = 0; response.return_ && response.return_->tavroJoxSoftList
+                        && i < response.return_->tavroJoxSoftList->__sizetavroJoxSoft;
+             ++i)
+            names << text(response.return_->tavroJoxSoftList->tavroJoxSoft[i]->softName);
+        read = names.join(',');
+        break;
+    }
+    }
+    QCOMPARE(status, result);
+    if (status == SOAP_OK)
+        QCOMPARE(read, value);
+    else if (context->fault)
+        QCOMPARE(text(*soap_faultstring(context.soap())), value);
+}
+
+void TestSoapFailures::workOfTheForm_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("entries");
+
+    // Entries referring to a value that holds 40 references to an id of
+    // 100 000 bytes: each reference's id used to be looked up for each copy.
+    const QByteArray longId(100000, 'i');
+    const QByteArray value = "<multiRef id=\"v\">" + ("<serialNo href=\"#" + longId + "\"/>").repeated(40)
+                             + "</multiRef><multiRef id=\"" + longId + "\">98761234</multiRef>";
+    QTest::newRow("copies of references to a long id")
+        << replyEnvelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code>"
+                                         + QByteArray("<productDTOs href=\"#v\"/>").repeated(1000) + "</return>")
+                         + value)
+        << 0 << 1000;
+    // Twenty ids that differ in their last bytes alone: within the first
+    // 1 022 bytes, which the runtime keeps of an id, they are twenty ids;
+    // past them, one given twenty times.
+    for (const int length : {1000, 20000}) {
+        QByteArray ids, refs;
+        for (int i = 0; i < 20; ++i) {
+            const QByteArray id = QByteArray(length, 'k') + QByteArray::number(i);
+            ids += "<multiRef id=\"" + id + "\">9876" + QByteArray::number(i) + "</multiRef>";
+            refs += "<serialNo href=\"#" + id + "\"/>";
+        }
+        QTest::addRow("references to ids of %d bytes that differ in their last bytes", length)
+            << replyEnvelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code>"
+                                             + QByteArray("<productDTOs href=\"#v\"/>").repeated(1000) + "</return>")
+                             + "<multiRef id=\"v\">" + refs + "</multiRef>" + ids)
+            << (length < 1000 + 22 ? 0 : int(SOAP_DUPLICATE_ID)) << (length < 1000 + 22 ? 1000 : 0);
+    }
+}
+
+// The form's work is charged to the call and stays within WorkFactor times
+// what the reply is and makes: a count, held whatever the machine's load.
+void TestSoapFailures::workOfTheForm()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, result);
+    QFETCH(int, entries);
+
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    ns1__getRegisteredProductsForJoxResponse response;
+    QCOMPARE(playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response), result);
+    QCOMPARE(response.return_ ? response.return_->__sizeproductDTOs : 0, result ? response.return_ ? response.return_->__sizeproductDTOs : 0 : entries);
+    const ULONG64 worked = SoapReplyBudget::worked(context.soap());
+    const ULONG64 bound = SoapReplyForm::WorkFactor * (ULONG64(reply.size()) + SoapReplyBudget::spent(context.soap()))
+                          + SoapReplyForm::WorkBase;
+    QVERIFY(worked > 0);
+    QVERIFY2(worked <= bound, qPrintable(QString("work %1, bound %2").arg(worked).arg(bound)));
 }
 
 // A byte every 250 ms: the first receive time-out from the first byte

@@ -4,8 +4,8 @@
 // A SOAP reply served from memory to the calls of both deliverables, through
 // their call hooks: each call's context reads the reply through its
 // transport callbacks in place of a socket, from the start. Optionally the
-// runtime is handed the reply as it came. Header only (the benchmarks use it
-// too).
+// runtime is handed the reply as it came (a test seam: in a build for the
+// tests only). Header only (the benchmarks use it too).
 //
 //     MemoryReply::install();
 //     MemoryReply::set(http);            // every call reads this reply
@@ -40,9 +40,15 @@ inline void set(const QByteArray &reply)
     state().reply = reply;
 }
 
-inline void setBare(bool bare)
+// False where the build has no such seam.
+inline bool setBare(bool bare)
 {
+#if defined(RXWIDGETS_TEST_EXPORTS)
     state().bare = bare;
+    return true;
+#else
+    return !bare;
+#endif
 }
 
 namespace Detail {
@@ -64,8 +70,10 @@ inline void hook(struct soap *soap)
     soap->fsend = send;
     soap->frecv = receive;
     state().offset = 0;
+#if defined(RXWIDGETS_TEST_EXPORTS)
     if (state().bare)
         SoapReplyBounds::handRepliesAsTheyCame(soap);
+#endif
 }
 } // namespace Detail
 

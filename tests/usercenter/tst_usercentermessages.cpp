@@ -3,6 +3,7 @@
 // the rules by which replies are read.
 
 #include "soapreplybounds.h"
+#include "soapreplybudget.h"
 #include "soapreplyserver.h"
 #include "servicenamespace.h"
 #include "usercentersoap.h"
@@ -78,6 +79,25 @@ QByteArray expiredHeader()
     return "<soap:Header><ns2:fault xmlns:ns2=\"" + URI
            + "\"><code>-1</code><message>login expired</message></ns2:fault></soap:Header>";
 }
+
+const QByteArray Env11 = "http://schemas.xmlsoap.org/soap/envelope/";
+const QByteArray Env12 = "http://www.w3.org/2003/05/soap-envelope";
+
+QByteArray envelope12(const QByteArray &body, const QByteArray &header = QByteArray())
+{
+    return "<?xml version=\"1.0\"?><env:Envelope xmlns:env=\"" + Env12
+           + "\" xmlns:enc=\"http://www.w3.org/2003/05/soap-encoding\""
+             " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+           + header + "<env:Body>" + body + "</env:Body></env:Envelope>";
+}
+
+// An envelope whose default namespace is the envelope's.
+QByteArray defaultEnvelope(const QByteArray &uri, const QByteArray &body, const QByteArray &header = QByteArray())
+{
+    return "<Envelope xmlns=\"" + uri + "\">" + header + "<Body>" + body + "</Body></Envelope>";
+}
+
+enum class Call { Login, Products, Vender };
 
 QByteArray vender()
 {
@@ -535,6 +555,188 @@ private slots:
         QVERIFY(result.return_);
         QCOMPARE(result.return_->code, code);
         QCOMPARE(result.return_->newMessageCount, count);
+    }
+
+    // Replies the runtime alone reads are read through the normal form with
+    // the same result (the runtime's own, measured with it alone): the
+    // login's token, the products' serial numbers, the dealer's name, or the
+    // fault's string; and the header's message.
+    void asTheRuntimeReads_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("call");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("headerMessage");
+
+        const int login = int(Call::Login), products = int(Call::Products), dealer = int(Call::Vender);
+        const QByteArray none = "<none>";
+        const QByteArray loginResult = "<return><code>0</code><token>tok</token></return>";
+        const QByteArray good = response("userLogin", loginResult);
+        const auto fault11 = [](const QByteArray &code, const QByteArray &more = QByteArray()) {
+            return replyEnvelope("<soap:Fault xmlns:f=\"http://schemas.xmlsoap.org/soap/envelope/\"><faultcode>" + code
+                                 + "</faultcode><faultstring>maintenance</faultstring>" + more + "</soap:Fault>");
+        };
+        const QByteArray pad = "<pad>" + QByteArray(6000, 'x') + "</pad>";
+
+        QTest::newRow("envelope as the default namespace: login")
+            << defaultEnvelope(Env11, "<t:userLoginResponse xmlns:t=\"" + URI + "\">" + loginResult
+                                          + "</t:userLoginResponse>")
+            << login << 0 << QByteArray("tok") << none;
+        QTest::newRow("envelope as the default namespace: products")
+            << defaultEnvelope(Env11, "<t:getRegisteredProductsForJoxResponse xmlns:t=\"" + URI + "\"><return><code>0"
+                                      "</code><productDTOs><serialNo>98761234</serialNo></productDTOs></return>"
+                                      "</t:getRegisteredProductsForJoxResponse>")
+            << products << 0 << QByteArray("98761234") << none;
+        QTest::newRow("envelope as the default namespace: dealer")
+            << defaultEnvelope(Env11, "<t:getVenderResponse xmlns:t=\"" + URI + "\">" + vender() + "</t:getVenderResponse>")
+            << dealer << 0 << QByteArray("Dealer") << none;
+        QTest::newRow("envelope as the default namespace: the header")
+            << defaultEnvelope(Env11, "<t:userLoginResponse xmlns:t=\"" + URI + "\">" + loginResult
+                                          + "</t:userLoginResponse>",
+                               "<Header><h><code>7</code><message>hm</message></h></Header>")
+            << login << 0 << QByteArray("tok") << QByteArray("hm");
+        QTest::newRow("envelope as the default namespace: a fault")
+            << defaultEnvelope(Env11, "<Fault><faultcode>Client</faultcode><faultstring>maintenance</faultstring></Fault>")
+            << login << int(SOAP_FAULT) << QByteArray("SOAP-ENV:Client maintenance") << none;
+        QTest::newRow("SOAP 1.2: envelope as the default namespace")
+            << defaultEnvelope(Env12, "<t:userLoginResponse xmlns:t=\"" + URI + "\">" + loginResult
+                                          + "</t:userLoginResponse>")
+            << login << 0 << QByteArray("tok") << none;
+
+        QTest::newRow("a reference's '#' written &#x23;")
+            << replyEnvelope(response("userLogin", "<return href=\"&#x23;r\"/>")
+                             + "<multiRef id=\"r\"><code>0</code><token>tok</token></multiRef>")
+            << login << 0 << QByteArray("tok") << none;
+        QTest::newRow("a reference's '#' written &#35;: products")
+            << replyEnvelope(response("getRegisteredProductsForJox",
+                                      "<return><code>0</code><productDTOs href=\"&#35;p\"/></return>")
+                             + "<multiRef id=\"p\"><serialNo>98761234</serialNo></multiRef>")
+            << products << 0 << QByteArray("98761234") << none;
+        QTest::newRow("SOAP 1.2: a reference's '#' written &#35;")
+            << envelope12(response("userLogin", "<return enc:ref=\"&#35;r1\"/><x enc:id=\"r1\"><code>0</code>"
+                                                "<token>tok</token></x>"))
+            << login << 0 << QByteArray("tok") << none;
+
+        QTest::newRow("a reference to nothing in the header")
+            << replyEnvelope(good, "<soap:Header><h><code>1</code><message>m</message><x href=\"#top\"/></h>"
+                                   "</soap:Header>")
+            << login << 0 << QByteArray("tok") << QByteArray("m");
+        QTest::newRow("a reference to nothing in an element the call does not know")
+            << replyEnvelope(response("userLogin", "<return><code>0</code><token>tok</token><z/><x href=\"#top\"/>"
+                                                   "</return>"))
+            << login << 0 << QByteArray("tok") << none;
+        QTest::newRow("a reference to nothing after the response")
+            << replyEnvelope(good + "<after href=\"#top\"/>") << login << 0 << QByteArray("tok") << none;
+        QTest::newRow("a reference to nothing in a fault's detail")
+            << fault11("f:Server", "<detail><x href=\"#top\"/></detail>") << login << int(SOAP_FAULT)
+            << QByteArray("SOAP-ENV:Server maintenance") << none;
+        QTest::newRow("an id given twice in elements the call does not know")
+            << replyEnvelope(response("userLogin", "<return><code>0</code><token>tok</token><x id=\"a\"/><y id=\"a\"/>"
+                                                   "</return>"))
+            << login << 0 << QByteArray("tok") << none;
+        QTest::newRow("an id given twice after the response")
+            << replyEnvelope(good + "<after id=\"a\"/><after id=\"a\"/>") << login << 0 << QByteArray("tok") << none;
+        QTest::newRow("an id given twice in a fault's detail")
+            << fault11("f:Server", "<detail><x id=\"a\"/><y id=\"a\"/></detail>") << login << int(SOAP_FAULT)
+            << QByteArray("SOAP-ENV:Server maintenance") << none;
+        // Where the runtime reads the value, it refuses it.
+        QTest::newRow("a reference to nothing in the header's message")
+            << replyEnvelope(good, "<soap:Header><h><code>1</code><message href=\"#top\"/></h></soap:Header>") << login
+            << int(SOAP_MISSING_ID) << QByteArray() << none;
+        QTest::newRow("a reference to nothing in a text the call reads")
+            << replyEnvelope(response("userLogin", "<return><code>0</code><token href=\"#top\"/></return>")) << login
+            << int(SOAP_MISSING_ID) << QByteArray() << none;
+        QTest::newRow("an id given twice in texts the call reads")
+            << replyEnvelope(response("userLogin", "<return><code id=\"a\">0</code><token id=\"a\">t</token></return>"))
+            << login << int(SOAP_DUPLICATE_ID) << QByteArray() << none;
+
+        QTest::newRow("a nil record referred to: an empty one")
+            << replyEnvelope(response("userLogin", "<return href=\"#r\"/>") + "<multiRef id=\"r\" xsi:nil=\"true\"/>")
+            << login << 0 << QByteArray("<null>") << none;
+
+        for (const QByteArray &code : {QByteArray("<![CDATA[f:Client]]>"), QByteArray("f&#58;Client"),
+                                       QByteArray("f:Client<!-- why -->")})
+            QTest::addRow("a fault's code as %s", code.constData())
+                << fault11(code) << login << int(SOAP_FAULT) << QByteArray("SOAP-ENV:Client maintenance") << none;
+
+        QTest::newRow("a long prefix, declared and never used")
+            << "<?xml version=\"1.0\"?><soap:Envelope xmlns:" + QByteArray(1100, 'p') + "=\"" + URI + "\" xmlns:soap=\""
+                   + Env11 + "\"><soap:Body>" + good + "</soap:Body></soap:Envelope>"
+            << login << 0 << QByteArray("tok") << none;
+        QTest::newRow("an attribute's prefix no declaration binds")
+            << replyEnvelope(response("userLogin", "<return q:x=\"1\"><code>0</code>" + pad + "<token>tok</token></return>"))
+            << login << 0 << QByteArray("tok") << none;
+        QTest::newRow("an entity no declaration makes")
+            << replyEnvelope(response("userLogin", "<return><code>0</code><x>&foo;</x>" + pad
+                                                   + "<token>a&nbsp;b</token></return>"))
+            << login << 0 << QByteArray("a\xc2\xa0" "b") << none;
+        QTest::newRow("characters past U+FFFF")
+            << replyEnvelope(response("userLogin", "<return><code>0</code><token>a&#x1F600;b</token></return>")) << login
+            << 0 << QByteArray("a\xF0\x9F\x98\x80" "b") << none;
+    }
+
+    void asTheRuntimeReads()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, call);
+        QFETCH(int, result);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, headerMessage);
+        // The runtime alone reads a character past U+FFFF with a stray ';'.
+        m_server.setKept(!reply.contains("&#x1F600;"));
+        Context context(nullptr, nullptr, Unhurried);
+        const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
+        QByteArray read;
+        int status = 0;
+        if (Call(call) == Call::Login) {
+            login::tavro__userLoginResponse out;
+            status = callLogin(m_server, context, reply, out);
+            if (out.return_)
+                read = text(out.return_->token);
+        } else if (Call(call) == Call::Products) {
+            product::tavro__getRegisteredProductsForJoxResponse out;
+            status = callProducts(m_server, context, reply, out);
+            QList<QByteArray> serials;
+            for (int i = 0; out.return_ && i < out.return_->__sizeproductDTOs; ++i)
+                serials << text(out.return_->productDTOs[i]->serialNo);
+            read = serials.join(',');
+        } else {
+            mailbox::tavro__getVenderResponse out;
+            status = callVender(m_server, context, reply, out);
+            if (out.return_ && out.return_->VenderDTO)
+                read = text(out.return_->VenderDTO->venderName);
+        }
+        m_server.setKept(true);
+        QCOMPARE(status, result);
+        if (status == SOAP_OK)
+            QCOMPARE(read, value);
+        else if (context->fault)
+            QCOMPARE(text(*soap_faultcode(&context)) + " " + text(*soap_faultstring(&context)), value);
+        if (status == SOAP_OK)
+            QCOMPARE(context->header ? text(context->header->message) : QByteArray("<none>"), headerMessage);
+    }
+
+    // The normal form's work is charged to the call and stays within
+    // WorkFactor times what the reply is and makes: each id is looked up
+    // once, never again for each copy of a reference to it.
+    void workOfTheForm()
+    {
+        const QByteArray longId(100000, 'i');
+        const QByteArray reply = replyEnvelope(
+            response("getRegisteredProductsForJox",
+                     "<return><code>0</code>" + QByteArray("<productDTOs href=\"#v\"/>").repeated(1000) + "</return>")
+            + "<multiRef id=\"v\">" + ("<serialNo href=\"#" + longId + "\"/>").repeated(40) + "</multiRef><multiRef id=\""
+            + longId + "\">98761234</multiRef>");
+        Context context(nullptr, nullptr, Unhurried);
+        product::tavro__getRegisteredProductsForJoxResponse out;
+        QCOMPARE(callProducts(m_server, context, reply, out), int(SOAP_OK));
+        QVERIFY(out.return_);
+        QCOMPARE(out.return_->__sizeproductDTOs, 1000);
+        const ULONG64 worked = SoapReplyBudget::worked(&context);
+        QVERIFY(worked > 0);
+        QVERIFY(worked <= SoapReplyForm::WorkFactor * (ULONG64(reply.size()) + SoapReplyBudget::spent(&context))
+                              + SoapReplyForm::WorkBase);
     }
 
     void responseInAnotherNamespaceFails()

@@ -1,6 +1,7 @@
 #include "envexports.h"
 
 #include "envH.h"
+#include "soapreplybounds.h"
 
 #include <cstring>
 
@@ -88,7 +89,14 @@ bool skipChildren(struct soap *soap)
 // An optional int child; a nil one leaves the field null.
 bool readInt(struct soap *soap, const char *tag, int **field)
 {
-    if (!soap_take_by_local_name(soap, tag) || soap_element_begin_in(soap, tag, 1, nullptr))
+    if (!soap_take_by_local_name(soap, tag))
+        return false;
+    int *unset = nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, unset)) {
+        *field = unset;
+        return unset != nullptr;
+    }
+    if (soap_element_begin_in(soap, tag, 1, nullptr))
         return false;
     if (soap->null) {
         *field = nullptr;
@@ -118,7 +126,10 @@ bool readLibraryHeader(struct soap *soap, struct SOAP_ENV__Header *a)
             return false;
         if (!soap_take_by_local_name(soap, "message"))
             return false;
-        if (soap_in_string(soap, "message", &a->message, "xsd:string")) {
+        char **message = &a->message;
+        if (SoapReplyBounds::markedValue(soap, "message", message) ? message != nullptr
+                                                                    : soap_in_string(soap, "message", &a->message,
+                                                                                     "xsd:string") != nullptr) {
             if (soap_element_end_in(soap, nullptr))
                 return false;
         } else if (soap->error != SOAP_TAG_MISMATCH && soap->error != SOAP_NO_TAG) {
@@ -183,3 +194,26 @@ SOAP_FMAC3 struct SOAP_ENV__Header *SOAP_FMAC4 soap_in_SOAP_ENV__Header(struct s
     }
     return readLibraryHeader(soap, a) ? a : nullptr;
 }
+
+// The fault's readers (envC.cpp) begin elements and read texts through
+// these (the build renames their calls): the marks of a reply's normal form
+// are seen to as by the message readers. The runtime's functions have C
+// linkage, and so have the renamed declarations in stdsoap2.h.
+extern "C" {
+
+SOAP_FMAC1 int SOAP_FMAC2 rxenv_element_begin_in(struct soap *soap, const char *tag, int nillable, const char *type)
+{
+    if (soap_element_begin_in(soap, tag, nillable, type) || !SoapReplyBounds::recordBegun(soap))
+        return soap->error;
+    return SOAP_OK;
+}
+
+SOAP_FMAC1 char **SOAP_FMAC2 rxenv_instring(struct soap *soap, const char *tag, char **p, const char *type, int t,
+                                            int flag, long minlen, long maxlen, const char *pattern)
+{
+    if (SoapReplyBounds::markedValue(soap, tag, p))
+        return p;
+    return soap_instring(soap, tag, p, type, t, flag, minlen, maxlen, pattern);
+}
+
+} // extern "C"

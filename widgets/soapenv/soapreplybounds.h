@@ -21,7 +21,12 @@
 // - Shape: the runtime is handed the reply's normal form (soapreplyform.h),
 //   never the reply itself: no id or reference, each namespace declared
 //   once, only the attributes it reads. Its walks of names, ids and
-//   references then never grow with the reply.
+//   references then never grow with the reply. The form's own work is
+//   charged to the call's budget with it.
+// - Marks: where the form could not resolve a reference or met an id given
+//   twice, it marks the element; the readers of both code sets look at the
+//   marks as they take elements (valueTaken, recordBegun), and the call
+//   ends as the runtime alone would have ended it (end).
 
 #include "soapcallstate.h"
 #include "soapreplybudget.h"
@@ -31,8 +36,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace SoapReplyBounds {
 
@@ -45,9 +52,12 @@ constexpr int CeilingSeconds = 300;
 // The runtime is handed the form in slices of this size: the ceiling is
 // looked at before each.
 constexpr size_t SliceBytes = 4096;
-// A context that carries a plugin of this name is handed its replies as
-// they came: the tests compare what the runtime alone makes of a reply.
+#if defined(RXWIDGETS_TEST_EXPORTS)
+// A test seam, in a build for the tests only: a context that carries a
+// plugin of this name is handed its replies as they came, so that the tests
+// compare what the runtime alone makes of a reply.
 constexpr char BareRuntimeId[] = "rx-reply-bare";
+#endif
 
 // Sets a context up for a call with these time-outs, in seconds: each
 // bounds one wait. The call's ceiling is CeilingSeconds.
@@ -81,10 +91,20 @@ struct State
     size_t formTail = 0; // the reply's own text that ends it, past a fault
     soap_mode imode = 0;
     int (*parseHeader)(struct soap *, const char *, const char *) = nullptr;
+    // What the readers met of the form's marks: a reference to nothing read,
+    // a reference to an id given twice read, the ids given twice taken (by
+    // their numbers), and where the last element looked at began.
+    bool marked = false;
+    bool missingRead = false;
+    bool twiceRead = false;
+    std::vector<bool> idsTaken;
+    ULONG64 lastNoted = ~ULONG64(0);
+#if defined(RXWIDGETS_TEST_EXPORTS)
     // A context that is handed its replies as they came counts them as the
     // runtime receives them.
     int (*prepare)(struct soap *, const char *, size_t) = nullptr;
     bool bare = false;
+#endif
 };
 
 // The plugin's name; a context finds its state under it. Compared as text:
@@ -166,8 +186,11 @@ inline bool readBody(struct soap *soap, std::string &body)
         }
     }
     // The body ends at its length, where the head gives one: the
-    // connection may stay open after it.
+    // connection may stay open after it. Held once, not in a buffer twice
+    // its size.
     const ULONG64 length = (soap->mode & SOAP_ENC_ZLIB) ? 0 : soap->length;
+    if (length && (!soap->recv_maxlength || length <= soap->recv_maxlength))
+        body.reserve(size_t(length));
     for (;;) {
         if (soap->buflen > soap->bufidx) {
             body.append(soap->buf + soap->bufidx, soap->buflen - soap->bufidx);
@@ -187,21 +210,34 @@ inline bool readBody(struct soap *soap, std::string &body)
     }
 }
 
+// Whether a length is a plain number: digits, blanks around them.
+inline bool plainNumber(const char *value)
+{
+    const char *v = value ? value : "";
+    while (*v == ' ' || *v == '\t')
+        ++v;
+    const char *digits = v;
+    while (*v >= '0' && *v <= '9')
+        ++v;
+    if (v == digits)
+        return false;
+    while (*v == ' ' || *v == '\t')
+        ++v;
+    return !*v;
+}
+
 // The runtime takes a negative length as a huge allocation on its error
-// path; a length that is not a plain number is no reply to read.
+// path, and reads the digits of "12abc" as a length; a length that is not a
+// plain number is no reply to read.
 inline int parseHeader(struct soap *soap, const char *key, const char *value)
 {
     State *s = state(soap);
-    if (!soap_tag_cmp(key, "Content-Length")) {
-        const char *v = value ? value : "";
-        while (*v == ' ' || *v == '\t')
-            ++v;
-        if (*v < '0' || *v > '9')
-            return SOAP_LENGTH;
-    }
+    if (!soap_tag_cmp(key, "Content-Length") && !plainNumber(value))
+        return SOAP_LENGTH;
     return s && s->parseHeader ? s->parseHeader(soap, key, value) : SOAP_OK;
 }
 
+#if defined(RXWIDGETS_TEST_EXPORTS)
 inline bool bare(const struct soap *soap)
 {
     for (const struct soap_plugin *p = soap->plugins; p; p = p->next) {
@@ -226,14 +262,159 @@ inline int bareCreate(struct soap *, struct soap_plugin *plugin, void *)
     plugin->fdelete = [](struct soap *, struct soap_plugin *) {};
     return SOAP_OK;
 }
+#endif
+
+// The marks the form wrote on the element the runtime has peeked.
+struct Marks
+{
+    const char *reference = nullptr;
+    const char *id = nullptr;
+    // Whether a reader taking the element has something to note.
+    bool noted() const { return reference || (id && *id); }
+};
+
+inline Marks marksOf(const struct soap *soap)
+{
+    Marks m;
+    for (const struct soap_attribute *tp = soap->attributes; tp; tp = tp->next) {
+        if (!tp->visible || !tp->value)
+            continue;
+        if (!std::strcmp(tp->name, SoapReplyForm::MarkReference))
+            m.reference = tp->value;
+        else if (!std::strcmp(tp->name, SoapReplyForm::MarkId))
+            m.id = tp->value;
+    }
+    return m;
+}
+
+// Where the runtime reads in the form: the same for an element peeked again.
+inline ULONG64 readAt(const struct soap *soap)
+{
+    return soap->count - soap->buflen + soap->bufidx;
+}
+
+// Notes what a reader that takes the element (a text's or number's reader
+// when value) meets in its marks, as the runtime alone would have met the
+// reference or id: false, with the error in the context, for the second
+// element of an id given twice, which the runtime refuses at once.
+inline bool note(struct soap *soap, State *s, const Marks &m, bool value)
+{
+    s->lastNoted = readAt(soap);
+    if (m.reference) {
+        if (!std::strcmp(m.reference, SoapReplyForm::MarkTwice))
+            s->twiceRead = true;
+        else if (value || !std::strcmp(m.reference, SoapReplyForm::MarkMissing))
+            s->missingRead = true;
+    }
+    // The number of an id given more than once; an id given once has none.
+    const size_t group = m.id ? size_t(std::strtoul(m.id, nullptr, 10)) : 0;
+    if (group) {
+        if (group >= s->idsTaken.size())
+            s->idsTaken.resize(group + 1);
+        if (s->idsTaken[group]) {
+            soap->error = SOAP_DUPLICATE_ID;
+            return false;
+        }
+        s->idsTaken[group] = true;
+    }
+    return true;
+}
 
 } // namespace Detail
 
+#if defined(RXWIDGETS_TEST_EXPORTS)
 // For the tests: the context's calls hand the runtime each reply as it came
 // (from a call hook, before the call begins). False when out of memory.
 inline bool handRepliesAsTheyCame(struct soap *soap)
 {
     return Detail::bare(soap) || !soap_register_plugin_arg(soap, Detail::bareCreate, nullptr);
+}
+#endif
+
+// What a reader of a text or number does with the element it is about to
+// read (peeked, to be taken by the name tag).
+enum class Value
+{
+    Read,    // read it as always
+    Skipped, // taken: it refers to a value the runtime would not have found,
+             // so the reader leaves its value unset, as the runtime does
+             // until the reply is read (the call then ends with
+             // SOAP_MISSING_ID, see end)
+    Failed,  // not taken, or refused: the error is in the context
+};
+
+// Whether the element the runtime has peeked carried an id in the reply
+// (the form keeps the mark of it in its place).
+inline bool carriedId(struct soap *soap)
+{
+    const Detail::State *s = Detail::state(soap);
+    return s && s->marked && Detail::marksOf(soap).id;
+}
+
+inline Value valueTaken(struct soap *soap, const char *tag)
+{
+    Detail::State *s = Detail::state(soap);
+    if (!s || !s->marked || soap_peek_element(soap))
+        return Value::Read;
+    const Detail::Marks m = Detail::marksOf(soap);
+    if (!m.noted())
+        return Value::Read;
+    if (soap_element_begin_in(soap, tag, 1, nullptr))
+        return Value::Failed;
+    if (!Detail::note(soap, s, m, true))
+        return Value::Failed;
+    if (m.reference && std::strcmp(m.reference, SoapReplyForm::MarkTwice)) {
+        if (soap->body && soap_element_end_in(soap, tag))
+            return Value::Failed;
+        return Value::Skipped;
+    }
+    soap_revert(soap);
+    return Value::Read;
+}
+
+// A value a reader leaves unset (Value::Skipped): where the caller gave no
+// place for it, a new one with the type's default.
+template <typename T>
+inline T *unsetValue(struct soap *soap, T *p)
+{
+    if (p)
+        return p;
+    p = static_cast<T *>(soap_malloc(soap, sizeof(T)));
+    if (p)
+        *p = T();
+    return p;
+}
+
+// What a reader of a text or number does first: the element, when the form
+// marked it as a reference the runtime would not have found, is taken with
+// the value left unset. True when that is done (the reader returns p, null
+// where it failed, the error in the context).
+template <typename T>
+inline bool markedValue(struct soap *soap, const char *tag, T *&p)
+{
+    switch (valueTaken(soap, tag)) {
+    case Value::Read:
+        return false;
+    case Value::Skipped:
+        p = unsetValue(soap, p);
+        return true;
+    case Value::Failed:
+        break;
+    }
+    p = nullptr;
+    return true;
+}
+
+// Called by a reader of a record (a class, a pointer to one, an entry of a
+// list) once it has begun its element: false, with the error in the
+// context, where the runtime alone would have refused the element.
+inline bool recordBegun(struct soap *soap)
+{
+    Detail::State *s = Detail::state(soap);
+    if (!s || !s->marked || s->lastNoted == Detail::readAt(soap))
+        return true;
+    const Detail::Marks m = Detail::marksOf(soap);
+    return !m.noted() || Detail::note(soap, s, m, false);
 }
 
 // Called by a call stub once the context is set up (a test's or fuzz
@@ -256,11 +437,13 @@ inline bool begin(struct soap *soap)
     soap->frecv = Detail::receive;
     s->parseHeader = soap->fparsehdr;
     soap->fparsehdr = Detail::parseHeader;
+#if defined(RXWIDGETS_TEST_EXPORTS)
     if (Detail::bare(soap)) {
         s->bare = true;
         s->prepare = soap->fpreparerecv;
         soap->fpreparerecv = Detail::countBare;
     }
+#endif
     return true;
 }
 
@@ -272,8 +455,12 @@ inline int beginReceive(struct soap *soap)
     if (soap_begin_recv(soap))
         return soap->error;
     Detail::State *s = Detail::state(soap);
-    if (!s || soap->frecv != Detail::receive || s->bare)
+    if (!s || soap->frecv != Detail::receive)
         return SOAP_OK;
+#if defined(RXWIDGETS_TEST_EXPORTS)
+    if (s->bare)
+        return SOAP_OK;
+#endif
     // MIME and DIME packages hold more than the message: these services
     // send none.
     if (soap->mode & (SOAP_ENC_MIME | SOAP_ENC_DIME))
@@ -288,18 +475,23 @@ inline int beginReceive(struct soap *soap)
     SoapReplyBudget::received(soap, body.size());
     const ULONG64 spent = SoapReplyBudget::spent(soap);
     const ULONG64 allowance = SoapReplyBudget::allowance(soap);
+    const ULONG64 workAllowance = SoapReplyBudget::workAllowance(soap);
+    const ULONG64 worked = SoapReplyBudget::worked(soap);
     SoapReplyForm::Limits limits;
     limits.maxBytes = size_t(allowance > spent ? allowance - spent : 0);
+    limits.maxWork = size_t(workAllowance > worked ? workAllowance - worked : 0);
     limits.deadline = s->ceiling;
-    SoapReplyForm::Form form = SoapReplyForm::normalize(body.data(), body.size(),
+    // The reply goes once it is read, before the form is put together.
+    SoapReplyForm::Form form = SoapReplyForm::normalize(std::move(body),
                                                         SoapReplyForm::Vocabulary::of(soap->namespaces), limits);
-    body = std::string();
     if (form.expired)
         s->expired = true;
     if (form.error)
         return soap->error = form.error;
-    if (!SoapReplyBudget::charge(soap, form.text.size() + form.workBytes))
+    if (!SoapReplyBudget::charge(soap, ULONG64(form.text.size()) + form.workBytes)
+        || !SoapReplyBudget::chargeWork(soap, form.work))
         return soap->error = SOAP_EOM;
+    s->marked = form.marked;
     // The runtime reads on from where the head ended, the form in place of
     // the body: from its buffer, without length, chunks or compression, not
     // capped again (what it holds was within the budget), and as a tree, as
@@ -328,8 +520,10 @@ inline int end(struct soap *soap, int result)
         return result;
     soap->frecv = s->recv;
     s->recv = nullptr;
+#if defined(RXWIDGETS_TEST_EXPORTS)
     if (s->bare && soap->fpreparerecv == Detail::countBare)
         soap->fpreparerecv = s->prepare;
+#endif
     if (soap->fparsehdr == Detail::parseHeader)
         soap->fparsehdr = s->parseHeader;
     soap->transfer_timeout = s->transferTimeout;
@@ -338,6 +532,14 @@ inline int end(struct soap *soap, int result)
         soap->imode = s->imode;
     s->handing = false;
     s->form = std::string();
+    // Read whole, the reply ends as the runtime alone ends it: with an id
+    // given twice where a value after the response repeats one a reader
+    // referred to, with an id missing where a reader took a reference to
+    // nothing.
+    if (result == SOAP_OK && s->twiceRead)
+        return SOAP_DUPLICATE_ID;
+    if (result == SOAP_OK && s->missingRead)
+        return SOAP_MISSING_ID;
     if (result == SOAP_OK)
         return result;
     if (s->expired)

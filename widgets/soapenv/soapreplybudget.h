@@ -12,6 +12,9 @@
 // small multiple of its size. Past the budget the call ends as a reply past
 // the size cap does, as if memory had run out (SOAP_EOM), and a caller's
 // charge answers false.
+// The work of putting the normal form together (bytes hashed, compared and
+// copied) is charged in an account of its own, WorkPerByte times what the
+// reply may make: a reply may cost no more time than it may make memory.
 // Header only, as soapreplybounds.h: each deliverable compiles its own copy.
 
 #include "soapcallstate.h"
@@ -35,12 +38,15 @@ constexpr size_t ObjectBytes = 256;
 // The headers of one allocation beside its bytes (the runtime's, the
 // allocator's, a container's).
 constexpr size_t AllocationBytes = 48;
+// The work the normal form may take for each byte the reply may make.
+constexpr ULONG64 WorkPerByte = 4;
 
 namespace Detail {
 
 struct State
 {
     ULONG64 spent = 0;
+    ULONG64 worked = 0;
     ULONG64 received = 0;
     bool over = false;
 };
@@ -94,6 +100,18 @@ inline ULONG64 spent(const struct soap *soap)
     return s ? s->spent : 0;
 }
 
+// The work the reply's reading may take in all, and has taken.
+inline ULONG64 workAllowance(const struct soap *soap)
+{
+    return WorkPerByte * allowance(soap);
+}
+
+inline ULONG64 worked(const struct soap *soap)
+{
+    const Detail::State *s = Detail::state(soap);
+    return s ? s->worked : 0;
+}
+
 // Charges bytes to be made from the reply; false, with nothing charged,
 // when they would go past the budget (and from then on). A context that
 // made no call has no budget to keep.
@@ -107,6 +125,21 @@ inline bool charge(struct soap *soap, ULONG64 bytes)
     if (s->over)
         return false;
     s->spent += bytes;
+    return true;
+}
+
+// Charges work; false, with nothing charged, past the work allowance (the
+// call then ends as past the budget).
+inline bool chargeWork(struct soap *soap, ULONG64 work)
+{
+    Detail::State *s = Detail::state(soap);
+    if (!s)
+        return true;
+    if (!s->over && work > workAllowance(soap) - s->worked)
+        s->over = true;
+    if (s->over)
+        return false;
+    s->worked += work;
     return true;
 }
 

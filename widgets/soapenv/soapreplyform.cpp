@@ -2,6 +2,7 @@
 
 #include <stdsoap2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -34,32 +35,51 @@ using Clock = std::chrono::steady_clock;
 using View = std::string_view;
 
 constexpr uint32_t None = UINT32_MAX;
+// A name's namespace where the reply binds its prefix to nothing: it is
+// written with the prefix Unbound, which no prefix of the form looks like
+// and nothing declares, so the runtime finds no namespace for it either.
+constexpr uint32_t UnboundIndex = None - 1;
+constexpr uint32_t XmlIndex = None - 2;
 constexpr View XmlNamespace = "http://www.w3.org/XML/1998/namespace";
 // The runtime reads ids and references by the envelope's version.
 constexpr View Soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr View Soap12 = "http://www.w3.org/2003/05/soap-envelope";
-// What a QName that no declaration binds is written with: no prefix of a
-// document, nor one this reading makes, looks like it, and the runtime finds
-// no declaration for it, as for the prefix it stands for.
 constexpr View Unbound = "-";
 // A map entry (key, value, node and bucket) as the reading counts it.
 constexpr std::size_t EntryBytes = 64;
-// Tags read between looks at the clock.
+// Steps (tags read, values measured or copied) between looks at the clock.
 constexpr unsigned ClockEvery = 1024;
+// The runtime reads at most this many bytes after a '&', up to and with the
+// ';' that ends a reference: a longer reference leaves the rest as text.
+constexpr std::size_t EntityWindow = 7;
+// The runtime keeps an id's first bytes only, and a reference's: ids that
+// differ past them are one id to it.
+constexpr std::size_t IdBytes = 1022;
 
 bool blank(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool nameStart(unsigned char c)
+// The runtime's names: any bytes up to a blank, '>' or '/' (and '=' for an
+// attribute's).
+bool endsName(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    return blank(c) || c == '>' || c == '/';
 }
 
-bool nameChar(unsigned char c)
+// The bytes of a prefix the form keeps as it came: an XML name.
+bool plainPrefix(View prefix)
 {
-    return nameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    if (prefix.empty() || prefix.size() > MaxPrefixBytes || prefix == "xml" || prefix == "xmlns")
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(prefix[i]);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+        if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.')))
+            return false;
+    }
+    return true;
 }
 
 bool matches(View uri, const char *exact, const char *pattern)
@@ -85,11 +105,110 @@ void appendUtf8(std::string &out, uint32_t c)
         out += char(0x80 | ((c >> 6) & 0x3F));
         out += char(0x80 | (c & 0x3F));
     } else {
-        out += char(0xF0 | (c >> 18));
+        out += char(0xF0 | ((c >> 18) & 0x07));
         out += char(0x80 | ((c >> 12) & 0x3F));
         out += char(0x80 | ((c >> 6) & 0x3F));
         out += char(0x80 | (c & 0x3F));
     }
+}
+
+// A character a character reference may stand for in XML.
+bool xmlChar(uint32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A reference at a '&' as the runtime reads it: the bytes after the '&' up
+// to EntityWindow of them, ending at a ';' among them.
+struct Entity
+{
+    std::size_t length = 0; // with the '&' and the ';'
+    bool closed = false;    // a ';' ends it within the window
+};
+
+Entity entityAt(const char *data, std::size_t at, std::size_t end)
+{
+    Entity e;
+    std::size_t i = at + 1;
+    while (i < end && i - at <= EntityWindow) {
+        if (data[i++] == ';') {
+            e.closed = true;
+            break;
+        }
+    }
+    e.length = i - at;
+    return e;
+}
+
+// The character the runtime makes of an entity's name (the bytes between
+// '&' and ';'), or -1 for the end of the text (a reference to 0).
+long entityValue(View name)
+{
+    if (!name.empty() && name[0] == '#') {
+        // As strtol reads the digits: blanks, a sign, then digits while
+        // they last.
+        const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+        std::size_t i = hex ? 2 : 1;
+        while (i < name.size() && blank(static_cast<unsigned char>(name[i])))
+            ++i;
+        bool negative = false;
+        if (i < name.size() && (name[i] == '-' || name[i] == '+'))
+            negative = name[i++] == '-';
+        long value = 0;
+        for (; i < name.size(); ++i) {
+            const char d = name[i];
+            int v;
+            if (d >= '0' && d <= '9')
+                v = d - '0';
+            else if (hex && (d | 32) >= 'a' && (d | 32) <= 'f')
+                v = (d | 32) - 'a' + 10;
+            else
+                break;
+            value = value * (hex ? 16 : 10) + v;
+        }
+        value = negative ? -value : value;
+        return value == 0 ? -1 : value;
+    }
+    if (name == "lt")
+        return '<';
+    if (name == "gt")
+        return '>';
+    if (name == "amp")
+        return '&';
+    if (name == "quot")
+        return '"';
+    if (name == "apos")
+        return '\'';
+    if (name == "nbsp")
+        return 0xA0;
+    if (name == "copy")
+        return 0xA9;
+    // The runtime's mark for a character it does not know.
+    return 0x7F;
+}
+
+// A text or attribute value as the runtime decodes it: its references
+// replaced, a reference to 0 ending it.
+std::string decoded(View raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const char *amp = static_cast<const char *>(std::memchr(raw.data() + i, '&', raw.size() - i));
+        const std::size_t at = amp ? std::size_t(amp - raw.data()) : raw.size();
+        out.append(raw.data() + i, at - i);
+        if (at >= raw.size())
+            break;
+        const Entity e = entityAt(raw.data(), at, raw.size());
+        const long c = entityValue(raw.substr(at + 1, e.length - 1 - (e.closed ? 1 : 0)));
+        if (c < 0)
+            break;
+        appendUtf8(out, uint32_t(c) & 0x1FFFFF);
+        i = at + e.length;
+    }
+    return out;
 }
 
 // A namespace as the reply declares it.
@@ -102,12 +221,13 @@ struct Uri
     bool instance = false;
 };
 
-enum class Role : uint8_t { Dropped, Kept, QNameValue, Other, Id, Reference };
+enum class Role : uint8_t { Dropped, Kept, QNameValue, Other, Id, Reference, Declaration };
 
 struct Name
 {
     uint32_t uri = None; // no namespace
     View local;
+    bool bare = false;   // written without a prefix (the form's default namespace)
 };
 
 struct Attribute
@@ -116,23 +236,34 @@ struct Attribute
     View prefix;
     View local;
     View value; // between the quotes, as it came
+    bool prefixed = false;
+    bool hasValue = true;
     char quote = '"';
     Name name;
     Role role = Role::Dropped;
 };
 
+// A start tag as the runtime reads it.
+struct Tag
+{
+    View qname;
+    View prefix;
+    View local;
+    bool prefixed = false;
+    bool empty = false;
+};
+
 // An element being read, as small as it can be kept (a reply may nest
-// elements a million deep): its tag as it came (to match the end tag), its
-// name, and what the reading keeps for it.
+// elements a million deep): its name and what the reading keeps for it.
 struct Open
 {
-    uint32_t at = 0, length = 0; // its qualified name in the reply
-    uint32_t localAt = 0;        // where the local name begins in it
     uint32_t uri = None;
+    uint32_t localAt = 0, localLength = 0; // its local name in the reply
     uint32_t declarations = 0; // bindings its tag pushed
     uint32_t children = 0;
     uint32_t record = None;    // its start in the recorded values
     uint32_t target = None;    // the value it is, when it has an id
+    bool bare = false;         // written without a prefix
     bool body = false;         // the envelope's Body
     bool qnameText = false;    // its text is a QName (a fault's code)
     bool skipped = false;      // left out of the form (its content too)
@@ -149,16 +280,32 @@ struct Recorded
     uint32_t name = 0, nameLength = 0;   // Start: in the pool
     uint32_t attributes = 0, attributesLength = 0; // Start: in the pool; Text: the text
     uint32_t end = 0;   // Start: its End (itself when empty); End: its Start
-    uint32_t ref = None; // Start: the value it refers to
+    uint32_t ref = None; // Start: the reference it makes (a slot)
+    bool id = false;     // Start: it carried an id (its attributes end with the mark)
 };
 
+// An element with an id, in the order of the reply.
 struct Target
 {
-    uint32_t start = None; // in the recorded values
+    uint32_t start = None;  // in the recorded values (the first of its id only)
+    uint32_t group = 0;     // the id's number where it is given more than once
+    uint32_t plainAttributes = 0, plainLength = 0; // its attributes without nil or mark, in the pool
+    std::size_t bodyAt = SIZE_MAX; // where its mark goes in the body, when it is written there
     bool complete = false;
+    bool nil = false;
+    bool independent = false; // after the response, there to be referred to
 };
 
-// Where the form refers to a value: filled in once the reply has been read.
+enum class Mark : uint8_t { None, Missing, Nil, Twice };
+
+// What a reference resolves to.
+struct Resolution
+{
+    uint32_t target = None;
+    Mark mark = Mark::Missing;
+};
+
+// Where the body refers to a value: filled in once the reply has been read.
 struct Splice
 {
     std::size_t at;     // in the body
@@ -166,6 +313,17 @@ struct Splice
     std::string name;   // of the element that refers
     std::string attributes; // its own, when the value is missing
 };
+
+View markText(Mark m)
+{
+    switch (m) {
+    case Mark::Missing: return MarkMissing;
+    case Mark::Nil: return MarkNil;
+    case Mark::Twice: return MarkTwice;
+    case Mark::None: break;
+    }
+    return View();
+}
 
 class Normalizer
 {
@@ -175,115 +333,370 @@ public:
     {
     }
 
-    Form run()
+    // Reads the reply; what the form needs of its own bytes afterwards is
+    // kept apart, so the reply may go before finish().
+    void read()
+    {
+        m_stop = readDocument();
+        m_bindings.clear();
+        m_declared.clear();
+        if (m_stop == Stop::Fault) {
+            m_body.resize(m_bodyAtLastTag);
+            if (!m_rootSeen) {
+                // Nothing of it was understood: the runtime meets its start.
+                m_lastTagEnd = 0;
+                m_prologEnd = 0;
+            }
+            m_tail.assign(m_data + m_lastTagEnd, std::min(m_size - m_lastTagEnd, TailBytes));
+        }
+        m_prolog.assign(m_data, m_prologEnd);
+        m_data = nullptr;
+    }
+
+    Form finish()
     {
         Form form;
-        const Stop stop = read();
-        if (stop == Stop::Refused || stop == Stop::Expired) {
+        form.work = m_work;
+        if (m_stop == Stop::Refused || m_stop == Stop::Expired) {
             form.error = m_error;
-            form.expired = stop == Stop::Expired;
-            form.workBytes = m_work + m_peakStack;
+            form.expired = m_stop == Stop::Expired;
+            form.workBytes = m_memory + m_peakStack;
             return form;
         }
-        form.faulted = stop == Stop::Fault;
-        // Past the last whole tag, the runtime reads the reply's own text.
-        if (form.faulted)
-            m_body.resize(m_bodyAtLastTag);
+        form.faulted = m_stop == Stop::Fault;
         if (form.faulted && !m_rootSeen) {
-            // Nothing of it was understood: the runtime meets its start.
             form.faultAt = 0;
-            form.text.assign(m_data, std::min(m_size, TailBytes));
+            form.text = std::move(m_tail);
             form.tailBytes = form.text.size();
+            form.workBytes = m_memory + m_peakStack;
             return form;
         }
         if (!assemble(form.faulted, form.text)) {
-            form.text.clear();
+            form.text = std::string();
             form.error = m_error;
-            form.expired = m_expired;
-            form.workBytes = m_work + m_peakStack;
-            return form;
+            form.expired = m_error == SOAP_EOF;
+        } else {
+            form.marked = m_marked;
+            if (form.faulted) {
+                form.faultAt = m_lastTagEnd;
+                form.tailBytes = m_tail.size();
+                form.text += m_tail;
+            }
         }
-        if (form.faulted) {
-            form.faultAt = m_lastTagEnd;
-            form.tailBytes = std::min(m_size - m_lastTagEnd, TailBytes);
-            form.text.append(m_data + m_lastTagEnd, form.tailBytes);
-        }
-        form.workBytes = m_work + m_peakStack;
+        form.work = m_work;
+        form.workBytes = m_memory + m_peakStack;
         return form;
     }
 
 private:
     enum class Stop { Done, Fault, Refused, Expired };
 
+    // ---- The clock --------------------------------------------------------
+
+    // Whether the deadline has passed, looked at every ClockEvery steps.
+    bool late()
+    {
+        if (++m_steps % ClockEvery || Clock::now() < m_limits.deadline)
+            return false;
+        m_error = SOAP_EOF;
+        return true;
+    }
+
+    // ---- Tokens, as the runtime reads them ---------------------------------
+
+    unsigned char uc(std::size_t i) const { return static_cast<unsigned char>(m_data[i]); }
+
+    bool startsWith(std::size_t p, View s) const
+    {
+        return p + s.size() <= m_size && !std::memcmp(m_data + p, s.data(), s.size());
+    }
+
+    std::size_t skipBlanks(std::size_t p) const
+    {
+        while (p < m_size && blank(uc(p)))
+            ++p;
+        return p;
+    }
+
+    // Moves p past the next s from p; false when there is none.
+    bool skipPast(std::size_t &p, View s) const
+    {
+        const std::size_t at = View(m_data, m_size).find(s, p);
+        if (at == View::npos)
+            return false;
+        p = at + s.size();
+        return true;
+    }
+
+    // At p, just past a "<!" that opens neither a comment nor a CDATA
+    // section: a declaration, passed over with the '<' and '>' in it
+    // counted, as the runtime does.
+    bool skipDeclaration(std::size_t &p) const
+    {
+        int depth = 1;
+        for (; p < m_size; ++p) {
+            if (m_data[p] == '<')
+                ++depth;
+            else if (m_data[p] == '>' && --depth == 0) {
+                ++p;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // What a '<' at p opens, past the blanks the runtime allows after it.
+    enum class Markup { Comment, CData, Declaration, Instruction, EndTag, StartTag };
+
+    Markup markupAt(std::size_t p, std::size_t &inner) const
+    {
+        inner = skipBlanks(p + 1);
+        if (startsWith(inner, "!--")) {
+            inner += 3;
+            return Markup::Comment;
+        }
+        if (startsWith(inner, "![CDATA[")) {
+            inner += 8;
+            return Markup::CData;
+        }
+        if (startsWith(inner, "!")) {
+            inner += 1;
+            return Markup::Declaration;
+        }
+        if (startsWith(inner, "?")) {
+            inner += 1;
+            return Markup::Instruction;
+        }
+        if (startsWith(inner, "/")) {
+            inner += 1;
+            return Markup::EndTag;
+        }
+        return Markup::StartTag;
+    }
+
+    // Passes over a comment, CDATA section, declaration or instruction that
+    // opens at p; false when the reply ends in it.
+    bool skipMarkup(std::size_t &p, Markup kind, std::size_t inner) const
+    {
+        p = inner;
+        switch (kind) {
+        case Markup::Comment: return skipPast(p, "-->");
+        case Markup::CData: return skipPast(p, "]]>");
+        case Markup::Instruction: return skipPast(p, "?>");
+        case Markup::Declaration: return skipDeclaration(p);
+        default: return false;
+        }
+    }
+
+    // The references of a text (begin to end, no markup in it) as the
+    // runtime reads them: false where one runs into the next tag or the end.
+    bool textReferencesHold(std::size_t begin, std::size_t end) const
+    {
+        std::size_t p = begin;
+        for (;;) {
+            const char *amp = static_cast<const char *>(std::memchr(m_data + p, '&', end - p));
+            if (!amp)
+                return true;
+            const std::size_t at = std::size_t(amp - m_data);
+            const Entity e = entityAt(m_data, at, m_size);
+            if (at + e.length > end || (!e.closed && at + e.length >= m_size))
+                return false;
+            p = at + e.length;
+        }
+    }
+
+    // A start tag at p ('<'): its name and attributes as the runtime reads
+    // them (into m_attributes). Fault where the runtime could not be
+    // followed: no name, a value without quotes, a reference that takes the
+    // closing quote, a name given twice; Refused past MaxAttributes.
+    Stop lexStartTag(std::size_t &p, std::size_t nameAt, Tag &tag)
+    {
+        std::size_t i = nameAt;
+        while (i < m_size && !endsName(uc(i)))
+            ++i;
+        if (i == nameAt || i >= m_size)
+            return Stop::Fault;
+        tag.qname = View(m_data + nameAt, i - nameAt);
+        split(tag.qname, tag.prefix, tag.local, tag.prefixed);
+        m_attributes.clear();
+        for (;;) {
+            i = skipBlanks(i);
+            if (i >= m_size)
+                return Stop::Fault;
+            if (m_data[i] == '>') {
+                ++i;
+                break;
+            }
+            if (m_data[i] == '/') {
+                i = skipBlanks(i + 1);
+                if (i >= m_size || m_data[i] != '>')
+                    return Stop::Fault;
+                ++i;
+                tag.empty = true;
+                break;
+            }
+            if (m_attributes.size() >= MaxAttributes) {
+                m_error = SOAP_EOM;
+                return Stop::Refused;
+            }
+            Attribute a;
+            const std::size_t at = i;
+            while (i < m_size && !endsName(uc(i)) && m_data[i] != '=')
+                ++i;
+            if (i == at)
+                return Stop::Fault;
+            a.qname = View(m_data + at, i - at);
+            split(a.qname, a.prefix, a.local, a.prefixed);
+            i = skipBlanks(i);
+            if (i < m_size && m_data[i] == '=') {
+                i = skipBlanks(i + 1);
+                if (i >= m_size || (m_data[i] != '"' && m_data[i] != '\''))
+                    return Stop::Fault;
+                a.quote = m_data[i++];
+                const std::size_t valueAt = i;
+                for (;;) {
+                    const char *stop = static_cast<const char *>(std::memchr(m_data + i, a.quote, m_size - i));
+                    if (!stop)
+                        return Stop::Fault;
+                    const char *amp = static_cast<const char *>(std::memchr(m_data + i, '&', std::size_t(stop - m_data) - i));
+                    if (!amp) {
+                        i = std::size_t(stop - m_data);
+                        break;
+                    }
+                    const std::size_t ampAt = std::size_t(amp - m_data);
+                    const Entity e = entityAt(m_data, ampAt, m_size);
+                    if (ampAt + e.length > std::size_t(stop - m_data))
+                        return Stop::Fault; // the runtime reads the quote into the reference
+                    i = ampAt + e.length;
+                }
+                a.value = View(m_data + valueAt, i - valueAt);
+                if (!plainValue(a.value))
+                    return Stop::Fault;
+                ++i;
+            } else {
+                a.hasValue = false;
+            }
+            m_attributes.push_back(a);
+        }
+        p = i;
+        // The runtime refuses a name given twice on a tag.
+        if (repeated([](const Attribute &a) { return a.qname; }))
+            return Stop::Fault;
+        return Stop::Done;
+    }
+
+    // Whether the runtime reads a value to the quote the form found: a '<'
+    // in it opens a comment, section or instruction to the runtime, which
+    // may hold the quote.
+    static bool plainValue(View value)
+    {
+        for (std::size_t lt = value.find('<'); lt != View::npos; lt = value.find('<', lt + 1)) {
+            const std::size_t next = skipBlanksIn(value, lt + 1);
+            if (next >= value.size() || value[next] == '!' || value[next] == '?' || value[next] == '/')
+                return false;
+        }
+        return true;
+    }
+
+    // Splits a name at its first colon, as the runtime does.
+    static void split(View qname, View &prefix, View &local, bool &prefixed)
+    {
+        const std::size_t colon = qname.find(':');
+        prefixed = colon != View::npos;
+        prefix = prefixed ? qname.substr(0, colon) : View();
+        local = prefixed ? qname.substr(colon + 1) : qname;
+    }
+
+    // Whether two attributes of the tag share key(a) (attributes whose key
+    // is empty are not compared): a few compared pair by pair, more through
+    // a map.
+    template <typename Key>
+    bool repeated(Key key)
+    {
+        const std::size_t n = m_attributes.size();
+        if (n < 2)
+            return false;
+        if (n <= 8) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const View a = key(m_attributes[i]);
+                if (a.empty())
+                    continue;
+                for (std::size_t j = i + 1; j < n; ++j) {
+                    const View b = key(m_attributes[j]);
+                    m_work += std::min(a.size(), b.size());
+                    if (a == b)
+                        return true;
+                }
+            }
+            return false;
+        }
+        m_seen.clear();
+        for (const Attribute &a : m_attributes) {
+            const View k = key(a);
+            if (k.empty())
+                continue;
+            m_work += k.size();
+            if (!m_seen.emplace(k, 0).second)
+                return true;
+        }
+        return false;
+    }
+
     // ---- Reading ----------------------------------------------------------
 
-    Stop read()
+    Stop readDocument()
     {
         std::size_t p = 0;
-        // The prolog: blanks, a byte-order mark, declarations, instructions
-        // and comments, handed over as they came.
+        // The prolog: blanks, a byte-order mark, declarations, a document
+        // type, instructions and comments, handed over as they came.
         for (;;) {
-            while (p < m_size && blank(uc(p)))
-                ++p;
-            if (p + 3 <= m_size && !std::memcmp(m_data + p, "\xEF\xBB\xBF", 3)) {
+            p = skipBlanks(p);
+            if (p == 0 && startsWith(p, "\xEF\xBB\xBF")) {
                 p += 3;
                 continue;
             }
             if (p >= m_size || m_data[p] != '<')
                 return Stop::Fault;
-            if (startsWith(p, "<?")) {
-                if (!skipPast(p, 2, "?>"))
-                    return Stop::Fault;
-                continue;
-            }
-            if (startsWith(p, "<!--")) {
-                if (!skipPast(p, 4, "-->"))
-                    return Stop::Fault;
-                continue;
-            }
-            if (startsWith(p, "<!"))
-                return Stop::Fault; // a document type
-            break;
+            std::size_t inner = 0;
+            const Markup kind = markupAt(p, inner);
+            if (kind == Markup::StartTag)
+                break;
+            if (kind == Markup::EndTag || kind == Markup::CData || !skipMarkup(p, kind, inner))
+                return Stop::Fault;
         }
         m_prologEnd = p;
+        m_utf8 = unicodeDocument(View(m_data, m_prologEnd));
         // The root and its content.
         std::size_t textBegin = p;
         bool first = true;
         while (first || !m_stack.empty()) {
+            std::size_t inner = 0;
+            Markup kind = Markup::StartTag;
             if (!first) {
-                // Text up to the next tag: references checked, comments,
-                // instructions and CDATA sections passed over.
+                // Text up to the next tag: comments, instructions,
+                // declarations and CDATA sections passed over.
                 for (;;) {
                     const char *lt = static_cast<const char *>(std::memchr(m_data + p, '<', m_size - p));
                     const std::size_t next = lt ? std::size_t(lt - m_data) : m_size;
-                    if (!checkReferences(p, next))
+                    if (!textReferencesHold(p, next))
                         return Stop::Fault;
                     p = next;
                     if (p >= m_size)
                         return Stop::Fault; // the reply ends inside an element
-                    if (startsWith(p, "<!--")) {
-                        if (!skipPast(p, 4, "-->"))
-                            return Stop::Fault;
-                    } else if (startsWith(p, "<![CDATA[")) {
-                        if (!skipPast(p, 9, "]]>"))
-                            return Stop::Fault;
-                    } else if (startsWith(p, "<?")) {
-                        if (!skipPast(p, 2, "?>"))
-                            return Stop::Fault;
-                    } else if (startsWith(p, "<!")) {
-                        return Stop::Fault;
-                    } else {
+                    kind = markupAt(p, inner);
+                    if (kind == Markup::StartTag || kind == Markup::EndTag)
                         break;
-                    }
+                    if (!skipMarkup(p, kind, inner))
+                        return Stop::Fault;
                 }
                 if (p > textBegin && !text(textBegin, p))
                     return Stop::Refused;
+            } else {
+                markupAt(p, inner);
             }
-            if (++m_tags % ClockEvery == 0 && Clock::now() >= m_limits.deadline) {
-                m_error = SOAP_EOF;
+            if (late())
                 return Stop::Expired;
-            }
-            const Stop stop = startsWith(p, "</") ? endTag(p) : startTag(p);
+            const Stop stop = kind == Markup::EndTag ? endTag(p, inner) : startTag(p, inner);
             if (stop != Stop::Done)
                 return stop;
             first = false;
@@ -295,280 +708,74 @@ private:
         return Stop::Done;
     }
 
-    unsigned char uc(std::size_t i) const { return static_cast<unsigned char>(m_data[i]); }
-
-    bool startsWith(std::size_t p, const char *s) const
+    // Whether the prolog leaves the reply in UTF-8 (no encoding declared, or
+    // UTF-8): the runtime reads another declared encoding (ISO-8859-1) in
+    // its own way.
+    static bool unicodeDocument(View prolog)
     {
-        const std::size_t n = std::strlen(s);
-        return p + n <= m_size && !std::memcmp(m_data + p, s, n);
-    }
-
-    // Moves p, at a construct that opens with `opening` bytes, past the
-    // next s after them; false when there is none.
-    bool skipPast(std::size_t &p, std::size_t opening, View s) const
-    {
-        const View rest(m_data + p, m_size - p);
-        const std::size_t at = rest.find(s, opening);
-        if (at == View::npos)
-            return false;
-        p += at + s.size();
-        return true;
-    }
-
-    // A reference at p ('&'): predefined entities and character references
-    // only, as no document type declares others. Its length, or 0.
-    std::size_t reference(std::size_t p, std::size_t end) const
-    {
-        std::size_t i = p + 1;
-        if (i < end && m_data[i] == '#') {
-            ++i;
-            const bool hex = i < end && m_data[i] == 'x';
-            if (hex)
-                ++i;
-            const std::size_t digits = i;
-            while (i < end && i - digits < 10
-                   && ((m_data[i] >= '0' && m_data[i] <= '9')
-                       || (hex && ((m_data[i] | 32) >= 'a' && (m_data[i] | 32) <= 'f'))))
-                ++i;
-            if (i == digits || i >= end || m_data[i] != ';')
-                return 0;
-            return i + 1 - p;
-        }
-        for (const char *name : {"lt;", "gt;", "amp;", "apos;", "quot;"}) {
-            const std::size_t n = std::strlen(name);
-            if (i + n <= end && !std::memcmp(m_data + i, name, n))
-                return n + 1;
-        }
-        return 0;
-    }
-
-    bool checkReferences(std::size_t p, std::size_t end) const
-    {
-        for (;;) {
-            const char *amp = static_cast<const char *>(std::memchr(m_data + p, '&', end - p));
-            if (!amp)
-                return true;
-            const std::size_t at = std::size_t(amp - m_data);
-            const std::size_t n = reference(at, end);
-            if (!n)
-                return false;
-            p = at + n;
-        }
-    }
-
-    // The text of a value with its references replaced.
-    std::string decoded(View raw) const
-    {
-        std::string out;
-        out.reserve(raw.size());
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '&') {
-                out += raw[i];
-                continue;
-            }
-            const std::size_t semi = raw.find(';', i);
-            const View ref = raw.substr(i + 1, semi - i - 1);
-            if (ref == "lt")
-                out += '<';
-            else if (ref == "gt")
-                out += '>';
-            else if (ref == "amp")
-                out += '&';
-            else if (ref == "apos")
-                out += '\'';
-            else if (ref == "quot")
-                out += '"';
-            else {
-                const bool hex = ref.size() > 1 && ref[1] == 'x';
-                uint32_t c = 0;
-                for (std::size_t k = hex ? 2 : 1; k < ref.size(); ++k) {
-                    const char d = ref[k];
-                    const uint32_t v = d <= '9' ? uint32_t(d - '0') : uint32_t((d | 32) - 'a' + 10);
-                    c = c * (hex ? 16 : 10) + v;
-                    if (c > 0x10FFFF)
-                        c = 0xFFFD;
-                }
-                appendUtf8(out, c);
-            }
-            i = semi;
-        }
-        return out;
-    }
-
-    // A name at p: its length (0 when there is none).
-    std::size_t name(std::size_t p) const
-    {
-        if (p >= m_size || !nameStart(uc(p)))
-            return 0;
-        std::size_t i = p + 1;
-        while (i < m_size && (nameChar(uc(i)) || m_data[i] == ':'))
-            ++i;
-        return i - p;
-    }
-
-    // Splits a qualified name; false when it is not one.
-    static bool split(View qname, View &prefix, View &local)
-    {
-        const std::size_t colon = qname.find(':');
-        if (colon == View::npos) {
-            prefix = View();
-            local = qname;
+        const std::size_t declaration = prolog.find("<?xml");
+        if (declaration == View::npos)
             return true;
-        }
-        prefix = qname.substr(0, colon);
-        local = qname.substr(colon + 1);
-        return !prefix.empty() && !local.empty() && nameStart(static_cast<unsigned char>(local[0]))
-               && local.find(':') == View::npos;
+        const View head = prolog.substr(declaration, prolog.find("?>", declaration) - declaration);
+        const std::size_t at = head.find("encoding");
+        if (at == View::npos)
+            return true;
+        std::size_t i = head.find_first_of("\"'", at);
+        if (i == View::npos)
+            return true;
+        const std::size_t close = head.find(head[i], i + 1);
+        std::string name(head.substr(i + 1, close == View::npos ? View::npos : close - i - 1));
+        for (char &c : name)
+            c = char(c | 32);
+        return name == "utf-8" || name == "utf8";
     }
 
-    Stop startTag(std::size_t &p)
+    Stop startTag(std::size_t &p, std::size_t nameAt)
     {
-        const std::size_t n = name(p + 1);
-        if (!n)
-            return Stop::Fault;
-        const View qname(m_data + p + 1, n);
-        View prefix, local;
-        if (!split(qname, prefix, local))
-            return Stop::Fault;
-        p += 1 + n;
-        m_attributes.clear();
-        bool empty = false;
-        for (;;) {
-            const std::size_t before = p;
-            while (p < m_size && blank(uc(p)))
-                ++p;
-            if (p >= m_size)
-                return Stop::Fault;
-            if (m_data[p] == '>') {
-                ++p;
-                break;
-            }
-            if (m_data[p] == '/') {
-                if (p + 1 >= m_size || m_data[p + 1] != '>')
-                    return Stop::Fault;
-                p += 2;
-                empty = true;
-                break;
-            }
-            if (p == before)
-                return Stop::Fault; // attributes are set apart by blanks
-            if (m_attributes.size() >= MaxAttributes) {
-                m_error = SOAP_EOM;
-                return Stop::Refused;
-            }
-            Attribute a;
-            const std::size_t an = name(p);
-            if (!an)
-                return Stop::Fault;
-            a.qname = View(m_data + p, an);
-            if (!split(a.qname, a.prefix, a.local))
-                return Stop::Fault;
-            p += an;
-            while (p < m_size && blank(uc(p)))
-                ++p;
-            if (p >= m_size || m_data[p] != '=')
-                return Stop::Fault;
-            ++p;
-            while (p < m_size && blank(uc(p)))
-                ++p;
-            if (p >= m_size || (m_data[p] != '"' && m_data[p] != '\''))
-                return Stop::Fault;
-            a.quote = m_data[p++];
-            const char *close = static_cast<const char *>(std::memchr(m_data + p, a.quote, m_size - p));
-            if (!close)
-                return Stop::Fault;
-            const std::size_t valueEnd = std::size_t(close - m_data);
-            if (std::memchr(m_data + p, '<', valueEnd - p) || !checkReferences(p, valueEnd))
-                return Stop::Fault;
-            a.value = View(m_data + p, valueEnd - p);
-            p = valueEnd + 1;
-            m_attributes.push_back(a);
-        }
-        if (hasDuplicate([](const Attribute &a) { return a.qname; }))
-            return Stop::Fault;
-
-        Open open;
-        open.at = uint32_t(qname.data() - m_data);
-        open.length = uint32_t(qname.size());
-        open.localAt = uint32_t(local.data() - qname.data());
-        // Declarations first: they hold for the tag's own names.
-        for (const Attribute &a : m_attributes) {
-            const bool defaultDeclaration = a.qname == "xmlns";
-            if (!defaultDeclaration && a.prefix != "xmlns")
-                continue;
-            const Stop stop = declare(defaultDeclaration ? View() : a.local, a.value, open);
-            if (stop != Stop::Done)
-                return stop;
-        }
-        if (!resolve(prefix, true, open.uri))
-            return Stop::Fault;
-        const Name name{open.uri, local};
+        Tag tag;
+        const Stop lexed = lexStartTag(p, nameAt, tag);
+        if (lexed != Stop::Done)
+            return lexed;
         const uint32_t depth = uint32_t(m_stack.size());
+        Open open;
+        open.localAt = uint32_t(tag.local.data() - m_data);
+        open.localLength = uint32_t(tag.local.size());
+        declareNamespaces(open);
+        if (m_stop == Stop::Refused)
+            return Stop::Refused;
+        const Name name = elementName(tag);
+        open.uri = name.uri;
+        open.bare = name.bare;
         if (depth == 0) {
-            m_rootSeen = true;
             m_version = 0;
-            if (local == "Envelope" && uriOf(open.uri)) {
+            if (tag.local == "Envelope" && uriOf(open.uri)) {
                 const View uri = uriOf(open.uri)->text;
                 m_version = uri == Soap11 ? 1 : uri == Soap12 ? 2 : 0;
             }
         }
-        View id, ref;
-        for (Attribute &a : m_attributes) {
-            if (a.qname == "xmlns" || a.prefix == "xmlns")
-                continue;
-            if (!resolve(a.prefix, false, a.name.uri))
-                return Stop::Fault;
-            a.name.local = a.local;
-            a.role = role(a, depth);
-            if (a.role == Role::Other && !otherName(a.name))
-                a.role = Role::Dropped;
-            if (a.role == Role::Id)
-                id = a.value;
-            else if (a.role == Role::Reference)
-                ref = a.value.substr(a.value.size() && a.value[0] == '#' ? 1 : 0);
-        }
-        if (hasDuplicate([](const Attribute &a) {
-                return a.qname == "xmlns" || a.prefix == "xmlns" ? View() : a.name.local;
-            }, true))
-            return Stop::Fault;
-
+        const Meaning meaning = attributeRoles(depth);
         const Open *parent = depth ? &m_stack.back() : nullptr;
         const Uri *uri = uriOf(open.uri);
-        if (depth == 1 && local == "Body" && uri && uri->envelope)
-            open.body = true;
-        open.qnameText = (open.uri == None && local == "faultcode") || (uri && uri->envelope && local == "Value");
+        open.body = depth == 1 && tag.local == "Body" && uri && uri->envelope;
+        open.qnameText = tag.local == "faultcode" || (uri && uri->envelope && tag.local == "Value");
         // A value after the first in the Body that carries an id is there
         // only to be referred to: the form has it where it is referred to.
         bool independent = false;
         if (parent && parent->body) {
-            independent = m_stack.back().children > 0 && !id.empty();
+            independent = m_stack.back().children > 0 && meaning.hasId;
             ++m_stack.back().children;
         }
         const bool skipping = parent && parent->skipped;
-        open.skipped = skipping || independent || !ref.empty();
+        open.skipped = skipping || independent || meaning.hasRef;
+        const bool written = !open.skipped || (meaning.hasRef && !skipping && !independent);
+        const bool recording = (parent && parent->record != None) || meaning.hasId;
 
-        // Ids, each once.
         uint32_t target = None;
-        if (!id.empty()) {
-            const std::string key = decoded(id);
-            auto found = m_ids.find(key);
-            if (found != m_ids.end()) {
-                m_error = SOAP_DUPLICATE_ID;
-                return Stop::Refused;
-            }
-            target = uint32_t(m_targets.size());
-            m_targets.push_back(Target());
-            m_ids.emplace(key, target);
-            if (!spend(EntryBytes + key.size()))
-                return Stop::Refused;
-        }
-        uint32_t refIndex = None;
-        if (!ref.empty()) {
-            refIndex = uint32_t(m_refs.size());
-            m_refs.push_back(decoded(ref));
-            if (!spend(EntryBytes + m_refs.back().size()))
-                return Stop::Refused;
-        }
+        if (meaning.hasId && !noteId(meaning.id, independent, target))
+            return Stop::Refused;
+        uint32_t ref = None;
+        if (meaning.hasRef && !noteReference(meaning.ref, ref))
+            return Stop::Refused;
 
         // The form: written where it is not left out, recorded where it is
         // (within) a value that may be referred to.
@@ -577,45 +784,35 @@ private:
         renderName(name, rendered);
         const std::size_t nameLength = rendered.size();
         renderAttributes(rendered);
-        if (!skipping && !independent) {
+        if (written) {
             if (depth == 0) {
                 m_rootName.assign(rendered, 0, nameLength);
                 m_rootAttributes.assign(rendered, nameLength, View::npos);
-                m_rootEmpty = empty;
-            } else if (refIndex != None) {
+                m_rootEmpty = tag.empty;
+            } else if (ref != None) {
                 m_splices.push_back(
-                    Splice{m_body.size(), refIndex, rendered.substr(0, nameLength), rendered.substr(nameLength)});
+                    Splice{m_body.size(), ref, rendered.substr(0, nameLength), rendered.substr(nameLength)});
+                m_memory += sizeof(Splice) + rendered.size();
             } else {
                 m_body += '<';
                 m_body += rendered;
-                m_body += empty ? "/>" : ">";
+                if (target != None)
+                    m_targets[target].bodyAt = m_body.size();
+                m_body += tag.empty ? "/>" : ">";
             }
+            m_work += rendered.size();
             if (!withinLimit())
                 return Stop::Refused;
         }
-        const bool recording = (parent && parent->record != None) || target != None;
         if (recording) {
-            Recorded r;
-            r.kind = Event::Start;
-            r.empty = empty;
-            r.name = uint32_t(m_pool.size());
-            r.nameLength = uint32_t(nameLength);
-            r.attributes = r.name + r.nameLength;
-            r.attributesLength = uint32_t(rendered.size() - nameLength);
-            r.ref = refIndex;
-            r.end = uint32_t(m_recorded.size());
-            m_pool += rendered;
-            open.record = uint32_t(m_recorded.size());
-            m_recorded.push_back(r);
-            if (target != None)
-                m_targets[target].start = open.record;
-            if (!spend(sizeof(Recorded) + rendered.size()))
+            record(rendered, nameLength, tag.empty, ref, target, meaning.nil, open);
+            if (!spend(0))
                 return Stop::Refused;
-            if (empty && target != None)
-                m_targets[target].complete = true;
         }
         open.target = target;
-        if (empty) {
+        if (depth == 0)
+            m_rootSeen = true;
+        if (tag.empty) {
             undeclare(open.declarations);
         } else {
             m_stack.push_back(open);
@@ -625,27 +822,25 @@ private:
         return Stop::Done;
     }
 
-    Stop endTag(std::size_t &p)
+    // An end tag closes the element open, whatever name it gives, as the
+    // runtime's do.
+    Stop endTag(std::size_t &p, std::size_t nameAt)
     {
-        const std::size_t n = name(p + 2);
-        if (!n || m_stack.empty())
-            return Stop::Fault;
-        const View qname(m_data + p + 2, n);
-        if (qname != qnameOf(m_stack.back()))
-            return Stop::Fault;
-        std::size_t i = p + 2 + n;
-        while (i < m_size && blank(uc(i)))
+        std::size_t i = nameAt;
+        while (i < m_size && !blank(uc(i)) && m_data[i] != '>')
             ++i;
-        if (i >= m_size || m_data[i] != '>')
+        i = skipBlanks(i);
+        if (i >= m_size || m_data[i] != '>' || m_stack.empty())
             return Stop::Fault;
         p = i + 1;
         const Open open = m_stack.back();
         m_stack.pop_back();
-        const uint32_t target = open.target;
         if (!open.skipped && !m_stack.empty()) {
+            const std::size_t before = m_body.size();
             m_body += "</";
-            renderName(Name{open.uri, qnameOf(open).substr(open.localAt)}, m_body);
+            renderName(Name{open.uri, View(m_data + open.localAt, open.localLength), open.bare}, m_body);
             m_body += '>';
+            m_work += m_body.size() - before;
             if (!withinLimit())
                 return Stop::Refused;
         }
@@ -657,26 +852,33 @@ private:
             m_recorded.push_back(r);
             if (!spend(sizeof(Recorded)))
                 return Stop::Refused;
-            if (target != None)
-                m_targets[target].complete = true;
         }
+        if (open.target != None)
+            m_targets[open.target].complete = true;
         undeclare(open.declarations);
         return Stop::Done;
     }
 
-    // The text between two tags, as it came; a fault's code in the form's
-    // prefixes.
+    // The text between two tags, as it came (character references the
+    // runtime would misread written so that it reads them right); a
+    // fault's code in the form's prefixes.
     bool text(std::size_t begin, std::size_t end)
     {
         const Open &open = m_stack.back();
+        if (open.skipped && open.record == None)
+            return true;
         const View raw(m_data + begin, end - begin);
-        std::string rewritten;
-        const bool qname = open.qnameText && rewriteQName(raw, false, rewritten);
+        View out = raw;
+        if (open.qnameText && rewriteQNameText(raw, m_text)) {
+            out = m_text;
+        } else if (std::memchr(raw.data(), '&', raw.size())) {
+            m_text.clear();
+            appendText(raw, m_text);
+            out = m_text;
+        }
         if (!open.skipped) {
-            if (qname)
-                m_body += rewritten;
-            else
-                m_body.append(raw.data(), raw.size());
+            m_body.append(out.data(), out.size());
+            m_work += out.size();
             if (!withinLimit())
                 return false;
         }
@@ -684,29 +886,112 @@ private:
             Recorded r;
             r.kind = Event::Text;
             r.attributes = uint32_t(m_pool.size());
-            if (qname)
-                m_pool += rewritten;
-            else
-                m_pool.append(raw.data(), raw.size());
-            r.attributesLength = uint32_t(m_pool.size() - r.attributes);
+            m_pool.append(out.data(), out.size());
+            r.attributesLength = uint32_t(out.size());
             m_recorded.push_back(r);
-            if (!spend(sizeof(Recorded) + r.attributesLength))
+            m_work += out.size();
+            if (!spend(sizeof(Recorded) + out.size()))
                 return false;
         }
         return true;
     }
 
+    // Raw text with the character references the runtime reads wrong
+    // rewritten: those longer than its window (&#x1F600;, which it reads
+    // as the character and a stray ';'). Characters past U+FFFF go as UTF-8
+    // where the reply is UTF-8, the others as a short reference.
+    // In a text (not a value), markup among it (comments, CDATA sections,
+    // instructions) is copied as it came.
+    void appendText(View raw, std::string &out, bool inText = true) const
+    {
+        std::size_t i = 0;
+        while (i < raw.size()) {
+            const std::size_t at = raw.find_first_of(inText ? "&<" : "&", i);
+            out.append(raw.data() + i, (at == View::npos ? raw.size() : at) - i);
+            if (at == View::npos)
+                return;
+            if (raw[at] == '<') {
+                const std::size_t end = markupEnd(raw, at);
+                out.append(raw.data() + at, end - at);
+                i = end;
+                continue;
+            }
+            const Entity e = entityAt(raw.data(), at, raw.size());
+            std::size_t length = e.length;
+            uint32_t c = 0;
+            if (!e.closed && characterReference(raw, at, length, c)) {
+                if (c >= 0x10000 && m_utf8) {
+                    appendUtf8(out, c);
+                } else if (c < 0x10000) {
+                    static const char digits[] = "0123456789ABCDEF";
+                    out += "&#x";
+                    for (int shift = 12; shift >= 0; shift -= 4)
+                        out += digits[(c >> shift) & 0xF];
+                    out += ';';
+                } else {
+                    out.append(raw.data() + at, length);
+                }
+            } else {
+                out.append(raw.data() + at, length);
+            }
+            i = at + length;
+        }
+    }
+
+    // An XML character reference at a '&' (&#n; or &#xh;) to a character
+    // XML allows: its length and character.
+    static bool characterReference(View raw, std::size_t at, std::size_t &length, uint32_t &c)
+    {
+        std::size_t i = at + 1;
+        if (i >= raw.size() || raw[i] != '#')
+            return false;
+        const bool hex = ++i < raw.size() && raw[i] == 'x';
+        if (hex)
+            ++i;
+        const std::size_t digits = i;
+        uint64_t value = 0;
+        for (; i < raw.size() && i - digits < 16; ++i) {
+            const char d = raw[i];
+            int v;
+            if (d >= '0' && d <= '9')
+                v = d - '0';
+            else if (hex && (d | 32) >= 'a' && (d | 32) <= 'f')
+                v = (d | 32) - 'a' + 10;
+            else
+                break;
+            value = value * (hex ? 16 : 10) + uint64_t(v);
+        }
+        if (i == digits || i >= raw.size() || raw[i] != ';' || value > 0x10FFFF || !xmlChar(uint32_t(value)))
+            return false;
+        length = i + 1 - at;
+        c = uint32_t(value);
+        return true;
+    }
+
     // ---- Names ------------------------------------------------------------
 
-    Stop declare(View prefix, View rawValue, Open &open)
+    // The tag's declarations, first: they hold for the tag's own names.
+    void declareNamespaces(Open &open)
     {
-        const std::string uri = decoded(rawValue);
-        if (prefix == "xmlns")
-            return Stop::Fault;
-        if (prefix == "xml" ? uri != XmlNamespace : uri == XmlNamespace)
-            return Stop::Fault;
-        if (prefix == "xml")
-            return Stop::Done; // bound already
+        for (Attribute &a : m_attributes) {
+            const bool byDefault = a.qname == "xmlns" || a.qname == "xmlns:";
+            if (!byDefault && a.prefix != "xmlns")
+                continue;
+            a.role = Role::Declaration;
+            const View prefix = byDefault ? View() : a.local;
+            // The xml prefix is bound for good, and xmlns names no prefix.
+            if (prefix == "xml" || prefix == "xmlns")
+                continue;
+            if (!declare(prefix, a.hasValue ? decoded(a.value) : std::string(), open)) {
+                m_stop = Stop::Refused;
+                return;
+            }
+        }
+    }
+
+    bool declare(View prefix, const std::string &uri, Open &open)
+    {
+        m_work += prefix.size() + uri.size();
         uint32_t index = None;
         if (!uri.empty()) {
             auto found = m_uriIndex.find(uri);
@@ -715,7 +1000,7 @@ private:
             } else {
                 if (m_uris.size() >= MaxNamespaces) {
                     m_error = SOAP_EOM;
-                    return Stop::Refused;
+                    return false;
                 }
                 index = uint32_t(m_uris.size());
                 Uri u;
@@ -725,16 +1010,15 @@ private:
                 u.instance = matches(uri, m_vocabulary.instance, m_vocabulary.instancePattern);
                 m_uris.push_back(u);
                 m_uriIndex.emplace(uri, index);
+                m_memory += 2 * (EntryBytes + uri.size());
             }
             if (m_uris[index].prefix.empty())
                 m_uris[index].prefix = choosePrefix(prefix);
-        } else if (!prefix.empty()) {
-            return Stop::Fault; // only the default namespace is undone
         }
         m_bindings[prefix].push_back(index);
         m_declared.push_back(prefix);
         ++open.declarations;
-        return Stop::Done;
+        return true;
     }
 
     void undeclare(uint32_t count)
@@ -748,11 +1032,11 @@ private:
         }
     }
 
-    // The prefix a namespace has in the form: its first prefix in the reply,
-    // unless another namespace has it already.
+    // The prefix a namespace has in the form: its first prefix in the reply
+    // where that is a short name no other namespace has, else one of its own.
     std::string choosePrefix(View wanted)
     {
-        if (!wanted.empty() && !m_prefixes.count(std::string(wanted))) {
+        if (plainPrefix(wanted) && !m_prefixes.count(std::string(wanted))) {
             m_prefixes.emplace(wanted, 0);
             return std::string(wanted);
         }
@@ -763,53 +1047,154 @@ private:
         }
     }
 
-    // The namespace a prefix stands for here; false when none is declared.
-    // Without a prefix, an element takes the default namespace and an
-    // attribute none.
-    bool resolve(View prefix, bool element, uint32_t &uri) const
+    // The namespace a prefix stands for here: UnboundIndex where nothing
+    // binds it. Without a prefix, an element takes the default namespace
+    // and an attribute none.
+    uint32_t resolve(View prefix, bool prefixed, bool element)
     {
-        uri = None;
-        if (prefix.empty() && !element)
-            return true;
-        if (prefix == "xml") {
-            uri = XmlIndex;
-            return true;
-        }
+        if (!prefixed && !element)
+            return None;
+        if (prefixed && prefix == "xml")
+            return XmlIndex;
+        if (prefixed && (prefix.empty() || prefix == "xmlns"))
+            return UnboundIndex;
+        m_work += prefix.size();
         auto found = m_bindings.find(prefix);
         if (found == m_bindings.end())
-            return prefix.empty();
-        uri = found->second.back();
-        return true;
+            return prefixed ? UnboundIndex : None;
+        return found->second.back();
     }
 
-    Role role(const Attribute &a, uint32_t depth) const
+    // An element's name as the form writes it. An element the reply names
+    // without a prefix in the envelope's namespace (a default namespace) is
+    // written without one too, the envelope's namespace being the form's
+    // default: the runtime takes such children by their names alone, and
+    // would not take them with the envelope's prefix.
+    Name elementName(const Tag &tag)
+    {
+        Name n;
+        n.uri = resolve(tag.prefix, tag.prefixed, true);
+        n.local = tag.local;
+        if (!tag.prefixed && n.uri != None) {
+            const Uri &u = m_uris[n.uri];
+            if (m_formDefault == None && u.envelope)
+                m_formDefault = n.uri;
+            n.bare = n.uri == m_formDefault;
+        }
+        return n;
+    }
+
+    const Uri *uriOf(uint32_t index) const { return index < m_uris.size() ? &m_uris[index] : nullptr; }
+
+    void renderName(const Name &n, std::string &out) const
+    {
+        if (n.uri == UnboundIndex) {
+            out += Unbound;
+            out += ':';
+        } else if (n.uri == XmlIndex) {
+            out += "xml:";
+        } else if (n.uri != None && !n.bare) {
+            out += m_uris[n.uri].prefix;
+            out += ':';
+        }
+        out.append(n.local.data(), n.local.size());
+    }
+
+    // ---- Roles ------------------------------------------------------------
+
+    // What a tag's attributes mean to the runtime.
+    struct Meaning
+    {
+        bool hasId = false;
+        bool hasRef = false;
+        std::string id;  // decoded
+        std::string ref; // decoded, without its '#'
+        bool nil = false;
+    };
+
+    Meaning attributeRoles(uint32_t depth)
+    {
+        Meaning m;
+        for (Attribute &a : m_attributes) {
+            if (a.role == Role::Declaration)
+                continue;
+            a.name.uri = resolve(a.prefix, a.prefixed, false);
+            a.name.local = a.local;
+            a.role = role(a, depth, m);
+            if (a.role == Role::Other && !otherName(a.name))
+                a.role = Role::Dropped;
+        }
+        // Names that differ in their prefixes alone, the runtime takes both;
+        // the form, writing one prefix for a namespace, keeps the first.
+        std::size_t named = 0;
+        for (const Attribute &a : m_attributes)
+            named += written(a.role) && a.name.uri != None;
+        if (named < 2)
+            return m;
+        m_seenNames.clear();
+        for (std::size_t i = 0; i < m_attributes.size(); ++i) {
+            Attribute &a = m_attributes[i];
+            if (!written(a.role) || a.name.uri == None)
+                continue;
+            if (named <= 8) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    const Attribute &b = m_attributes[j];
+                    m_work += std::min(a.local.size(), b.local.size());
+                    if (written(b.role) && b.name.uri == a.name.uri && b.local == a.local) {
+                        a.role = Role::Dropped;
+                        break;
+                    }
+                }
+                continue;
+            }
+            std::string key(a.local);
+            key += '\0';
+            key += std::to_string(a.name.uri);
+            m_work += key.size();
+            if (!m_seenNames.emplace(std::move(key), 0).second)
+                a.role = Role::Dropped;
+        }
+        return m;
+    }
+
+    static bool written(Role r) { return r == Role::Kept || r == Role::QNameValue || r == Role::Other; }
+
+    bool nilAttribute(const Attribute &a) const
+    {
+        const Uri *u = uriOf(a.name.uri);
+        return u && u->instance && (a.local == "nil" || a.local == "null");
+    }
+
+    Role role(const Attribute &a, uint32_t depth, Meaning &m) const
     {
         const View local = a.local;
         if (a.name.uri == None) {
+            // The marks are the form's own.
+            if (local == MarkReference || local == MarkId)
+                return Role::Dropped;
             // The runtime reads these by their names alone, whatever the
             // version; the form has none.
             if (local == "id" || local == "href" || local == "ref") {
-                if (depth == 0 || m_version == 0)
+                if (depth == 0 || m_version == 0 || !a.hasValue)
                     return Role::Dropped;
                 if (local == "id")
-                    return Role::Id;
+                    return noteIdRole(a, m);
                 if (m_version == 1 && local == "href")
-                    return a.value.size() > 1 && a.value[0] == '#' ? Role::Reference : Role::Dropped;
+                    return noteRefRole(a, m, true);
                 if (m_version == 2 && local == "ref")
-                    return a.value.empty() || a.value == "#" ? Role::Dropped : Role::Reference;
+                    return noteRefRole(a, m, false);
                 return Role::Dropped;
             }
             return Role::Other;
         }
-        if (!uriOf(a.name.uri))
+        const Uri *u = uriOf(a.name.uri);
+        if (!u)
             return Role::Other;
-        const Uri &u = *uriOf(a.name.uri);
-        if (u.encoding) {
+        if (u->encoding) {
             if (local == "id")
-                return m_version == 2 && depth ? Role::Id : Role::Dropped;
+                return m_version == 2 && depth && a.hasValue ? noteIdRole(a, m) : Role::Dropped;
             if (local == "ref")
-                return m_version == 2 && depth && !a.value.empty() && a.value != "#" ? Role::Reference
-                                                                                    : Role::Dropped;
+                return m_version == 2 && depth && a.hasValue ? noteRefRole(a, m, false) : Role::Dropped;
             if (local == "arrayType" || local == "itemType")
                 return Role::QNameValue;
             if (local == "offset" || local == "position" || local == "arraySize")
@@ -819,16 +1204,43 @@ private:
             if (local == "root")
                 return Role::Dropped;
         }
-        if (u.instance) {
+        if (u->instance) {
             if (local == "type")
                 return Role::QNameValue;
-            if (local == "nil" || local == "null")
+            if (local == "nil" || local == "null") {
+                // The runtime's nil: exactly "true" or "1".
+                const std::string v = decoded(a.value);
+                m.nil = m.nil || v == "true" || v == "1";
                 return Role::Kept;
+            }
         }
-        if (u.envelope
+        if (u->envelope
             && (local == "encodingStyle" || local == "mustUnderstand" || local == "actor" || local == "role"))
             return Role::Kept;
         return Role::Other;
+    }
+
+    static Role noteIdRole(const Attribute &a, Meaning &m)
+    {
+        m.hasId = true;
+        m.id = decoded(a.value).substr(0, IdBytes);
+        return Role::Id;
+    }
+
+    // A reference as the runtime takes it, its value decoded: href only
+    // with a leading '#' (SOAP 1.1), ref with or without one (SOAP 1.2, one
+    // byte less of it kept with one), as long as the runtime keeps it.
+    static Role noteRefRole(const Attribute &a, Meaning &m, bool href)
+    {
+        std::string v = decoded(a.value);
+        if (href && (v.empty() || v[0] != '#'))
+            return Role::Dropped;
+        m.hasRef = true;
+        if (href)
+            m.ref = v.substr(1, IdBytes);
+        else
+            m.ref = !v.empty() && v[0] == '#' ? v.substr(1, IdBytes - 1) : v.substr(0, IdBytes);
+        return Role::Reference;
     }
 
     // Whether an attribute the runtime only carries along (into a literal
@@ -839,86 +1251,49 @@ private:
         std::string key(n.local);
         key += '\0';
         key += std::to_string(n.uri);
+        m_work += key.size();
         if (m_otherNames.count(key))
             return true;
         if (m_otherNames.size() >= MaxOtherNames)
             return false;
+        m_memory += EntryBytes + key.size();
         m_otherNames.emplace(std::move(key), 0);
         return true;
     }
 
-    // Whether two attributes of the tag share a name: by the text key(a) of
-    // each (attributes whose key is empty are not compared), and with
-    // byNamespace, by its namespace too.
-    template <typename Key>
-    bool hasDuplicate(Key key, bool byNamespace = false)
-    {
-        const std::size_t n = m_attributes.size();
-        if (n < 2)
-            return false;
-        if (n <= 8) {
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = i + 1; j < n; ++j) {
-                    const View a = key(m_attributes[i]);
-                    if (!a.empty() && a == key(m_attributes[j])
-                        && (!byNamespace || m_attributes[i].name.uri == m_attributes[j].name.uri))
-                        return true;
-                }
-            return false;
-        }
-        m_seen.clear();
-        for (const Attribute &a : m_attributes) {
-            const View k = key(a);
-            if (k.empty())
-                continue;
-            std::string entry(k);
-            if (byNamespace)
-                entry += '\0' + std::to_string(a.name.uri);
-            if (!m_seen.emplace(std::move(entry), 0).second)
-                return true;
-        }
-        return false;
-    }
+    // ---- Rendering --------------------------------------------------------
 
-    const Uri *uriOf(uint32_t index) const { return index < m_uris.size() ? &m_uris[index] : nullptr; }
-
-    void renderName(const Name &n, std::string &out) const
-    {
-        if (n.uri != None) {
-            out += n.uri == XmlIndex ? View("xml") : View(m_uris[n.uri].prefix);
-            out += ':';
-        }
-        out.append(n.local.data(), n.local.size());
-    }
-
-    // The tag's attributes that carry meaning, QNames in the form's prefixes.
-    void renderAttributes(std::string &out)
+    // The tag's attributes that carry meaning, QNames in the form's
+    // prefixes, values as they came (character references the runtime
+    // misreads rewritten).
+    void renderAttributes(std::string &out, bool withoutNil = false)
     {
         for (const Attribute &a : m_attributes) {
-            if (a.role != Role::Kept && a.role != Role::QNameValue && a.role != Role::Other)
+            if (!written(a.role) || (withoutNil && nilAttribute(a)))
                 continue;
             out += ' ';
             renderName(a.name, out);
+            if (!a.hasValue)
+                continue;
             out += '=';
             out += a.quote;
-            if (a.role == Role::QNameValue) {
-                std::string rewritten;
-                if (rewriteQName(a.value, true, rewritten)) {
-                    out += rewritten;
-                    out += a.quote;
-                    continue;
-                }
-            }
-            out.append(a.value.data(), a.value.size());
+            std::string rewritten;
+            if (a.role == Role::QNameValue && rewriteQName(decoded(a.value), true, rewritten))
+                escapeInto(rewritten, a.quote, out);
+            else if (std::memchr(a.value.data(), '&', a.value.size()))
+                appendText(a.value, out, false);
+            else
+                out.append(a.value.data(), a.value.size());
             out += a.quote;
         }
     }
 
-    // A QName (with an array's dimensions after it, for an attribute) in the
-    // form's prefixes, with the blanks around it kept. False, and nothing
-    // rewritten, where it is not a plain one.
-    bool rewriteQName(View raw, bool attribute, std::string &out) const
+    // A QName (with an array's dimensions after it, for an attribute) in
+    // the form's prefixes, with the blanks around it kept. False, and
+    // nothing rewritten, where it is not a plain one.
+    bool rewriteQName(const std::string &value, bool attribute, std::string &out)
     {
+        const View raw(value);
         std::size_t lead = 0;
         while (lead < raw.size() && blank(static_cast<unsigned char>(raw[lead])))
             ++lead;
@@ -926,105 +1301,300 @@ private:
         while (end > lead && blank(static_cast<unsigned char>(raw[end - 1])))
             --end;
         const View token = raw.substr(lead, end - lead);
-        if (token.empty() || token.find_first_of("&<> \t\r\n") != View::npos)
+        if (token.empty() || token.find_first_of("&<> \t\r\n\"'") != View::npos)
             return false;
         const std::size_t bracket = attribute ? token.find('[') : View::npos;
         const View qname = token.substr(0, bracket);
         View prefix, local;
-        if (!split(qname, prefix, local))
+        bool prefixed = false;
+        split(qname, prefix, local, prefixed);
+        if (local.empty() || local.find(':') != View::npos || (prefixed && prefix.empty()))
             return false;
         out.assign(raw.data(), lead);
-        uint32_t uri = None;
-        if (prefix == "xml") {
-            out += "xml:";
-        } else if (resolve(prefix, true, uri)) {
-            if (uri != None) {
-                out += m_uris[uri].prefix;
-                out += ':';
-            }
-        } else {
-            out += Unbound;
-            out += ':';
-        }
-        out.append(local.data(), local.size());
+        Name n;
+        n.uri = resolve(prefix, prefixed, true);
+        n.local = local;
+        n.bare = !prefixed && n.uri == m_formDefault;
+        renderName(n, out);
         out.append(token.data() + qname.size(), token.size() - qname.size());
         out.append(raw.data() + end, raw.size() - end);
         return true;
     }
 
-    // ---- The form ---------------------------------------------------------
+    // The text of an element whose text is a QName, as the runtime reads
+    // it whatever its form (references, CDATA sections, comments), written
+    // in the form's prefixes as plain text.
+    bool rewriteQNameText(View raw, std::string &out)
+    {
+        std::string value;
+        std::size_t i = 0;
+        while (i < raw.size()) {
+            const std::size_t lt = raw.find('<', i);
+            const std::size_t stop = lt == View::npos ? raw.size() : lt;
+            value += decoded(raw.substr(i, stop - i));
+            if (lt == View::npos)
+                break;
+            // Only markup the reading passed over lies in a text: a CDATA
+            // section's content counts, comments and instructions do not.
+            const std::size_t inner = skipBlanksIn(raw, lt + 1);
+            const std::size_t end = markupEnd(raw, lt);
+            if (raw.substr(inner, 8) == "![CDATA[")
+                value.append(raw.substr(inner + 8, end - 3 - (inner + 8)));
+            else if (raw.substr(inner, 3) != "!--" && raw.substr(inner, 1) != "?")
+                return false; // a declaration: left as it came
+            i = end;
+        }
+        std::string rewritten;
+        if (!rewriteQName(value, false, rewritten))
+            return false;
+        out.clear();
+        escapeInto(rewritten, 0, out);
+        return true;
+    }
+
+    // The end of the comment, CDATA section, instruction or declaration
+    // that opens at a '<' of a text (the reading found its end).
+    static std::size_t markupEnd(View raw, std::size_t lt)
+    {
+        const std::size_t inner = skipBlanksIn(raw, lt + 1);
+        std::size_t end = View::npos;
+        if (raw.substr(inner, 3) == "!--")
+            end = raw.find("-->", inner + 3) + 3;
+        else if (raw.substr(inner, 8) == "![CDATA[")
+            end = raw.find("]]>", inner + 8) + 3;
+        else if (raw.substr(inner, 1) == "?")
+            end = raw.find("?>", inner + 1) + 2;
+        else {
+            int depth = 0;
+            for (end = lt; end < raw.size(); ++end) {
+                if (raw[end] == '<')
+                    ++depth;
+                else if (raw[end] == '>' && --depth == 0)
+                    break;
+            }
+            ++end;
+        }
+        return std::min(end, raw.size());
+    }
+
+    static std::size_t skipBlanksIn(View s, std::size_t i)
+    {
+        while (i < s.size() && blank(static_cast<unsigned char>(s[i])))
+            ++i;
+        return i;
+    }
+
+    // A text or value (quote: the quote around it, or 0 for a text) escaped.
+    static void escapeInto(View text, char quote, std::string &out)
+    {
+        for (const char c : text) {
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '"':
+                if (quote == '"')
+                    out += "&quot;";
+                else
+                    out += c;
+                break;
+            case '\'':
+                if (quote == '\'')
+                    out += "&apos;";
+                else
+                    out += c;
+                break;
+            case '\t': out += quote ? "&#9;" : "\t"; break;
+            case '\n': out += quote ? "&#10;" : "\n"; break;
+            case '\r': out += quote ? "&#13;" : "\r"; break;
+            default: out += c;
+            }
+        }
+    }
+
+    // ---- Ids and references -----------------------------------------------
+
+    // An element with an id, in the order of the reply: the first of its id
+    // is the value references find; a later one only makes the id one given
+    // twice.
+    bool noteId(const std::string &id, bool independent, uint32_t &target)
+    {
+        target = uint32_t(m_targets.size());
+        m_targets.push_back(Target());
+        m_targets.back().independent = independent;
+        m_work += id.size();
+        auto found = m_ids.find(id);
+        if (found == m_ids.end()) {
+            m_ids.emplace(id, target);
+            return spend(EntryBytes + id.size() + sizeof(Target));
+        }
+        m_work += id.size(); // compared with the key found
+        Target &first = m_targets[found->second];
+        if (!first.group) {
+            first.group = ++m_groups;
+            m_groupIndependent.push_back(first.independent);
+        }
+        m_targets.back().group = first.group;
+        if (independent)
+            m_groupIndependent[first.group - 1] = true;
+        return spend(sizeof(Target));
+    }
+
+    bool noteReference(const std::string &ref, uint32_t &slot)
+    {
+        slot = uint32_t(m_refs.size());
+        m_refs.push_back(ref);
+        return spend(EntryBytes + ref.size());
+    }
+
+    // Each reference resolved once, by its id's text: from here on only
+    // indexes are used.
+    void resolveReferences(bool faulted)
+    {
+        m_resolved.assign(m_refs.size(), Resolution());
+        for (std::size_t i = 0; i < m_refs.size(); ++i) {
+            const std::string &ref = m_refs[i];
+            m_work += ref.size();
+            auto found = m_ids.find(ref);
+            Resolution &r = m_resolved[i];
+            if (found == m_ids.end())
+                continue;
+            m_work += ref.size();
+            const Target &t = m_targets[found->second];
+            if (!t.complete || t.start == None)
+                continue; // past a fault
+            r.target = found->second;
+            r.mark = t.nil ? Mark::Nil : t.group && m_groupIndependent[t.group - 1] ? Mark::Twice : Mark::None;
+        }
+        (void)faulted;
+        std::vector<std::string>().swap(m_refs);
+        decltype(m_ids)().swap(m_ids);
+        for (const Resolution &r : m_resolved)
+            m_marked = m_marked || r.mark != Mark::None;
+        for (const Target &t : m_targets)
+            m_marked = m_marked || t.bodyAt != SIZE_MAX;
+    }
+
+    // Records the start of an element within a value that may be referred
+    // to, and what a reference to it writes (its attributes, without nil
+    // for a nil value).
+    void record(const std::string &rendered, std::size_t nameLength, bool empty, uint32_t ref, uint32_t target,
+                bool nil, Open &open)
+    {
+        Recorded r;
+        r.kind = Event::Start;
+        r.empty = empty;
+        r.name = uint32_t(m_pool.size());
+        r.nameLength = uint32_t(nameLength);
+        r.attributes = r.name + r.nameLength;
+        r.attributesLength = uint32_t(rendered.size() - nameLength);
+        r.ref = ref;
+        r.end = uint32_t(m_recorded.size());
+        m_pool += rendered;
+        if (target != None) {
+            // Copied within another value, it keeps the mark of an id (the
+            // runtime takes no element with an id for a literal member).
+            m_pool += idMark(0);
+            r.attributesLength += uint32_t(idMark(0).size());
+            r.id = true;
+        }
+        m_work += r.nameLength + r.attributesLength;
+        m_memory += sizeof(Recorded) + r.nameLength + r.attributesLength;
+        open.record = uint32_t(m_recorded.size());
+        m_recorded.push_back(r);
+        if (target == None)
+            return;
+        Target &t = m_targets[target];
+        t.start = open.record;
+        t.nil = nil;
+        t.plainAttributes = r.attributes;
+        t.plainLength = uint32_t(rendered.size() - nameLength);
+        if (nil) {
+            // The value's attributes again, its nil left out: a reference
+            // makes of it what the runtime does, a record of its content.
+            t.plainAttributes = uint32_t(m_pool.size());
+            renderAttributes(m_pool, true);
+            t.plainLength = uint32_t(m_pool.size() - t.plainAttributes);
+            m_memory += t.plainLength;
+        }
+        if (empty)
+            t.complete = true;
+    }
+
+    // ---- The limit --------------------------------------------------------
 
     bool spend(std::size_t bytes)
     {
-        m_work += bytes;
+        m_memory += bytes;
         return withinLimit();
     }
 
-    // The form so far, with what the reading holds: its records, and the
-    // elements open now.
+    // The form so far and what the reading holds (its records, the elements
+    // open now); its work.
     bool withinLimit()
     {
         const std::size_t stack = m_stack.size() * sizeof(Open);
         m_peakStack = std::max(m_peakStack, stack);
-        if (m_work + stack + m_body.size() > m_limits.maxBytes) {
+        if (m_memory + stack + m_body.size() > m_limits.maxBytes || m_work > m_limits.maxWork) {
             m_error = SOAP_EOM;
+            m_stop = Stop::Refused;
             return false;
         }
         return true;
     }
 
-    View qnameOf(const Open &open) const { return View(m_data + open.at, open.length); }
+    // ---- The form ---------------------------------------------------------
 
-    // The whole form: the prolog, the root with every declaration, and the
-    // body with each reference replaced by the value it refers to.
-    bool assemble(bool faulted, std::string &out)
+    View pool(uint32_t at, uint32_t length) const { return View(m_pool.data() + at, length); }
+
+    // What a reference writes in place of the element that refers: the tag
+    // with the value's attributes (its own, for a value not found) and its
+    // mark, the value's content, the end tag.
+    struct Piece
     {
-        std::size_t size = m_prologEnd + m_rootName.size() + m_rootAttributes.size() + m_body.size() + 64;
-        for (const Uri &u : m_uris)
-            size += u.prefix.size() + 6 * u.text.size() + 10;
-        if (!measure(faulted, size))
-            return false;
-        out.reserve(size);
-        out.append(m_data, m_prologEnd);
-        out += '<';
-        out += m_rootName;
-        for (const Uri &u : m_uris) {
-            out += " xmlns:";
-            out += u.prefix;
-            out += "=\"";
-            escapeInto(u.text, out);
-            out += '"';
+        View attributes;
+        View mark;
+        const Recorded *value = nullptr; // the value's start, when found
+    };
+
+    Piece pieceOf(uint32_t slot, View ownAttributes) const
+    {
+        Piece piece;
+        const Resolution &r = m_resolved[slot];
+        piece.mark = markText(r.mark);
+        if (r.target == None) {
+            piece.attributes = ownAttributes;
+            return piece;
         }
-        out += m_rootAttributes;
-        out += m_rootEmpty ? "/>" : ">";
-        std::size_t from = 0;
-        std::vector<uint8_t> active(m_targets.size(), 0);
-        for (const Splice &s : m_splices) {
-            out.append(m_body, from, s.at - from);
-            from = s.at;
-            if (!expand(s, faulted, active, out))
-                return false;
-        }
-        out.append(m_body, from, View::npos);
-        // A reply cut inside the root keeps it open, as the runtime reads it.
-        if (!faulted && !m_rootEmpty && m_stack.empty()) {
-            out += "</";
-            out += m_rootName;
-            out += '>';
-        }
-        return true;
+        const Target &t = m_targets[r.target];
+        piece.value = &m_recorded[t.start];
+        piece.attributes = pool(t.plainAttributes, t.plainLength);
+        return piece;
+    }
+
+    static uint64_t markBytes(View mark)
+    {
+        return mark.empty() ? 0 : 1 + std::strlen(MarkReference) + 2 + mark.size() + 1;
+    }
+
+    // Bytes of the element a reference writes, its value's content counted
+    // as content.
+    static uint64_t referringBytes(uint64_t nameLength, const Piece &piece, uint64_t content)
+    {
+        const uint64_t tag = 1 + nameLength + piece.attributes.size() + markBytes(piece.mark);
+        if (!piece.value || piece.value->empty)
+            return tag + 2;
+        return tag + 1 + content + 3 + nameLength;
     }
 
     // The size of each value once its references are resolved, each value
     // measured once, and of the whole form with it: a form that would pass
     // the limit, or a value that holds itself, is refused before anything
-    // is copied. size comes in as the form without its references and goes
-    // out as the whole.
-    bool measure(bool faulted, std::size_t &size)
+    // is copied. The one place values are looked at for cycles.
+    bool measure(uint64_t &total)
     {
         const uint64_t cap = uint64_t(m_limits.maxBytes) + 1;
         const auto add = [cap](uint64_t a, uint64_t b) { return std::min(cap, a + b); };
-        std::vector<uint64_t> sizes(m_targets.size(), 0);
+        m_sizes.assign(m_targets.size(), 0);
         std::vector<uint8_t> state(m_targets.size(), 0); // new, being measured, measured
         struct Frame
         {
@@ -1032,33 +1602,27 @@ private:
             uint64_t size;
         };
         std::vector<Frame> frames;
-        // What an element that refers to a value takes: its tag with the
-        // value's attributes, the value's content and its end tag.
-        const auto referring = [&](uint32_t nameLength, const Target &t, uint64_t content) {
-            const Recorded &value = m_recorded[t.start];
-            return uint64_t(1 + nameLength + value.attributesLength)
-                   + (value.empty ? 2 : add(1 + content, 3 + nameLength));
-        };
-        // Measures value t and what it refers to; false with the error set.
-        const auto measureValue = [&](uint32_t t) {
-            if (state[t] == 2)
-                return true;
+        const auto enter = [&](uint32_t t) {
             state[t] = 1;
-            frames.push_back(Frame{t, m_targets[t].start + 1, m_recorded[m_targets[t].start].end, 0});
+            const uint32_t start = m_targets[t].start;
+            frames.push_back(Frame{t, start + 1, m_recorded[start].end, 0});
+        };
+        const auto measureValue = [&](uint32_t first) {
+            if (state[first] == 2)
+                return true;
+            enter(first);
             while (!frames.empty()) {
-                if (++m_steps % (ClockEvery * 16) == 0 && Clock::now() >= m_limits.deadline) {
-                    m_error = SOAP_EOF;
-                    m_expired = true;
+                if (late())
                     return false;
-                }
                 Frame &f = frames.back();
                 if (f.at >= f.end) {
-                    sizes[f.target] = f.size;
+                    m_sizes[f.target] = f.size;
                     state[f.target] = 2;
                     frames.pop_back();
                     continue;
                 }
                 const Recorded &r = m_recorded[f.at];
+                ++m_work;
                 if (r.kind == Event::Text) {
                     f.size = add(f.size, r.attributesLength);
                     ++f.at;
@@ -1068,139 +1632,157 @@ private:
                 } else if (r.ref == None) {
                     f.size = add(f.size, 1 + r.nameLength + r.attributesLength + (r.empty ? 2 : 1));
                     ++f.at;
-                } else if (const Target *inner = targetOf(r.ref)) {
-                    const uint32_t u = targetIndex(r.ref);
-                    if (state[u] == 1) {
+                } else {
+                    const Piece piece = pieceOf(r.ref, pool(r.attributes, r.attributesLength));
+                    const uint32_t inner = m_resolved[r.ref].target;
+                    if (inner != None && state[inner] == 1) {
                         m_error = SOAP_EOM; // a value inside itself has no end
                         return false;
                     }
-                    if (state[u] == 0) {
-                        state[u] = 1;
-                        frames.push_back(Frame{u, inner->start + 1, m_recorded[inner->start].end, 0});
+                    if (inner != None && state[inner] == 0) {
+                        enter(inner);
                         continue; // this element again once the value is measured
                     }
-                    f.size = add(f.size, referring(r.nameLength, *inner, sizes[u]));
-                    f.at = r.end + 1;
-                } else if (!faulted) {
-                    m_error = SOAP_MISSING_ID;
-                    return false;
-                } else {
-                    f.size = add(f.size, 3 + r.nameLength + r.attributesLength);
-                    f.at = r.end + 1;
+                    frames.back().size = add(frames.back().size,
+                                             referringBytes(r.nameLength, piece, inner == None ? 0 : m_sizes[inner]));
+                    frames.back().at = r.end + 1;
                 }
             }
             return true;
         };
-        uint64_t total = size;
         for (const Splice &s : m_splices) {
-            const Target *t = targetOf(s.ref);
-            if (!t) {
-                if (!faulted) {
-                    m_error = SOAP_MISSING_ID;
-                    return false;
-                }
-                total = add(total, 3 + s.name.size() + s.attributes.size());
-                continue;
-            }
-            const uint32_t index = targetIndex(s.ref);
-            if (!measureValue(index))
+            const Piece piece = pieceOf(s.ref, s.attributes);
+            const uint32_t t = m_resolved[s.ref].target;
+            if (t != None && !measureValue(t))
                 return false;
-            total = add(total, referring(uint32_t(s.name.size()), *t, sizes[index]));
+            total = add(total, referringBytes(s.name.size(), piece, t == None ? 0 : m_sizes[t]));
         }
-        if (total + m_body.size() + m_work > m_limits.maxBytes) {
-            m_error = SOAP_EOM;
-            return false;
-        }
-        size = std::size_t(total);
         return true;
     }
 
-    static void escapeInto(View text, std::string &out)
+    // The marks of the elements with ids in the body, in its order: the
+    // number of the id where it is given more than once.
+    std::vector<std::pair<std::size_t, uint32_t>> idMarks() const
     {
-        for (const char c : text) {
-            switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += c;
-            }
+        std::vector<std::pair<std::size_t, uint32_t>> marks;
+        for (const Target &t : m_targets) {
+            if (t.bodyAt != SIZE_MAX)
+                marks.emplace_back(t.bodyAt, t.group);
         }
+        return marks;
     }
 
-    const Target *targetOf(uint32_t ref) const
+    static std::string idMark(uint32_t group)
     {
-        auto found = m_ids.find(m_refs[ref]);
-        if (found == m_ids.end())
-            return nullptr;
-        const Target &t = m_targets[found->second];
-        return t.complete ? &t : nullptr;
+        return std::string(" ") + MarkId + "=\"" + (group ? std::to_string(group) : std::string()) + "\"";
     }
 
-    uint32_t targetIndex(uint32_t ref) const { return m_ids.find(m_refs[ref])->second; }
-
-    View pool(uint32_t at, uint32_t length) const { return View(m_pool.data() + at, length); }
-
-    // Past the limit (the body is still held while the form is made) or the
-    // deadline.
-    bool over(const std::string &out)
+    // The whole form: the prolog, the root with every declaration, and the
+    // body with each reference replaced by the value it refers to and each
+    // id given twice marked.
+    bool assemble(bool faulted, std::string &out)
     {
-        if (out.size() + m_body.size() + m_work > m_limits.maxBytes) {
+        resolveReferences(faulted);
+        const auto marks = idMarks();
+        // The prolog and the root's tag with every declaration.
+        std::string head = std::move(m_prolog);
+        head += '<';
+        head += m_rootName;
+        if (m_formDefault != None) {
+            head += " xmlns=\"";
+            escapeInto(m_uris[m_formDefault].text, '"', head);
+            head += '"';
+        }
+        for (const Uri &u : m_uris) {
+            head += " xmlns:";
+            head += u.prefix;
+            head += "=\"";
+            escapeInto(u.text, '"', head);
+            head += '"';
+        }
+        head += m_rootAttributes;
+        head += m_rootEmpty ? "/>" : ">";
+        // A reply cut inside the root keeps it open, as the runtime reads it.
+        const bool closeRoot = !faulted && !m_rootEmpty && m_stack.empty();
+        uint64_t size = head.size() + m_body.size() + (closeRoot ? 3 + m_rootName.size() : 0);
+        for (const auto &mark : marks)
+            size += idMark(mark.second).size();
+        if (!measure(size))
+            return false;
+        // The form with what the reading holds while it is written; writing
+        // it is work too.
+        if (size + m_memory + m_body.size() > m_limits.maxBytes || m_work + size > m_limits.maxWork) {
             m_error = SOAP_EOM;
-            return true;
+            return false;
         }
-        if (++m_steps % (ClockEvery * 16) == 0 && Clock::now() >= m_limits.deadline) {
-            m_error = SOAP_EOF;
-            m_expired = true;
-            return true;
+        out.reserve(std::size_t(size));
+        out += head;
+        std::size_t from = 0;
+        std::size_t mark = 0;
+        for (const Splice &s : m_splices) {
+            for (; mark < marks.size() && marks[mark].first <= s.at; ++mark) {
+                out.append(m_body, from, marks[mark].first - from);
+                from = marks[mark].first;
+                out += idMark(marks[mark].second);
+            }
+            out.append(m_body, from, s.at - from);
+            from = s.at;
+            if (!expand(s, out))
+                return false;
         }
-        return false;
+        for (; mark < marks.size(); ++mark) {
+            out.append(m_body, from, marks[mark].first - from);
+            from = marks[mark].first;
+            out += idMark(marks[mark].second);
+        }
+        out.append(m_body, from, View::npos);
+        std::string().swap(m_body);
+        if (closeRoot) {
+            out += "</";
+            out += m_rootName;
+            out += '>';
+        }
+        m_work += out.size();
+        return true;
+    }
+
+    void openReferring(View name, const Piece &piece, std::string &out) const
+    {
+        out += '<';
+        out += name;
+        out += piece.attributes;
+        if (!piece.mark.empty()) {
+            out += ' ';
+            out += MarkReference;
+            out += "=\"";
+            out += piece.mark;
+            out += '"';
+        }
+        out += !piece.value || piece.value->empty ? "/>" : ">";
     }
 
     // One reference of the body: the element that refers, with the value's
     // attributes and content. Values inside the value are copied in turn,
     // without recursion: a chain of references as long as the reply allows
-    // keeps to the heap.
-    bool expand(const Splice &s, bool faulted, std::vector<uint8_t> &active, std::string &out)
+    // keeps to the heap. Measured before: no value holds itself.
+    bool expand(const Splice &s, std::string &out)
     {
-        const Target *t = targetOf(s.ref);
-        if (!t) {
-            if (!faulted) {
-                m_error = SOAP_MISSING_ID;
-                return false;
-            }
-            // The value lies past the fault: the element as it came, empty.
-            out += '<';
-            out += s.name;
-            out += s.attributes;
-            out += "/>";
-            return !over(out);
-        }
+        const Piece piece = pieceOf(s.ref, s.attributes);
+        openReferring(s.name, piece, out);
+        if (!piece.value || piece.value->empty)
+            return true;
         struct Frame
         {
-            uint32_t at, end, target, closer;
+            uint32_t at, end, closer;
         };
         std::vector<Frame> frames;
-        const Recorded &root = m_recorded[t->start];
-        out += '<';
-        out += s.name;
-        out += pool(root.attributes, root.attributesLength);
-        if (root.empty) {
-            out += "/>";
-            return !over(out);
-        }
-        out += '>';
-        const uint32_t first = targetIndex(s.ref);
-        active[first] = 1;
-        frames.push_back(Frame{t->start + 1, root.end, first, None});
+        const uint32_t start = uint32_t(piece.value - m_recorded.data());
+        frames.push_back(Frame{start + 1, piece.value->end, None});
         while (!frames.empty()) {
-            if (over(out))
+            if (late())
                 return false;
             Frame &f = frames.back();
             if (f.at == f.end) {
-                active[f.target] = 0;
                 if (f.closer != None) {
                     const Recorded &c = m_recorded[f.closer];
                     out += "</";
@@ -1228,6 +1810,7 @@ private:
             case Event::Start:
                 f.at = r.end + 1;
                 if (r.ref == None) {
+                    m_marked = m_marked || r.id;
                     out += '<';
                     out += pool(r.name, r.nameLength);
                     out += pool(r.attributes, r.attributesLength);
@@ -1239,82 +1822,70 @@ private:
                     }
                     break;
                 }
-                const Target *inner = targetOf(r.ref);
-                out += '<';
-                out += pool(r.name, r.nameLength);
-                if (!inner) {
-                    if (!faulted) {
-                        m_error = SOAP_MISSING_ID;
-                        return false;
-                    }
-                    out += pool(r.attributes, r.attributesLength);
-                    out += "/>";
-                    break;
+                const Piece inner = pieceOf(r.ref, pool(r.attributes, r.attributesLength));
+                openReferring(pool(r.name, r.nameLength), inner, out);
+                if (inner.value && !inner.value->empty) {
+                    const uint32_t innerStart = uint32_t(inner.value - m_recorded.data());
+                    frames.push_back(Frame{innerStart + 1, inner.value->end, index});
                 }
-                const uint32_t innerIndex = targetIndex(r.ref);
-                if (active[innerIndex]) {
-                    // A value inside itself has no end.
-                    m_error = SOAP_EOM;
-                    return false;
-                }
-                const Recorded &value = m_recorded[inner->start];
-                out += pool(value.attributes, value.attributesLength);
-                if (value.empty) {
-                    out += "/>";
-                    break;
-                }
-                out += '>';
-                active[innerIndex] = 1;
-                frames.push_back(Frame{inner->start + 1, value.end, innerIndex, index});
                 break;
             }
         }
         out += "</";
         out += s.name;
         out += '>';
-        return !over(out);
+        return true;
     }
-
-    static constexpr uint32_t XmlIndex = None - 1;
 
     const char *m_data;
     std::size_t m_size;
     const Vocabulary &m_vocabulary;
     const Limits &m_limits;
 
+    Stop m_stop = Stop::Done;
     int m_error = 0;
-    bool m_expired = false;
     int m_version = 0;
     bool m_rootSeen = false;
+    bool m_utf8 = true;
+    bool m_marked = false;
     std::size_t m_prologEnd = 0;
     std::size_t m_lastTagEnd = 0;
     std::size_t m_bodyAtLastTag = 0;
+    std::size_t m_memory = 0;
     std::size_t m_work = 0;
     std::size_t m_peakStack = 0;
-    unsigned m_tags = 0;
     unsigned long long m_steps = 0;
 
     std::vector<Open> m_stack;
     std::vector<Attribute> m_attributes;
-    std::unordered_map<std::string, char> m_seen;
+    std::unordered_map<View, char> m_seen;
+    std::unordered_map<std::string, char> m_seenNames;
     std::unordered_map<std::string, char> m_otherNames;
 
     std::vector<Uri> m_uris;
     std::unordered_map<std::string, uint32_t> m_uriIndex;
     std::unordered_map<std::string, char> m_prefixes;
+    uint32_t m_formDefault = None;
     unsigned m_made = 0;
     std::unordered_map<View, std::vector<uint32_t>> m_bindings;
     std::vector<View> m_declared;
 
     std::unordered_map<std::string, uint32_t> m_ids;
     std::vector<Target> m_targets;
+    uint32_t m_groups = 0;
+    std::vector<bool> m_groupIndependent;
     std::vector<std::string> m_refs;
+    std::vector<Resolution> m_resolved;
+    std::vector<uint64_t> m_sizes;
 
+    std::string m_prolog;
+    std::string m_tail;
     std::string m_rootName;
     std::string m_rootAttributes;
     bool m_rootEmpty = false;
     std::string m_body;
     std::string m_scratch;
+    std::string m_text;
     std::vector<Splice> m_splices;
     std::vector<Recorded> m_recorded;
     std::string m_pool;
@@ -1324,7 +1895,17 @@ private:
 
 Form normalize(const char *data, std::size_t size, const Vocabulary &vocabulary, const Limits &limits)
 {
-    return Normalizer(data, size, vocabulary, limits).run();
+    Normalizer n(data, size, vocabulary, limits);
+    n.read();
+    return n.finish();
+}
+
+Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &limits)
+{
+    Normalizer n(reply.data(), reply.size(), vocabulary, limits);
+    n.read();
+    std::string().swap(reply);
+    return n.finish();
 }
 
 } // namespace SoapReplyForm

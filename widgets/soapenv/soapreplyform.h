@@ -2,24 +2,45 @@
 #define SOAPREPLYFORM_H
 
 // The form of a SOAP reply that the runtime is handed, in place of the reply
-// itself: the same document, read first by a strict XML reader of our own,
-// with every reference resolved (the referred value copied into the element
-// that refers to it, cycles refused), no id or reference left, each
-// namespace declared once on the root under one prefix, and of the
-// attributes that mean nothing to the runtime only the first few names. The
-// texts are the reply's own bytes, entities, CDATA sections and white space
-// as they came, so the runtime decodes them as it always has. The runtime's walks of names, ids and
-// references then stay short however the reply is laid out.
+// itself: the same document as the runtime reads it, read first by a reader
+// of our own, with every reference resolved (the referred value copied into
+// the element that refers to it, cycles refused), no id or reference left,
+// each namespace declared once on the root under one short prefix, and of
+// the attributes that mean nothing to the runtime only the first few names.
+// The texts are the reply's own bytes, entities, CDATA sections and white
+// space as they came, so the runtime decodes them as it always has (but for
+// character references it would misread, see below). The runtime's walks of
+// names, ids and references then stay short however the reply is laid out.
 //
-// A reply that is not well formed is handed over in its normal form up to
-// the last whole tag before the fault, followed by at most TailBytes of the
-// reply's own text from there, so that the runtime meets the fault itself
-// and reports it as it would have.
+// The reader takes what the runtime takes: names of any bytes up to a blank,
+// '>' or '/', undeclared prefixes, end tags of another name (they close the
+// element open, as the runtime's do), entities it does not know, document
+// types and other "<!" declarations. A reply it cannot follow the runtime
+// through (an entity that runs into markup, a value without quotes, a
+// repeated attribute) is handed over in its normal form up to the last
+// whole tag before that place, followed by at most TailBytes of the reply's
+// own text from there, so that the runtime meets the place itself and
+// reports it as it would have.
+//
+// Where the reply refers to a value the runtime would not find (a reference
+// to no id, or to a nil value), or gives an id twice, the form cannot know
+// whether the runtime would have looked: that depends on which elements its
+// readers take. It writes the element with a mark instead (MarkReference,
+// MarkId), which the readers of the calls look at as they take elements
+// (soapreplybounds.h), so that the call ends as the runtime alone would have:
+// SOAP_MISSING_ID once the reply is read when a reader took an element that
+// refers to nothing, SOAP_DUPLICATE_ID where a reader takes the second
+// element of an id.
+//
+// The form's own work (bytes hashed, compared and copied, elements copied)
+// is counted: it is bounded by the reply and the form (WorkFactor), held to
+// its limit and charged to the call's budget.
 //
 // Compiled into each deliverable (no state).
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct Namespace;
@@ -37,8 +58,31 @@ constexpr std::size_t MaxAttributes = 1024;
 // carries into a literal member: past these, such attributes are left out.
 // Replies of these services carry none.
 constexpr std::size_t MaxOtherNames = 64;
-// What the runtime is handed of a reply past its first fault.
+// What the runtime is handed of a reply past the place it cannot be followed.
 constexpr std::size_t TailBytes = 4096;
+// The longest prefix of the reply's the form keeps; a longer one is written
+// as a short one of its own (the runtime cuts long names).
+constexpr std::size_t MaxPrefixBytes = 32;
+// The form's work is at most WorkFactor times the bytes of the reply and the
+// form together, plus WorkBase.
+constexpr std::size_t WorkFactor = 8;
+constexpr std::size_t WorkBase = 64 * 1024;
+
+// The marks the form writes (attributes without a namespace, never taken
+// from a reply: the reply's own attributes of these names are left out).
+// MarkReference: the element refers to a value the runtime would not have
+// found, with the reason as its value; MarkId: the element carried an id
+// (the runtime takes no such element for a literal member), with the number
+// of that id as its value where the id is given more than once.
+constexpr char MarkReference[] = "rx-reply-ref";
+constexpr char MarkId[] = "rx-reply-id";
+// The values of MarkReference: no value of that id ("missing"); a nil value
+// ("nil": a reader of a text or number finds none, a reader of a record an
+// empty one); a value whose id is given twice, once after the response
+// ("twice": the runtime reads both there, and the second fails the reply).
+constexpr char MarkMissing[] = "missing";
+constexpr char MarkNil[] = "nil";
+constexpr char MarkTwice[] = "twice";
 
 // The namespaces whose attributes the runtime reads, as a code set's table
 // names them (its "SOAP-ENV", "SOAP-ENC" and "xsi" entries): a name and a
@@ -59,24 +103,32 @@ struct Limits
 {
     // Bytes the form and the reading's own memory may take in all.
     std::size_t maxBytes = 0;
+    // The work the form may do.
+    std::size_t maxWork = SIZE_MAX;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 struct Form
 {
     // 0, or the SOAP error the reply is refused with: SOAP_EOM past the
-    // limit, past MaxNamespaces or where references loop; SOAP_DUPLICATE_ID
-    // and SOAP_MISSING_ID as the runtime has them.
+    // limit, past MaxNamespaces or MaxAttributes, or where references loop;
+    // SOAP_EOF at the deadline.
     int error = 0;
     bool expired = false;  // refused at the deadline (error SOAP_EOF)
-    bool faulted = false;  // not well formed: text ends with the reply's own text
+    bool faulted = false;  // not followed to its end: text ends with the reply's own text
+    bool marked = false;   // the text holds MarkReference or MarkId
     std::size_t faultAt = 0; // where that text begins in the reply
     std::size_t tailBytes = 0; // how much of it ends the form
     std::string text;
     std::size_t workBytes = 0; // memory the reading took besides the text
+    std::size_t work = 0;      // bytes hashed, compared and copied, elements copied
 };
 
 Form normalize(const char *data, std::size_t size, const Vocabulary &vocabulary, const Limits &limits);
+
+// The same, letting the reply go once it has been read, before the form is
+// put together: the two are not held whole at once.
+Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &limits);
 
 } // namespace SoapReplyForm
 

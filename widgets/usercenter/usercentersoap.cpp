@@ -167,9 +167,10 @@ extern "C" {
 SOAP_FMAC1 int SOAP_FMAC2 usercenter_element_begin_in(struct soap *soap, const char *tag, int nillable,
                                                       const char *type)
 {
-    if (!soap_take_by_local_name(soap, tag))
+    if (!soap_take_by_local_name(soap, tag) || soap_element_begin_in(soap, tag, nillable, type)
+        || !SoapReplyBounds::recordBegun(soap))
         return soap->error;
-    return soap_element_begin_in(soap, tag, nillable, type);
+    return SOAP_OK;
 }
 
 SOAP_FMAC1 char **SOAP_FMAC2 usercenter_instring(struct soap *soap, const char *tag, char **p, const char *type,
@@ -177,6 +178,8 @@ SOAP_FMAC1 char **SOAP_FMAC2 usercenter_instring(struct soap *soap, const char *
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, p))
+        return p;
     char **s = soap_instring(soap, tag, p, type, t, flag, minlen, maxlen, pattern);
     // The runtime's copy of the text; a reference to another element's text
     // makes none.
@@ -191,6 +194,8 @@ SOAP_FMAC1 int *SOAP_FMAC2 usercenter_inint(struct soap *soap, const char *tag, 
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, p))
+        return p;
     return soap_inint(soap, tag, p, type, t);
 }
 
@@ -198,6 +203,8 @@ SOAP_FMAC1 char *SOAP_FMAC2 usercenter_inbyte(struct soap *soap, const char *tag
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, p))
+        return p;
     return soap_inbyte(soap, tag, p, type, t);
 }
 
@@ -206,6 +213,8 @@ SOAP_FMAC1 LONG64 *SOAP_FMAC2 usercenter_inLONG64(struct soap *soap, const char 
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, p))
+        return p;
     return soap_inLONG64(soap, tag, p, type, t);
 }
 
@@ -214,6 +223,8 @@ SOAP_FMAC1 time_t *SOAP_FMAC2 usercenter_indateTime(struct soap *soap, const cha
 {
     if (!soap_take_by_local_name(soap, tag))
         return nullptr;
+    if (SoapReplyBounds::markedValue(soap, tag, p))
+        return p;
     return soap_indateTime(soap, tag, p, type, t);
 }
 
