@@ -599,6 +599,15 @@ bool InstallRootTrust::ensureSettingsFile(QString* error)
     return true;
 }
 
+bool InstallRootTrust::mayRead(const QString& path, QString* error)
+{
+    const QString root = Rootkeeper().GetRootDir();
+    if (!QDir::cleanPath(QDir(path).absolutePath()).startsWith(inRoot(root, QString())))
+        return true;
+    const QString refused = refusalOfRoot(root, false);
+    return refused.isEmpty() || failWith(error, refused);
+}
+
 bool InstallRootTrust::isPrivateGroup(quint32 uid, quint32 gid)
 {
     QVector<quint32> members;

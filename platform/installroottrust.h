@@ -61,6 +61,11 @@ public:
     // The same, for a caller that only asks whether it may be used.
     static bool ensureSettingsFile(QString* error = nullptr);
 
+    // Whether a file at path (native) may be read: one outside the install
+    // root may; one in it only while the root is trusted, judged as
+    // ensureRoot() judges it (nothing is made).
+    static bool mayRead(const QString& path, QString* error = nullptr);
+
     // Whether gid is uid's own private group: the user's primary group,
     // no other user's primary group, and listing no other member.
     static bool isPrivateGroup(quint32 uid, quint32 gid);

@@ -972,16 +972,23 @@ void TestInstallRoot::withoutAccessLists_data()
     QTest::addColumn<int>("mode");      // of the mounted folder
     QTest::addColumn<bool>("isRoot");   // $ORBEL_ROOT names it, or a folder in it
     QTest::addColumn<int>("group");     // Group
+    QTest::addColumn<bool>("fat");      // the root and "Update" there already, as FAT shows them
     QTest::addColumn<QString>("refusal");
     const int ours = int(Group::Private);
     const int shared = int(Group::Shared);
-    // FAT and exFAT keep no access list either: a stick as udisks mounts it.
-    QTest::newRow("in a stick as udisks mounts it") << 0755 << false << ours << "";
-    QTest::newRow("in a folder of the private group") << 0775 << false << ours << "";
+    // FAT keeps no access list either: a stick as udisks mounts it (umask
+    // 022), folders shown 0755, their modes fixed.
+    QTest::newRow("a stick as udisks mounts it") << 0755 << false << ours << false << "";
+    QTest::newRow("a stick as udisks mounts it, used before") << 0755 << false << ours << true << "";
+    QTest::newRow("a stick all may write (umask 000)")
+        << 0777 << false << ours << false << OfRoot + "the folder <way> on the way to it can be written by any user";
+    QTest::newRow("a stick all may write, as the root") << 0777 << true << ours << false
+                                                          << OfRoot + "any user can write it";
+    QTest::newRow("in a folder of the private group") << 0775 << false << ours << false << "";
     QTest::newRow("in a shared group's folder")
-        << 0775 << false << shared
+        << 0775 << false << shared << false
         << OfRoot + "the folder <way> on the way to it can be written by the group <waygroup>, a group not yours alone";
-    QTest::newRow("the root, a shared group's") << 0775 << true << shared
+    QTest::newRow("the root, a shared group's") << 0775 << true << shared << false
                                                 << OfRoot + "the group <group> can write it, a group not yours alone";
 }
 
@@ -992,6 +999,7 @@ void TestInstallRoot::withoutAccessLists()
     QFETCH(int, mode);
     QFETCH(bool, isRoot);
     QFETCH(int, group);
+    QFETCH(bool, fat);
     QFETCH(QString, refusal);
     // Mounting needs a mount namespace: the case runs again as root of one.
     if (!qEnvironmentVariableIsSet(UserNamespace::InnerVariable)) {
@@ -1014,16 +1022,31 @@ void TestInstallRoot::withoutAccessLists()
     // No access list to read there: the ENOTSUP branch.
     acl_t acl = ::acl_get_file(QFile::encodeName(mount).constData(), ACL_TYPE_ACCESS);
     QVERIFY(!acl && errno == ENOTSUP);
-    TempInstallRoot guard;
     const QString folder = isRoot ? mount : mount + "/Orbel";
+    if (fat) {
+        for (const QString& made : { folder, folder + "/Update" })
+            QVERIFY(madeAs(made, 0755, ::geteuid()));
+    }
+    FatLikeModes modes{ fat ? ModeChange::Refused : ModeChange::Works };
+    const QStringList before = QDir(mount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    TempInstallRoot guard;
     qputenv("ORBEL_ROOT", QFile::encodeName(folder));
     pretendGroupIs(Group(group));
     QCoreApplication::installTranslator(&m_english);
     QString why;
     QCOMPARE(InstallRoot::ensureUpdateFolder(&why), refusal.isEmpty());
     QCOMPARE(why, refusal.isEmpty() ? refusal : expected(refusal, mount, mount));
-    // Nothing is made on a refused way.
-    QCOMPARE(QDir(mount).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), !refusal.isEmpty());
+    if (!refusal.isEmpty()) {
+        // Nothing is made on a refused way.
+        QCOMPARE(QDir(mount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        return;
+    }
+    QVERIFY(QFileInfo(folder + "/Update").isDir());
+    QVERIFY(InstallRoot::ensureSettingsFile(&why));
+    if (fat) {
+        QCOMPARE(modeOf(folder + "/Update"), mode_t(0755));
+        QCOMPARE(modes.asked, 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInstallRoot)

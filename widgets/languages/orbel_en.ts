@@ -794,5 +794,9 @@
         <source>服务器回复的数据过多</source>
         <translation>The server's reply holds too much data</translation>
     </message>
+    <message>
+        <source>登录失败：</source>
+        <translation>Login failed: </translation>
+    </message>
 </context>
 </TS>

@@ -229,7 +229,8 @@ void QRXUserLogin::UserLogin()
     QString refused;
     if (!InstallRootTrust::ensureSettingsFile(&refused)) {
         ShowPrompt(refused);
-        QRXMessageBox::warning(this, QCoreApplication::translate("public", "提示"), refused, QMessageBox::Ok,
+        QRXMessageBox::warning(this, QCoreApplication::translate("public", "提示"),
+                               QCoreApplication::translate("public", "登录失败：") + refused, QMessageBox::Ok,
                                QMessageBox::NoButton);
         return;
     }
