@@ -1,9 +1,12 @@
 // The install root and its "Update" folder are made owner-only, whether the
 // root is the default one or one named by $ORBEL_ROOT that is not there yet.
-// A link of the user's in the place of "Update" is followed to a folder only
-// the user can write, which is used as it is. No other user may write any
-// folder on the way to "Update" (mode, group or access list), sticky folders
-// aside.
+// The root, where the programs make files by name, must be the user's and
+// writable by no other user, sticky or not, and so must settings.dat; a
+// refused root is not used by either deliverable. A link of the user's in
+// the place of "Update" is followed to a folder only the user can write,
+// which is used as it is; a plain "Update" no other user can write is used
+// as it is too (FAT). No other user may write any folder on the way (mode,
+// group or access list), sticky folders aside.
 #include "installroot.h"
 
 #include "credentialstore.h"
