@@ -33,6 +33,11 @@ QString InstallRoot::profilePath()
     return updateFile(QStringLiteral("UpdateProfile.xml"));
 }
 
+QString InstallRoot::trustedProfilePath()
+{
+    return ensureUpdateFolder() ? profilePath() : QString();
+}
+
 QString InstallRoot::setupListPath()
 {
     return updateFile(QStringLiteral("Setup.xml"));

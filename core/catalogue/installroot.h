@@ -22,6 +22,9 @@ public:
     static QString updateFile(const QString& fileName);
 
     static QString profilePath();      // Update/UpdateProfile.xml
+    // The same, once "Update" is judged the user's alone (and made when
+    // missing); empty where it is refused, so nobody else's list is read.
+    static QString trustedProfilePath();
     static QString setupListPath();    // Update/Setup.xml
     static QString waitSetupListPath();// Update/WaitSetup.xml
 

@@ -1,8 +1,10 @@
 #include "packagestore.h"
 
 #include "fixedtext.h"
+#include "installroot.h"
 #include "packagefilename.h"
 #include "safepathname.h"
+#include "staletemporaries.h"
 #include "tavrotr.h"
 #include "temporarylock.h"
 #include "testseam.h"
@@ -970,6 +972,15 @@ bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* k
         settled(2);
     keeping->release();
     return recorded;
+}
+
+void PackageStore::tidyUpdateFolder(const QAtomicInt* stop, QString* folderHeld)
+{
+    // A refused folder says why when a package is to be kept there.
+    if (!InstallRoot::ensureUpdateFolder())
+        return;
+    StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
+    reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), stop, folderHeld);
 }
 
 QStringList PackageStore::reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop,
