@@ -158,13 +158,26 @@ void CLogin::onlogin()
     m_productType = ui->comboBox->currentText();
     currentProductType = productTypeFromName(m_productType);
 
+    if (!checkInput() || !installRootUsable())
+        return;
     if (currentProductType == 5) {
-        if (checkInput() && loginOldWeb())
+        if (loginOldWeb())
             emit loginDone(1);
         return;
     }
-    if (checkInput() && loginAndSave() && requestRegisteredProducts())
+    if (loginAndSave() && requestRegisteredProducts())
         emit loginDone(0);
+}
+
+bool CLogin::installRootUsable()
+{
+    // The account's record and the sites live in settings.dat: while the
+    // install root or that file is refused, nothing is sent.
+    QString why;
+    if (InstallRoot::ensureSettingsFile(&why))
+        return true;
+    showBox(QMessageBox::Warning, tavroupdate::tr("登录错误：") + why);
+    return false;
 }
 
 bool CLogin::checkInput()

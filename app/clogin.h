@@ -45,6 +45,9 @@ public:
     static QByteArray serviceEndpoint(const QString& site, int port, const char* service);
 
     bool checkInput();
+    // False, having said why, when the install root or settings.dat is
+    // refused.
+    bool installRootUsable();
     bool loginAndSave();
     int requestUserLogin(QString userName, QString password, QString site, int port, char* codeOut,
                          char* tokenOut, char* ccOut);

@@ -1,7 +1,6 @@
 #include "rootkeeper.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 Rootkeeper::Rootkeeper() = default;
@@ -10,14 +9,10 @@ Rootkeeper::~Rootkeeper() = default;
 QString Rootkeeper::GetRootDir() const
 {
     QString root = qEnvironmentVariable("ORBEL_ROOT");
-    if (root.isEmpty()) {
-        root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-               + QStringLiteral("/Orbel");
-        // The default root belongs to this user alone; an explicit one is
-        // taken as given (a missing one is reported by whoever opens in it).
-        if (!QFileInfo::exists(root) && QDir().mkpath(root))
-            QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    // Only named here: it is made, owner-only, once the way to it is judged
+    // (InstallRootTrust).
+    if (root.isEmpty())
+        root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Orbel");
     root = QDir::cleanPath(QDir(root).absolutePath());
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
         root.chop(1);

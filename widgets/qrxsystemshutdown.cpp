@@ -1,8 +1,10 @@
 #include "qrxsystemshutdown.h"
 #include "qrxsystemshutdown_p.h"
 
+#include "installroottrust.h"
 #include "qrxbutton.h"
 #include "qrxsettings.h"
+#include "winpath.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -32,8 +34,12 @@ void QRXSystemShutdownPrivate::init()
     QRX_Q(QRXSystemShutdown);
     q->setGeometry(0, 0, 606, 193);
 
-    const QString version = QRXSettings::GetStringOf(QStringLiteral("C:\\Version.txt"), QStringLiteral("Version"),
-                                                     QStringLiteral("Version"));
+    // The version file lies in the install root unless mapped elsewhere:
+    // a refused root is not read.
+    const QString versionFile = QStringLiteral("C:\\Version.txt");
+    const QString version = InstallRootTrust::mayRead(WinPath::toNative(versionFile))
+                                ? QRXSettings::GetStringOf(versionFile, QStringLiteral("Version"), QStringLiteral("Version"))
+                                : QString();
     q->setWindowTitle(QCoreApplication::translate("public", "关机选项") + QStringLiteral("   ") + version);
 
     QRXButton* powerOff = imageButton(q, "shutdown_poweroff", QCoreApplication::translate("public", "关机"));

@@ -166,7 +166,7 @@ void CSoftList4oldweb::mergeOldWebLists()
     OldWebMerge merge(OldWebFolders::current(m_language.iniSuffix));
     merge.publicList = publicList;
     merge.latestDiagList = latestDiagList;
-    merge.merge(InstallRoot::profilePath());
+    merge.merge(InstallRoot::trustedProfilePath());
     publicList = merge.publicList;
     latestDiagList = merge.latestDiagList;
     takeMergedLists(merge);

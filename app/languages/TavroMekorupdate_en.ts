@@ -69,6 +69,125 @@
     </message>
 </context>
 <context>
+    <name>InstallRootTrust</name>
+    <message>
+        <source>拒绝使用 %1：途经的文件夹 %2 属于其他用户</source>
+        <translation>refused to use %1: the folder %2 on the way to it is owned by another user</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：途经的文件夹 %2 所有用户都能写入</source>
+        <translation>refused to use %1: the folder %2 on the way to it can be written by any user</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而该组不只属于您</source>
+        <translation>refused to use %1: the folder %2 on the way to it can be written by the group %3, a group not yours alone</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：途经的文件夹 %2 用户 %3 也能写入</source>
+        <translation>refused to use %1: the folder %2 on the way to it can be written by the user %3 too</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：无法读取谁能写入 %2</source>
+        <translation>refused to use %1: cannot read who may write %2</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是属于其他用户的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link owned by another user</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它经过属于其他用户的符号链接 %2</source>
+        <translation>refused to use %1: it leads through a symbolic link owned by another user: %2</translation>
+    </message>
+    <message>
+        <source>无法创建 %1</source>
+        <translation>cannot create %1</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是不指向任何位置的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link that leads nowhere</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它经过的符号链接太多</source>
+        <translation>refused to use %1: it leads through too many symbolic links</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它经过的符号链接 %2 对每个进程指向不同的位置</source>
+        <translation>refused to use %1: it leads through %2, a symbolic link that leads elsewhere for every process</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向非文件夹的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link to something that is not a folder</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：检查时它指向的文件夹变了</source>
+        <translation>refused to use %1: the folder it leads to changed while it was checked</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向其他用户的文件夹的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link to a folder owned by another user</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向所有用户都能写入的文件夹的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link to a folder others can write</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而该组不只属于您</source>
+        <translation>refused to use %1: it is a symbolic link to a folder its group %2 can write, a group not yours alone</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而该组不只属于您</source>
+        <translation>refused to use %1: it is a symbolic link to a folder the group %2 can write too, a group not yours alone</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向用户 %2 也能写入的文件夹的符号链接</source>
+        <translation>refused to use %1: it is a symbolic link to a folder the user %2 can write too</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：所有用户都能写入它</source>
+        <translation>refused to use %1: any user can write it</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：组 %2 能写入它，而该组不只属于您</source>
+        <translation>refused to use %1: the group %2 can write it, a group not yours alone</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：用户 %2 也能写入它</source>
+        <translation>refused to use %1: the user %2 can write it too</translation>
+    </message>
+    <message>
+        <source>安装根目录 %1</source>
+        <translation>the install root %1</translation>
+    </message>
+    <message>
+        <source>无法创建 %1：那里有一个文件</source>
+        <translation>cannot create %1: a file stands there</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是属于其他用户的文件夹</source>
+        <translation>refused to use %1: it is a folder owned by another user</translation>
+    </message>
+    <message>
+        <source>无法将 %1 设为仅所有者可用</source>
+        <translation>cannot make %1 owner-only</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是符号链接</source>
+        <translation>refused to use %1: it is a symbolic link</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它不是普通文件</source>
+        <translation>refused to use %1: it is not a regular file</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它属于其他用户</source>
+        <translation>refused to use %1: it is owned by another user</translation>
+    </message>
+</context>
+<context>
     <name>tavroupdate</name>
     <message>
         <source>提示</source>
@@ -679,92 +798,8 @@
         <translation>The terms cannot be shown: the web view module could not be loaded.</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：它是属于其他用户的符号链接</source>
-        <translation>refused to use %1: it is a symbolic link owned by another user</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它经过属于其他用户的符号链接 %2</source>
-        <translation>refused to use %1: it leads through a symbolic link owned by another user: %2</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它是不指向任何位置的符号链接</source>
-        <translation>refused to use %1: it is a symbolic link that leads nowhere</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它经过的符号链接太多</source>
-        <translation>refused to use %1: it leads through too many symbolic links</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它是指向非文件夹的符号链接</source>
-        <translation>refused to use %1: it is a symbolic link to something that is not a folder</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：检查时它指向的文件夹变了</source>
-        <translation>refused to use %1: the folder it leads to changed while it was checked</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它是指向其他用户的文件夹的符号链接</source>
-        <translation>refused to use %1: it is a symbolic link to a folder owned by another user</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它是指向所有用户都能写入的文件夹的符号链接</source>
-        <translation>refused to use %1: it is a symbolic link to a folder others can write</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而该组不只属于您</source>
-        <translation>refused to use %1: it is a symbolic link to a folder its group %2 can write, a group not yours alone</translation>
-    </message>
-    <message>
-        <source>无法创建 %1</source>
-        <translation>cannot create %1</translation>
-    </message>
-    <message>
-        <source>无法创建 %1：那里有一个文件</source>
-        <translation>cannot create %1: a file stands there</translation>
-    </message>
-    <message>
-        <source>无法将 %1 设为仅所有者可用</source>
-        <translation>cannot make %1 owner-only</translation>
-    </message>
-    <message>
         <source>服务器回复的数据过多，无法处理！</source>
         <translation>The server&apos;s reply holds more data than can be handled.</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：途经的文件夹 %2 属于其他用户</source>
-        <translation>refused to use %1: the folder %2 on the way to it is owned by another user</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：途经的文件夹 %2 所有用户都能写入</source>
-        <translation>refused to use %1: the folder %2 on the way to it can be written by any user</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而该组不只属于您</source>
-        <translation>refused to use %1: the folder %2 on the way to it can be written by the group %3, a group not yours alone</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：途经的文件夹 %2 用户 %3 也能写入</source>
-        <translation>refused to use %1: the folder %2 on the way to it can be written by the user %3 too</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：无法读取谁能写入 %2</source>
-        <translation>refused to use %1: cannot read who may write %2</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它经过的符号链接 %2 对每个进程指向不同的位置</source>
-        <translation>refused to use %1: it leads through %2, a symbolic link that leads elsewhere for every process</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而该组不只属于您</source>
-        <translation>refused to use %1: it is a symbolic link to a folder the group %2 can write too, a group not yours alone</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它是指向用户 %2 也能写入的文件夹的符号链接</source>
-        <translation>refused to use %1: it is a symbolic link to a folder the user %2 can write too</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：它是属于其他用户的文件夹</source>
-        <translation>refused to use %1: it is a folder owned by another user</translation>
     </message>
     <message>
         <source>文件夹 %1 一直被其他程序锁定（已等待 %2 秒）</source>

@@ -3,9 +3,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVector>
-
-#include <functional>
 
 // Paths below the install root (Rootkeeper): the "Update" folder with the
 // downloaded packages and the three XML lists. The root is asked for each
@@ -25,6 +22,9 @@ public:
     static QString updateFile(const QString& fileName);
 
     static QString profilePath();      // Update/UpdateProfile.xml
+    // The same, once "Update" is judged the user's alone (and made when
+    // missing); empty where it is refused, so nobody else's list is read.
+    static QString trustedProfilePath();
     static QString setupListPath();    // Update/Setup.xml
     static QString waitSetupListPath();// Update/WaitSetup.xml
 
@@ -48,32 +48,15 @@ public:
     // The name as such a folder compares it.
     static QString foldedName(const QString& name);
 
-    // Creates the Update folder (and missing parents) owner-only; an existing
-    // one loses group and other access. A symbolic link there (the user's,
-    // to move the folder elsewhere) is followed, through links of the user's
-    // (or root's) only, to a folder the user owns that no other user can
-    // write, by mode or access list: group write only for the user's own
-    // private group. That folder is used as it is; its mode is never
-    // changed. Every folder on the way to Update, linked or not, belongs to
-    // the user or root and no other user can write it unless it is sticky
-    // (as ssh's StrictModes judges them); no link of /proc is followed.
-    // False when the folder cannot be made, or is refused (nothing is
-    // made or written there), with the reason in *error, in the interface
-    // language.
+    // The install root judged and made as InstallRootTrust::ensureRoot()
+    // does, then its "Update" folder as InstallRootTrust::ensureFolder()
+    // makes and judges it. False when either is refused or cannot be made
+    // (nothing is made or written there then), with the reason in *error,
+    // in the interface language.
     static bool ensureUpdateFolder(QString* error = nullptr);
-
-    // Whether gid is uid's own private group: the user's primary group,
-    // no other user's primary group, and listing no other member.
-    static bool isPrivateGroup(quint32 uid, quint32 gid);
-
-    // What the account database says of a group: false when it does not
-    // know gid; else the ids of the users it lists as members and of the
-    // users whose primary group it is (a member name that names no user
-    // counts as another user's, NoUser).
-    using GroupLookup = std::function<bool(quint32 gid, QVector<quint32>* members, QVector<quint32>* primaryOf)>;
-    static constexpr quint32 NoUser = 0xffffffffu;
-    // Test seam: replaces the account database (empty function restores it).
-    static void setGroupLookup(const GroupLookup& lookup);
+    // The install root, made as for "Update", then settings.dat in it as
+    // InstallRootTrust::ensureSettingsFile() judges it.
+    static bool ensureSettingsFile(QString* error = nullptr);
 };
 
 #endif

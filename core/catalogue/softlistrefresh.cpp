@@ -90,7 +90,7 @@ void SoftListRefresh::merge(Lists* lists)
     SoftListMerge merge(DeviceFolders::current());
     merge.publicList = lists->publicList;
     merge.latestDiagList = lists->latestDiagList;
-    merge.merge(InstallRoot::profilePath());
+    merge.merge(InstallRoot::trustedProfilePath());
     lists->latestDiagList = merge.latestDiagList;
     lists->publicList = merge.publicList;
     lists->profileList = merge.profileList;

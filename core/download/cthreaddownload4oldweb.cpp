@@ -13,7 +13,6 @@
 #include "packagestore.h"
 #include "safepathname.h"
 #include "softtype.h"
-#include "staletemporaries.h"
 #include "temporarylock.h"
 
 #include <QDebug>
@@ -187,8 +186,7 @@ void CThreadDownload4oldweb::run()
     if (!parent())
         return;
     // What a killed run left in "Update" goes first.
-    StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
-    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), &m_stop, &m_folderHeld);
+    PackageStore::tidyUpdateFolder(&m_stop, &m_folderHeld);
 
     const int count = m_tasks.size();
     for (int i = 0; i < count; ++i) {

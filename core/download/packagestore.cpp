@@ -1,8 +1,10 @@
 #include "packagestore.h"
 
 #include "fixedtext.h"
+#include "installroot.h"
 #include "packagefilename.h"
 #include "safepathname.h"
+#include "staletemporaries.h"
 #include "tavrotr.h"
 #include "temporarylock.h"
 #include "testseam.h"
@@ -469,6 +471,20 @@ bool putBack(const QString& folder, const QByteArray& aside, const Stale& stale)
     return false;
 }
 
+// The last step of removing a killed run's package: the file moved aside
+// under a name of ours goes.
+bool removeAside(const QByteArray& aside, const QString& package, QStringList* removed)
+{
+    if (::unlink(aside.constData()) != 0) {
+        qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package) << strerror(errno);
+        return false;
+    }
+    reclaimStep(3);
+    *removed << package;
+    qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
+    return true;
+}
+
 // Settles what a reclaim killed halfway left aside: the package goes, any
 // other file goes back. True once nothing lies there.
 bool settleAside(const QString& folder, const QByteArray& aside, const Stale& stale, const Digests& digests,
@@ -482,15 +498,7 @@ bool settleAside(const QString& folder, const QByteArray& aside, const Stale& st
     case Found::Unknown:
         return false;
     case Found::Package:
-        if (::unlink(aside.constData()) != 0) {
-            qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package)
-                                 << strerror(errno);
-            return false;
-        }
-        reclaimStep(3);
-        *removed << package;
-        qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
-        return true;
+        return removeAside(aside, package, removed);
     case Found::NotAFile:
     case Found::Other:
         break;
@@ -529,17 +537,8 @@ bool removeMarked(const QString& folder, const Stale& stale, const QByteArray& a
     }
     reclaimStep(2);
     struct stat st;
-    if (::lstat(aside.constData(), &st) == 0 && S_ISREG(st.st_mode) && Seen::of(st).sameFile(judged)) {
-        if (::unlink(aside.constData()) != 0) {
-            qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package)
-                                 << strerror(errno);
-            return false;
-        }
-        reclaimStep(3);
-        *removed << package;
-        qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
-        return true;
-    }
+    if (::lstat(aside.constData(), &st) == 0 && S_ISREG(st.st_mode) && Seen::of(st).sameFile(judged))
+        return removeAside(aside, package, removed);
     // Another file took the name between the look and the move.
     return putBack(folder, aside, stale);
 }
@@ -970,6 +969,15 @@ bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* k
         settled(2);
     keeping->release();
     return recorded;
+}
+
+void PackageStore::tidyUpdateFolder(const QAtomicInt* stop, QString* folderHeld)
+{
+    // A refused folder says why when a package is to be kept there.
+    if (!InstallRoot::ensureUpdateFolder())
+        return;
+    StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
+    reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), stop, folderHeld);
 }
 
 QStringList PackageStore::reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop,

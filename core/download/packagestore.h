@@ -154,6 +154,11 @@ public:
     // that) and locked again to act. Returns the removed packages.
     static QStringList reclaim(const QString& folder, const QString& waitListPath, const QAtomicInt* stop = nullptr,
                                QString* folderHeld = nullptr);
+    // What a killed run left in the install root's "Update" (its stale
+    // temporaries, its kept packages), at the start of a batch: only once
+    // the folder is judged the user's alone, so a refused one (another
+    // user's link, a folder others can write) is neither read nor touched.
+    static void tidyUpdateFolder(const QAtomicInt* stop, QString* folderHeld);
 
     // A marker's content, always MarkerBytes long (so one write replaces
     // it whole): a line saying what it is, then, once it names a package,

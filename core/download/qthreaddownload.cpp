@@ -17,7 +17,6 @@
 #include "qrxsettings.h"
 #include "safepathname.h"
 #include "softtype.h"
-#include "staletemporaries.h"
 #include "versionorder.h"
 #include "winpath.h"
 
@@ -257,8 +256,7 @@ void QThreadDownload::run()
     if (!parent())
         return;
     // What a killed run left in "Update" (up to twice a package) goes first.
-    StaleTemporaries::sweep(InstallRoot::updateFolder(), StaleTemporaries::updateFolderPatterns());
-    PackageStore::reclaim(InstallRoot::updateFolder(), InstallRoot::waitSetupListPath(), &m_stop, &m_folderHeld);
+    PackageStore::tidyUpdateFolder(&m_stop, &m_folderHeld);
 
     QString site;
     {

@@ -13,6 +13,7 @@
 #include "storedsettings.h"
 #include "tavroresources.h"
 
+#include "logcapture.h"
 #include "modalboxwatcher.h"
 #include "standinprocess.h"
 #include "tempinstallroot.h"
@@ -30,6 +31,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
 
 using StoredSettings::put;
@@ -116,6 +118,8 @@ private slots:
     void malformedLoginReplies();
     void prefixedLoginReplySignsIn_data();
     void prefixedLoginReplySignsIn();
+    void refusedInstallRoot_data();
+    void refusedInstallRoot();
     void emptyFields_data();
     void emptyFields();
     void hashFailureSendsNothing();
@@ -556,6 +560,37 @@ void TestLogin::prefixedLoginReplySignsIn()
     QCOMPARE(stored("OrbelUserCC"), QString("4711"));
     QCOMPARE(stored("OrbelUserToken"), QString("tok9"));
     QCOMPARE(stored("OrbelUserName"), QString("demo"));
+}
+
+void TestLogin::refusedInstallRoot_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::newRow("web service") << "TavroIV";
+    QTest::newRow("old web service") << "Other Products";
+}
+
+// $ORBEL_ROOT at a folder every user can write, sticky or not: another user
+// may have made settings.dat there first, naming the sites the account goes
+// to. Nothing is read there and nothing sent; the box says why.
+void TestLogin::refusedInstallRoot()
+{
+    QFETCH(QString, product);
+    // The store names the stand-in (init()); its folder turns into one like
+    // /tmp.
+    const QString root = m_root->path();
+    QVERIFY(::chmod(QFile::encodeName(root).constData(), 01777) == 0);
+    LogCapture log; // the store's refusals are logged
+    CLogin* page = newPage();
+    fill(page, product, "demo", "demo1234", false);
+    QList<Box> boxes;
+    ModalBoxWatcher watcher;
+    watcher.answerDialog(recordBox(&boxes));
+    page->onlogin();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0).text, u("登录错误：拒绝使用 安装根目录 %1：所有用户都能写入它").arg(root));
+    QCOMPARE(boxes.at(0).icon, QMessageBox::Warning);
+    QCOMPARE(m_standin.requestLog().size(), 0);
+    QVERIFY(!QFileInfo::exists(root + "/Update"));
 }
 
 void TestLogin::emptyFields_data()

@@ -5,6 +5,7 @@
 #include "cmyqhttp.h"
 #include "credentialstore.h"
 #include "installroot.h"
+#include "installroottrust.h"
 #include "currentvalues.h"
 #include "memorycredentialbackend.h"
 #include "qrxcheckbox.h"
@@ -310,12 +311,12 @@ void TestOldWebLogin::linkedUpdateFolder()
     if (!link.failure().isEmpty())
         TAVRO_MACHINE_SKIP(link.failure());
     // The folder's group is shared with another user.
-    InstallRoot::setGroupLookup([](quint32, QVector<quint32>* members, QVector<quint32>* primaryOf) {
+    InstallRootTrust::setGroupLookup([](quint32, QVector<quint32>* members, QVector<quint32>* primaryOf) {
         primaryOf->append(quint32(::geteuid()));
         members->append(4242);
         return true;
     });
-    const std::shared_ptr<void> restore(nullptr, [](void*) { InstallRoot::setGroupLookup({}); });
+    const std::shared_ptr<void> restore(nullptr, [](void*) { InstallRootTrust::setGroupLookup({}); });
     if (box.contains("%1")) {
         const struct group* g = ::getgrgid(QFileInfo(link.target()).groupId());
         box = box.arg(g ? QString::fromLocal8Bit(g->gr_name) : QString::number(QFileInfo(link.target()).groupId()));

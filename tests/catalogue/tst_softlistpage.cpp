@@ -10,10 +10,12 @@
 #include "fixedtext.h"
 #include "installroot.h"
 #include "listpage_fixture.h"
+#include "machineskip.h"
 #include "modalboxwatcher.h"
 #include "profilesoft.h"
 #include "standinprocess.h"
 #include "tavroresources.h"
+#include "updatelink.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -63,6 +65,8 @@ private slots:
     void roomCheck_data();
     void roomCheck();
     void historyTicksStayOutOfProfile();
+    void profileOfARefusedUpdateIsNotRead_data();
+    void profileOfARefusedUpdateIsNotRead();
     void noDiskAndRemovedDisk();
     void nothingTicked();
     void pruningOnUpgrade_data();
@@ -441,6 +445,55 @@ void TestSoftListPage::historyTicksStayOutOfProfile()
     QCOMPARE(m_page->downloadList.size(), 1);
     QCOMPARE(FixedText::text(m_page->downloadList.first().softName), QStringLiteral("Ford"));
     QVERIFY(!QFile::exists(InstallRoot::profilePath()));
+}
+
+void TestSoftListPage::profileOfARefusedUpdateIsNotRead_data()
+{
+    QTest::addColumn<int>("kind"); // UpdateLink::Kind of "Update"
+    QTest::addColumn<bool>("read");
+    QTest::newRow("the user's link to the user's folder") << int(UpdateLink::OwnFolder) << true;
+    QTest::newRow("a link to a folder others can write") << int(UpdateLink::FolderOthersWrite) << false;
+}
+
+// The ticks saved in UpdateProfile.xml come back, but only from an "Update"
+// that is the user's alone: a list in a refused one is nobody's to trust.
+void TestSoftListPage::profileOfARefusedUpdateIsNotRead()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, read);
+    QVERIFY(m_world->setUp(m_standin.baseUrl()));
+    QVERIFY(openPage());
+    QTableView* upgradable = table("qrxtableview_alllist");
+    const int bmw = column(upgradable, 3).indexOf("BMW");
+    tickOnly(upgradable, { 0, bmw });
+    QSignalSpy download(m_page, &CSoftList::downloadSignals);
+    QMetaObject::invokeMethod(m_page, "downloadLatest");
+    QCOMPARE(download.count(), 1);
+    QFile saved(InstallRoot::profilePath());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray profile = saved.readAll();
+    saved.close();
+    delete m_page;
+    m_page = nullptr;
+
+    // The same list, where "Update" now leads.
+    QVERIFY(QDir(InstallRoot::updateFolder()).removeRecursively());
+    const UpdateLink link(UpdateLink::Kind(kind), InstallRoot::updateFolder());
+    if (!link.failure().isEmpty())
+        TAVRO_MACHINE_SKIP(link.failure());
+    QFile planted(link.target() + "/UpdateProfile.xml");
+    QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(profile) == profile.size());
+    planted.close();
+
+    QVERIFY(openPage());
+    upgradable = table("qrxtableview_alllist");
+    const QList<bool> shown = ticks(upgradable);
+    QCOMPARE(shown.at(0), true);
+    // Unticked in the list: Chery sits after BMW among the diagnostic rows.
+    const int chery = column(upgradable, 3).indexOf("Chery");
+    QVERIFY(chery > 0);
+    QCOMPARE(shown.at(chery), !read);
+    QCOMPARE(shown.at(column(upgradable, 3).indexOf("BMW")), true);
 }
 
 void TestSoftListPage::noDiskAndRemovedDisk()

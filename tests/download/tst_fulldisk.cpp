@@ -64,22 +64,13 @@ QMap<QString, QByteArray> tree(const QString& folder)
     return out;
 }
 
-bool run(const QString& program, const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAll()).trimmed();
-    return ok;
-}
+using UserNamespace::runTool;
 
 // size: in bytes ("16k"); more: further options ("nr_inodes=2").
 bool mountTmpfs(const QString& folder, const QString& size, const QString& more = QString())
 {
     const QString options = "size=" + size + ",mode=0700" + (more.isEmpty() ? QString() : ',' + more);
-    return run("mount", { "-t", "tmpfs", "-o", options, "tmpfs", folder });
+    return runTool("mount", { "-t", "tmpfs", "-o", options, "tmpfs", folder });
 }
 
 } // namespace
@@ -132,7 +123,7 @@ void FullDiskInner::cleanup()
     m_worker.reset();
     // Unmounted before the temporary folders go.
     for (const QString& folder : m_mounts)
-        run("umount", { folder });
+        runTool("umount", { folder });
     m_mounts.clear();
     m_env.reset();
 }

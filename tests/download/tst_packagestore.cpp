@@ -6,6 +6,7 @@
 #include "downloadfixture.h"
 #include "installrecord.h"
 #include "installroot.h"
+#include "installroottrust.h"
 #include "packageholder.h"
 #include "packagestore.h"
 #include "staletemporaries.h"
@@ -947,12 +948,12 @@ void TestPackageStore::linkedUpdateFolder()
     QTranslator english;
     QVERIFY(english.load(QCoreApplication::applicationDirPath() + "/languages/TavroMekorupdate_en.qm"));
     QCoreApplication::installTranslator(&english);
-    InstallRoot::setGroupLookup([](quint32, QVector<quint32>* members, QVector<quint32>* primaryOf) {
+    InstallRootTrust::setGroupLookup([](quint32, QVector<quint32>* members, QVector<quint32>* primaryOf) {
         primaryOf->append(quint32(::geteuid()));
         members->append(4242);
         return true;
     });
-    const std::shared_ptr<void> restore(nullptr, [](void*) { InstallRoot::setGroupLookup({}); });
+    const std::shared_ptr<void> restore(nullptr, [](void*) { InstallRootTrust::setGroupLookup({}); });
     const QStringList before = link.entries();
     QString why;
     const bool followed = InstallRoot::ensureUpdateFolder(&why);

@@ -245,6 +245,12 @@ void WorkerChecks::linkedUpdateFolder()
     const UpdateLink link(UpdateLink::Kind(kind), env.update());
     if (!link.failure().isEmpty())
         TAVRO_MACHINE_SKIP(link.failure());
+    // What a killed run would leave there: a refused folder keeps it, as it
+    // keeps everything else (the batch's tidying never reaches it).
+    if (QFileInfo(link.target()).isDir()) {
+        QFile stale(link.target() + "/.tavro-download-left");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+    }
     const QStringList before = link.entries();
     const QString installed = env.usb() + '/' + installedFile(Plain);
     LogCapture log(QtWarningMsg);

@@ -94,16 +94,7 @@ int runPackageKeeper(const QString& folder, int seed)
     }
 }
 
-bool run(const QString& program, const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAll()).trimmed();
-    return ok;
-}
+using UserNamespace::runTool;
 
 QString missingTools()
 {
@@ -133,7 +124,7 @@ public:
     bool mount(QString* why)
     {
         QString device;
-        if (!run(QStringLiteral("losetup"), { "--find", "--show", m_image }, &device)) {
+        if (!runTool(QStringLiteral("losetup"), { "--find", "--show", m_image }, &device)) {
             *why = QStringLiteral("losetup: ") + device;
             return false;
         }
@@ -149,7 +140,7 @@ public:
                 QThread::msleep(5);
         }
         // Let go as soon as the file system does, however this test ends.
-        run(QStringLiteral("losetup"), { "--detach", device });
+        runTool(QStringLiteral("losetup"), { "--detach", device });
         if (!mounted) {
             *why = QStringLiteral("mount.exfat-fuse did not mount %1 (%2)").arg(device, m_fuse.errorString());
             unmount();
@@ -162,7 +153,7 @@ public:
     {
         if (m_fuse.state() == QProcess::NotRunning)
             return;
-        run(QStringLiteral("umount"), { m_folder });
+        runTool(QStringLiteral("umount"), { m_folder });
         if (!m_fuse.waitForFinished(20000)) {
             m_fuse.kill();
             m_fuse.waitForFinished();
@@ -193,8 +184,8 @@ void PackageKillDrillInner::killedKeepsOnARemountedStick()
     const QString folder = dir.filePath("stick");
     QVERIFY(QDir().mkpath(folder));
     QString said;
-    QVERIFY2(run("truncate", { "-s", "64M", image }, &said), qPrintable(said));
-    QVERIFY2(run("mkfs.exfat", { image }, &said), qPrintable(said));
+    QVERIFY2(runTool("truncate", { "-s", "64M", image }, &said), qPrintable(said));
+    QVERIFY2(runTool("mkfs.exfat", { image }, &said), qPrintable(said));
     Stick stick(image, folder);
     QVERIFY2(stick.mount(&said), qPrintable(said));
 

@@ -3,7 +3,7 @@
 # Builds RXWidgets as a distribution packaging it alone would: no tests, no
 # program, default options. Configuring must need nothing but what the
 # library uses (Qt's test and web modules and every pkg-config module but
-# gSOAP's are out of reach). The installed library exports only what its
+# gSOAP's and libacl's are out of reach). The installed library exports only what its
 # installed headers declare (check_exports.sh), its private library its
 # classes without their test seams, and a program of another team builds
 # against it in both include forms and shows the library's texts in English
@@ -15,9 +15,11 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$WORK/build
 PREFIX=$WORK/prefix
 mkdir -p "$WORK/pkgconfig"
-GSOAP_PC=$(pkg-config --variable=pcfiledir gsoap++) || fail "pkg-config finds no gsoap++"
-[ -f "$GSOAP_PC/gsoap++.pc" ] || fail "no gsoap++.pc in $GSOAP_PC"
-ln -sf "$GSOAP_PC/gsoap++.pc" "$WORK/pkgconfig/gsoap++.pc"
+for module in gsoap++ libacl; do
+    PC=$(pkg-config --variable=pcfiledir "$module") || fail "pkg-config finds no $module"
+    [ -f "$PC/$module.pc" ] || fail "no $module.pc in $PC"
+    ln -sf "$PC/$module.pc" "$WORK/pkgconfig/$module.pc"
+done
 GENERATOR=
 if [ ! -f "$BUILD/CMakeCache.txt" ] && command -v ninja > /dev/null 2>&1; then
     GENERATOR=-GNinja

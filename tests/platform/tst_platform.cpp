@@ -1,4 +1,5 @@
 #include "credentialstore.h"
+#include "installroottrust.h"
 #include "rootkeeper.h"
 #include "systemlanguage.h"
 #include "winpath.h"
@@ -55,8 +56,14 @@ void TestPlatform::defaultRootIsOwnerOnly()
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     qunsetenv("ORBEL_ROOT");
     const QString root = Rootkeeper().GetRootDir();
+    // Naming it makes nothing: it is made once the way to it is judged.
+    const bool namedOnly = !QFileInfo::exists(root);
+    QString why;
+    const bool made = InstallRootTrust::ensureRoot(&why);
     qputenv("XDG_DATA_HOME", oldXdg);
     QCOMPARE(root, home.path() + "/Orbel");
+    QVERIFY(namedOnly);
+    QVERIFY2(made, qPrintable(why));
     QVERIFY(QFileInfo(root).isDir());
     QCOMPARE(QFile::permissions(root) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());

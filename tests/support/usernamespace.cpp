@@ -181,4 +181,15 @@ Outcome runCurrentCaseUnprivileged(QString* detail)
     return Outcome::Failed;
 }
 
+bool runTool(const QString& program, const QStringList& arguments, QString* output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll()).trimmed();
+    return ok;
+}
+
 } // namespace UserNamespace

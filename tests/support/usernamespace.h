@@ -34,6 +34,10 @@ enum class Outcome { RunHere, Passed, Failed, Refused };
 // otherwise the case has run in a namespace, or could not, and detail says
 // why.
 Outcome runCurrentCaseUnprivileged(QString* detail);
+
+// Runs a tool (mount, mkfs, losetup...) to its end, 30 s at most: true when
+// it exits with 0; output gets what it printed, both channels.
+bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
 } // namespace UserNamespace
 
 // Skips the current case because this machine refuses user namespaces: the

@@ -3,6 +3,7 @@
 
 #include "credentialstore.h"
 #include "memorycredentialbackend.h"
+#include "logcapture.h"
 #include "modalboxwatcher.h"
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"
@@ -13,10 +14,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -343,6 +348,63 @@ private slots:
             QTRY_COMPARE(button->width(), expected);
         }
         QCoreApplication::removeTranslator(&translator);
+    }
+
+    void refusedInstallRoot_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<QString>("reason"); // %1: the root
+        QTest::newRow("Chinese") << QString() << t("拒绝使用 安装根目录 %1：所有用户都能写入它");
+        QTest::newRow("English") << QStringLiteral(TAVRO_BINARY_DIR "/bin/langs/orbel_en.qm")
+                                 << QStringLiteral("refused to use the install root %1: any user can write it");
+    }
+
+    // $ORBEL_ROOT at a folder every user can write, sticky or not: another
+    // user may have made settings.dat there first, naming the sites the
+    // account goes to. Nothing is read there and nothing sent; a box says
+    // why in the library's language.
+    void refusedInstallRoot()
+    {
+        QFETCH(QString, translation);
+        QFETCH(QString, reason);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY2(translator.load(translation), qPrintable(translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const QByteArray fixtureRoot = qgetenv("ORBEL_ROOT");
+        const auto restore = qScopeGuard([&] {
+            qputenv("ORBEL_ROOT", fixtureRoot);
+            QCoreApplication::removeTranslator(&translator);
+        });
+        // The run's store, naming the reply servers, in a folder like /tmp.
+        QTemporaryDir room;
+        const QString root = room.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(root) && ::chmod(QFile::encodeName(root).constData(), 01777) == 0);
+        QVERIFY(QFile::copy(QFile::decodeName(fixtureRoot) + QStringLiteral("/settings.dat"),
+                            root + QStringLiteral("/settings.dat")));
+        qputenv("ORBEL_ROOT", QFile::encodeName(root));
+        m_login.setSoapReply(loginOk());
+        m_product.setSoapReply(products("S1"));
+        LogCapture log; // the store's refusals are logged
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
+        child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
+        ModalBoxWatcher watcher;
+        watcher.answerMessageBox(QMessageBox::Ok);
+        const int before = m_login.requestCount();
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        QVERIFY(watcher.waitAllAnswered());
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen().first().text, (translation.isEmpty() ? t("登录失败：") : QStringLiteral("Login failed: "))
+                                                  + reason.arg(root));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        // Nor without a window.
+        QString error;
+        QVERIFY(!QRXUserLogin::AutoLogin(error));
+        QCOMPARE(error, reason.arg(root));
+        QCOMPARE(m_login.requestCount(), before);
     }
 
     void failedSwitchBox()

@@ -2,11 +2,16 @@
 #include "qrxsystemshutdown.h"
 #include "winpath.h"
 
+#include "logcapture.h"
 #include "modalboxwatcher.h"
+#include "tempinstallroot.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 // The shutdown dialog: its title with the system version, the result of
 // each button, and one row of buttons with no button strip.
@@ -18,6 +23,8 @@ private slots:
     void cleanupTestCase();
     void title_data();
     void title();
+    void versionInTheInstallRoot_data();
+    void versionInTheInstallRoot();
     void results_data();
     void results();
     void oneRowNoStrip();
@@ -69,6 +76,35 @@ void TestSystemShutdown::title()
     QRXSystemShutdown dialog(nullptr);
     QCOMPARE(dialog.windowTitle(), expected);
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("qrx_dialog_title_label"))->text(), expected);
+}
+
+void TestSystemShutdown::versionInTheInstallRoot_data()
+{
+    QTest::addColumn<int>("mode"); // of the install root
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the user's root") << 0700 << QStringLiteral("关机选项   V2.01");
+    // Another user may have written it there.
+    QTest::newRow("a root every user can write") << 01777 << QStringLiteral("关机选项   ");
+}
+
+// Unmapped, the version file is the install root's, read only from a root
+// that may be used.
+void TestSystemShutdown::versionInTheInstallRoot()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    WinPath::clearMappings();
+    const auto remap = qScopeGuard([this] {
+        WinPath::setMapping(QStringLiteral("C:\\Version.txt"), m_dir.filePath(QStringLiteral("Version.txt")));
+    });
+    TempInstallRoot root;
+    QFile f(root.filePath(QStringLiteral("Version.txt")));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("[Version]\nVersion=V2.01\n") > 0);
+    f.close();
+    QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), mode_t(mode)) == 0);
+    LogCapture log;
+    QRXSystemShutdown dialog(nullptr);
+    QCOMPARE(dialog.windowTitle(), expected);
 }
 
 void TestSystemShutdown::results_data()

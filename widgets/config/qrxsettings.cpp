@@ -4,6 +4,7 @@
 #include "qrxutf16units_p.h"
 
 #include "qrxconfig.h"
+#include "installroottrust.h"
 #include "qrxglobalconfig.h"
 #include "rootkeeper.h"
 #include "winpath.h"
@@ -438,22 +439,6 @@ QString firstWebSite(const QString& key)
     return QString();
 }
 
-// settings.dat is created owner-only before SQLite sees it (an empty file
-// is an empty database); an existing file is left as it is.
-bool createOwnerOnly(const QString& path, QString* error)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    if (errno == EEXIST)
-        return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
-
 } // namespace
 
 QRXSettingsPrivate::QRXSettingsPrivate()
@@ -828,10 +813,14 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
             return Ran::Failed;
         }
 
-        path = SettingFilePath();
-        if (!createOwnerOnly(path, error)) {
+        // The install root and the file are judged before SQLite opens
+        // anything there: another user's settings.dat, or one in a folder
+        // another user could write, is never read. A missing file is made
+        // owner-only (an empty file is an empty database).
+        const int judged = InstallRootTrust::openSettingsFile(&path, error);
+        if (judged < 0) {
             logCritical(QStringLiteral("打开settings.dat失败"));
-            logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, *error));
+            logCritical(QStringLiteral("settings.dat: %1").arg(*error));
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connectionName);
             return Ran::Failed;
@@ -840,7 +829,9 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
         db.setDatabaseName(path);
         busyTimeoutMs = lockWait(false);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-        if (!db.open()) {
+        const bool open = db.open();
+        ::close(judged);
+        if (!open) {
             *error = db.lastError().text();
             logCritical(QStringLiteral("打开settings.dat失败"));
             logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, *error));

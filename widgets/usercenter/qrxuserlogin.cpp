@@ -2,6 +2,7 @@
 #include "qrxuserlogin_p.h"
 
 #include "credentialstore.h"
+#include "installroottrust.h"
 #include "logininformation.h"
 #include "qrxconfig.h"
 #include "qrxmessagebox.h"
@@ -222,6 +223,17 @@ void QRXUserLogin::UserLogin()
         ShowPrompt(QCoreApplication::translate("public", "用户名或密码不能为空"));
         return;
     }
+    // The account's record and the sites live in settings.dat: while the
+    // install root or that file is refused, nothing is sent, and the box
+    // says why in full (the prompt line is cut to its width).
+    QString refused;
+    if (!InstallRootTrust::ensureSettingsFile(&refused)) {
+        ShowPrompt(refused);
+        QRXMessageBox::warning(this, QCoreApplication::translate("public", "提示"),
+                               QCoreApplication::translate("public", "登录失败：") + refused, QMessageBox::Ok,
+                               QMessageBox::NoButton);
+        return;
+    }
     LoginInformation& login = *d->storedLogin;
     if (!RequestUserLogin(account, password, login, d->promptText)) {
         ShowPrompt(d->promptText);
@@ -251,6 +263,8 @@ void QRXUserLogin::UserLogin()
 
 bool QRXUserLogin::AutoLogin(QString& error)
 {
+    if (!InstallRootTrust::ensureSettingsFile(&error))
+        return false;
     LoginInformation login;
     if (login.userName.isEmpty() || login.password.isEmpty())
         return false;

@@ -1,0 +1,636 @@
+#include "installroottrust.h"
+
+#include "rootkeeper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <algorithm>
+#include <vector>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/magic.h>
+#include <pwd.h>
+#include <sys/acl.h>
+#include <acl/libacl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+QMutex g_lookupLock;
+InstallRootTrust::GroupLookup g_lookup;
+QMutex g_modeChangeLock;
+InstallRootTrust::ModeChange g_modeChange;
+
+// getpwent walks process-wide state: callers hold g_lookupLock.
+bool systemGroup(quint32 gid, QVector<quint32>* members, QVector<quint32>* primaryOf)
+{
+    struct group grp;
+    struct group* found = nullptr;
+    std::vector<char> buffer(16384);
+    int rc;
+    while ((rc = ::getgrgid_r(gid_t(gid), &grp, buffer.data(), buffer.size(), &found)) == ERANGE
+           && buffer.size() < (1u << 24))
+        buffer.resize(buffer.size() * 2);
+    if (rc != 0 || !found)
+        return false;
+    std::vector<char> userBuffer(16384);
+    for (char** name = grp.gr_mem; name && *name; ++name) {
+        struct passwd pw;
+        struct passwd* user = nullptr;
+        const bool known = ::getpwnam_r(*name, &pw, userBuffer.data(), userBuffer.size(), &user) == 0 && user;
+        members->append(known ? quint32(user->pw_uid) : InstallRootTrust::NoUser);
+    }
+    ::setpwent();
+    while (const struct passwd* pw = ::getpwent()) {
+        if (pw->pw_gid == gid_t(gid))
+            primaryOf->append(quint32(pw->pw_uid));
+    }
+    ::endpwent();
+    return true;
+}
+
+QString groupName(gid_t gid)
+{
+    struct group grp;
+    struct group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(gid, &grp, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(grp.gr_name);
+    return QString::number(gid);
+}
+
+QString userName(uid_t uid)
+{
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(pw.pw_name);
+    return QString::number(uid);
+}
+
+// Root owns what every user's paths pass through (/, /home) and may write
+// anything anyway: its links and folders are as safe as root itself.
+bool trustedOwner(uid_t uid)
+{
+    return uid == ::geteuid() || uid == 0;
+}
+
+// Why a folder is not trusted, if it is not.
+struct Distrust
+{
+    enum Kind { None, Owner, Anyone, OwnGroup, Group, User, Unreadable };
+    Kind kind = None;
+    quint32 id = 0; // the owner, group or user it names
+};
+
+// Whether a user other than the folder's owner (and root) may write it.
+// Under an access list the mode's group bits are only the list's mask, so
+// the list is read: its named users and groups, and the folder's group, each
+// as far as the mask lets them write. Group write is trusted only for the
+// user's own private group.
+Distrust writersOf(int fd, const QByteArray& path, const struct stat& st)
+{
+    if (st.st_mode & S_IWOTH)
+        return { Distrust::Anyone, 0 };
+    const uid_t user = ::geteuid();
+    auto groupTrusted = [user](quint32 gid) { return InstallRootTrust::isPrivateGroup(quint32(user), gid); };
+    acl_t acl = fd >= 0 ? ::acl_get_fd(fd) : ::acl_get_file(path.constData(), ACL_TYPE_ACCESS);
+    if (!acl) {
+        if (errno != ENOTSUP)
+            return { Distrust::Unreadable, 0 };
+        // A file system without access lists: the mode says all.
+        if ((st.st_mode & S_IWGRP) && !groupTrusted(quint32(st.st_gid)))
+            return { Distrust::OwnGroup, quint32(st.st_gid) };
+        return {};
+    }
+    struct Entry
+    {
+        acl_tag_t tag;
+        quint32 id;
+    };
+    QVector<Entry> writers;
+    bool maskLetsWrite = true; // a list of the three mode entries has no mask
+    acl_entry_t entry;
+    int found = ::acl_get_entry(acl, ACL_FIRST_ENTRY, &entry);
+    for (; found == 1; found = ::acl_get_entry(acl, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag;
+        acl_permset_t permissions;
+        if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &permissions) != 0) {
+            found = -1;
+            break;
+        }
+        const bool writes = ::acl_get_perm(permissions, ACL_WRITE) == 1;
+        if (tag == ACL_MASK) {
+            maskLetsWrite = writes;
+            continue;
+        }
+        if (!writes)
+            continue;
+        quint32 id = 0;
+        if (tag == ACL_USER || tag == ACL_GROUP) {
+            void* qualifier = ::acl_get_qualifier(entry);
+            if (!qualifier) {
+                found = -1;
+                break;
+            }
+            id = tag == ACL_USER ? quint32(*static_cast<uid_t*>(qualifier)) : quint32(*static_cast<gid_t*>(qualifier));
+            ::acl_free(qualifier);
+        }
+        writers.append({ tag, id });
+    }
+    ::acl_free(acl);
+    if (found != 0)
+        return { Distrust::Unreadable, 0 };
+    // The list's entry for others is the mode's, judged above.
+    for (const Entry& writer : writers) {
+        if (!maskLetsWrite)
+            continue;
+        if (writer.tag == ACL_USER && !trustedOwner(uid_t(writer.id)))
+            return { Distrust::User, writer.id };
+        if (writer.tag == ACL_GROUP_OBJ && !groupTrusted(quint32(st.st_gid)))
+            return { Distrust::OwnGroup, quint32(st.st_gid) };
+        if (writer.tag == ACL_GROUP && !groupTrusted(writer.id))
+            return { Distrust::Group, writer.id };
+    }
+    return {};
+}
+
+// A folder a path passes through: whoever may write it could put something
+// else under the next name. As ssh's StrictModes judges one: the user's or
+// root's, and nobody else may write it unless it is sticky (as /tmp is:
+// there only an entry's owner may move it).
+Distrust distrustOfWay(const QByteArray& folder)
+{
+    struct stat st;
+    if (::lstat(folder.constData(), &st) != 0)
+        return { Distrust::Unreadable, 0 };
+    if (!trustedOwner(st.st_uid))
+        return { Distrust::Owner, quint32(st.st_uid) };
+    if (st.st_mode & S_ISVTX)
+        return {};
+    return writersOf(-1, folder, st);
+}
+
+enum class Walk { Done, ForeignLink, Nowhere, TooManyLinks, ProcessLink, UntrustedFolder };
+
+struct Way
+{
+    QByteArray resolved; // Done: where the path leads, free of links
+    QByteArray where;    // the link or folder the walk stopped at
+    Distrust distrust;   // UntrustedFolder: why
+};
+
+// Follows path's links one at a time, as the kernel would, and judges every
+// folder it looks a name up in. Stops at any link of another user's (that
+// user could point it elsewhere later), at a link of /proc (it leads
+// elsewhere for every process), and at a folder on the way that another user
+// could change.
+Walk resolve(const QByteArray& path, Way* way)
+{
+    QList<QByteArray> rest = path.split('/');
+    QByteArray done; // empty: the root folder
+    QByteArray judged;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray part = rest.takeFirst();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            done.truncate(qMax(0, done.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray folder = done.isEmpty() ? QByteArray("/") : done;
+        const QByteArray next = done + '/' + part;
+        struct stat st;
+        if (::lstat(next.constData(), &st) != 0)
+            return Walk::Nowhere;
+        if (folder != judged) {
+            way->distrust = distrustOfWay(folder);
+            if (way->distrust.kind != Distrust::None) {
+                way->where = folder;
+                return Walk::UntrustedFolder;
+            }
+            judged = folder;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
+        way->where = next;
+        struct statfs fs;
+        if (::statfs(folder.constData(), &fs) != 0)
+            return Walk::Nowhere;
+        if (fs.f_type == PROC_SUPER_MAGIC)
+            return Walk::ProcessLink;
+        if (!trustedOwner(st.st_uid))
+            return Walk::ForeignLink;
+        if (++links > 40)
+            return Walk::TooManyLinks;
+        char target[PATH_MAX];
+        const ssize_t size = ::readlink(next.constData(), target, sizeof target);
+        if (size <= 0 || size >= ssize_t(sizeof target))
+            return Walk::Nowhere;
+        const QByteArray to(target, int(size));
+        if (to.startsWith('/'))
+            done.clear();
+        rest = to.split('/') + rest;
+    }
+    way->resolved = done.isEmpty() ? QByteArray("/") : done;
+    return Walk::Done;
+}
+
+QString untrustedWay(const QString& folder, const QByteArray& where, const Distrust& distrust)
+{
+    const QString on = QFile::decodeName(where);
+    switch (distrust.kind) {
+    case Distrust::Owner:
+        return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 属于其他用户").arg(folder, on);
+    case Distrust::Anyone:
+        return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 所有用户都能写入").arg(folder, on);
+    case Distrust::OwnGroup:
+    case Distrust::Group:
+        return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而该组不只属于您")
+            .arg(folder, on, groupName(gid_t(distrust.id)));
+    case Distrust::User:
+        return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 用户 %3 也能写入").arg(folder, on, userName(uid_t(distrust.id)));
+    case Distrust::None:
+    case Distrust::Unreadable:
+        break;
+    }
+    return InstallRootTrust::tr("拒绝使用 %1：无法读取谁能写入 %2").arg(folder, on);
+}
+
+// Walks to where native leads, judging the folders on the way; empty when
+// the walk may go on from *resolved. linked: native is the user's link.
+QString refusalOfWay(const QString& folder, const QByteArray& native, bool linked, QByteArray* resolved)
+{
+    QByteArray absolute = native;
+    if (!absolute.startsWith('/'))
+        absolute = QFile::encodeName(QDir::currentPath()) + '/' + absolute;
+    Way way;
+    switch (resolve(absolute, &way)) {
+    case Walk::Done:
+        *resolved = way.resolved;
+        return QString();
+    case Walk::ForeignLink:
+        if (way.where == absolute)
+            return InstallRootTrust::tr("拒绝使用 %1：它是属于其他用户的符号链接").arg(folder);
+        return InstallRootTrust::tr("拒绝使用 %1：它经过属于其他用户的符号链接 %2").arg(folder, QFile::decodeName(way.where));
+    case Walk::Nowhere:
+        if (!linked)
+            return InstallRootTrust::tr("无法创建 %1").arg(folder);
+        return InstallRootTrust::tr("拒绝使用 %1：它是不指向任何位置的符号链接").arg(folder);
+    case Walk::TooManyLinks:
+        return InstallRootTrust::tr("拒绝使用 %1：它经过的符号链接太多").arg(folder);
+    case Walk::ProcessLink:
+        return InstallRootTrust::tr("拒绝使用 %1：它经过的符号链接 %2 对每个进程指向不同的位置")
+            .arg(folder, QFile::decodeName(way.where));
+    case Walk::UntrustedFolder:
+        break;
+    }
+    return untrustedWay(folder, way.where, way.distrust);
+}
+
+// Checks where the user's link at native leads; empty when it may be used.
+QString refusalOfLink(const QString& folder, const QByteArray& native)
+{
+    QByteArray resolved;
+    const QString refused = refusalOfWay(folder, native, true, &resolved);
+    if (!refused.isEmpty())
+        return refused;
+    // The folder is judged by what is open, and must be what the link
+    // leads to now.
+    const int fd = ::open(resolved.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        struct stat there;
+        if (::lstat(resolved.constData(), &there) == 0 && !S_ISDIR(there.st_mode))
+            return InstallRootTrust::tr("拒绝使用 %1：它是指向非文件夹的符号链接").arg(folder);
+        return InstallRootTrust::tr("拒绝使用 %1：它是不指向任何位置的符号链接").arg(folder);
+    }
+    const Distrust writers = st.st_uid == ::geteuid() ? writersOf(fd, resolved, st) : Distrust();
+    ::close(fd);
+    struct stat now;
+    if (::stat(native.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return InstallRootTrust::tr("拒绝使用 %1：检查时它指向的文件夹变了").arg(folder);
+    if (st.st_uid != ::geteuid())
+        return InstallRootTrust::tr("拒绝使用 %1：它是指向其他用户的文件夹的符号链接").arg(folder);
+    switch (writers.kind) {
+    case Distrust::None:
+        return QString();
+    case Distrust::Anyone:
+        return InstallRootTrust::tr("拒绝使用 %1：它是指向所有用户都能写入的文件夹的符号链接").arg(folder);
+    case Distrust::OwnGroup:
+        return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而该组不只属于您")
+            .arg(folder, groupName(gid_t(writers.id)));
+    case Distrust::Group:
+        return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而该组不只属于您")
+            .arg(folder, groupName(gid_t(writers.id)));
+    case Distrust::User:
+        return InstallRootTrust::tr("拒绝使用 %1：它是指向用户 %2 也能写入的文件夹的符号链接")
+            .arg(folder, userName(uid_t(writers.id)));
+    case Distrust::Owner:
+    case Distrust::Unreadable:
+        break;
+    }
+    return InstallRootTrust::tr("拒绝使用 %1：无法读取谁能写入 %2").arg(folder, QFile::decodeName(resolved));
+}
+
+// What the root itself may not be, said of it.
+QString refusalOfWriters(const QString& what, const Distrust& writers, const QByteArray& where)
+{
+    switch (writers.kind) {
+    case Distrust::Anyone:
+        return InstallRootTrust::tr("拒绝使用 %1：所有用户都能写入它").arg(what);
+    case Distrust::OwnGroup:
+    case Distrust::Group:
+        return InstallRootTrust::tr("拒绝使用 %1：组 %2 能写入它，而该组不只属于您")
+            .arg(what, groupName(gid_t(writers.id)));
+    case Distrust::User:
+        return InstallRootTrust::tr("拒绝使用 %1：用户 %2 也能写入它").arg(what, userName(uid_t(writers.id)));
+    case Distrust::None:
+    case Distrust::Owner:
+    case Distrust::Unreadable:
+        break;
+    }
+    return InstallRootTrust::tr("拒绝使用 %1：无法读取谁能写入 %2").arg(what, QFile::decodeName(where));
+}
+
+QString parentOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+QString inRoot(const QString& root, const QString& name)
+{
+    return root == QLatin1String("/") ? root + name : root + QLatin1Char('/') + name;
+}
+
+// Judges the root; when make is true, a missing one is made owner-only
+// (with any missing folder above it) once the way to where it would be is
+// judged. Empty when it may be used.
+QString refusalOfRoot(const QString& root, bool make)
+{
+    const QString what = InstallRootTrust::tr("安装根目录 %1").arg(root);
+    const QByteArray native = QFile::encodeName(root);
+    struct stat st;
+    if (!make && ::lstat(native.constData(), &st) != 0)
+        return InstallRootTrust::tr("无法打开 %1：%2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+    if (::lstat(native.constData(), &st) != 0) {
+        // Nothing is made where another user could change the way: the way
+        // to the deepest folder that is there, and that folder (sticky or
+        // not: only the name made in it must stay ours), are judged first.
+        QString there = parentOf(root);
+        while (::lstat(QFile::encodeName(there).constData(), &st) != 0 && there != parentOf(there))
+            there = parentOf(there);
+        QByteArray resolved;
+        QString refused = refusalOfWay(what, QFile::encodeName(there), false, &resolved);
+        if (refused.isEmpty()) {
+            const Distrust distrust = distrustOfWay(resolved);
+            if (distrust.kind != Distrust::None)
+                refused = untrustedWay(what, resolved, distrust);
+        }
+        if (!refused.isEmpty())
+            return refused;
+        QStringList missing;
+        for (QString folder = root; folder != there && folder != parentOf(folder); folder = parentOf(folder))
+            missing.prepend(folder);
+        for (const QString& folder : missing) {
+            if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+                return InstallRootTrust::tr("无法创建 %1").arg(what);
+        }
+    }
+    QByteArray resolved;
+    const QString refused = refusalOfWay(what, native, false, &resolved);
+    if (!refused.isEmpty())
+        return refused;
+    // The folder itself is judged by what is open, and must be what the
+    // path leads to now.
+    const int fd = ::open(resolved.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        struct stat there;
+        if (::lstat(resolved.constData(), &there) == 0 && !S_ISDIR(there.st_mode))
+            return InstallRootTrust::tr("无法创建 %1：那里有一个文件").arg(what);
+        return InstallRootTrust::tr("拒绝使用 %1：无法读取谁能写入 %2").arg(what, QFile::decodeName(resolved));
+    }
+    // The programs make files in it by name: a sticky bit does not help.
+    const Distrust writers = trustedOwner(st.st_uid) ? writersOf(fd, resolved, st) : Distrust();
+    ::close(fd);
+    struct stat now;
+    if (::stat(native.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return InstallRootTrust::tr("拒绝使用 %1：检查时它指向的文件夹变了").arg(what);
+    if (!trustedOwner(st.st_uid))
+        return InstallRootTrust::tr("拒绝使用 %1：它是属于其他用户的文件夹").arg(what);
+    if (writers.kind != Distrust::None)
+        return refusalOfWriters(what, writers, resolved);
+    return QString();
+}
+
+int changeMode(int fd, mode_t mode)
+{
+    InstallRootTrust::ModeChange change;
+    {
+        QMutexLocker lock(&g_modeChangeLock);
+        change = g_modeChange;
+    }
+    return change ? change(fd, mode) : ::fchmod(fd, mode);
+}
+
+// The program's own folder in a trusted root; empty when it may be used.
+QString refusalOfFolder(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) {
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return InstallRootTrust::tr("无法创建 %1").arg(folder);
+        if (::lstat(native.constData(), &st) != 0)
+            return InstallRootTrust::tr("无法创建 %1").arg(folder);
+    }
+    // A link the user made (to move the folder to a bigger disk) leads to
+    // the user's folder, which stays as the user keeps it: a link to $HOME
+    // must not make $HOME owner-only.
+    if (S_ISLNK(st.st_mode))
+        return refusalOfLink(folder, native);
+    if (!S_ISDIR(st.st_mode))
+        return InstallRootTrust::tr("无法创建 %1：那里有一个文件").arg(folder);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return InstallRootTrust::tr("无法创建 %1").arg(folder);
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return InstallRootTrust::tr("拒绝使用 %1：它是属于其他用户的文件夹").arg(folder);
+    }
+    // A folder no other user can write stays as it is (on FAT its mode
+    // cannot change anyway); one another user could write becomes
+    // owner-only, or is refused where that does not take.
+    Distrust writers = writersOf(fd, native, st);
+    if (writers.kind != Distrust::None && writers.kind != Distrust::Unreadable) {
+        if (changeMode(fd, 0700) == 0 && ::fstat(fd, &st) == 0)
+            writers = writersOf(fd, native, st);
+        if (writers.kind != Distrust::None && writers.kind != Distrust::Unreadable) {
+            ::close(fd);
+            return InstallRootTrust::tr("无法将 %1 设为仅所有者可用").arg(folder);
+        }
+    }
+    ::close(fd);
+    if (writers.kind == Distrust::Unreadable)
+        return InstallRootTrust::tr("拒绝使用 %1：无法读取谁能写入 %2").arg(folder, folder);
+    return QString();
+}
+
+// settings.dat in a trusted root, opened as openSettingsFile() describes;
+// -1 with *refusal when it may not be used.
+//
+// Closing any descriptor of a file drops every POSIX lock this process holds
+// on it, SQLite's among them (another connection of the process may hold
+// some): the file is made without being opened, and opened only as a path
+// (O_PATH), whose closing drops none.
+int openJudged(const QString& path, QString* refusal)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // An empty file is an empty database; anything there (a link too) stays.
+    if (::mknod(native.constData(), S_IFREG | 0600, 0) != 0 && errno != EEXIST) {
+        *refusal = InstallRootTrust::tr("无法打开 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    // A link is opened as itself, and nothing opened this way waits (a FIFO).
+    const int fd = ::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        *refusal = InstallRootTrust::tr("无法打开 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    QString refused;
+    if (S_ISLNK(st.st_mode))
+        refused = InstallRootTrust::tr("拒绝使用 %1：它是符号链接").arg(path);
+    else if (!S_ISREG(st.st_mode))
+        refused = InstallRootTrust::tr("拒绝使用 %1：它不是普通文件").arg(path);
+    else if (!trustedOwner(st.st_uid))
+        refused = InstallRootTrust::tr("拒绝使用 %1：它属于其他用户").arg(path);
+    else {
+        // The access list is read through the descriptor; without /proc,
+        // through the name, which must still lead to what was opened.
+        QByteArray listOf = "/proc/self/fd/" + QByteArray::number(fd);
+        struct stat there;
+        if (::stat(listOf.constData(), &there) != 0 || there.st_dev != st.st_dev || there.st_ino != st.st_ino)
+            listOf = native;
+        Distrust writers = writersOf(-1, listOf, st);
+        if (listOf == native
+            && (::lstat(native.constData(), &there) != 0 || there.st_dev != st.st_dev || there.st_ino != st.st_ino))
+            writers = { Distrust::Unreadable, 0 };
+        if (writers.kind != Distrust::None)
+            refused = refusalOfWriters(path, writers, native);
+    }
+    if (refused.isEmpty())
+        return fd;
+    ::close(fd);
+    *refusal = refused;
+    return -1;
+}
+
+bool failWith(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace
+
+bool InstallRootTrust::ensureRoot(QString* error)
+{
+    const QString refused = refusalOfRoot(Rootkeeper().GetRootDir(), true);
+    return refused.isEmpty() || failWith(error, refused);
+}
+
+bool InstallRootTrust::ensureFolder(const QString& name, QString* error)
+{
+    const QString root = Rootkeeper().GetRootDir();
+    QString refused = refusalOfRoot(root, true);
+    if (refused.isEmpty())
+        refused = refusalOfFolder(inRoot(root, name));
+    return refused.isEmpty() || failWith(error, refused);
+}
+
+int InstallRootTrust::openSettingsFile(QString* path, QString* error)
+{
+    const QString root = Rootkeeper().GetRootDir();
+    *path = inRoot(root, QLatin1String(SettingsFileName));
+    // The default root is made here too; one $ORBEL_ROOT names must be
+    // there already (the store never made one).
+    QString refused = refusalOfRoot(root, qEnvironmentVariableIsEmpty("ORBEL_ROOT"));
+    if (!refused.isEmpty()) {
+        failWith(error, refused);
+        return -1;
+    }
+    const int fd = openJudged(*path, &refused);
+    if (fd < 0)
+        failWith(error, refused);
+    return fd;
+}
+
+bool InstallRootTrust::ensureSettingsFile(QString* error)
+{
+    QString path;
+    const int fd = openSettingsFile(&path, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool InstallRootTrust::mayRead(const QString& path, QString* error)
+{
+    const QString root = Rootkeeper().GetRootDir();
+    if (!QDir::cleanPath(QDir(path).absolutePath()).startsWith(inRoot(root, QString())))
+        return true;
+    const QString refused = refusalOfRoot(root, false);
+    return refused.isEmpty() || failWith(error, refused);
+}
+
+bool InstallRootTrust::isPrivateGroup(quint32 uid, quint32 gid)
+{
+    QVector<quint32> members;
+    QVector<quint32> primaryOf;
+    {
+        QMutexLocker lock(&g_lookupLock);
+        if (!(g_lookup ? g_lookup(gid, &members, &primaryOf) : systemGroup(gid, &members, &primaryOf)))
+            return false;
+    }
+    auto onlyUser = [uid](const QVector<quint32>& ids) {
+        return std::all_of(ids.cbegin(), ids.cend(), [uid](quint32 id) { return id == uid; });
+    };
+    return primaryOf.contains(uid) && onlyUser(primaryOf) && onlyUser(members);
+}
+
+void InstallRootTrust::setGroupLookup(const GroupLookup& lookup)
+{
+    QMutexLocker lock(&g_lookupLock);
+    g_lookup = lookup;
+}
+
+void InstallRootTrust::setModeChange(const ModeChange& change)
+{
+    QMutexLocker lock(&g_modeChangeLock);
+    g_modeChange = change;
+}

@@ -1,0 +1,89 @@
+#ifndef INSTALLROOTTRUST_H
+#define INSTALLROOTTRUST_H
+
+#include "rxcommonexport.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+#include <sys/types.h>
+
+// Whether the suite may use the install root (Rootkeeper's), the folders it
+// keeps there and settings.dat: the one judgement both deliverables go
+// through before they open or make anything there.
+//
+// The programs make files there by name, so the root must be the user's
+// (or root's) and no other user may write it, sticky or not. Every folder
+// on the way to it belongs to the user or root, and no other user may write
+// it unless it is sticky (as ssh's StrictModes judges one); links on the
+// way are followed through links of the user's or root's only, none of
+// /proc. Who may write is read from the mode and the access list; group
+// write is trusted only for the user's own private group. A refused root is
+// not used at all: nothing is made, read or written there.
+//
+// Every answer that refuses says why in the interface language, naming the
+// folder or file.
+class RXCOMMON_EXPORT InstallRootTrust
+{
+    Q_DECLARE_TR_FUNCTIONS(InstallRootTrust)
+
+public:
+    static constexpr const char* SettingsFileName = "settings.dat";
+
+    // The root, made owner-only (with any missing folder above it) when it
+    // is not there yet and the way to it is trusted. An existing root is
+    // used as it is: its mode is never changed.
+    static bool ensureRoot(QString* error = nullptr);
+
+    // The root as ensureRoot() judges it, then the folder "<root>/<name>"
+    // (the suite's "Update"): made owner-only when missing; an existing one
+    // no other user can write is used as it is, one another user could write
+    // is made owner-only, and refused where its mode does not change (FAT).
+    // A symbolic link there (the user's, to move the folder elsewhere) is
+    // followed, through links of the user's (or root's) only, to a folder
+    // the user owns that no other user can write; that folder's mode is
+    // never changed.
+    static bool ensureFolder(const QString& name, QString* error = nullptr);
+
+    // The root as ensureRoot() judges it (made when missing only if it is
+    // the default one: one $ORBEL_ROOT names must be there), then
+    // settings.dat in it, made owner-only when missing, opened without
+    // following a link and judged on what was opened: a regular file of the
+    // user's (or root's) that no other user can write. The root being
+    // trusted, no other user can put another file under that name
+    // afterwards. Returns a descriptor opened as a path only (O_PATH), the
+    // caller's to close: closing it drops none of this process's locks on
+    // the file. -1 when refused or not opened, with *error saying why.
+    static int openSettingsFile(QString* path, QString* error);
+    // The same, for a caller that only asks whether it may be used.
+    static bool ensureSettingsFile(QString* error = nullptr);
+
+    // Whether a file at path (native) may be read: one outside the install
+    // root may; one in it only while the root is trusted, judged as
+    // ensureRoot() judges it (nothing is made).
+    static bool mayRead(const QString& path, QString* error = nullptr);
+
+    // Whether gid is uid's own private group: the user's primary group,
+    // no other user's primary group, and listing no other member.
+    static bool isPrivateGroup(quint32 uid, quint32 gid);
+
+    // What the account database says of a group: false when it does not
+    // know gid; else the ids of the users it lists as members and of the
+    // users whose primary group it is (a member name that names no user
+    // counts as another user's, NoUser).
+    using GroupLookup = std::function<bool(quint32 gid, QVector<quint32>* members, QVector<quint32>* primaryOf)>;
+    static constexpr quint32 NoUser = 0xffffffffu;
+    // Test seam: replaces the account database (empty function restores it).
+    RXCOMMON_TEST_SEAM static void setGroupLookup(const GroupLookup& lookup);
+
+    // Changes an open folder's mode, as fchmod does (0 or -1 with errno).
+    using ModeChange = std::function<int(int fd, mode_t mode)>;
+    // Test seam: replaces fchmod (empty function restores it), to act as
+    // FAT does, where a mode cannot change.
+    RXCOMMON_TEST_SEAM static void setModeChange(const ModeChange& change);
+};
+
+#endif
