@@ -380,6 +380,10 @@ void TestReplyForm::readOn_data()
     QTest::newRow("entities no declaration makes, and a '&' the runtime reads past")
         << envelope("<r a=\"&nbsp;&foo;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>")
         << formEnvelope("<r a=\"&nbsp;&foo;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>");
+    // The runtime reads seven bytes after a '&' for a reference: a quote
+    // among them is the reference's, and the value ends at the next.
+    QTest::newRow("a reference that takes the closing quote")
+        << envelope("<r><a x=\"&\">;\" y=\"&#x31;'\"/></r>") << formEnvelope("<r><a x=\"&\">;\" y=\"&#x31;'\"/></r>");
     QTest::newRow("an end tag of another name closes the element open")
         << envelope("<r><a>x</b><c>y</ ></r>") << formEnvelope("<r><a>x</a><c>y</c></r>");
     QTest::newRow("a document type, declarations among the texts")
@@ -461,12 +465,10 @@ void TestReplyForm::faults_data()
         << "<?xml version=\"1.0\"?>" + envelope("<r/>").replace("<s:Envelope", "<s:Envelope a=\"1\" a=\"2\"");
     QTest::newRow("a name given twice on a tag")
         << envelope("<r><a x=\"1\" x=\"2\"/></r>") << start + "<r><a x=\"1\" x=\"2\"/></r></s:Body></s:Envelope>";
-    // The runtime reads seven bytes after a '&' for a reference, markup or
-    // a closing quote among them.
+    // The runtime reads seven bytes after a '&' for a reference, markup
+    // among them.
     QTest::newRow("a reference that runs into the next tag")
         << envelope("<r><a>x&ampy</a></r>") << start + "<r><a>x&ampy</a></r></s:Body></s:Envelope>";
-    QTest::newRow("a reference that takes the closing quote")
-        << envelope("<r><a x=\"&\">;\"/></r>") << start + "<r><a x=\"&\">;\"/></r></s:Body></s:Envelope>";
     // To the runtime a comment in a value is a comment: it reads the value
     // past the quote in it.
     QTest::newRow("a comment in a value")

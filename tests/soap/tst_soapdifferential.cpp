@@ -31,6 +31,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -593,7 +594,73 @@ struct Independent
     bool namespaceUnderPrefixes = false;
     bool prefixesUnique = true;
     QHash<QString, QString> prefixes;
+    // The references, each followed to its value wherever it stands (in
+    // elements a call reads or not), loop, or write out more than half the
+    // reply's budget.
+    bool expandsPastBudget = false;
+    // Where Qt's reader finds no XML: the most blank-separated words between
+    // one '<' and the next, a bound on the attributes of one tag however a
+    // reader splits them.
+    int mostWords = 0;
 };
+
+// The most blank-separated words between one '<' and the next.
+int mostWordsBetweenTags(const QByteArray &body)
+{
+    int most = 0;
+    int words = 0;
+    bool inWord = false;
+    for (const char c : body) {
+        if (c == '<') {
+            most = std::max(most, words);
+            words = 0;
+            inWord = false;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++words;
+        }
+    }
+    return std::max(most, words);
+}
+
+// Whether the references, followed everywhere, loop or make more than limit
+// bytes: each element with an id is its own bytes and what its references
+// make; the body is its bytes and what the references outside ids make.
+bool expandsPast(qint64 bodyBytes, const QHash<QString, qint64> &sizes,
+                 const QHash<QString, QStringList> &inside, const QStringList &outside, qint64 limit)
+{
+    QHash<QString, qint64> made;
+    QSet<QString> open;
+    std::function<qint64(const QString &)> size = [&](const QString &id) -> qint64 {
+        if (!sizes.contains(id))
+            return 0;
+        if (made.contains(id))
+            return made.value(id);
+        if (open.contains(id))
+            return -1;
+        open << id;
+        qint64 total = sizes.value(id);
+        for (const QString &r : inside.value(id)) {
+            const qint64 s = size(r);
+            if (s < 0)
+                return -1;
+            total = std::min(total + s, limit + 1);
+        }
+        open.remove(id);
+        made.insert(id, total);
+        return total;
+    };
+    qint64 total = bodyBytes;
+    for (const QString &r : outside) {
+        const qint64 s = size(r);
+        if (s < 0)
+            return true;
+        total = std::min(total + s, limit + 1);
+    }
+    return total > limit;
+}
 
 const QByteArray Env11 = "http://schemas.xmlsoap.org/soap/envelope/";
 const QByteArray Enc11 = "http://schemas.xmlsoap.org/soap/encoding/";
@@ -601,7 +668,7 @@ const QByteArray Env12 = "http://www.w3.org/2003/05/soap-envelope";
 const QByteArray Enc12 = "http://www.w3.org/2003/05/soap-encoding";
 const QString SoapEnc12 = QStringLiteral("http://www.w3.org/2003/05/soap-encoding");
 
-Independent readIndependently(const Http &http)
+Independent readIndependently(const Http &http, qint64 budget)
 {
     Independent ind;
     ind.package = http.contentType.startsWith("multipart/") || http.contentType.startsWith("application/dime");
@@ -612,10 +679,37 @@ Independent readIndependently(const Http &http)
     QSet<QString> namespaces;
     QSet<QString> otherNames;
     QHash<QString, QSet<QString>> prefixesOf;
+    // Each open element's id, where it has one, and where it began; the
+    // bytes of each element with an id, the references within each.
+    struct Open
+    {
+        QString id;
+        qint64 at;
+    };
+    QVector<Open> stack;
+    QHash<QString, qint64> sizes;
+    QHash<QString, QStringList> inside;
+    QStringList outside;
+    const auto within = [&stack]() -> QString {
+        for (int i = stack.size() - 1; i >= 0; --i) {
+            if (!stack[i].id.isNull())
+                return stack[i].id;
+        }
+        return QString();
+    };
+    qint64 before = 0;
     while (!reader.atEnd()) {
         reader.readNext();
+        if (reader.isEndElement() && !stack.isEmpty()) {
+            const Open o = stack.takeLast();
+            if (!o.id.isNull() && !sizes.contains(o.id))
+                sizes.insert(o.id, reader.characterOffset() - o.at);
+        }
+        const qint64 at = before;
+        before = reader.characterOffset();
         if (!reader.isStartElement())
             continue;
+        stack.append(Open{QString(), at});
         ind.longestName = std::max(ind.longestName, reader.qualifiedName().toUtf8().size());
         for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
             const QString uri = d.namespaceUri().toString();
@@ -641,11 +735,29 @@ Independent readIndependently(const Http &http)
                 const QString id = a.value().toString();
                 ind.idGivenTwice = ind.idGivenTwice || ids.contains(id);
                 ids << id;
+                stack.last().id = id;
             } else if (name == QLatin1String("href") && ns.isEmpty() && a.value().startsWith(QLatin1Char('#'))) {
                 references << a.value().mid(1).toString();
             } else if (name == QLatin1String("ref") && ns == SoapEnc12) {
                 const QStringRef v = a.value();
                 references << (v.startsWith(QLatin1Char('#')) ? v.mid(1) : v).toString();
+            }
+        }
+        // The element's own id does not hold its reference.
+        if (references.size() > 0 && !reader.attributes().isEmpty()) {
+            const QString &last = references.last();
+            bool refers = false;
+            for (const QXmlStreamAttribute &a : reader.attributes()) {
+                const QString name = a.name().toString();
+                const QString ns = a.namespaceUri().toString();
+                refers = refers || (name == QLatin1String("href") && ns.isEmpty() && a.value().startsWith(QLatin1Char('#')))
+                         || (name == QLatin1String("ref") && ns == SoapEnc12);
+            }
+            if (refers) {
+                Open self = stack.takeLast();
+                const QString id = within();
+                stack.append(self);
+                (id.isNull() ? outside : inside[id]) << last;
             }
         }
     }
@@ -671,6 +783,10 @@ Independent readIndependently(const Http &http)
     for (const QString &r : references)
         ind.everyReferenceHasId = ind.everyReferenceHasId && ids.contains(r);
     ind.characterReference = body.contains("&#");
+    if (ind.xml)
+        ind.expandsPastBudget = expandsPast(body.size(), sizes, inside, outside, budget / 2);
+    else
+        ind.mostWords = mostWordsBetweenTags(body);
     return ind;
 }
 
@@ -807,10 +923,15 @@ enum Excuse {
     // reader: the form refuses the reply as too much (SOAP_EOM), where the
     // runtime alone may read on.
     PastCaps,
-    // The runtime alone refuses two ids as one (SOAP_DUPLICATE_ID) where
-    // Qt's reader finds no id given twice, but two that differ only past
-    // what the runtime keeps of an id; the form reads them as two.
-    IdsCut,
+    // The runtime alone reads a reply whose references, followed wherever
+    // they stand (by Qt's reader), loop or write out more than half the
+    // budget: it follows none in elements the call does not read. The form
+    // follows every reference and refuses it as too much (SOAP_EOM).
+    Expands,
+    // Only the literal or the fault's detail differs: where the reply had an
+    // id or a reference the runtime would not resolve, the form's element
+    // carries its mark (MarkId, MarkReference) in place of it.
+    Marks,
     // Only the literal (the first child no member takes) differs, and Qt's
     // reader counts more names of attributes the runtime only carries along
     // than the form keeps (64): the form leaves the others out.
@@ -839,7 +960,8 @@ const char *const ExcuseNames[Excuses] = {
     "character references the runtime alone misreads; with them in UTF-8 it reads the form's result",
     "a name past the runtime alone's tag buffer, by Qt's reader",
     "past the form's caps of namespaces or attributes, by Qt's reader",
-    "ids the runtime alone cuts to one (SOAP_DUPLICATE_ID), distinct by Qt's reader",
+    "references that, followed everywhere, loop or pass half the budget, by Qt's reader",
+    "a literal or detail with the form's marks where the reply had ids or references",
     "a literal's attributes past the form's 64 names, by Qt's reader",
     "a literal's prefix of a namespace declared under several, by Qt's reader",
     "the runtime alone's copy of an id onto itself, stopped by AddressSanitizer",
@@ -849,7 +971,26 @@ const char *const ExcuseNames[Excuses] = {
 // names), rather than leaving them apart.
 bool compares(Excuse e)
 {
-    return e == Same || e == CharacterReferences || e == Prefixes;
+    return e == Same || e == CharacterReferences || e == Prefixes || e == Marks;
+}
+
+// A record or literal without the form's marks, and without ids and
+// references: the same where the marks stand in their places.
+QByteArray withoutMarks(QByteArray text)
+{
+    static const QRegularExpression marks(QStringLiteral(" rx-reply-(?:ref|id)=\"[^\"]*\""));
+    return QString::fromUtf8(text).remove(marks).toUtf8();
+}
+
+QByteArray withoutIdsAndReferences(QByteArray text)
+{
+    static const QRegularExpression attributes(QStringLiteral(" (?:[^ =\"<>]+:)?(?:id|href|ref)=\"[^\"]*\""));
+    return QString::fromUtf8(text).remove(attributes).toUtf8();
+}
+
+bool marked(const QByteArray &text)
+{
+    return text.contains(" rx-reply-ref=\"") || text.contains(" rx-reply-id=\"");
 }
 
 struct Verdict
@@ -889,16 +1030,19 @@ Verdict judge(const Reading &normal, const Reading &bare, IndependentVerdict &&i
     if (b.error == SOAP_OK && b.pastBudget)
         return allow(n.error == SOAP_EOM, PastBudget);
     const Independent &ind = independent();
+    if (b.error == SOAP_OK && ind.xml && ind.expandsPastBudget)
+        return allow(n.error == SOAP_EOM, Expands);
     if (ind.package)
         return allow(n.error == SOAP_MIME_ERROR, Attachments);
-    if (ind.xml && (ind.namespaces > NamespaceCap || ind.mostAttributes > AttributeCap))
+    if ((ind.xml && (ind.namespaces > NamespaceCap || ind.mostAttributes > AttributeCap))
+        || (!ind.xml && ind.mostWords > AttributeCap))
         return allow(n.error == SOAP_EOM, PastCaps);
+    // Ids alike up to what the runtime keeps of them are one id to the form
+    // as to the runtime (SOAP_DUPLICATE_ID where it reads them).
     if (b.error == SOAP_MISSING_ID && ind.xml && ind.everyReferenceHasId)
-        return allow(n.error == SOAP_OK, Missed);
+        return allow(n.error == SOAP_OK || (n.error == SOAP_DUPLICATE_ID && ind.idsAlikeAsCut), Missed);
     if (b.error == SOAP_HREF && ind.xml && ind.everyReferenceHasId)
         return allow(n.error == SOAP_OK, OtherType);
-    if (b.error == SOAP_DUPLICATE_ID && ind.xml && !ind.idGivenTwice && ind.idsAlikeAsCut)
-        return allow(n.error == SOAP_OK, IdsCut);
     if (!ind.xml && b.error != SOAP_OK && !b.serverFault)
         return allow(n.error != SOAP_OK, NotXml);
     if (ind.characterReference) {
@@ -908,6 +1052,10 @@ Verdict judge(const Reading &normal, const Reading &bare, IndependentVerdict &&i
     }
     if (b.error != SOAP_OK && !b.serverFault && ind.xml && ind.longestName > SOAP_TAGLEN - 1)
         return allow(n.error == SOAP_OK, LongNames);
+    if (n.error == b.error && ind.xml && (marked(n.record) || marked(n.literal))
+        && withoutMarks(n.record) == withoutIdsAndReferences(b.record)
+        && withoutMarks(n.literal) == withoutIdsAndReferences(b.literal) && n.pastBudget == b.pastBudget)
+        return allow(true, Marks);
     if (n.error == b.error && n.record == b.record && n.literal != b.literal && ind.xml) {
         if (ind.otherNames > OtherNameCap)
             return allow(true, OtherNames);
@@ -1172,8 +1320,29 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     row("another type where a reference leads", read(0), read(SOAP_HREF), referred, true, OtherType);
     row("SOAP_HREF, a reference to nothing", read(0), read(SOAP_HREF), xml, false);
     row("a missing id is no other type", read(0), read(SOAP_DUPLICATE_ID), referred, false);
-    row("ids the runtime cuts to one", read(0), read(SOAP_DUPLICATE_ID), cut, true, IdsCut);
+    row("ids the runtime cuts to one, read by the form", read(0), read(SOAP_DUPLICATE_ID), cut, false);
+    row("ids the runtime cuts to one, missed by the runtime alone", read(SOAP_DUPLICATE_ID), read(SOAP_MISSING_ID),
+        [&] { Independent i = cut; i.everyReferenceHasId = true; return i; }(), true, Missed);
+    row("an id given twice, missed by the runtime alone", read(SOAP_DUPLICATE_ID), read(SOAP_MISSING_ID), referred,
+        false);
     row("an id given twice", read(0), read(SOAP_DUPLICATE_ID), twice, false);
+    Independent expands = xml;
+    expands.expandsPastBudget = true;
+    row("references that loop or pass the budget", read(SOAP_EOM), read(0), expands, true, Expands);
+    row("references that loop or pass the budget, the form reads", read(0, "<r>2</r>"), read(0), expands, false);
+    row("references within the budget, the form refuses", read(SOAP_EOM), read(0), xml, false);
+    row("the form's marks in a literal", literal(read(0), "<x rx-reply-ref=\"missing\"/>"),
+        literal(read(0), "<x href=\"#top\"/>"), xml, true, Marks);
+    row("the form's marks in a fault's detail", read(0, "fault c <x rx-reply-id=\"1\"/>"),
+        read(0, "fault c <x id=\"a\"/>"), xml, true, Marks);
+    row("marks, and the record differs", literal(read(0, "<r>2</r>"), "<x rx-reply-ref=\"missing\"/>"),
+        literal(read(0), "<x href=\"#top\"/>"), xml, false);
+    row("no marks, the literal differs by an id", literal(read(0), "<x/>"), literal(read(0), "<x id=\"a\"/>"), xml,
+        false);
+    Independent manyWords;
+    manyWords.mostWords = 1025;
+    row("not XML, more words in a tag than the attributes' cap", read(SOAP_EOM), read(0), manyWords, true, PastCaps);
+    row("not XML, more words in a tag, the form fails otherwise", read(SOAP_EOF), read(0), manyWords, false);
     row("not XML, both refuse", read(SOAP_EOF), read(SOAP_SYNTAX_ERROR), notXml, true, NotXml);
     row("not XML, the runtime alone reads it", read(SOAP_EOF), read(0), notXml, false);
     row("not XML, the runtime alone reads the server's fault", read(SOAP_TAG_MISMATCH),
@@ -1297,6 +1466,20 @@ void TestSoapDifferential::independentVerdicts_data()
     QTest::newRow("an undeclared prefix") << envelope("<a q:x=\"1\"/>") << QByteArray("not xml");
     QTest::newRow("an entity XML does not define") << envelope("<a>&nbsp;</a>") << QByteArray("not xml");
     QTest::newRow("an escaped '>'") << envelope("<a>&gt;</a>") << QByteArray("xml ids 0 refs 0");
+    QTest::newRow("a reference within the value it refers to")
+        << envelope("<a href=\"#x\"/><b id=\"x\"><c><d href=\"#x\"/></c></b>") << QByteArray("xml ids 1 refs 2 all expands");
+    QByteArray doubling = "<a href=\"#c0\"/>";
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray next = "<x href=\"#c" + QByteArray::number(i + 1) + "\"/>";
+        doubling += "<m id=\"c" + QByteArray::number(i) + "\">" + next + next + "</m>";
+    }
+    QTest::newRow("references that double forty times")
+        << envelope(doubling + "<m id=\"c40\"/>") << QByteArray("xml ids 41 refs 81 all expands");
+    QTest::newRow("a value referred to from many places, within the budget")
+        << envelope(repeated(1000, "<a href=\"#v\"/>") + "<v id=\"v\">" + QByteArray(1000, 'v') + "</v>")
+        << QByteArray("xml ids 1 refs 1000 all");
+    QTest::newRow("not XML, 1 100 words in one tag")
+        << envelope("<x=\" " + repeated(1100, "a% ") + "\"/>") << QByteArray("not xml words 1102");
 }
 
 void TestSoapDifferential::independentVerdicts()
@@ -1305,9 +1488,11 @@ void TestSoapDifferential::independentVerdicts()
     QFETCH(QByteArray, verdict);
     Http http;
     http.body = reply;
-    const Independent ind = readIndependently(http);
+    const Independent ind = readIndependently(http, budgetOf(http.body.size()));
     QByteArray seen = ind.xml ? "xml ids " + QByteArray::number(ind.ids) + " refs " + QByteArray::number(ind.references)
                               : QByteArray("not xml");
+    if (!ind.xml && ind.mostWords > 100)
+        seen += " words " + QByteArray::number(ind.mostWords);
     if (ind.xml) {
         if (ind.everyReferenceHasId)
             seen += " all";
@@ -1325,6 +1510,8 @@ void TestSoapDifferential::independentVerdicts()
             seen += " chars";
         if (ind.longestName > 100)
             seen += " long " + QByteArray::number(ind.longestName);
+        if (ind.expandsPastBudget)
+            seen += " expands";
     }
     QCOMPARE(seen, verdict);
 }
@@ -1411,7 +1598,7 @@ void TestSoapDifferential::sameResults()
     std::optional<Independent> independent;
     const auto ind = [&]() -> const Independent & {
         if (!independent)
-            independent = readIndependently(http);
+            independent = readIndependently(http, budgetOf(http.body.size()));
         return *independent;
     };
     const qint64 budget = budgetOf(http.body.size());
@@ -1467,8 +1654,8 @@ void TestSoapDifferential::sameResults()
                 return QByteArray("still reading after ") + QByteArray::number(r.seconds, 'f', 1) + " s";
             if (r.status == Reading::Died)
                 return QByteArray("died (signal ") + QByteArray::number(r.signal) + ")\n" + r.report.left(3000);
-            return QByteArray::number(r.outcome.error) + " " + r.outcome.record.left(600)
-                   + (r.outcome.literal.isEmpty() ? QByteArray() : " literal " + r.outcome.literal.left(200));
+            return QByteArray::number(r.outcome.error) + " " + r.outcome.record.left(qEnvironmentVariableIntValue("TAVRO_DIFF_SHOW") ? 100000 : 600)
+                   + (r.outcome.literal.isEmpty() ? QByteArray() : " literal " + r.outcome.literal.left(qEnvironmentVariableIntValue("TAVRO_DIFF_SHOW") ? 100000 : 200));
         };
         const QByteArray why = QByteArray(op->response) + (op->library ? " (library)" : " (TavroDiag)")
                                + ": normal form " + describe(normal) + "\n   runtime alone " + describe(bare)

@@ -507,8 +507,8 @@ private:
 
     // A start tag at p ('<'): its name and attributes as the runtime reads
     // them (into m_attributes). Fault where the runtime could not be
-    // followed: no name, a value without quotes, a reference that takes the
-    // closing quote, a name given twice; Refused past MaxAttributes.
+    // followed: no name, a value without quotes or its end, a name given
+    // twice; Refused past MaxAttributes.
     Stop lexStartTag(std::size_t &p, std::size_t nameAt, Tag &tag)
     {
         std::size_t i = nameAt;
@@ -564,9 +564,12 @@ private:
                         break;
                     }
                     const std::size_t ampAt = std::size_t(amp - m_data);
+                    // A reference may take the quote (and more) into itself,
+                    // as the runtime's does: the value then ends at the next
+                    // quote past it, and is written as it came.
                     const Entity e = entityAt(m_data, ampAt, m_size);
-                    if (ampAt + e.length > std::size_t(stop - m_data))
-                        return Stop::Fault; // the runtime reads the quote into the reference
+                    if (ampAt + e.length >= m_size)
+                        return Stop::Fault;
                     i = ampAt + e.length;
                 }
                 a.value = View(m_data + valueAt, i - valueAt);
