@@ -2,7 +2,8 @@
 // parses it. Whatever the bytes: it holds no id or reference, declares each
 // namespace once and only on its root (FormCheck, a reader of its own); it
 // stays within its limit; what follows a fault is the reply's own text, no
-// more than TailBytes of it; and the form of a form is itself.
+// more than TailBytes of it; its work is bounded by the reply and the form
+// (WorkFactor), not by the machine's load; and the form of a form is itself.
 #include "formcheck.h"
 #include "fuzzsupport.h"
 #include "soapreplyform.h"
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(form.text.size() <= limit);
+    FUZZ_CHECK(form.work <= SoapReplyForm::WorkFactor * (size + form.text.size()) + SoapReplyForm::WorkBase);
     FUZZ_CHECK(form.tailBytes <= SoapReplyForm::TailBytes && form.tailBytes <= form.text.size());
     FUZZ_CHECK(form.faulted || form.tailBytes == 0);
     const size_t normalized = form.text.size() - form.tailBytes;

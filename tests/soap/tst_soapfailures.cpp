@@ -561,10 +561,13 @@ void TestSoapFailures::manyAttributes_data()
         << replyEnvelope(responseElement("userLogin", "<return><code>0</code><x=\" " + repeated(160000, "a% ")
                                                           + "\"/></return>"))
         << int(SOAP_EOM);
+    // A reference takes the closing quote (the runtime reads seven bytes
+    // after a '&'): the value ends at the next one, and the names after it
+    // are attributes.
+    QTest::newRow("names after an entity that takes the closing quote")
+        << onResponse("x=\"&\">;\" " + repeated(160000, "a% ")) << int(SOAP_EOM);
     // Text the runtime cannot be followed through: it meets that place as it
     // came, and only the start of what follows it.
-    QTest::newRow("names after an entity that takes the closing quote")
-        << onResponse("x=\"&\">;\" " + repeated(160000, "a% ")) << int(SOAP_EOF);
     QTest::newRow("names after a value without quotes")
         << onResponse("x=&#32;=\" " + repeated(160000, "a% ") + "\"") << int(SOAP_SYNTAX_ERROR);
     QTest::newRow("names after a tag in a value")
