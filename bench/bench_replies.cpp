@@ -13,14 +13,17 @@
 //     bench_replies list                  the names
 //
 // Prints the reply's size, the call's result (0, or the SOAP error: 20 is the
-// "too much data" refusal), what it read, and the processor time of the call
-// with its time per MB. bench/replies-vs-runtime.sh counts the instructions
-// of the real replies both ways under callgrind (measuredCall is the
-// function it counts).
+// "too much data" refusal), what it read, the processor time of the call
+// with its time per MB, and the work the normal form was charged (bytes
+// hashed, compared and copied; 0 where the form refused the reply, whose
+// work is not charged, or with --bare). bench/replies-vs-runtime.sh counts
+// the instructions of the real replies both ways under callgrind
+// (measuredCall is the function it counts).
 
 #include "accountservice.h"
 #include "memoryreply.h"
 #include "servicenamespace.h"
+#include "soapreplybudget.h"
 #include "soapreplybounds.h"
 #include "softquery.h"
 #include "tavrosoap.h"
@@ -242,6 +245,39 @@ std::vector<Family> families()
                  refs += "<tavroJoxSoft><softName href=\"#m" + n(i) + "\"/></tavroJoxSoft>";
              return softList(refs, values + "<multiRef id=\"m" + n(count) + "\">end</multiRef>");
          }},
+        {"long-id-copies", "entries referring to a value of 40 references to an id of 100 000 bytes", true,
+         [](int bytes) {
+             // The 40 references to the long id take 4 MB: at a smaller room,
+             // as many as half the room holds.
+             const QByteArray id(100000, 'L');
+             const QByteArray reference = "<serialNo href=\"#" + id + "\"/>";
+             const int references = std::max(1, std::min(40, bytes / 2 / int(reference.size())));
+             const QByteArray values = "<multiRef id=\"v\">" + reference.repeated(references) + "</multiRef><multiRef id=\""
+                                       + id + "\">98761234</multiRef>";
+             return productList(fill(bytes - values.size(), [](int) { return QByteArray("<productDTOs href=\"#v\"/>"); }),
+                                values);
+         }},
+        {"alike-ids", "entries referring to a value of references to 20 ids of 20 000 bytes alike but for their last bytes",
+         true,
+         [](int bytes) {
+             QByteArray ids, refs;
+             for (int i = 0; i < 20; ++i) {
+                 const QByteArray id = QByteArray(20000 - 2, 'k') + QByteArray::number(i).rightJustified(2, '0');
+                 ids += "<multiRef id=\"" + id + "\">9876" + n(i) + "</multiRef>";
+                 refs += "<serialNo href=\"#" + id + "\"/>";
+             }
+             const QByteArray values = "<multiRef id=\"v\">" + refs + "</multiRef>" + ids;
+             return productList(fill(bytes - values.size(), [](int) { return QByteArray("<productDTOs href=\"#v\"/>"); }),
+                                values);
+         }},
+        {"long-prefix", "a first prefix of 1 100 characters for the service's namespace, on every element", false,
+         [](int bytes) {
+             const QByteArray prefix(1100, 'p');
+             const QByteArray declaration = " xmlns:" + prefix + "=\"" + Ns + "\"";
+             const QByteArray element = "<" + prefix + ":x/>";
+             return softList(fill(bytes - declaration.size(), [&element](int) { return element; }))
+                 .replace("<soapenv:Envelope", "<soapenv:Envelope" + declaration);
+         }},
     };
 }
 
@@ -435,6 +471,23 @@ extern "C" __attribute__((noinline)) Outcome measuredCall(Reader reader)
     return out;
 }
 
+// The work the normal form was charged by the last call (bytes hashed,
+// compared and copied), read from the call's budget as its reply is closed:
+// the call's context is met only through the transport hooks.
+ULONG64 lastWork = 0;
+
+int closeAndCount(struct soap *soap, SOAP_SOCKET socket)
+{
+    lastWork = SoapReplyBudget::worked(soap);
+    return MemoryReply::Detail::close(soap, socket);
+}
+
+void hookAndCount(struct soap *soap)
+{
+    MemoryReply::Detail::hook(soap);
+    soap->fclosesocket = closeAndCount;
+}
+
 void run(const char *name, const QByteArray &body, Reader reader, const char *what)
 {
     if (const char *dump = std::getenv("BENCH_REPLIES_SAVE")) {
@@ -446,12 +499,14 @@ void run(const char *name, const QByteArray &body, Reader reader, const char *wh
         }
     }
     MemoryReply::set(http(body));
+    lastWork = 0;
     const double before = cpuSeconds();
     const Outcome out = measuredCall(reader);
     const double seconds = cpuSeconds() - before;
     const double megabytes = double(body.size()) / MB;
-    std::printf("%-22s %7.2f MB  error %2d  read %7lld  cpu %7.3f s  %7.3f s/MB%s%s\n", name, megabytes, out.error,
-                out.read, seconds, seconds / megabytes, what ? "  " : "", what ? what : "");
+    std::printf("%-22s %7.2f MB  error %2d  read %7lld  cpu %7.3f s  %7.3f s/MB  work %12llu%s%s\n", name, megabytes,
+                out.error, out.read, seconds, seconds / megabytes, (unsigned long long)lastWork, what ? "  " : "",
+                what ? what : "");
     std::fflush(stdout);
 }
 
@@ -461,6 +516,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     MemoryReply::install();
+    tavrows::setCallHook(hookAndCount);
+    UserCenterSoap::setCallHook(hookAndCount);
     SoftQuery::setTimeoutOverride(600);
     std::vector<std::string> args(argv + 1, argv + argc);
     auto flag = std::find(args.begin(), args.end(), "--bare");
