@@ -22,6 +22,7 @@
 // "all" (the default); TAVRO_DIFF_ALLOWANCE the base of the runtime's
 // allowance of processor time for each reading (allowance()), in seconds.
 
+#include "fdtransfer.h"
 #include "memoryreply.h"
 #include "soapreplybounds.h"
 #include "soapreplybudget.h"
@@ -284,33 +285,8 @@ struct Reading
     Outcome outcome;
 };
 
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool readAll(int fd, char *data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
+using FdTransfer::readAll;
+using FdTransfer::writeAll;
 
 // A message on a pipe: its length, then its bytes.
 bool send(int fd, const QByteArray &message)

@@ -1,4 +1,5 @@
 #include "anotheruser.h"
+#include "fdtransfer.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,24 +14,6 @@
 #include <unistd.h>
 
 namespace AnotherUser {
-
-namespace {
-
-bool writeAll(int fd, const QByteArray& data)
-{
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 QString run(const std::function<QByteArray()>& work, QByteArray* result, bool* refused)
 {
@@ -51,7 +34,7 @@ QString run(const std::function<QByteArray()>& work, QByteArray* result, bool* r
         // Group first: without root, the group can no longer change.
         const bool became = ::setgroups(0, nullptr) == 0 && ::setgid(Id) == 0 && ::setuid(Id) == 0
                             && ::geteuid() == Id && ::getegid() == Id;
-        const bool written = became && writeAll(fds[1], work());
+        const bool written = became && [&] { const QByteArray data = work(); return FdTransfer::writeAll(fds[1], data.constData(), data.size()); }();
         ::_exit(became ? (written ? 0 : 2) : 1);
     }
     ::close(fds[1]);
