@@ -420,10 +420,11 @@ std::vector<Real> slowForTheRuntime()
 
 // ---- Calls -----------------------------------------------------------------
 
+// Plain data: measuredCall returns it with C linkage.
 struct Outcome
 {
-    int error = 0;
-    long long read = 0;
+    int error;
+    long long read;
 };
 
 double cpuSeconds()
@@ -436,7 +437,7 @@ double cpuSeconds()
 // The one function bench/replies-vs-runtime.sh counts.
 extern "C" __attribute__((noinline)) Outcome measuredCall(Reader reader)
 {
-    Outcome out;
+    Outcome out{};
     const QString site = QStringLiteral("http://127.0.0.1");
     switch (reader) {
     case Reader::Software: {
