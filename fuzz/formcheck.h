@@ -3,8 +3,8 @@
 
 // What the runtime may be handed of a SOAP reply, checked by a reader of its
 // own (not the one that made it): no id or reference, namespaces declared on
-// the root only, each once and no more than the normal form allows, and no
-// element with more attributes than it allows. These hold the runtime's
+// the root only, each once (and a default one) and no more than the normal
+// form allows, and no element with more attributes than it allows. These hold the runtime's
 // walks of names, ids and references short however the reply was laid out:
 // a check of its cost that does not depend on how busy the machine is.
 
@@ -40,6 +40,7 @@ inline std::string fault(const char *data, std::size_t size)
     std::map<std::string, std::string, std::less<>> bound{ { "xml", "http://www.w3.org/XML/1998/namespace" } };
     std::size_t depth = 0;
     bool rootSeen = false;
+    bool defaultDeclared = false;
     std::size_t p = 0;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while ((p = form.find('<', p)) != std::string_view::npos) {
@@ -53,8 +54,23 @@ inline std::string fault(const char *data, std::size_t size)
             closing = "]]>", opening = 9;
         else if (rest.substr(0, 2) == "<?")
             closing = "?>", opening = 2;
-        else if (rest.substr(0, 2) == "<!")
-            return "a document type";
+        else if (rest.substr(0, 2) == "<!") {
+            // A document type or another declaration, passed over as the
+            // runtime passes it: to the '>' that closes it, the '<' and '>'
+            // within it counted.
+            std::size_t open = 1;
+            std::size_t q = p + 2;
+            for (; q < size && open; ++q) {
+                if (form[q] == '<')
+                    ++open;
+                else if (form[q] == '>')
+                    --open;
+            }
+            if (open)
+                return std::string(); // the form ends in it
+            p = q;
+            continue;
+        }
         if (opening) {
             const std::size_t end = form.find(closing, p + opening);
             if (end == std::string_view::npos)
@@ -87,20 +103,43 @@ inline std::string fault(const char *data, std::size_t size)
                 empty = true;
                 break;
             }
+            // As the runtime reads an attribute: a name up to a blank, '=',
+            // '>' or '/', then a quoted value or none; a reference in the
+            // value takes up to seven bytes after its '&', quotes among them.
             const std::size_t nameStart = i;
-            while (i < size && form[i] != '=' && !blank(form[i]))
+            while (i < size && form[i] != '=' && !blank(form[i]) && form[i] != '>' && form[i] != '/')
                 ++i;
             const std::string_view name = form.substr(nameStart, i - nameStart);
-            while (i < size && form[i] != '"' && form[i] != '\'')
-                ++i;
-            if (i >= size)
-                return std::string();
-            const char quote = form[i];
-            const std::size_t valueEnd = form.find(quote, i + 1);
-            if (valueEnd == std::string_view::npos)
-                return std::string();
-            const std::string_view value = form.substr(i + 1, valueEnd - i - 1);
-            i = valueEnd + 1;
+            std::size_t j = i;
+            while (j < size && blank(form[j]))
+                ++j;
+            std::string_view value;
+            if (j < size && form[j] == '=') {
+                ++j;
+                while (j < size && blank(form[j]))
+                    ++j;
+                if (j >= size)
+                    return std::string();
+                const char quote = form[j];
+                if (quote != '"' && quote != '\'')
+                    return "a value without quotes";
+                std::size_t k = j + 1;
+                while (k < size && form[k] != quote) {
+                    if (form[k] == '&') {
+                        const std::size_t from = k++;
+                        while (k < size && k - from <= 7 && form[k++] != ';') {
+                        }
+                    } else {
+                        ++k;
+                    }
+                }
+                if (k >= size)
+                    return std::string();
+                value = form.substr(j + 1, k - j - 1);
+                i = k + 1;
+            } else if (name.empty()) {
+                return "an attribute without a name";
+            }
             if (++attributes > SoapReplyForm::MaxAttributes)
                 return "an element with more attributes than the form allows";
             if (name == "id" || name == "href" || name == "ref")
@@ -113,8 +152,14 @@ inline std::string fault(const char *data, std::size_t size)
             if (name == "xmlns" || name.substr(0, 6) == "xmlns:") {
                 if (depth || rootSeen)
                     return "a declaration below the root: " + std::string(name);
-                if (name == "xmlns")
-                    return "a default namespace";
+                if (name == "xmlns") {
+                    // The envelope's default namespace, kept as the reply
+                    // had it: one more declaration, once.
+                    if (defaultDeclared)
+                        return "a default namespace declared twice";
+                    defaultDeclared = true;
+                    continue;
+                }
                 if (!declared.insert(std::string(value)).second)
                     return "a namespace declared twice: " + std::string(value);
                 bound[std::string(name.substr(6))] = std::string(value);
@@ -123,11 +168,11 @@ inline std::string fault(const char *data, std::size_t size)
             }
         }
         // Another namespace's id or ref (xsi:ref, say) is only carried
-        // along; one of the encoding's, or under a prefix nothing binds,
-        // must not be there.
+        // along, as is one under a prefix nothing binds (the runtime finds
+        // no namespace for it); one of the encoding's must not be there.
         for (const std::string_view name : prefixed) {
             const auto binding = bound.find(name.substr(0, name.find(':')));
-            if (binding == bound.end() || encodingNamespace(binding->second))
+            if (binding != bound.end() && encodingNamespace(binding->second))
                 return "an id or reference of the encoding: " + std::string(name);
         }
         rootSeen = true;

@@ -3,13 +3,15 @@
 // namespace once and only on its root (FormCheck, a reader of its own); it
 // stays within its limit; what follows a fault is the reply's own text, no
 // more than TailBytes of it; its work is bounded by the reply and the form
-// (WorkFactor), not by the machine's load; and the form of a form is itself.
+// (WorkFactor), not by the machine's load; and the form of a form is itself
+// (of a marked form, once its marks are left out).
 #include "formcheck.h"
 #include "fuzzsupport.h"
 #include "soapreplyform.h"
 #include "tavrosoap.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -49,7 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         const SoapReplyForm::Form again = normalize(form.text.data(), form.text.size(), 8 * form.text.size() + (1 << 20));
         FUZZ_CHECK(again.error == 0 && !again.faulted);
-        FUZZ_CHECK(again.text == form.text);
+        // A reply's own attributes of the marks' names are left out: the form
+        // of a marked form is that form without its marks, and its form is
+        // itself.
+        const std::string expected = form.marked
+            ? normalize(again.text.data(), again.text.size(), 8 * again.text.size() + (1 << 20)).text
+            : form.text;
+        if (again.text != expected) {
+            std::size_t at = 0;
+            while (at < again.text.size() && at < expected.size() && again.text[at] == expected[at])
+                ++at;
+            const std::size_t from = at > 80 ? at - 80 : 0;
+            std::fprintf(stderr, "the form of the form differs at %zu:\n  %s\nagainst\n  %s\n", at,
+                         again.text.substr(from, 200).c_str(), expected.substr(from, 200).c_str());
+        }
+        FUZZ_CHECK(again.text == expected);
+        FUZZ_CHECK(!form.marked || again.text.size() < form.text.size());
     }
     return 0;
 }
