@@ -1690,17 +1690,24 @@ private:
         std::string head = std::move(m_prolog);
         head += '<';
         head += m_rootName;
-        if (m_formDefault != None) {
-            head += " xmlns=\"";
-            escapeInto(m_uris[m_formDefault].text, '"', head);
-            head += '"';
-        }
-        for (const Uri &u : m_uris) {
+        const auto declare = [&head](const Uri &u) {
             head += " xmlns:";
             head += u.prefix;
             head += "=\"";
             escapeInto(u.text, '"', head);
             head += '"';
+        };
+        // The default namespace's own prefix right after it: read again, the
+        // form declares its namespaces in the same order (its form is itself).
+        if (m_formDefault != None) {
+            head += " xmlns=\"";
+            escapeInto(m_uris[m_formDefault].text, '"', head);
+            head += '"';
+            declare(m_uris[m_formDefault]);
+        }
+        for (std::size_t u = 0; u < m_uris.size(); ++u) {
+            if (u != m_formDefault)
+                declare(m_uris[u]);
         }
         head += m_rootAttributes;
         head += m_rootEmpty ? "/>" : ">";
