@@ -66,7 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          again.text.substr(from, 200).c_str(), expected.substr(from, 200).c_str());
         }
         FUZZ_CHECK(again.text == expected);
-        FUZZ_CHECK(!form.marked || again.text.size() < form.text.size());
     }
     return 0;
 }

@@ -975,6 +975,7 @@ private:
     // The tag's declarations, first: they hold for the tag's own names.
     void declareNamespaces(Open &open)
     {
+        bool defaulted = false;
         for (Attribute &a : m_attributes) {
             const bool byDefault = a.qname == "xmlns" || a.qname == "xmlns:";
             if (!byDefault && a.prefix != "xmlns")
@@ -988,6 +989,13 @@ private:
                 m_stop = Stop::Refused;
                 return;
             }
+            defaulted = defaulted || byDefault;
+        }
+        if (defaulted) {
+            const auto found = m_bindings.find(View());
+            const uint32_t index = found == m_bindings.end() ? None : found->second.back();
+            if (index != None && m_uris[index].prefix.empty())
+                m_uris[index].prefix = choosePrefix(View());
         }
     }
 
@@ -1014,7 +1022,9 @@ private:
                 m_uriIndex.emplace(uri, index);
                 m_memory += 2 * (EntryBytes + uri.size());
             }
-            if (m_uris[index].prefix.empty())
+            // A namespace declared by default gets its prefix once the tag's
+            // own prefixes are in (one of them may name it).
+            if (m_uris[index].prefix.empty() && !prefix.empty())
                 m_uris[index].prefix = choosePrefix(prefix);
         }
         m_bindings[prefix].push_back(index);
