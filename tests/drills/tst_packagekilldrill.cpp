@@ -28,7 +28,6 @@
 #include "xmllistfile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -130,15 +129,16 @@ public:
         }
         // In the foreground (-d).
         m_fuse.start(QStringLiteral("mount.exfat-fuse"), { "-d", "-o", "umask=077", device, m_folder });
-        bool mounted = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!mounted && m_fuse.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+        const QByteArray folder = QFile::encodeName(m_folder);
+        const auto mountedNow = [&folder] {
             struct statfs fs;
-            mounted = ::statfs(QFile::encodeName(m_folder).constData(), &fs) == 0 && long(fs.f_type) == FuseMagic;
-            if (!mounted)
-                QThread::msleep(5);
-        }
+            return ::statfs(folder.constData(), &fs) == 0 && long(fs.f_type) == FuseMagic;
+        };
+        // Until the file system is there or its program has ended (the bound
+        // only keeps a hung program from holding the test for ever).
+        const bool settled
+            = QTest::qWaitFor([&] { return mountedNow() || m_fuse.state() == QProcess::NotRunning; }, 120000);
+        const bool mounted = settled && mountedNow();
         // Let go as soon as the file system does, however this test ends.
         runTool(QStringLiteral("losetup"), { "--detach", device });
         if (!mounted) {
