@@ -33,6 +33,22 @@ bool compares(Excuse e)
     return e == Same || e == CharacterReferences || e == Prefixes || e == Marks;
 }
 
+bool notXmlError(int error)
+{
+    switch (error) {
+    case SOAP_EOF:
+    case SOAP_TAG_MISMATCH:
+    case SOAP_TYPE:
+    case SOAP_SYNTAX_ERROR:
+    case SOAP_NO_TAG:
+    case SOAP_NAMESPACE:
+    case SOAP_UTF_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 // A record or literal without the form's marks, and without ids and
@@ -77,8 +93,13 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
         return allow(false, Same);
     if (n == b)
         return allow(true, Same);
-    if (b.error == SOAP_EOM)
-        return allow(n.error == SOAP_EOM || n.error == SOAP_OK, RuntimeTooMuch);
+    if (b.error == SOAP_EOM) {
+        if (n.error == SOAP_EOM)
+            return allow(true, RuntimeTooMuch);
+        const Independent &ind = independent();
+        return allow(n.error == SOAP_OK && !n.pastBudget && ind.xml && ind.ids + ind.references > 0,
+                     RuntimeTooMuch);
+    }
     if (b.error == SOAP_OK && b.pastBudget)
         return allow(n.error == SOAP_EOM, PastBudget);
     const Independent &ind = independent();
@@ -95,8 +116,8 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
         return allow(n.error == SOAP_OK || (n.error == SOAP_DUPLICATE_ID && ind.idsAlikeAsCut), Missed);
     if (b.error == SOAP_HREF && ind.xml && ind.everyReferenceHasId)
         return allow(n.error == SOAP_OK, OtherType);
-    if (!ind.xml && b.error != SOAP_OK && !b.serverFault)
-        return allow(n.error != SOAP_OK, NotXml);
+    if (!ind.xml && notXmlError(b.error) && !b.serverFault)
+        return allow(notXmlError(n.error) && !n.serverFault, NotXml);
     if (ind.characterReference) {
         const Reading shortReferences = bareOfShortReferences();
         if (shortReferences.status == Reading::Ended && shortReferences.outcome == n)

@@ -33,8 +33,9 @@ enum Excuse {
     // pays the square of some shapes): nothing to compare with.
     RuntimeOutOfTime,
     // The runtime alone ran out of the reply's budget (SOAP_EOM): the form
-    // refuses it as too much too, or reads it within the budget (it makes
-    // no object for an id or a reference).
+    // refuses it as too much too (SOAP_EOM), or, where Qt's reader finds ids
+    // or references in it, reads it within the budget (it makes no object
+    // for an id or a reference).
     RuntimeTooMuch,
     // The runtime alone read it, but what it read, written out, is more than
     // half the reply's budget (values shared by reference, copied where they
@@ -51,9 +52,10 @@ enum Excuse {
     // leads (SOAP_HREF) while every reference names an id of the reply; the
     // form reads the value where it is referred to.
     OtherType,
-    // Not XML to Qt's reader, and refused by the runtime alone: the form
-    // refuses it too, with the fault the runtime meets in what it is handed
-    // (the form up to the fault and a little of what follows).
+    // Not XML to Qt's reader, and refused by the runtime alone as a reader
+    // refuses what is not XML (notXmlError()): the form refuses it so too,
+    // with the fault the runtime meets in what it is handed (the form up to
+    // the fault and a little of what follows).
     NotXml,
     // The head names a package with attachments (MIME or DIME), which the
     // runtime reads as such; the calls refuse those (SOAP_MIME_ERROR).
@@ -101,6 +103,12 @@ extern const char *const ExcuseNames[Excuses];
 // Whether an excuse still compares the whole of both readings (up to what it
 // names), rather than leaving them apart.
 bool compares(Excuse e);
+
+// Whether a call's error is one a reader gives for text that is not XML: it
+// ends early, a tag stands where none may or is closed by another, a
+// character, reference or prefix XML does not allow, or a value cut off by
+// such a fault.
+bool notXmlError(int error);
 
 struct Verdict
 {

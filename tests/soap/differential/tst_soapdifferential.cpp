@@ -49,6 +49,7 @@ private slots:
     void initTestCase();
     void judgeNamesItsExcuses_data();
     void judgeNamesItsExcuses();
+    void excusesOnlyWhatTheyName();
     void independentVerdicts_data();
     void independentVerdicts();
     void shortReferences_data();
@@ -120,6 +121,11 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     Independent notXml;
     Independent referred = xml;
     referred.everyReferenceHasId = true;
+    Independent shared = referred;
+    shared.ids = 1;
+    shared.references = 2;
+    Independent sharedNotXml = shared;
+    sharedNotXml.xml = false;
     Independent references = xml;
     references.characterReference = true;
     Independent longName = xml;
@@ -189,10 +195,33 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     row("not XML, the runtime alone reads the server's fault", read(SOAP_TAG_MISMATCH),
         fault(read(SOAP_CLI_FAULT)), notXml, false);
     row("not XML, only the form reads it", read(0), read(SOAP_SYNTAX_ERROR), notXml, false);
+    row("not XML, both end early or at a tag", read(SOAP_TAG_MISMATCH), read(SOAP_EOF), notXml, true, NotXml);
+    row("not XML, a value cut off, a character XML does not allow", read(SOAP_TYPE), read(SOAP_UTF_ERROR), notXml,
+        true, NotXml);
+    row("not XML, the form reads a server's fault", fault(read(SOAP_CLI_FAULT)), read(SOAP_SYNTAX_ERROR), notXml,
+        false);
+    row("not XML, the form refuses it as too much", read(SOAP_EOM), read(SOAP_SYNTAX_ERROR), notXml, false);
+    row("not XML, the form misses a value", read(SOAP_MISSING_ID), read(SOAP_TAG_MISMATCH), notXml, false);
+    row("not XML, the runtime alone refuses its HTTP", read(SOAP_EOF), read(SOAP_HTTP_ERROR), notXml, false);
     row("XML the form calls a fault", read(SOAP_SYNTAX_ERROR), read(0), xml, false);
     row("XML, both refuse otherwise", read(SOAP_SYNTAX_ERROR), read(SOAP_TAG_MISMATCH), xml, false);
     row("the runtime alone out of the budget", read(SOAP_EOM), read(SOAP_EOM), xml, true);
-    row("the runtime alone out of the budget, the form reads", read(0), read(SOAP_EOM), xml, true, RuntimeTooMuch);
+    const auto recorded = [](Reading r, const QByteArray &record) {
+        r.outcome.record = record;
+        return r;
+    };
+    row("the runtime alone out of the budget, both refuse", recorded(read(SOAP_EOM), "fault a header 0"),
+        recorded(read(SOAP_EOM), "fault b"), xml, true, RuntimeTooMuch);
+    row("the runtime alone out of the budget, the form reads its ids and references", read(0), read(SOAP_EOM), shared,
+        true, RuntimeTooMuch);
+    row("the runtime alone out of the budget, the form reads what has no id or reference", read(0), read(SOAP_EOM),
+        xml, false);
+    row("the runtime alone out of the budget, the form reads past half the budget", pastBudget(read(0)),
+        read(SOAP_EOM), shared, false);
+    row("the runtime alone out of the budget, the form reads what is not XML", read(0), read(SOAP_EOM), sharedNotXml,
+        false);
+    row("the runtime alone out of the budget, the form refuses otherwise", read(SOAP_SYNTAX_ERROR), read(SOAP_EOM),
+        shared, false);
     row("the form too much, the runtime alone reads", read(SOAP_EOM), read(0), xml, false);
     row("past the budget written out", read(SOAP_EOM), pastBudget(read(0)), xml, true, PastBudget);
     row("past the budget written out, the form reads", read(0), pastBudget(read(0)), xml, false);
@@ -262,6 +291,132 @@ void TestSoapDifferential::judgeNamesItsExcuses()
     QCOMPARE(v.pass, pass);
     if (pass)
         QCOMPARE(int(v.excuse), excuse);
+}
+
+// Every pair of readings the judge lets apart, over the calls' codes and the
+// independent readers' verdicts that call for an excuse, is one its excuse
+// names: the runtime alone's result, and what the form may give there (as
+// the excuses' names say, written here, not taken from the judge).
+void TestSoapDifferential::excusesOnlyWhatTheyName()
+{
+    const int codes[] = {SOAP_OK,        SOAP_EOF,          SOAP_CLI_FAULT,  SOAP_SVR_FAULT,  SOAP_TAG_MISMATCH,
+                         SOAP_TYPE,      SOAP_SYNTAX_ERROR, SOAP_NO_TAG,     SOAP_MUSTUNDERSTAND, SOAP_NAMESPACE,
+                         SOAP_FAULT,     SOAP_EOM,          SOAP_DUPLICATE_ID, SOAP_MISSING_ID, SOAP_HREF,
+                         SOAP_HTTP_ERROR, SOAP_MIME_ERROR,  SOAP_VERSIONMISMATCH, SOAP_UTF_ERROR};
+    const QSet<int> notXmlCodes = {SOAP_EOF,     SOAP_TAG_MISMATCH, SOAP_TYPE,     SOAP_SYNTAX_ERROR,
+                                   SOAP_NO_TAG,  SOAP_NAMESPACE,    SOAP_UTF_ERROR};
+    const QSet<int> faultCodes = {SOAP_CLI_FAULT, SOAP_SVR_FAULT, SOAP_FAULT, SOAP_MUSTUNDERSTAND,
+                                  SOAP_VERSIONMISMATCH};
+    // Each code read with one record or another, past half the budget, with
+    // a literal: with a reference or the form's mark in its place, or under
+    // one prefix or another of a namespace (the server's fault for a fault's
+    // code).
+    const QByteArray literals[] = {"<x rx-reply-ref=\"missing\"/>", "<x href=\"#a\"/>", "<p0:x/>", "<p1:x/>"};
+    std::vector<Reading> readings;
+    for (const int code : codes) {
+        for (int variant = 0; variant < 7; ++variant) {
+            Reading r;
+            r.outcome.error = code;
+            r.outcome.record = (code == SOAP_OK ? "<r>" : "fault ") + QByteArray::number(variant == 1);
+            r.outcome.pastBudget = variant == 2;
+            if (variant >= 3) {
+                r.outcome.literal = literals[variant - 3];
+                r.outcome.serverFault = faultCodes.contains(code);
+            }
+            readings.push_back(r);
+        }
+    }
+    std::vector<Independent> verdicts(14);
+    for (std::size_t i = 1; i < verdicts.size(); ++i)
+        verdicts[i].xml = true;
+    verdicts[2].ids = 1;
+    verdicts[2].references = 2;
+    verdicts[2].everyReferenceHasId = true;
+    verdicts[3] = verdicts[2];
+    verdicts[3].idsAlikeAsCut = true;
+    verdicts[4].characterReference = true;
+    verdicts[5].longestName = SOAP_TAGLEN;
+    verdicts[6].namespaces = NamespaceCap + 1;
+    verdicts[7].mostAttributes = AttributeCap + 1;
+    verdicts[8].expandsPastBudget = true;
+    verdicts[9].otherNames = OtherNameCap + 1;
+    verdicts[10].namespaceUnderPrefixes = true;
+    verdicts[10].prefixes = {{"p0", "urn:x"}, {"p1", "urn:x"}};
+    verdicts[11].package = true;
+    verdicts[12].xml = false;
+    verdicts[12].mostWords = AttributeCap + 1;
+    verdicts[13] = verdicts[2];
+    verdicts[13].xml = false;
+
+    const auto named = [&](Excuse e, const Outcome &n, const Outcome &b, const Independent &ind,
+                           const Reading &shortReferences) {
+        switch (e) {
+        case Same:
+            return n == b;
+        case RuntimeTooMuch:
+            return b.error == SOAP_EOM
+                   && (n.error == SOAP_EOM
+                       || (n.error == SOAP_OK && !n.pastBudget && ind.xml && ind.ids + ind.references > 0));
+        case PastBudget:
+            return b.error == SOAP_OK && b.pastBudget && n.error == SOAP_EOM;
+        case Missed:
+            return b.error == SOAP_MISSING_ID && ind.xml && ind.everyReferenceHasId
+                   && (n.error == SOAP_OK || (n.error == SOAP_DUPLICATE_ID && ind.idsAlikeAsCut));
+        case OtherType:
+            return b.error == SOAP_HREF && ind.xml && ind.everyReferenceHasId && n.error == SOAP_OK;
+        case NotXml:
+            return !ind.xml && notXmlCodes.contains(b.error) && notXmlCodes.contains(n.error) && !b.serverFault
+                   && !n.serverFault;
+        case Attachments:
+            return ind.package && n.error == SOAP_MIME_ERROR;
+        case CharacterReferences:
+            return ind.characterReference && shortReferences.status == Reading::Ended && shortReferences.outcome == n;
+        case LongNames:
+            return ind.xml && ind.longestName > SOAP_TAGLEN - 1 && b.error != SOAP_OK && !b.serverFault
+                   && n.error == SOAP_OK;
+        case PastCaps:
+            return n.error == SOAP_EOM
+                   && (ind.xml ? ind.namespaces > NamespaceCap || ind.mostAttributes > AttributeCap
+                               : ind.mostWords > AttributeCap);
+        case Expands:
+            return ind.xml && ind.expandsPastBudget && b.error == SOAP_OK && n.error == SOAP_EOM;
+        case Marks:
+            return ind.xml && n.error == b.error && n.pastBudget == b.pastBudget;
+        case OtherNames:
+            return ind.xml && ind.otherNames > OtherNameCap && n.error == b.error && n.record == b.record;
+        case Prefixes:
+            return ind.xml && ind.namespaceUnderPrefixes && n.error == b.error && n.record == b.record;
+        default: // by the readings' status, not their results
+            return false;
+        }
+    };
+    Reading none;
+    none.status = Reading::Died;
+    int used[Excuses] = {};
+    QByteArray outside;
+    for (const Independent &ind : verdicts) {
+        for (const Reading &normal : readings) {
+            for (const Reading &bare : readings) {
+                for (const Reading &shortReferences : {none, normal}) {
+                    const Verdict v = judge(
+                        normal, bare, [&ind]() -> const Independent & { return ind; },
+                        [&shortReferences] { return shortReferences; });
+                    if (!v.pass)
+                        continue;
+                    ++used[v.excuse];
+                    if (!named(v.excuse, normal.outcome, bare.outcome, ind, shortReferences) && outside.size() < 2000)
+                        outside += QByteArray(ExcuseNames[v.excuse]) + ": form " + QByteArray::number(normal.outcome.error)
+                                   + ", runtime alone " + QByteArray::number(bare.outcome.error) + "\n";
+                }
+            }
+        }
+    }
+    QVERIFY2(outside.isEmpty(), outside.constData());
+    // Each excuse by results was met.
+    for (int e = 0; e < Excuses; ++e) {
+        if (e != RuntimeOutOfTime && e != RuntimeOverlap)
+            QVERIFY2(used[e] > 0, ExcuseNames[e]);
+    }
 }
 
 // What the readers that know nothing of the form see: ids and references as
