@@ -609,19 +609,19 @@ void TestSoapDifferential::sameResults()
     Tally *tally = family < 0 ? nullptr : &m_families[family][tag.endsWith(QLatin1String("-12:0")) ? 1 : 0];
     ++m_rowsRead;
     QByteArray failures;
-    // Every reading of the reply at once, as far as the readers go.
+    // Every reading of the reply at once, as far as the readers go: the
+    // runtime alone's first, the longest where it pays the square.
     std::vector<Request> requests;
-    for (const Operation *op : chosen) {
-        const int index = int(op - operations().data());
-        requests.push_back(Request{index, false, 0});
-        requests.push_back(Request{index, true, allowance(http.body.size())});
+    for (const bool bare : {true, false}) {
+        for (const Operation *op : chosen)
+            requests.push_back(Request{int(op - operations().data()), bare, bare ? allowance(http.body.size()) : 0});
     }
     const std::vector<Reading> readings = m_reader.read(requests, reply, budget);
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         const Operation *op = chosen[i];
-        const int index = requests[2 * i].operation;
-        const Reading &normal = readings[2 * i];
-        const Reading &bare = readings[2 * i + 1];
+        const int index = requests[i].operation;
+        const Reading &bare = readings[i];
+        const Reading &normal = readings[chosen.size() + i];
         ++m_readings;
         m_normalSeconds += normal.seconds;
         m_bareSeconds += bare.seconds;
