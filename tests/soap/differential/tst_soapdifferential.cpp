@@ -299,12 +299,12 @@ void TestSoapDifferential::judgeNamesItsExcuses()
 // the excuses' names say, written here, not taken from the judge).
 void TestSoapDifferential::excusesOnlyWhatTheyName()
 {
-    const int codes[] = {SOAP_OK,        SOAP_EOF,          SOAP_CLI_FAULT,  SOAP_SVR_FAULT,  SOAP_TAG_MISMATCH,
-                         SOAP_TYPE,      SOAP_SYNTAX_ERROR, SOAP_NO_TAG,     SOAP_MUSTUNDERSTAND, SOAP_NAMESPACE,
-                         SOAP_FAULT,     SOAP_EOM,          SOAP_DUPLICATE_ID, SOAP_MISSING_ID, SOAP_HREF,
-                         SOAP_HTTP_ERROR, SOAP_MIME_ERROR,  SOAP_VERSIONMISMATCH, SOAP_UTF_ERROR};
-    const QSet<int> notXmlCodes = {SOAP_EOF,     SOAP_TAG_MISMATCH, SOAP_TYPE,     SOAP_SYNTAX_ERROR,
-                                   SOAP_NO_TAG,  SOAP_NAMESPACE,    SOAP_UTF_ERROR};
+    const int codes[] = {SOAP_OK, SOAP_EOF, SOAP_CLI_FAULT, SOAP_SVR_FAULT, SOAP_TAG_MISMATCH, SOAP_TYPE,
+                         SOAP_SYNTAX_ERROR, SOAP_NO_TAG, SOAP_MUSTUNDERSTAND, SOAP_NAMESPACE, SOAP_FAULT, SOAP_EOM,
+                         SOAP_DUPLICATE_ID, SOAP_MISSING_ID, SOAP_HREF, SOAP_HTTP_ERROR, SOAP_MIME_ERROR,
+                         SOAP_VERSIONMISMATCH, SOAP_UTF_ERROR};
+    const QSet<int> notXmlCodes = {SOAP_EOF,    SOAP_TAG_MISMATCH, SOAP_TYPE,     SOAP_SYNTAX_ERROR,
+                                   SOAP_NO_TAG, SOAP_NAMESPACE,    SOAP_UTF_ERROR};
     const QSet<int> faultCodes = {SOAP_CLI_FAULT, SOAP_SVR_FAULT, SOAP_FAULT, SOAP_MUSTUNDERSTAND,
                                   SOAP_VERSIONMISMATCH};
     // Each code read with one record or another, past half the budget, with
@@ -405,8 +405,9 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
                         continue;
                     ++used[v.excuse];
                     if (!named(v.excuse, normal.outcome, bare.outcome, ind, shortReferences) && outside.size() < 2000)
-                        outside += QByteArray(ExcuseNames[v.excuse]) + ": form " + QByteArray::number(normal.outcome.error)
-                                   + ", runtime alone " + QByteArray::number(bare.outcome.error) + "\n";
+                        outside += QByteArray(ExcuseNames[v.excuse]) + ": form "
+                                   + QByteArray::number(normal.outcome.error) + ", runtime alone "
+                                   + QByteArray::number(bare.outcome.error) + "\n";
                 }
             }
         }
