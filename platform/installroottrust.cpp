@@ -619,23 +619,26 @@ QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, c
     return QString();
 }
 
-// settings.dat in a trusted root, opened as openSettingsFile() describes;
-// -1 with *refusal when it may not be used.
+// settings.dat in a trusted root, opened as openSettingsFile() describes
+// (made first when make is true); -1 with *refusal when it may not be used,
+// with *refusal empty when it is not there and not made.
 //
 // Closing any descriptor of a file drops every POSIX lock this process holds
 // on it, SQLite's among them (another connection of the process may hold
 // some): the file is made without being opened, and opened only as a path
 // (O_PATH), whose closing drops none.
-int openJudged(const QString& path, QString* refusal)
+int openJudged(const QString& path, bool make, QString* refusal)
 {
     const QByteArray native = QFile::encodeName(path);
     // An empty file is an empty database; anything there (a link too) stays.
-    if (::mknod(native.constData(), S_IFREG | 0600, 0) != 0 && errno != EEXIST) {
+    if (make && ::mknod(native.constData(), S_IFREG | 0600, 0) != 0 && errno != EEXIST) {
         *refusal = InstallRootTrust::tr("无法打开 %1：%2").arg(path, reasonOf(errno));
         return -1;
     }
     // A link is opened as itself, and nothing opened this way waits (a FIFO).
     const int fd = ::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && !make)
+        return -1;
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         *refusal = InstallRootTrust::tr("无法打开 %1：%2").arg(path, reasonOf(errno));
@@ -736,19 +739,26 @@ int openSettings(QString* path, QString* error, bool makeRoot)
         failWith(error, refused);
         return -1;
     }
-    const int fd = openJudged(*path, &refused);
-    if (fd < 0) {
+    // The store is judged first; a missing one is made only once the files
+    // beside it are judged, so that nothing is made beside a refused one.
+    int fd = openJudged(*path, false, &refused);
+    if (!refused.isEmpty()) {
         failWith(error, refused);
         return -1;
     }
     for (const char* side : { "-journal", "-wal", "-shm" }) {
         refused = refusalOfSideFile(*path + QLatin1String(side));
         if (!refused.isEmpty()) {
-            ::close(fd);
+            if (fd >= 0)
+                ::close(fd);
             failWith(error, refused);
             return -1;
         }
     }
+    if (fd < 0)
+        fd = openJudged(*path, true, &refused);
+    if (fd < 0)
+        failWith(error, refused);
     return fd;
 }
 

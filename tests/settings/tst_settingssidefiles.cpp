@@ -182,6 +182,7 @@ private slots:
     void sideFile_data();
     void sideFile();
     void logOfAStoreOpenElsewhere();
+    void nothingMadeBesideARefusedFile();
 
 private:
     QTranslator m_english;
@@ -373,6 +374,26 @@ void TestSettingsSideFiles::logOfAStoreOpenElsewhere()
         return !QTest::currentTestFailed();
     }));
     QCOMPARE(StoredSettings::stored(Key), Logged);
+}
+
+// A log left where the store is not there yet: refused before the store
+// is made, so nothing is made there.
+void TestSettingsSideFiles::nothingMadeBesideARefusedFile()
+{
+    TempInstallRoot root;
+    const QString log = root.filePath(QStringLiteral("settings.dat-wal"));
+    QVERIFY(writeFile(log, QByteArray(4096, 'x')));
+    QVERIFY(::chmod(QFile::encodeName(log).constData(), 0666) == 0);
+    QString why;
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, QStringLiteral("拒绝使用 %1：所有用户都能写入它").arg(log));
+    {
+        QRXSettings settings;
+        QVERIFY(!settings.OpenSettingFile());
+    }
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{ "settings.dat-wal" });
+    QCOMPARE(contentOf(log), QByteArray(4096, 'x'));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsSideFiles)
