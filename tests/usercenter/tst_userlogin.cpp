@@ -358,19 +358,25 @@ private slots:
     {
         QTest::addColumn<QString>("translation");
         QTest::addColumn<QString>("reason"); // %1: the root
-        QTest::newRow("Chinese") << QString() << t("拒绝使用 安装根目录 %1：所有用户都能写入它");
+        QTest::addColumn<bool>("withLog"); // the root owner-only, a log beside settings.dat any user can write
+        QTest::newRow("Chinese") << QString() << t("拒绝使用 安装根目录 %1：所有用户都能写入它") << false;
         QTest::newRow("English") << QStringLiteral(TAVRO_BINARY_DIR "/bin/langs/orbel_en.qm")
-                                 << QStringLiteral("refused to use the install root %1: any user can write it");
+                                 << QStringLiteral("refused to use the install root %1: any user can write it") << false;
+        QTest::newRow("a log, Chinese") << QString() << t("拒绝使用 %1/settings.dat-wal：所有用户都能写入它") << true;
+        QTest::newRow("a log, English") << QStringLiteral(TAVRO_BINARY_DIR "/bin/langs/orbel_en.qm")
+                                        << QStringLiteral("refused to use %1/settings.dat-wal: any user can write it") << true;
     }
 
     // $ORBEL_ROOT at a folder every user can write, sticky or not: another
     // user may have made settings.dat there first, naming the sites the
-    // account goes to. Nothing is read there and nothing sent; a box says
-    // why in the library's language.
+    // account goes to; or in an owner-only one, a log beside settings.dat
+    // another user could have written. Nothing is read there and nothing
+    // sent; a box says why in the library's language.
     void refusedInstallRoot()
     {
         QFETCH(QString, translation);
         QFETCH(QString, reason);
+        QFETCH(bool, withLog);
         QTranslator translator;
         if (!translation.isEmpty()) {
             QVERIFY2(translator.load(translation), qPrintable(translation));
@@ -384,9 +390,16 @@ private slots:
         // The run's store, naming the reply servers, in a folder like /tmp.
         QTemporaryDir room;
         const QString root = room.filePath(QStringLiteral("shared"));
-        QVERIFY(QDir().mkdir(root) && ::chmod(QFile::encodeName(root).constData(), 01777) == 0);
+        QVERIFY(QDir().mkdir(root) && ::chmod(QFile::encodeName(root).constData(), withLog ? 0700 : 01777) == 0);
         QVERIFY(QFile::copy(QFile::decodeName(fixtureRoot) + QStringLiteral("/settings.dat"),
                             root + QStringLiteral("/settings.dat")));
+        if (withLog) {
+            const QString wal = root + QStringLiteral("/settings.dat-wal");
+            QFile file(wal);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
+            file.close();
+            QVERIFY(::chmod(QFile::encodeName(wal).constData(), 0666) == 0);
+        }
         qputenv("ORBEL_ROOT", QFile::encodeName(root));
         m_login.setSoapReply(loginOk());
         m_product.setSoapReply(products("S1"));
