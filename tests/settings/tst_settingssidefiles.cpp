@@ -162,10 +162,13 @@ enum class Plant {
 QMap<QString, QByteArray> entriesOf(const QString& folder)
 {
     QMap<QString, QByteArray> entries;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         const QFileInfo info(folder + QLatin1Char('/') + name);
-        entries.insert(name, info.isSymLink() ? info.symLinkTarget().toUtf8() : info.isFile() ? contentOf(info.filePath()) : QByteArray("<folder>"));
+        entries.insert(name, info.isSymLink() ? info.symLinkTarget().toUtf8()
+                             : info.isFile()  ? contentOf(info.filePath())
+                                              : QByteArray("<folder>"));
     }
     return entries;
 }
