@@ -14,8 +14,28 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A folder that goes (as its owner may remove it) at the second look at it,
+// while lookedAt counts the looks.
+QByteArray g_goesAtSecondLook;
+int g_lookedAt = 0;
+
+} // namespace
+
+// Every lstat of the program and its libraries comes here first.
+extern "C" int lstat(const char* path, struct stat* st) noexcept
+{
+    using Lstat = int (*)(const char*, struct stat*);
+    static const Lstat system = reinterpret_cast<Lstat>(::dlsym(RTLD_NEXT, "lstat"));
+    if (!g_goesAtSecondLook.isEmpty() && g_goesAtSecondLook == path && ++g_lookedAt == 2)
+        ::rmdir(path);
+    return system(path, st);
+}
 
 namespace {
 
@@ -79,6 +99,7 @@ private slots:
     void privateGroupWithoutListing_data();
     void privateGroupWithoutListing();
     void missingRootInTheInterfaceLanguage();
+    void rootGoneWhileJudgedForReading();
 
 private:
     QTranslator m_english;
@@ -239,6 +260,29 @@ void TestInstallRootTrust::missingRootInTheInterfaceLanguage()
     QCOMPARE(InstallRootTrust::openSettingsFile(&path, &why), -1);
     QCOMPARE(why, QStringLiteral("cannot open the install root %1: no such file or folder").arg(root));
     QVERIFY(!QFileInfo::exists(root));
+}
+
+// A root judged only for reading a file in it is never made, even where it
+// goes between two looks at it: it is looked at once, and the walk that
+// follows finds it gone.
+void TestInstallRootTrust::rootGoneWhileJudgedForReading()
+{
+    QTemporaryDir room;
+    const QString root = room.filePath(QStringLiteral("Orbel"));
+    QVERIFY(madeAs(root, 0700));
+    TempInstallRoot guard;
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    g_goesAtSecondLook = QFile::encodeName(root);
+    g_lookedAt = 0;
+    QString why;
+    const bool may = InstallRootTrust::mayRead(root + QStringLiteral("/Version.txt"), &why);
+    g_goesAtSecondLook.clear();
+    if (g_lookedAt == 0)
+        QSKIP("this C library's lstat cannot be watched");
+    QVERIFY(g_lookedAt >= 2);
+    QVERIFY(!may);
+    QVERIFY(!QFileInfo::exists(root));
+    QVERIFY(why.contains(root));
 }
 
 QTEST_GUILESS_MAIN(TestInstallRootTrust)
