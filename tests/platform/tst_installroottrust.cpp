@@ -5,6 +5,7 @@
 // root said in the interface language.
 #include "installroottrust.h"
 
+#include "machineskip.h"
 #include "tempinstallroot.h"
 
 #include <QDir>
@@ -278,7 +279,7 @@ void TestInstallRootTrust::rootGoneWhileJudgedForReading()
     const bool may = InstallRootTrust::mayRead(root + QStringLiteral("/Version.txt"), &why);
     g_goesAtSecondLook.clear();
     if (g_lookedAt == 0)
-        QSKIP("this C library's lstat cannot be watched");
+        TAVRO_MACHINE_SKIP("this C library's lstat cannot be watched");
     QVERIFY(g_lookedAt >= 2);
     QVERIFY(!may);
     QVERIFY(!QFileInfo::exists(root));
