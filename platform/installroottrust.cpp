@@ -30,8 +30,10 @@ InstallRootTrust::GroupLookup g_lookup;
 QMutex g_modeChangeLock;
 InstallRootTrust::ModeChange g_modeChange;
 
-// getpwent walks process-wide state: callers hold g_lookupLock.
-bool systemGroup(quint32 gid, QVector<quint32>* members, QVector<quint32>* primaryOf)
+QMutex g_databaseLock;
+InstallRootTrust::AccountDatabase g_database;
+
+bool systemGroup(quint32 gid, QByteArray* name, QList<QByteArray>* members)
 {
     struct group grp;
     struct group* found = nullptr;
@@ -42,19 +44,80 @@ bool systemGroup(quint32 gid, QVector<quint32>* members, QVector<quint32>* prima
         buffer.resize(buffer.size() * 2);
     if (rc != 0 || !found)
         return false;
-    std::vector<char> userBuffer(16384);
-    for (char** name = grp.gr_mem; name && *name; ++name) {
-        struct passwd pw;
-        struct passwd* user = nullptr;
-        const bool known = ::getpwnam_r(*name, &pw, userBuffer.data(), userBuffer.size(), &user) == 0 && user;
-        members->append(known ? quint32(user->pw_uid) : InstallRootTrust::NoUser);
-    }
+    *name = QByteArray(grp.gr_name);
+    for (char** member = grp.gr_mem; member && *member; ++member)
+        members->append(QByteArray(*member));
+    return true;
+}
+
+bool systemUserNamed(const QByteArray& name, quint32* uid)
+{
+    struct passwd pw;
+    struct passwd* user = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwnam_r(name.constData(), &pw, buffer.data(), buffer.size(), &user) != 0 || !user)
+        return false;
+    *uid = quint32(user->pw_uid);
+    return true;
+}
+
+bool systemUser(quint32 uid, QByteArray* name, quint32* gid)
+{
+    struct passwd pw;
+    struct passwd* user = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid_t(uid), &pw, buffer.data(), buffer.size(), &user) != 0 || !user)
+        return false;
+    *name = QByteArray(user->pw_name);
+    *gid = quint32(user->pw_gid);
+    return true;
+}
+
+// getpwent walks process-wide state: callers hold g_lookupLock.
+void systemListUsers(const std::function<void(quint32 uid, quint32 gid)>& each)
+{
     ::setpwent();
-    while (const struct passwd* pw = ::getpwent()) {
-        if (pw->pw_gid == gid_t(gid))
-            primaryOf->append(quint32(pw->pw_uid));
-    }
+    while (const struct passwd* pw = ::getpwent())
+        each(quint32(pw->pw_uid), quint32(pw->pw_gid));
     ::endpwent();
+}
+
+// What the account database says of gid, as GroupLookup answers, for uid.
+// Who has a group as primary group only a full listing of the users could
+// say, and a directory service may list none of its users. The user's own
+// entry says whether it is the user's; a group bearing the user's name is
+// the user's private group by the convention that makes one for every user,
+// and no other user's as far as the system lists users. A group of any
+// other name could be the primary group of a user no listing shows.
+bool systemGroupOf(quint32 uid, quint32 gid, QVector<quint32>* members, QVector<quint32>* primaryOf)
+{
+    InstallRootTrust::AccountDatabase db;
+    {
+        QMutexLocker lock(&g_databaseLock);
+        db = g_database;
+    }
+    QByteArray groupName;
+    QList<QByteArray> memberNames;
+    if (!(db.group ? db.group(gid, &groupName, &memberNames) : systemGroup(gid, &groupName, &memberNames)))
+        return false;
+    for (const QByteArray& name : qAsConst(memberNames)) {
+        quint32 id = InstallRootTrust::NoUser;
+        if (!(db.userNamed ? db.userNamed(name, &id) : systemUserNamed(name, &id)))
+            id = InstallRootTrust::NoUser;
+        members->append(id);
+    }
+    QByteArray userName;
+    quint32 primary = 0;
+    if (!(db.user ? db.user(uid, &userName, &primary) : systemUser(uid, &userName, &primary)) || primary != gid)
+        return true;
+    primaryOf->append(uid);
+    if (groupName != userName)
+        primaryOf->append(InstallRootTrust::NoUser);
+    const auto each = [uid, gid, primaryOf](quint32 id, quint32 group) {
+        if (group == gid && id != uid)
+            primaryOf->append(id);
+    };
+    db.listUsers ? db.listUsers(each) : systemListUsers(each);
     return true;
 }
 
@@ -76,6 +139,41 @@ QString userName(uid_t uid)
     if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found)
         return QString::fromLocal8Bit(pw.pw_name);
     return QString::number(uid);
+}
+
+// What errno says, in the interface language.
+QString reasonOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return InstallRootTrust::tr("没有这个文件或文件夹");
+    case EACCES:
+        return InstallRootTrust::tr("没有权限");
+    case EPERM:
+        return InstallRootTrust::tr("不允许这样做");
+    case ENOTDIR:
+        return InstallRootTrust::tr("路径中有一处不是文件夹");
+    case ELOOP:
+        return InstallRootTrust::tr("符号链接太多");
+    case ENAMETOOLONG:
+        return InstallRootTrust::tr("名称太长");
+    case EROFS:
+        return InstallRootTrust::tr("文件系统只读");
+    case ENOSPC:
+        return InstallRootTrust::tr("磁盘已满");
+    case EDQUOT:
+        return InstallRootTrust::tr("超出磁盘配额");
+    case EIO:
+        return InstallRootTrust::tr("输入输出错误");
+    case EMFILE:
+    case ENFILE:
+        return InstallRootTrust::tr("打开的文件太多");
+    case ENOMEM:
+        return InstallRootTrust::tr("内存不足");
+    default:
+        break;
+    }
+    return InstallRootTrust::tr("系统错误 %1").arg(error);
 }
 
 // Root owns what every user's paths pass through (/, /home) and may write
@@ -386,9 +484,9 @@ QString refusalOfRoot(const QString& root, bool make)
     const QString what = InstallRootTrust::tr("安装根目录 %1").arg(root);
     const QByteArray native = QFile::encodeName(root);
     struct stat st;
-    if (!make && ::lstat(native.constData(), &st) != 0)
-        return InstallRootTrust::tr("无法打开 %1：%2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
     if (::lstat(native.constData(), &st) != 0) {
+        if (!make)
+            return InstallRootTrust::tr("无法打开 %1：%2").arg(what, reasonOf(errno));
         // Nothing is made where another user could change the way: the way
         // to the deepest folder that is there, and that folder (sticky or
         // not: only the name made in it must stay ours), are judged first.
@@ -409,7 +507,7 @@ QString refusalOfRoot(const QString& root, bool make)
             missing.prepend(folder);
         for (const QString& folder : missing) {
             if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-                return InstallRootTrust::tr("无法创建 %1").arg(what);
+                return InstallRootTrust::tr("无法创建 %1：%2").arg(what, reasonOf(errno));
         }
     }
     QByteArray resolved;
@@ -496,56 +594,114 @@ QString refusalOfFolder(const QString& folder)
     return QString();
 }
 
-// settings.dat in a trusted root, opened as openSettingsFile() describes;
-// -1 with *refusal when it may not be used.
+// Why a file opened as a path (fd, st) in a trusted root may not be used:
+// a link, not a regular file, another user's, or one another user can write.
+QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return InstallRootTrust::tr("拒绝使用 %1：它是符号链接").arg(path);
+    if (!S_ISREG(st.st_mode))
+        return InstallRootTrust::tr("拒绝使用 %1：它不是普通文件").arg(path);
+    if (!trustedOwner(st.st_uid))
+        return InstallRootTrust::tr("拒绝使用 %1：它属于其他用户").arg(path);
+    // The access list is read through the descriptor; without /proc,
+    // through the name, which must still lead to what was opened.
+    QByteArray listOf = "/proc/self/fd/" + QByteArray::number(fd);
+    struct stat there;
+    if (::stat(listOf.constData(), &there) != 0 || there.st_dev != st.st_dev || there.st_ino != st.st_ino)
+        listOf = native;
+    Distrust writers = writersOf(-1, listOf, st);
+    if (listOf == native
+        && (::lstat(native.constData(), &there) != 0 || there.st_dev != st.st_dev || there.st_ino != st.st_ino))
+        writers = { Distrust::Unreadable, 0 };
+    if (writers.kind != Distrust::None)
+        return refusalOfWriters(path, writers, native);
+    return QString();
+}
+
+// settings.dat in a trusted root, opened as openSettingsFile() describes
+// (made first when make is true); -1 with *refusal when it may not be used,
+// with *refusal empty when it is not there and not made.
 //
 // Closing any descriptor of a file drops every POSIX lock this process holds
 // on it, SQLite's among them (another connection of the process may hold
 // some): the file is made without being opened, and opened only as a path
 // (O_PATH), whose closing drops none.
-int openJudged(const QString& path, QString* refusal)
+int openJudged(const QString& path, bool make, QString* refusal)
 {
     const QByteArray native = QFile::encodeName(path);
     // An empty file is an empty database; anything there (a link too) stays.
-    if (::mknod(native.constData(), S_IFREG | 0600, 0) != 0 && errno != EEXIST) {
-        *refusal = InstallRootTrust::tr("无法打开 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (make && ::mknod(native.constData(), S_IFREG | 0600, 0) != 0 && errno != EEXIST) {
+        *refusal = InstallRootTrust::tr("无法打开 %1：%2").arg(path, reasonOf(errno));
         return -1;
     }
     // A link is opened as itself, and nothing opened this way waits (a FIFO).
     const int fd = ::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && !make)
+        return -1;
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
-        *refusal = InstallRootTrust::tr("无法打开 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        *refusal = InstallRootTrust::tr("无法打开 %1：%2").arg(path, reasonOf(errno));
         if (fd >= 0)
             ::close(fd);
         return -1;
     }
-    QString refused;
-    if (S_ISLNK(st.st_mode))
-        refused = InstallRootTrust::tr("拒绝使用 %1：它是符号链接").arg(path);
-    else if (!S_ISREG(st.st_mode))
-        refused = InstallRootTrust::tr("拒绝使用 %1：它不是普通文件").arg(path);
-    else if (!trustedOwner(st.st_uid))
-        refused = InstallRootTrust::tr("拒绝使用 %1：它属于其他用户").arg(path);
-    else {
-        // The access list is read through the descriptor; without /proc,
-        // through the name, which must still lead to what was opened.
-        QByteArray listOf = "/proc/self/fd/" + QByteArray::number(fd);
-        struct stat there;
-        if (::stat(listOf.constData(), &there) != 0 || there.st_dev != st.st_dev || there.st_ino != st.st_ino)
-            listOf = native;
-        Distrust writers = writersOf(-1, listOf, st);
-        if (listOf == native
-            && (::lstat(native.constData(), &there) != 0 || there.st_dev != st.st_dev || there.st_ino != st.st_ino))
-            writers = { Distrust::Unreadable, 0 };
-        if (writers.kind != Distrust::None)
-            refused = refusalOfWriters(path, writers, native);
-    }
+    const QString refused = refusalOfOpened(path, native, fd, st);
     if (refused.isEmpty())
         return fd;
     ::close(fd);
     *refusal = refused;
     return -1;
+}
+
+// A file SQLite opens by name beside settings.dat (its rollback journal,
+// write-ahead log or the log's index), judged as settings.dat is when it is
+// there: what SQLite finds there it reads, rolls into the store or follows.
+// One that is not there SQLite makes itself, as the user, with the store's
+// mode; in a trusted root no other user can put one there first. Opened as
+// a path only, so that closing it drops none of this process's locks (the
+// log's index holds SQLite's).
+QString refusalOfSideFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return QString();
+        return InstallRootTrust::tr("无法打开 %1：%2").arg(path, reasonOf(errno));
+    }
+    struct stat st;
+    const QString refused = ::fstat(fd, &st) != 0
+                                ? InstallRootTrust::tr("无法打开 %1：%2").arg(path, reasonOf(errno))
+                                : refusalOfOpened(path, native, fd, st);
+    ::close(fd);
+    return refused;
+}
+
+// Where path leads, links on the way resolved as far as it is there; the
+// rest of it as it is written.
+QString resolvedPath(const QString& path)
+{
+    QString absolute = path;
+    if (!absolute.startsWith(QLatin1Char('/')))
+        absolute = QDir::currentPath() + QLatin1Char('/') + absolute;
+    QString there = absolute;
+    QString rest;
+    for (;;) {
+        char resolved[PATH_MAX];
+        if (::realpath(QFile::encodeName(there).constData(), resolved))
+            return QDir::cleanPath(QFile::decodeName(resolved) + rest);
+        const int cut = there.lastIndexOf(QLatin1Char('/'));
+        if (cut <= 0)
+            return QDir::cleanPath(absolute);
+        rest.prepend(there.mid(cut));
+        there.truncate(cut);
+    }
+}
+
+bool within(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(inRoot(folder, QString()));
 }
 
 bool failWith(QString* error, const QString& why)
@@ -572,27 +728,53 @@ bool InstallRootTrust::ensureFolder(const QString& name, QString* error)
     return refused.isEmpty() || failWith(error, refused);
 }
 
-int InstallRootTrust::openSettingsFile(QString* path, QString* error)
+namespace {
+
+int openSettings(QString* path, QString* error, bool makeRoot)
 {
     const QString root = Rootkeeper().GetRootDir();
-    *path = inRoot(root, QLatin1String(SettingsFileName));
-    // The default root is made here too; one $ORBEL_ROOT names must be
-    // there already (the store never made one).
-    QString refused = refusalOfRoot(root, qEnvironmentVariableIsEmpty("ORBEL_ROOT"));
+    *path = inRoot(root, QLatin1String(InstallRootTrust::SettingsFileName));
+    QString refused = refusalOfRoot(root, makeRoot);
     if (!refused.isEmpty()) {
         failWith(error, refused);
         return -1;
     }
-    const int fd = openJudged(*path, &refused);
+    // The store is judged first; a missing one is made only once the files
+    // beside it are judged, so that nothing is made beside a refused one.
+    int fd = openJudged(*path, false, &refused);
+    if (!refused.isEmpty()) {
+        failWith(error, refused);
+        return -1;
+    }
+    for (const char* side : { "-journal", "-wal", "-shm" }) {
+        refused = refusalOfSideFile(*path + QLatin1String(side));
+        if (!refused.isEmpty()) {
+            if (fd >= 0)
+                ::close(fd);
+            failWith(error, refused);
+            return -1;
+        }
+    }
+    if (fd < 0)
+        fd = openJudged(*path, true, &refused);
     if (fd < 0)
         failWith(error, refused);
     return fd;
 }
 
+} // namespace
+
+int InstallRootTrust::openSettingsFile(QString* path, QString* error)
+{
+    // The default root is made here too; one $ORBEL_ROOT names must be
+    // there already (the store never made one).
+    return openSettings(path, error, qEnvironmentVariableIsEmpty("ORBEL_ROOT"));
+}
+
 bool InstallRootTrust::ensureSettingsFile(QString* error)
 {
     QString path;
-    const int fd = openSettingsFile(&path, error);
+    const int fd = openSettings(&path, error, true);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -602,7 +784,13 @@ bool InstallRootTrust::ensureSettingsFile(QString* error)
 bool InstallRootTrust::mayRead(const QString& path, QString* error)
 {
     const QString root = Rootkeeper().GetRootDir();
-    if (!QDir::cleanPath(QDir(path).absolutePath()).startsWith(inRoot(root, QString())))
+    // Written either way, through links or not, a path in the root is one.
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString realRoot = resolvedPath(root);
+    const QString cleanPath = QDir::cleanPath(QDir(path).absolutePath());
+    const QString realPath = resolvedPath(path);
+    if (!within(cleanPath, cleanRoot) && !within(realPath, realRoot) && !within(cleanPath, realRoot)
+        && !within(realPath, cleanRoot))
         return true;
     const QString refused = refusalOfRoot(root, false);
     return refused.isEmpty() || failWith(error, refused);
@@ -614,7 +802,7 @@ bool InstallRootTrust::isPrivateGroup(quint32 uid, quint32 gid)
     QVector<quint32> primaryOf;
     {
         QMutexLocker lock(&g_lookupLock);
-        if (!(g_lookup ? g_lookup(gid, &members, &primaryOf) : systemGroup(gid, &members, &primaryOf)))
+        if (!(g_lookup ? g_lookup(gid, &members, &primaryOf) : systemGroupOf(uid, gid, &members, &primaryOf)))
             return false;
     }
     auto onlyUser = [uid](const QVector<quint32>& ids) {
@@ -627,6 +815,12 @@ void InstallRootTrust::setGroupLookup(const GroupLookup& lookup)
 {
     QMutexLocker lock(&g_lookupLock);
     g_lookup = lookup;
+}
+
+void InstallRootTrust::setAccountDatabase(const AccountDatabase& database)
+{
+    QMutexLocker lock(&g_databaseLock);
+    g_database = database;
 }
 
 void InstallRootTrust::setModeChange(const ModeChange& change)

@@ -3,7 +3,9 @@
 
 #include "rxcommonexport.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 #include <QVector>
 
@@ -50,24 +52,32 @@ public:
 
     // The root as ensureRoot() judges it (made when missing only if it is
     // the default one: one $ORBEL_ROOT names must be there), then
-    // settings.dat in it, made owner-only when missing, opened without
-    // following a link and judged on what was opened: a regular file of the
-    // user's (or root's) that no other user can write. The root being
-    // trusted, no other user can put another file under that name
-    // afterwards. Returns a descriptor opened as a path only (O_PATH), the
-    // caller's to close: closing it drops none of this process's locks on
-    // the file. -1 when refused or not opened, with *error saying why.
+    // settings.dat in it, made owner-only when
+    // missing, opened without following a link and judged on what was
+    // opened: a regular file of the user's (or root's) that no other user
+    // can write. SQLite opens the files beside it by name (its "-journal",
+    // "-wal" and "-shm"): each one there is judged the same way. The root
+    // being trusted, no other user can put another file under any of these
+    // names afterwards. Returns a descriptor opened as a path only (O_PATH),
+    // the caller's to close: closing it drops none of this process's locks
+    // on the file. -1 when refused or not opened, with *error saying why.
     static int openSettingsFile(QString* path, QString* error);
-    // The same, for a caller that only asks whether it may be used.
+    // The same, for a caller that only asks whether it may be used before
+    // it signs in; the root, default or named, is made as ensureRoot()
+    // makes it, so both deliverables' sign-ins treat a missing root alike.
     static bool ensureSettingsFile(QString* error = nullptr);
 
     // Whether a file at path (native) may be read: one outside the install
-    // root may; one in it only while the root is trusted, judged as
-    // ensureRoot() judges it (nothing is made).
+    // root may; one in it (links on the way to either resolved) only while
+    // the root is trusted, judged as ensureRoot() judges it (nothing is
+    // made).
     static bool mayRead(const QString& path, QString* error = nullptr);
 
     // Whether gid is uid's own private group: the user's primary group,
-    // no other user's primary group, and listing no other member.
+    // bearing the user's name (a user private group, known without listing
+    // every user, which a directory service may not do), listing no other
+    // member, and no other user's primary group as far as the system lists
+    // users.
     static bool isPrivateGroup(quint32 uid, quint32 gid);
 
     // What the account database says of a group: false when it does not
@@ -78,6 +88,22 @@ public:
     static constexpr quint32 NoUser = 0xffffffffu;
     // Test seam: replaces the account database (empty function restores it).
     RXCOMMON_TEST_SEAM static void setGroupLookup(const GroupLookup& lookup);
+
+    // The account database as getgrgid, getpwnam, getpwuid and getpwent
+    // answer, for isPrivateGroup() when no GroupLookup replaces it.
+    struct AccountDatabase
+    {
+        // A group's name and the names it lists as members.
+        std::function<bool(quint32 gid, QByteArray* name, QList<QByteArray>* members)> group;
+        std::function<bool(const QByteArray& name, quint32* uid)> userNamed;
+        // A user's name and primary group.
+        std::function<bool(quint32 uid, QByteArray* name, quint32* gid)> user;
+        // Every user the database lists, with its primary group.
+        std::function<void(const std::function<void(quint32 uid, quint32 gid)>& each)> listUsers;
+    };
+    // Test seam: replaces the system's account database (a default one
+    // restores it).
+    RXCOMMON_TEST_SEAM static void setAccountDatabase(const AccountDatabase& database);
 
     // Changes an open folder's mode, as fchmod does (0 or -1 with errno).
     using ModeChange = std::function<int(int fd, mode_t mode)>;

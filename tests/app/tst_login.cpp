@@ -10,6 +10,7 @@
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"
 #include "qrxsettings.h"
+#include "qrxsettings_p.h"
 #include "storedsettings.h"
 #include "tavroresources.h"
 
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QValidator>
 #include <QtTest>
 
@@ -120,6 +123,8 @@ private slots:
     void prefixedLoginReplySignsIn();
     void refusedInstallRoot_data();
     void refusedInstallRoot();
+    void missingInstallRoot_data();
+    void missingInstallRoot();
     void emptyFields_data();
     void emptyFields();
     void hashFailureSendsNothing();
@@ -591,6 +596,57 @@ void TestLogin::refusedInstallRoot()
     QCOMPARE(boxes.at(0).icon, QMessageBox::Warning);
     QCOMPARE(m_standin.requestLog().size(), 0);
     QVERIFY(!QFileInfo::exists(root + "/Update"));
+}
+
+namespace {
+// The default rows of a new store in missingInstallRoot().
+QList<QRXSettingsPrivate::Row> s_sites;
+} // namespace
+
+void TestLogin::missingInstallRoot_data()
+{
+    QTest::addColumn<bool>("underAFile"); // where no folder can be made
+    QTest::addColumn<QString>("reason");  // %1: the root; empty: signed in
+    QTest::newRow("made") << false << QString();
+    QTest::newRow("under a file") << true << u("无法创建 安装根目录 %1：路径中有一处不是文件夹");
+}
+
+// $ORBEL_ROOT at a folder not there yet: made owner-only, and the account
+// signs in, as in the library's sign-in; where it cannot be made, the box
+// says why in the interface language, the system's reason too.
+void TestLogin::missingInstallRoot()
+{
+    QFETCH(bool, underAFile);
+    QFETCH(QString, reason);
+    // A new store names the stand-in.
+    s_sites = { { "OrbelUserCenterSite", m_standin.baseUrl() }, { "OrbelProductSite", m_standin.baseUrl() } };
+    QRXSettingsPrivate::SetDefaultRowsSource([] { return s_sites; });
+    const auto restore = qScopeGuard([] { QRXSettingsPrivate::SetDefaultRowsSource(nullptr); });
+    QTemporaryDir room;
+    if (underAFile)
+        QVERIFY(QFile(room.filePath("new")).open(QIODevice::WriteOnly));
+    const QString root = room.filePath("new/Orbel");
+    // The page takes the sites of the run's store (init()) as it opens; the
+    // root then goes missing.
+    CLogin* page = newPage();
+    fill(page, "MekorIII", "demo", "demo1234", false);
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    QSignalSpy done(page, SIGNAL(loginDone(int)));
+    QList<Box> boxes;
+    ModalBoxWatcher watcher;
+    watcher.answerDialog(recordBox(&boxes));
+    page->onlogin();
+    if (reason.isEmpty()) {
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), 0);
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(root).constData(), &st) == 0 && S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        return;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0).text, u("登录错误：") + reason.arg(root));
+    QCOMPARE(m_standin.requestLog().size(), 0);
 }
 
 void TestLogin::emptyFields_data()

@@ -218,6 +218,8 @@ private slots:
     void otherProgramsWriteAsBefore();
     void storeOfAnotherProgramGetsStamps();
     void storeOfThePreviousBuildKeepsItsStamps();
+    void previousBuildsStampsSeveralToAKey_data();
+    void previousBuildsStampsSeveralToAKey();
     void readOnlyStoreWithoutStampsReads_data();
     void readOnlyStoreWithoutStampsReads();
     void busyStoreWithoutStampsIsNotHeld();
@@ -660,6 +662,42 @@ void TestQRXSettings::storeOfThePreviousBuildKeepsItsStamps()
     QVERIFY(stampOf(file, "OrbelProductSite") > stampOf(file, "OrbelLanguage"));
     QVERIFY(stampOf(file, "OrbelHotkey") > stampOf(file, "OrbelLanguage"));
     QCOMPARE(rowsOf(file, "setting_stamp", "stamp").size(), 3);
+}
+
+void TestQRXSettings::previousBuildsStampsSeveralToAKey_data()
+{
+    QTest::addColumn<QStringList>("stamps"); // of OrbelLanguage, in the order of the table
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("the latest first") << QStringList{ "2461000.75", "2461000.25" } << "2461000.75";
+    QTest::newRow("the latest last") << QStringList{ "2461000.25", "2461000.75" } << "2461000.75";
+    QTest::newRow("the latest between") << QStringList{ "2461000.5", "2461000.75", "2461000.25" } << "2461000.75";
+    QTest::newRow("one without a time") << QStringList{ "2461000.25", "NULL" } << "2461000.25";
+}
+
+// The previous build's table had no key: two of its programs writing one
+// key at once could each leave a row. Keyed, the table keeps one stamp a
+// key, the latest, so no delayed write made before it lands over a later
+// write.
+void TestQRXSettings::previousBuildsStampsSeveralToAKey()
+{
+    QFETCH(QStringList, stamps);
+    QFETCH(QString, kept);
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QString error;
+    QVERIFY2(createdByThePreviousBuild(file, &error), qPrintable(error));
+    QStringList rows{ "DELETE FROM setting_stamp WHERE item='OrbelLanguage'" };
+    for (const QString& stamp : stamps)
+        rows.append(QStringLiteral("INSERT INTO setting_stamp VALUES('OrbelLanguage', %1)").arg(stamp));
+    QVERIFY2(plainSql(file, rows, &error), qPrintable(error));
+    const QStringList others = rowsOf(file, "setting_stamp", "stamp").filter(QRegularExpression("^(?!OrbelLanguage=)"));
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QCOMPARE(store.GetOrbelLanguage(), QString("de"));
+    }
+    QVERIFY(stampsKeyed(file));
+    QCOMPARE(rowsOf(file, "setting_stamp", "stamp"), QStringList(others) << "OrbelLanguage=" + kept);
 }
 
 void TestQRXSettings::readOnlyStoreWithoutStampsReads_data()

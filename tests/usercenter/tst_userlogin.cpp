@@ -7,6 +7,7 @@
 #include "modalboxwatcher.h"
 #include "qrxcheckbox.h"
 #include "qrxlineedit.h"
+#include "qrxsettings_p.h"
 #include "qrxuserlogin.h"
 #include "storedsettings.h"
 #include "usercenterfixture.h"
@@ -62,6 +63,9 @@ T *child(QWidget *dialog, const char *name)
 {
     return dialog->findChild<T *>(QLatin1String(name));
 }
+
+// The default rows of a new store in missingInstallRoot().
+QList<QRXSettingsPrivate::Row> s_sites;
 
 } // namespace
 
@@ -354,19 +358,25 @@ private slots:
     {
         QTest::addColumn<QString>("translation");
         QTest::addColumn<QString>("reason"); // %1: the root
-        QTest::newRow("Chinese") << QString() << t("拒绝使用 安装根目录 %1：所有用户都能写入它");
+        QTest::addColumn<bool>("withLog"); // the root owner-only, a log beside settings.dat any user can write
+        QTest::newRow("Chinese") << QString() << t("拒绝使用 安装根目录 %1：所有用户都能写入它") << false;
         QTest::newRow("English") << QStringLiteral(TAVRO_BINARY_DIR "/bin/langs/orbel_en.qm")
-                                 << QStringLiteral("refused to use the install root %1: any user can write it");
+                                 << QStringLiteral("refused to use the install root %1: any user can write it") << false;
+        QTest::newRow("a log, Chinese") << QString() << t("拒绝使用 %1/settings.dat-wal：所有用户都能写入它") << true;
+        QTest::newRow("a log, English") << QStringLiteral(TAVRO_BINARY_DIR "/bin/langs/orbel_en.qm")
+                                        << QStringLiteral("refused to use %1/settings.dat-wal: any user can write it") << true;
     }
 
     // $ORBEL_ROOT at a folder every user can write, sticky or not: another
     // user may have made settings.dat there first, naming the sites the
-    // account goes to. Nothing is read there and nothing sent; a box says
-    // why in the library's language.
+    // account goes to; or in an owner-only one, a log beside settings.dat
+    // another user could have written. Nothing is read there and nothing
+    // sent; a box says why in the library's language.
     void refusedInstallRoot()
     {
         QFETCH(QString, translation);
         QFETCH(QString, reason);
+        QFETCH(bool, withLog);
         QTranslator translator;
         if (!translation.isEmpty()) {
             QVERIFY2(translator.load(translation), qPrintable(translation));
@@ -380,9 +390,16 @@ private slots:
         // The run's store, naming the reply servers, in a folder like /tmp.
         QTemporaryDir room;
         const QString root = room.filePath(QStringLiteral("shared"));
-        QVERIFY(QDir().mkdir(root) && ::chmod(QFile::encodeName(root).constData(), 01777) == 0);
+        QVERIFY(QDir().mkdir(root) && ::chmod(QFile::encodeName(root).constData(), withLog ? 0700 : 01777) == 0);
         QVERIFY(QFile::copy(QFile::decodeName(fixtureRoot) + QStringLiteral("/settings.dat"),
                             root + QStringLiteral("/settings.dat")));
+        if (withLog) {
+            const QString wal = root + QStringLiteral("/settings.dat-wal");
+            QFile file(wal);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
+            file.close();
+            QVERIFY(::chmod(QFile::encodeName(wal).constData(), 0666) == 0);
+        }
         qputenv("ORBEL_ROOT", QFile::encodeName(root));
         m_login.setSoapReply(loginOk());
         m_product.setSoapReply(products("S1"));
@@ -401,6 +418,80 @@ private slots:
                                                   + reason.arg(root));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         // Nor without a window.
+        QString error;
+        QVERIFY(!QRXUserLogin::AutoLogin(error));
+        QCOMPARE(error, reason.arg(root));
+        QCOMPARE(m_login.requestCount(), before);
+    }
+
+    void missingInstallRoot_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<bool>("underAFile"); // where no folder can be made
+        QTest::addColumn<QString>("reason");   // %1: the root; empty: signed in
+        QTest::newRow("made") << QString() << false << QString();
+        QTest::newRow("under a file, Chinese") << QString() << true
+                                               << t("无法创建 安装根目录 %1：路径中有一处不是文件夹");
+        QTest::newRow("under a file, English")
+            << QStringLiteral(TAVRO_BINARY_DIR "/bin/langs/orbel_en.qm") << true
+            << QStringLiteral("cannot create the install root %1: a part of the path is not a folder");
+    }
+
+    // $ORBEL_ROOT at a folder not there yet: the sign-in makes it, owner-only,
+    // and signs in (the login and the product requests are sent), as
+    // TavroDiag's does; where it cannot be made, the box says
+    // why in the library's language, the system's reason too.
+    void missingInstallRoot()
+    {
+        QFETCH(QString, translation);
+        QFETCH(bool, underAFile);
+        QFETCH(QString, reason);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY2(translator.load(translation), qPrintable(translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const QByteArray fixtureRoot = qgetenv("ORBEL_ROOT");
+        const auto restore = qScopeGuard([&] {
+            qputenv("ORBEL_ROOT", fixtureRoot);
+            QCoreApplication::removeTranslator(&translator);
+            QRXSettingsPrivate::SetDefaultRowsSource(nullptr);
+        });
+        // A new store names the reply servers.
+        s_sites = { { "OrbelUserCenterSite", QString::fromLatin1(m_login.url()) },
+                    { "OrbelProductSite", QString::fromLatin1(m_product.url()) },
+                    { "OrbelSite", QString::fromLatin1(m_message.url()) } };
+        QRXSettingsPrivate::SetDefaultRowsSource([] { return s_sites; });
+        QTemporaryDir room;
+        if (underAFile)
+            QVERIFY(QFile(room.filePath(QStringLiteral("new"))).open(QIODevice::WriteOnly));
+        const QString root = room.filePath(QStringLiteral("new/Orbel"));
+        qputenv("ORBEL_ROOT", QFile::encodeName(root));
+        m_login.setSoapReply(loginOk());
+        m_product.setSoapReply(products("S1"));
+        QString prompt;
+        QRXUserLogin dialog(nullptr, prompt);
+        child<QRXLineEdit>(&dialog, "txtAccount")->setText(QStringLiteral("ann"));
+        child<QRXLineEdit>(&dialog, "txtPassword")->setText(QStringLiteral("pw"));
+        ModalBoxWatcher watcher;
+        watcher.answerMessageBox(QMessageBox::Ok);
+        const int before = m_login.requestCount();
+        const int productsBefore = m_product.requestCount();
+        QTest::mouseClick(child<QPushButton>(&dialog, "btnLogin"), Qt::LeftButton);
+        if (reason.isEmpty()) {
+            QCOMPARE(watcher.seen().size(), 0);
+            QCOMPARE(m_login.requestCount(), before + 1);
+            QCOMPARE(m_product.requestCount(), productsBefore + 1);
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(root).constData(), &st) == 0 && S_ISDIR(st.st_mode));
+            QCOMPARE(st.st_mode & 07777, mode_t(0700));
+            return;
+        }
+        QVERIFY(watcher.waitAllAnswered());
+        QCOMPARE(watcher.seen().size(), 1);
+        QCOMPARE(watcher.seen().first().text, (translation.isEmpty() ? t("登录失败：") : QStringLiteral("Login failed: "))
+                                                  + reason.arg(root));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QString error;
         QVERIFY(!QRXUserLogin::AutoLogin(error));
         QCOMPARE(error, reason.arg(root));

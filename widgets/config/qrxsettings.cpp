@@ -813,9 +813,10 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
             return Ran::Failed;
         }
 
-        // The install root and the file are judged before SQLite opens
-        // anything there: another user's settings.dat, or one in a folder
-        // another user could write, is never read. A missing file is made
+        // The install root, the file and SQLite's files beside it are
+        // judged before SQLite opens anything there: another user's
+        // settings.dat, journal or log, or any in a folder another user
+        // could write, is never read or rolled in. A missing file is made
         // owner-only (an empty file is an empty database).
         const int judged = InstallRootTrust::openSettingsFile(&path, error);
         if (judged < 0) {

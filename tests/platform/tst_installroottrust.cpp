@@ -1,0 +1,290 @@
+// The judgement of the install root where what a test sees depends on the
+// order of its steps: the root's link changed between the walk that judges
+// the way and the opening of the folder; a file named in the root through a
+// link; a private group known where the system lists no users; a missing
+// root said in the interface language.
+#include "installroottrust.h"
+
+#include "machineskip.h"
+#include "tempinstallroot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A folder that goes (as its owner may remove it) at the second look at it,
+// while lookedAt counts the looks.
+QByteArray g_goesAtSecondLook;
+int g_lookedAt = 0;
+
+} // namespace
+
+// Every lstat of the program and its libraries comes here first.
+extern "C" int lstat(const char* path, struct stat* st) noexcept
+{
+    using Lstat = int (*)(const char*, struct stat*);
+    static const Lstat system = reinterpret_cast<Lstat>(::dlsym(RTLD_NEXT, "lstat"));
+    if (!g_goesAtSecondLook.isEmpty() && g_goesAtSecondLook == path && ++g_lookedAt == 2)
+        ::rmdir(path);
+    return system(path, st);
+}
+
+namespace {
+
+bool madeAs(const QString& path, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+// The account database of a directory service: what getgrgid, getpwnam and
+// getpwuid answer, and the users it lists (none, or some).
+struct Directory
+{
+    QByteArray groupName;
+    QList<QByteArray> memberNames;
+    bool groupKnown = true;
+    QByteArray userName;
+    quint32 userGroup = 0;
+    bool userKnown = true;
+    QVector<QPair<quint32, quint32>> listed; // uid, primary gid
+    QMap<QByteArray, quint32> named;
+
+    InstallRootTrust::AccountDatabase database() const
+    {
+        InstallRootTrust::AccountDatabase db;
+        db.group = [this](quint32, QByteArray* name, QList<QByteArray>* members) {
+            *name = groupName;
+            *members = memberNames;
+            return groupKnown;
+        };
+        db.userNamed = [this](const QByteArray& name, quint32* uid) {
+            *uid = named.value(name);
+            return named.contains(name);
+        };
+        db.user = [this](quint32, QByteArray* name, quint32* gid) {
+            *name = userName;
+            *gid = userGroup;
+            return userKnown;
+        };
+        db.listUsers = [this](const std::function<void(quint32, quint32)>& each) {
+            for (const auto& user : listed)
+                each(user.first, user.second);
+        };
+        return db;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Directory)
+
+class TestInstallRootTrust : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void rootChangedBetweenWalkAndOpen();
+    void readThroughLinks_data();
+    void readThroughLinks();
+    void privateGroupWithoutListing_data();
+    void privateGroupWithoutListing();
+    void missingRootInTheInterfaceLanguage();
+    void rootGoneWhileJudgedForReading();
+
+private:
+    QTranslator m_english;
+};
+
+void TestInstallRootTrust::initTestCase()
+{
+    QVERIFY(m_english.load(QStringLiteral(TAVRO_BINARY_DIR "/bin/langs/orbel_en.qm")));
+}
+
+void TestInstallRootTrust::cleanup()
+{
+    InstallRootTrust::setGroupLookup({});
+    InstallRootTrust::setAccountDatabase({});
+    QCoreApplication::removeTranslator(&m_english);
+}
+
+// The root is the user's link to a folder whose way is judged; the link is
+// pointed elsewhere, to a folder on a way any user can write, once the walk
+// has judged the way and before the folder is opened. What was judged is no
+// longer where the root leads: refused, and nothing is made at either.
+void TestInstallRootTrust::rootChangedBetweenWalkAndOpen()
+{
+    QTemporaryDir room;
+    // The way to the judged folder passes a folder of the user's own group,
+    // whose judging asks the account database: the moment to act.
+    const QString way = room.filePath(QStringLiteral("way"));
+    const QString judged = way + QStringLiteral("/Orbel");
+    const QString open = room.filePath(QStringLiteral("open"));
+    const QString elsewhere = open + QStringLiteral("/Orbel");
+    QVERIFY(madeAs(way, 0770) && madeAs(judged, 0700) && madeAs(open, 0777) && madeAs(elsewhere, 0700));
+    const QString root = room.filePath(QStringLiteral("root"));
+    QVERIFY(QFile::link(judged, root));
+    int asked = 0;
+    InstallRootTrust::setGroupLookup([&](quint32, QVector<quint32>*, QVector<quint32>* primaryOf) {
+        primaryOf->append(quint32(::geteuid()));
+        if (++asked == 1) {
+            QFile::remove(root);
+            QFile::link(elsewhere, root);
+        }
+        return true;
+    });
+    TempInstallRoot guard;
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    QString why;
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QVERIFY(asked > 0);
+    QCOMPARE(why, QStringLiteral("拒绝使用 安装根目录 %1：检查时它指向的文件夹变了").arg(root));
+    QCOMPARE(QDir(judged).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    // Judged where it leads now, it is refused for its way.
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, QStringLiteral("拒绝使用 安装根目录 %1：途经的文件夹 %2 所有用户都能写入").arg(root, open));
+}
+
+void TestInstallRootTrust::readThroughLinks_data()
+{
+    QTest::addColumn<bool>("trusted"); // the root
+    QTest::addColumn<QString>("file"); // relative to the room; "root" is the root
+    QTest::addColumn<bool>("mayRead");
+    QTest::newRow("in a refused root") << false << "root/Version.txt" << false;
+    QTest::newRow("in a refused root, through a link to it") << false << "link/Version.txt" << false;
+    QTest::newRow("in a refused root, through a link to a folder in it") << false << "deeper/Version.txt" << false;
+    QTest::newRow("in a refused root, through a link and back out") << false << "link/../elsewhere/Version.txt" << true;
+    QTest::newRow("outside a refused root") << false << "elsewhere/Version.txt" << true;
+    QTest::newRow("beside a refused root, by a longer name") << false << "root2/Version.txt" << true;
+    QTest::newRow("in a trusted root, through a link to it") << true << "link/Version.txt" << true;
+}
+
+// A file read from the root is read only while the root is trusted, however
+// the path to it is written.
+void TestInstallRootTrust::readThroughLinks()
+{
+    QFETCH(bool, trusted);
+    QFETCH(QString, file);
+    QFETCH(bool, mayRead);
+    QTemporaryDir room;
+    const QString root = room.filePath(QStringLiteral("root"));
+    QVERIFY(madeAs(root, trusted ? 0700 : 0777) && madeAs(root + QStringLiteral("/module"), 0700));
+    QVERIFY(madeAs(room.filePath(QStringLiteral("elsewhere")), 0700));
+    QVERIFY(madeAs(room.filePath(QStringLiteral("root2")), 0700));
+    QVERIFY(QFile::link(root, room.filePath(QStringLiteral("link"))));
+    QVERIFY(QFile::link(root + QStringLiteral("/module"), room.filePath(QStringLiteral("deeper"))));
+    TempInstallRoot guard;
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    QString why;
+    QCOMPARE(InstallRootTrust::mayRead(room.filePath(file), &why), mayRead);
+    QCOMPARE(why, mayRead ? QString() : QStringLiteral("拒绝使用 安装根目录 %1：所有用户都能写入它").arg(root));
+}
+
+void TestInstallRootTrust::privateGroupWithoutListing_data()
+{
+    QTest::addColumn<Directory>("directory");
+    QTest::addColumn<bool>("isPrivate");
+    const quint32 me = 1000;
+    Directory own;
+    own.groupName = "ann";
+    own.userName = "ann";
+    own.userGroup = 77;
+    own.named = { { "ann", me }, { "bob", 1001 } };
+    QTest::newRow("the user's own group, no user listed") << own << true;
+    Directory listed = own;
+    listed.listed = { { me, 77 }, { 1002, 100 } };
+    QTest::newRow("the user's own group, users listed") << listed << true;
+    Directory member = own;
+    member.memberNames = { "ann" };
+    QTest::newRow("the user's own group, the user a member") << member << true;
+    Directory staff = own;
+    staff.groupName = "staff";
+    staff.listed = { { me, 77 } };
+    // Anyone the listing leaves out could have it as primary group.
+    QTest::newRow("another name, only the user listed") << staff << false;
+    Directory shared = own;
+    shared.listed = { { me, 77 }, { 1001, 77 } };
+    QTest::newRow("the user's name, another user listed with it") << shared << false;
+    Directory withBob = own;
+    withBob.memberNames = { "bob" };
+    QTest::newRow("another member") << withBob << false;
+    Directory stranger = own;
+    stranger.memberNames = { "carl" };
+    QTest::newRow("a member that is no user") << stranger << false;
+    Directory notPrimary = own;
+    notPrimary.userGroup = 78;
+    QTest::newRow("not the user's primary group") << notPrimary << false;
+    Directory noUser = own;
+    noUser.userKnown = false;
+    QTest::newRow("the user unknown") << noUser << false;
+    Directory noGroup = own;
+    noGroup.groupKnown = false;
+    QTest::newRow("the group unknown") << noGroup << false;
+}
+
+// A directory service may list none of its users: the user's private group
+// is known by the user's own entry and the group's name, and a listing only
+// adds users it might be shared with.
+void TestInstallRootTrust::privateGroupWithoutListing()
+{
+    QFETCH(Directory, directory);
+    QFETCH(bool, isPrivate);
+    InstallRootTrust::setAccountDatabase(directory.database());
+    QCOMPARE(InstallRootTrust::isPrivateGroup(1000, 77), isPrivate);
+}
+
+// A missing root the library's store may not make is said in the interface
+// language, the system's reason too.
+void TestInstallRootTrust::missingRootInTheInterfaceLanguage()
+{
+    TempInstallRoot guard;
+    const QString root = guard.filePath(QStringLiteral("missing"));
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    QString path;
+    QString why;
+    QCOMPARE(InstallRootTrust::openSettingsFile(&path, &why), -1);
+    QCOMPARE(why, QStringLiteral("无法打开 安装根目录 %1：没有这个文件或文件夹").arg(root));
+    QVERIFY(!InstallRootTrust::mayRead(root + QStringLiteral("/Version.txt"), &why));
+    QCOMPARE(why, QStringLiteral("无法打开 安装根目录 %1：没有这个文件或文件夹").arg(root));
+    QCoreApplication::installTranslator(&m_english);
+    QCOMPARE(InstallRootTrust::openSettingsFile(&path, &why), -1);
+    QCOMPARE(why, QStringLiteral("cannot open the install root %1: no such file or folder").arg(root));
+    QVERIFY(!QFileInfo::exists(root));
+}
+
+// A root judged only for reading a file in it is never made, even where it
+// goes between two looks at it: it is looked at once, and the walk that
+// follows finds it gone.
+void TestInstallRootTrust::rootGoneWhileJudgedForReading()
+{
+    QTemporaryDir room;
+    const QString root = room.filePath(QStringLiteral("Orbel"));
+    QVERIFY(madeAs(root, 0700));
+    TempInstallRoot guard;
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    g_goesAtSecondLook = QFile::encodeName(root);
+    g_lookedAt = 0;
+    QString why;
+    const bool may = InstallRootTrust::mayRead(root + QStringLiteral("/Version.txt"), &why);
+    g_goesAtSecondLook.clear();
+    if (g_lookedAt == 0)
+        TAVRO_MACHINE_SKIP("this C library's lstat cannot be watched");
+    QVERIFY(g_lookedAt >= 2);
+    QVERIFY(!may);
+    QVERIFY(!QFileInfo::exists(root));
+    QVERIFY(why.contains(root));
+}
+
+QTEST_GUILESS_MAIN(TestInstallRootTrust)
+#include "tst_installroottrust.moc"

@@ -1,0 +1,403 @@
+// SQLite opens the files beside settings.dat by name: its rollback journal
+// ("-journal"), which it rolls into the store when it finds one hot, its
+// write-ahead log ("-wal"), whose pages it reads as the store's, and the
+// log's index ("-shm"). Each one there is judged as settings.dat is before
+// SQLite can open any: the user's or root's, a regular file, no link, that
+// no other user can write. One that fails keeps the store closed, and the
+// user is told which file and why; nothing of it is read or rolled in, and
+// neither it nor the store changes. The user's own ones (a log a crash left,
+// a journal a crash left, the log of a store open elsewhere) are used as
+// SQLite itself uses them.
+#include "installroottrust.h"
+#include "qrxsettings.h"
+#include "qrxsettings_p.h"
+
+#include "anotheruser.h"
+#include "logcapture.h"
+#include "machineskip.h"
+#include "storedsettings.h"
+#include "tempinstallroot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QUuid>
+#include <QtTest>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QList<QRXSettingsPrivate::Row> noRows() { return {}; }
+
+const QString Key = QStringLiteral("OrbelDownloadSite");
+const QString Old = QStringLiteral("http://old.example");     // the store before the user's last write
+const QString Mine = QStringLiteral("http://mine.example");   // the user's last write
+const QString Logged = QStringLiteral("http://evil.example"); // what the planted log holds
+
+// Runs use on a plain SQLite connection to file, as any program would.
+bool onRawConnection(const QString& file, const std::function<bool(QSqlQuery&)>& use)
+{
+    const QString name = QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = use(q);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// A copy of store in a folder of its own, for SQLite to make side files of.
+QString scratchCopy(const QTemporaryDir& scratch, const QString& store)
+{
+    const QString copy = scratch.filePath(QStringLiteral("copy.dat"));
+    QFile::remove(copy);
+    return QFile::copy(store, copy) ? copy : QString();
+}
+
+// The write-ahead log and its index a connection leaves when it ends
+// without closing (a crash), holding Key=value over store as it is.
+bool logOver(const QString& store, const QString& value, QByteArray* log, QByteArray* index)
+{
+    QTemporaryDir scratch;
+    const QString copy = scratchCopy(scratch, store);
+    return !copy.isEmpty() && onRawConnection(copy, [&](QSqlQuery& q) {
+        if (!q.exec("PRAGMA journal_mode=WAL") || !q.next() || q.value(0).toString() != QLatin1String("wal"))
+            return false;
+        q.finish();
+        if (!q.exec("PRAGMA wal_autocheckpoint=0") || !q.prepare("UPDATE setting_table SET dataValue=? WHERE item=?"))
+            return false;
+        q.addBindValue(value);
+        q.addBindValue(Key);
+        if (!q.exec())
+            return false;
+        // Taken while the connection is open: closing checkpoints the log
+        // and removes it.
+        *log = contentOf(copy + QStringLiteral("-wal"));
+        *index = contentOf(copy + QStringLiteral("-shm"));
+        return !log->isEmpty() && !index->isEmpty();
+    });
+}
+
+// A connection that keeps the rollback journal, killed as it commits a
+// write of Key: the store it wrote (*crashed, Key=Crashed) and the journal
+// it had not removed yet, which rolls that write back.
+const QString Crashed = QStringLiteral("http://crashed.example");
+
+bool hotJournalOf(const QString& store, QByteArray* journal, QByteArray* crashed)
+{
+    QTemporaryDir scratch;
+    const QString copy = scratchCopy(scratch, store);
+    return !copy.isEmpty() && onRawConnection(copy, [&](QSqlQuery& q) {
+        // Unsynced, its header is whole from the first page it holds.
+        for (const char* pragma : { "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=OFF", "BEGIN" }) {
+            if (!q.exec(pragma))
+                return false;
+            q.finish();
+        }
+        q.prepare("UPDATE setting_table SET dataValue=? WHERE item=?");
+        q.addBindValue(Crashed);
+        q.addBindValue(Key);
+        if (!q.exec())
+            return false;
+        *journal = contentOf(copy + QStringLiteral("-journal"));
+        if (!q.exec("COMMIT"))
+            return false;
+        *crashed = contentOf(copy);
+        return !journal->isEmpty() && !crashed->isEmpty();
+    });
+}
+
+// Key as plain SQLite reads it from file; "<unread>" when it cannot.
+QString rawValue(const QString& file)
+{
+    QString value = QStringLiteral("<unread>");
+    onRawConnection(file, [&](QSqlQuery& q) {
+        q.prepare("SELECT dataValue FROM setting_table WHERE item=?");
+        q.addBindValue(Key);
+        if (q.exec() && q.next())
+            value = q.value(0).toString();
+        return true;
+    });
+    return value;
+}
+
+// What lies beside settings.dat.
+enum class Plant {
+    Log,          // a write-ahead log holding Key=Logged
+    Index,        // the index of such a log
+    HotJournal,   // a hot journal of the store as it was before Mine
+    CrashJournal, // the store and its hot journal as a crash in a write after Mine leaves them
+    LinkToLog,    // the user's link to such a log, in a folder of the user's
+    LinkNowhere,  // a link to nowhere (SQLite would make the file it names)
+    Folder,       // a folder
+};
+
+// Every entry of folder, with its content, for nothing to change.
+QMap<QString, QByteArray> entriesOf(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QFileInfo info(folder + QLatin1Char('/') + name);
+        entries.insert(name, info.isSymLink() ? info.symLinkTarget().toUtf8()
+                             : info.isFile()  ? contentOf(info.filePath())
+                                              : QByteArray("<folder>"));
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestSettingsSideFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void sideFile_data();
+    void sideFile();
+    void logOfAStoreOpenElsewhere();
+    void nothingMadeBesideARefusedFile();
+
+private:
+    QTranslator m_english;
+};
+
+void TestSettingsSideFiles::initTestCase()
+{
+    QVERIFY(m_english.load(QStringLiteral(TAVRO_BINARY_DIR "/bin/langs/orbel_en.qm")));
+    QRXSettingsPrivate::SetDefaultRowsSource(&noRows);
+}
+
+void TestSettingsSideFiles::cleanupTestCase()
+{
+    QRXSettingsPrivate::SetDefaultRowsSource(nullptr);
+}
+
+void TestSettingsSideFiles::cleanup()
+{
+    QCoreApplication::removeTranslator(&m_english);
+}
+
+void TestSettingsSideFiles::sideFile_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<int>("plant"); // Plant
+    QTest::addColumn<bool>("others");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("chinese"); // the refusal's reason; empty: used
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("read"); // Key once used
+    const QString owned = QStringLiteral("它属于其他用户");
+    const QString ownedEn = QStringLiteral("it is owned by another user");
+    const QString anyone = QStringLiteral("所有用户都能写入它");
+    const QString anyoneEn = QStringLiteral("any user can write it");
+    const QString link = QStringLiteral("它是符号链接");
+    const QString linkEn = QStringLiteral("it is a symbolic link");
+    const int log = int(Plant::Log);
+    const int hot = int(Plant::HotJournal);
+    QTest::newRow("another user's log, all may write") << "-wal" << log << true << 0666 << owned << ownedEn << "";
+    QTest::newRow("another user's log, owner-only") << "-wal" << log << true << 0600 << owned << ownedEn << "";
+    QTest::newRow("the user's log, all may write") << "-wal" << log << false << 0666 << anyone << anyoneEn << "";
+    QTest::newRow("another user's hot journal") << "-journal" << hot << true << 0666 << owned << ownedEn << "";
+    QTest::newRow("the user's hot journal, all may write") << "-journal" << hot << false << 0666 << anyone << anyoneEn << "";
+    QTest::newRow("another user's log index") << "-shm" << int(Plant::Index) << true << 0666 << owned << ownedEn << "";
+    QTest::newRow("the user's link as the log") << "-wal" << int(Plant::LinkToLog) << false << 0600 << link << linkEn << "";
+    QTest::newRow("a link to nowhere as the journal") << "-journal" << int(Plant::LinkNowhere) << false << 0600 << link << linkEn << "";
+    QTest::newRow("a folder as the log") << "-wal" << int(Plant::Folder) << false << 0700
+                                         << QStringLiteral("它不是普通文件") << QStringLiteral("it is not a regular file") << "";
+    // A crash leaves these; SQLite recovers the store from them.
+    QTest::newRow("the user's log a crash left") << "-wal" << log << false << 0600 << "" << "" << Logged;
+    QTest::newRow("the user's log a crash left, others may read") << "-wal" << log << false << 0644 << "" << "" << Logged;
+    QTest::newRow("the user's hot journal a crash left")
+        << "-journal" << int(Plant::CrashJournal) << false << 0600 << "" << "" << Mine;
+    QTest::newRow("the user's log index a crash left") << "-shm" << int(Plant::Index) << false << 0600 << "" << "" << Mine;
+}
+
+void TestSettingsSideFiles::sideFile()
+{
+    QFETCH(QString, side);
+    QFETCH(int, plant);
+    QFETCH(bool, others);
+    QFETCH(int, mode);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    QFETCH(QString, read);
+    if (others && ::geteuid() != 0)
+        TAVRO_MACHINE_SKIP("only root can give a file to another user");
+    TempInstallRoot root;
+    QVERIFY(root.isValid());
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    const QString path = store + side;
+    const QByteArray name = QFile::encodeName(path);
+
+    // The store as the user's programs leave it: Old, then Mine.
+    StoredSettings::put(Key, Old);
+    QByteArray journal;
+    QByteArray crashed;
+    QVERIFY(hotJournalOf(store, &journal, &crashed));
+    StoredSettings::put(Key, Mine);
+    QCOMPARE(StoredSettings::stored(Key), Mine);
+    QVERIFY(!QFileInfo::exists(store + "-wal") && !QFileInfo::exists(store + "-journal"));
+    QByteArray log;
+    QByteArray index;
+    QVERIFY(logOver(store, Logged, &log, &index));
+    QByteArray crashJournal;
+    QVERIFY(hotJournalOf(store, &crashJournal, &crashed));
+
+    QTemporaryDir elsewhere;
+    switch (Plant(plant)) {
+    case Plant::Log:
+        QVERIFY(writeFile(path, log));
+        break;
+    case Plant::Index:
+        QVERIFY(writeFile(path, index));
+        break;
+    case Plant::HotJournal:
+        QVERIFY(writeFile(path, journal));
+        break;
+    case Plant::CrashJournal:
+        QVERIFY(writeFile(store, crashed));
+        QVERIFY(writeFile(path, crashJournal));
+        break;
+    case Plant::LinkToLog:
+        QVERIFY(writeFile(elsewhere.filePath("log"), log));
+        QVERIFY(QFile::link(elsewhere.filePath("log"), path));
+        break;
+    case Plant::LinkNowhere:
+        QVERIFY(QFile::link(elsewhere.filePath("made-by-sqlite"), path));
+        break;
+    case Plant::Folder:
+        QVERIFY(QDir().mkdir(path));
+        break;
+    }
+    if (!QFileInfo(path).isSymLink())
+        QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
+    if (others)
+        QVERIFY(::chown(name.constData(), AnotherUser::Id, AnotherUser::Id) == 0);
+    const QMap<QString, QByteArray> before = entriesOf(root.path());
+    const QMap<QString, QByteArray> beforeElsewhere = entriesOf(elsewhere.path());
+
+    if (chinese.isEmpty()) {
+        // What SQLite itself makes of the same files.
+        QTemporaryDir twin;
+        QVERIFY(QFile::copy(store, twin.filePath("settings.dat")));
+        QVERIFY(QFile::copy(path, twin.filePath("settings.dat" + side)));
+        const QString bySqlite = rawValue(twin.filePath("settings.dat"));
+        QCOMPARE(bySqlite, read);
+        QString why;
+        QVERIFY2(InstallRootTrust::ensureSettingsFile(&why), qPrintable(why));
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QCOMPARE(settings.GetCustomValue(Key).toString(), bySqlite);
+        return;
+    }
+
+    // Refused, saying which file and why, in the interface language.
+    {
+        LogCapture captured;
+        QRXSettings settings;
+        const bool opened = settings.OpenSettingFile();
+        QVERIFY2(!opened, qPrintable(QStringLiteral("opened, %1 read as %2").arg(Key, settings.GetCustomValue(Key).toString())));
+        QVERIFY(captured.contains(QStringLiteral("拒绝使用 %1：%2").arg(path, chinese)));
+        QVERIFY(!settings.SetCustomValue(Key, QStringLiteral("http://while-refused.example")));
+    }
+    QCOMPARE(StoredSettings::stored(Key), QStringLiteral("<closed>"));
+    QString why;
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, QStringLiteral("拒绝使用 %1：%2").arg(path, chinese));
+    QCoreApplication::installTranslator(&m_english);
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, QStringLiteral("refused to use %1: %2").arg(path, english));
+    QCoreApplication::removeTranslator(&m_english);
+    // Nothing there changed, nothing was made, nothing of it was read.
+    QCOMPARE(entriesOf(root.path()), before);
+    QCOMPARE(entriesOf(elsewhere.path()), beforeElsewhere);
+
+    // Once it is gone, the store holds the user's last write.
+    QVERIFY(QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively()
+                                                                       : QFile::remove(path));
+    QCOMPARE(StoredSettings::stored(Key), Mine);
+}
+
+// Normal operation: a program of the user's holds the store open in WAL
+// mode, its log and index beside it, the user's, with a write only in the
+// log. The store opens and reads it, as SQLite does.
+void TestSettingsSideFiles::logOfAStoreOpenElsewhere()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Old);
+    QVERIFY(onRawConnection(store, [&](QSqlQuery& q) {
+        if (!q.exec("PRAGMA wal_autocheckpoint=0"))
+            return false;
+        q.prepare("UPDATE setting_table SET dataValue=? WHERE item=?");
+        q.addBindValue(Mine);
+        q.addBindValue(Key);
+        if (!q.exec())
+            return false;
+        [&] {
+            QVERIFY(QFileInfo(store + "-wal").size() > 0);
+            QVERIFY(QFileInfo::exists(store + "-shm"));
+            QString why;
+            QVERIFY2(InstallRootTrust::ensureSettingsFile(&why), qPrintable(why));
+            QRXSettings settings;
+            QVERIFY(settings.OpenSettingFile());
+            QCOMPARE(settings.GetCustomValue(Key).toString(), Mine);
+            QVERIFY(settings.SetCustomValue(Key, Logged));
+        }();
+        return !QTest::currentTestFailed();
+    }));
+    QCOMPARE(StoredSettings::stored(Key), Logged);
+}
+
+// A log left where the store is not there yet: refused before the store
+// is made, so nothing is made there.
+void TestSettingsSideFiles::nothingMadeBesideARefusedFile()
+{
+    TempInstallRoot root;
+    const QString log = root.filePath(QStringLiteral("settings.dat-wal"));
+    QVERIFY(writeFile(log, QByteArray(4096, 'x')));
+    QVERIFY(::chmod(QFile::encodeName(log).constData(), 0666) == 0);
+    QString why;
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, QStringLiteral("拒绝使用 %1：所有用户都能写入它").arg(log));
+    {
+        QRXSettings settings;
+        QVERIFY(!settings.OpenSettingFile());
+    }
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{ "settings.dat-wal" });
+    QCOMPARE(contentOf(log), QByteArray(4096, 'x'));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsSideFiles)
+#include "tst_settingssidefiles.moc"
