@@ -78,8 +78,9 @@ QByteArray repeated(int n, const char *pattern)
 }
 
 // What a form must be whatever the reply: no id or reference, declarations
-// on the root only, each namespace there once. Read with Qt's own reader,
-// up to where the reply's own text begins (a form of a faulty reply).
+// on the root only, each namespace there once (a default namespace where it
+// changes). Read with Qt's own reader, up to where the reply's own text
+// begins (a form of a faulty reply).
 QString shapeFault(const QByteArray &form, int readableBytes)
 {
     // From the root on: the prolog is the reply's own.
@@ -88,20 +89,31 @@ QString shapeFault(const QByteArray &form, int readableBytes)
         ++root;
     QXmlStreamReader reader(form.mid(root, readableBytes - root));
     QSet<QString> declared;
+    QStringList defaults{QString()};
     int elements = 0;
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            defaults.removeLast();
+        if (token != QXmlStreamReader::StartElement)
             continue;
-        const QXmlStreamNamespaceDeclarations declarations = reader.namespaceDeclarations();
-        if (elements++ && !declarations.isEmpty())
-            return "a declaration below the root at " + reader.name().toString();
-        for (const QXmlStreamNamespaceDeclaration &d : declarations) {
-            // The envelope's namespace may be the default one besides.
-            const QString key = (d.prefix().isEmpty() ? "default " : "") + d.namespaceUri().toString();
+        QString byDefault = defaults.last();
+        for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
+            if (d.prefix().isEmpty()) {
+                if (d.namespaceUri() == byDefault)
+                    return "a default namespace declared where it holds already at " + reader.name().toString();
+                byDefault = d.namespaceUri().toString();
+                continue;
+            }
+            if (elements)
+                return "a declaration below the root at " + reader.name().toString();
+            const QString key = d.namespaceUri().toString();
             if (declared.contains(key))
                 return "declared twice: " + key;
             declared << key;
         }
+        ++elements;
+        defaults << byDefault;
         for (const QXmlStreamAttribute &a : reader.attributes()) {
             const bool plain = a.namespaceUri().isEmpty();
             const QString name = a.name().toString();
@@ -207,6 +219,16 @@ void TestReplyForm::forms_data()
         << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:ns1=\"" + Env + "\" xmlns:t=\"urn:t\" xmlns:xsi=\""
                       + Xsi + "\"><Header><h><code>1</code></h></Header><Body><t:r><return xsi:type=\"T\">1</return>"
                       "</t:r><Fault><faultcode>Client</faultcode></Fault></Body></Envelope>");
+    // Names without a prefix keep the namespace they had: where the form's
+    // default is not theirs, the element says which is.
+    QTest::newRow("names without a prefix under the envelope's default namespace")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\"><Header><h xmlns=\"urn:o\" mustUnderstand=\"1\"><c/></h>"
+                      "</Header><Body><t:r xmlns:t=\"urn:t\"><a xmlns=\"\" x=\"1\"><Fault xmlns=\"" + Env + "\"/></a>"
+                      "</t:r><Fault xmlns=\"\"><faultcode>Server</faultcode></Fault></Body></Envelope>")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:ns1=\"" + Env + "\" xmlns:ns2=\"urn:o\" xmlns:t=\"urn:t\">"
+                      "<Header><ns2:h xmlns=\"urn:o\" mustUnderstand=\"1\"><ns2:c/></ns2:h></Header><Body><t:r>"
+                      "<a xmlns=\"\" x=\"1\"><Fault xmlns=\"" + Env + "\"/></a></t:r><Fault xmlns=\"\">"
+                      "<faultcode>Server</faultcode></Fault></Body></Envelope>");
     QTest::newRow("one prefix for two namespaces")
         << envelope("<p:a xmlns:p=\"urn:a\"><x xsi:type=\"p:T\"/></p:a><p:b xmlns:p=\"urn:b\" xsi:type=\"p:T\"/>")
         << formEnvelope("<p:a><x xsi:type=\"p:T\"/></p:a><ns1:b xsi:type=\"ns1:T\"/>",

@@ -813,6 +813,27 @@ void TestSoapFailures::asTheRuntimeReads_data()
                                   "</Fault>")
         << login << int(SOAP_CLI_FAULT) << QByteArray("maintenance");
 
+    // Names without a prefix keep the namespace they had, whatever the
+    // envelope's default.
+    for (const QByteArray &env : {Env11, Env12}) {
+        const QByteArray v = env == Env12 ? "SOAP 1.2: " : "";
+        const QByteArray must = env == Env12 ? "true" : "1";
+        const QByteArray login11 = "<t:userLoginResponse xmlns:t=\"" + ns + "\">" + loginContent() + "</t:userLoginResponse>";
+        QTest::newRow(v + "an unqualified mustUnderstand in another default namespace")
+            << defaultEnvelope(env, login11, "<Header><h xmlns=\"urn:other\" mustUnderstand=\"" + must + "\"/></Header>")
+            << login << 0 << QByteArray("tok");
+        QTest::newRow(v + "a fault in no namespace after the response")
+            << defaultEnvelope(env, login11 + "<Fault xmlns=\"\"><faultcode>Server</faultcode><faultstring>down"
+                                              "</faultstring></Fault>")
+            << login << 0 << QByteArray("tok");
+        QTest::newRow(v + "a fault in no namespace after the products")
+            << defaultEnvelope(env, "<t:getRegisteredProductsForJoxResponse xmlns:t=\"" + ns + "\"><return><code>0</code>"
+                                    "<productDTOs><serialNo>98761234</serialNo></productDTOs></return>"
+                                    "</t:getRegisteredProductsForJoxResponse><Fault xmlns=\"\"><faultcode>Server"
+                                    "</faultcode></Fault>")
+            << products << 0 << QByteArray("98761234");
+    }
+
     // A reference read once its value is decoded, as the runtime reads it.
     QTest::newRow("a reference's '#' written &#35;: products")
         << replyEnvelope(responseElement("getRegisteredProductsForJox",
@@ -956,7 +977,7 @@ void TestSoapFailures::asTheRuntimeReads_data()
 }
 
 // Replies the runtime alone reads are read through the normal form with
-// the same result (the runtime's own, measured with it alone).
+// the same result: the runtime's own, read again here with it alone.
 void TestSoapFailures::asTheRuntimeReads()
 {
     QFETCH(QByteArray, reply);
@@ -966,45 +987,55 @@ void TestSoapFailures::asTheRuntimeReads()
 
     SoapReplyServer server;
     // The runtime alone reads a character past U+FFFF with a stray ';'.
-    server.setKept(!reply.contains("&#x1F600;"));
-    SoapTestContext context(Unhurried, CC, SIGN);
-    QByteArray read;
+    const bool runtimeAlike = !reply.contains("&#x1F600;") && !reply.contains("&#x20BB7;");
+    server.setKept(runtimeAlike);
     const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
-    int status = 0;
-    switch (Reader(reader)) {
-    case Reader::Login: {
-        ns1__userLoginResponse response;
-        status = playReply(server, context, reply, soap_call___ns1__userLogin, response);
-        if (response.return_)
-            read = text(response.return_->token);
-        break;
+    const auto read = [&](bool bare, QByteArray &out) {
+        SoapTestContext context(Unhurried, CC, SIGN);
+        if (bare && !SoapReplyBounds::handRepliesAsTheyCame(context.soap()))
+            return -1;
+        int status = 0;
+        switch (Reader(reader)) {
+        case Reader::Login: {
+            ns1__userLoginResponse response;
+            status = playReply(server, context, reply, soap_call___ns1__userLogin, response);
+            if (response.return_)
+                out = text(response.return_->token);
+            break;
+        }
+        case Reader::Products: {
+            ns1__getRegisteredProductsForJoxResponse response;
+            status = playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response);
+            QList<QByteArray> serials;
+            for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
+                serials << text(response.return_->productDTOs[i]->serialNo);
+            out = serials.join(',');
+            break;
+        }
+        case Reader::Software: {
+            ns1__queryLatestPublicSoftsResponse response;
+            status = playReply(server, context, reply, soap_call___ns1__queryLatestPublicSofts, response);
+            QList<QByteArray> names;
+            for (int i = 0; response.return_ && response.return_->tavroJoxSoftList
+                            && i < response.return_->tavroJoxSoftList->__sizetavroJoxSoft;
+                 ++i)
+                names << text(response.return_->tavroJoxSoftList->tavroJoxSoft[i]->softName);
+            out = names.join(',');
+            break;
+        }
+        }
+        if (status != SOAP_OK)
+            out = context->fault ? text(*soap_faultstring(context.soap())) : QByteArray();
+        return status;
+    };
+    if (runtimeAlike) {
+        QByteArray alone;
+        QCOMPARE(read(true, alone), result);
+        QCOMPARE(alone, value);
     }
-    case Reader::Products: {
-        ns1__getRegisteredProductsForJoxResponse response;
-        status = playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response);
-        QList<QByteArray> serials;
-        for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
-            serials << text(response.return_->productDTOs[i]->serialNo);
-        read = serials.join(',');
-        break;
-    }
-    case Reader::Software: {
-        ns1__queryLatestPublicSoftsResponse response;
-        status = playReply(server, context, reply, soap_call___ns1__queryLatestPublicSofts, response);
-        QList<QByteArray> names;
-        for (int i = 0; response.return_ && response.return_->tavroJoxSoftList
-                        && i < response.return_->tavroJoxSoftList->__sizetavroJoxSoft;
-             ++i)
-            names << text(response.return_->tavroJoxSoftList->tavroJoxSoft[i]->softName);
-        read = names.join(',');
-        break;
-    }
-    }
-    QCOMPARE(status, result);
-    if (status == SOAP_OK)
-        QCOMPARE(read, value);
-    else if (context->fault)
-        QCOMPARE(text(*soap_faultstring(context.soap())), value);
+    QByteArray formed;
+    QCOMPARE(read(false, formed), result);
+    QCOMPARE(formed, value);
 }
 
 void TestSoapFailures::workOfTheForm_data()

@@ -604,6 +604,29 @@ private slots:
                                           + "</t:userLoginResponse>")
             << login << 0 << QByteArray("tok") << none;
 
+        // Names without a prefix keep the namespace they had, whatever the
+        // envelope's default.
+        for (const QByteArray &env : {Env11, Env12}) {
+            const QByteArray v = env == Env12 ? "SOAP 1.2: " : "";
+            const QByteArray must = env == Env12 ? "true" : "1";
+            const QByteArray login11 = "<t:userLoginResponse xmlns:t=\"" + URI + "\">" + loginResult
+                                       + "</t:userLoginResponse>";
+            QTest::newRow(v + "an unqualified mustUnderstand in another default namespace")
+                << defaultEnvelope(env, login11, "<Header><h xmlns=\"urn:other\" mustUnderstand=\"" + must
+                                                     + "\"><code>1</code><message>hm</message></h></Header>")
+                << login << 0 << QByteArray("tok") << QByteArray("hm");
+            QTest::newRow(v + "a fault in no namespace after the response")
+                << defaultEnvelope(env, login11 + "<Fault xmlns=\"\"><faultcode>Server</faultcode><faultstring>down"
+                                                  "</faultstring></Fault>")
+                << login << 0 << QByteArray("tok") << none;
+            QTest::newRow(v + "a fault in no namespace after the products")
+                << defaultEnvelope(env, "<t:getRegisteredProductsForJoxResponse xmlns:t=\"" + URI + "\"><return><code>0"
+                                        "</code><productDTOs><serialNo>98761234</serialNo></productDTOs></return>"
+                                        "</t:getRegisteredProductsForJoxResponse><Fault xmlns=\"\"><faultcode>Server"
+                                        "</faultcode></Fault>")
+                << products << 0 << QByteArray("98761234") << none;
+        }
+
         QTest::newRow("a reference's '#' written &#x23;")
             << replyEnvelope(response("userLogin", "<return href=\"&#x23;r\"/>")
                              + "<multiRef id=\"r\"><code>0</code><token>tok</token></multiRef>")
@@ -684,37 +707,52 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, headerMessage);
         // The runtime alone reads a character past U+FFFF with a stray ';'.
-        m_server.setKept(!reply.contains("&#x1F600;"));
-        Context context(nullptr, nullptr, Unhurried);
+        const bool runtimeAlike = !reply.contains("&#x1F600;") && !reply.contains("&#x20BB7;");
+        m_server.setKept(runtimeAlike);
         const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
-        QByteArray read;
-        int status = 0;
-        if (Call(call) == Call::Login) {
-            login::tavro__userLoginResponse out;
-            status = callLogin(m_server, context, reply, out);
-            if (out.return_)
-                read = text(out.return_->token);
-        } else if (Call(call) == Call::Products) {
-            product::tavro__getRegisteredProductsForJoxResponse out;
-            status = callProducts(m_server, context, reply, out);
-            QList<QByteArray> serials;
-            for (int i = 0; out.return_ && i < out.return_->__sizeproductDTOs; ++i)
-                serials << text(out.return_->productDTOs[i]->serialNo);
-            read = serials.join(',');
-        } else {
-            mailbox::tavro__getVenderResponse out;
-            status = callVender(m_server, context, reply, out);
-            if (out.return_ && out.return_->VenderDTO)
-                read = text(out.return_->VenderDTO->venderName);
+        const auto read = [&](bool bare, QByteArray &out, QByteArray &header) {
+            Context context(nullptr, nullptr, Unhurried);
+            if (bare && !SoapReplyBounds::handRepliesAsTheyCame(&context))
+                return -1;
+            int status = 0;
+            if (Call(call) == Call::Login) {
+                login::tavro__userLoginResponse response;
+                status = callLogin(m_server, context, reply, response);
+                if (response.return_)
+                    out = text(response.return_->token);
+            } else if (Call(call) == Call::Products) {
+                product::tavro__getRegisteredProductsForJoxResponse response;
+                status = callProducts(m_server, context, reply, response);
+                QList<QByteArray> serials;
+                for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
+                    serials << text(response.return_->productDTOs[i]->serialNo);
+                out = serials.join(',');
+            } else {
+                mailbox::tavro__getVenderResponse response;
+                status = callVender(m_server, context, reply, response);
+                if (response.return_ && response.return_->VenderDTO)
+                    out = text(response.return_->VenderDTO->venderName);
+            }
+            if (status != SOAP_OK)
+                out = context->fault ? text(*soap_faultcode(&context)) + " " + text(*soap_faultstring(&context))
+                                     : QByteArray();
+            header = status == SOAP_OK && context->header ? text(context->header->message) : QByteArray("<none>");
+            return status;
+        };
+        QByteArray read1, header1;
+        if (runtimeAlike) {
+            const int alone = read(true, read1, header1);
+            QCOMPARE(alone, result);
+            QCOMPARE(read1, value);
+            if (alone == SOAP_OK)
+                QCOMPARE(header1, headerMessage);
         }
+        const int formed = read(false, read1, header1);
         m_server.setKept(true);
-        QCOMPARE(status, result);
-        if (status == SOAP_OK)
-            QCOMPARE(read, value);
-        else if (context->fault)
-            QCOMPARE(text(*soap_faultcode(&context)) + " " + text(*soap_faultstring(&context)), value);
-        if (status == SOAP_OK)
-            QCOMPARE(context->header ? text(context->header->message) : QByteArray("<none>"), headerMessage);
+        QCOMPARE(formed, result);
+        QCOMPARE(read1, value);
+        if (formed == SOAP_OK)
+            QCOMPARE(header1, headerMessage);
     }
 
     // The normal form's work is charged to the call and stays within

@@ -215,6 +215,7 @@ struct Uri
 {
     std::string text;
     std::string prefix; // its prefix in the form
+    std::string asDefault; // declared as the default namespace, in the form
     bool envelope = false;
     bool encoding = false;
     bool instance = false;
@@ -262,6 +263,7 @@ struct Open
     uint32_t children = 0;
     uint32_t record = None;    // its start in the recorded values
     uint32_t target = None;    // the value it is, when it has an id
+    uint32_t context = None;   // the default namespace its names take in the form
     bool bare = false;         // written without a prefix
     bool body = false;         // the envelope's Body
     bool qnameText = false;    // its text is a QName (a fault's code)
@@ -280,6 +282,7 @@ struct Recorded
     uint32_t attributes = 0, attributesLength = 0; // Start: in the pool; Text: the text
     uint32_t end = 0;   // Start: its End (itself when empty); End: its Start
     uint32_t ref = None; // Start: the reference it makes (a slot)
+    uint32_t site = None; // Start, with ref: the default namespace around it in the form
     bool id = false;     // Start: it carried an id (its attributes end with the mark)
 };
 
@@ -290,6 +293,8 @@ struct Target
     uint32_t group = 0;     // the id's number where it is given more than once
     uint32_t plainAttributes = 0, plainLength = 0; // its attributes without nil or mark, in the pool
     std::size_t bodyAt = SIZE_MAX; // where its mark goes in the body, when it is written there
+    uint32_t context = None; // the default namespace its content was written in
+    uint32_t declared = 0;   // the bytes that declare it, first in its attributes
     bool complete = false;
     bool nil = false;
     bool independent = false; // after the response, there to be referred to
@@ -309,6 +314,7 @@ struct Splice
 {
     std::size_t at;     // in the body
     uint32_t ref;
+    uint32_t site;      // the default namespace around it in the form
     std::string name;   // of the element that refers
     std::string attributes; // its own, when the value is missing
 };
@@ -785,6 +791,18 @@ private:
         rendered.clear();
         renderName(name, rendered);
         const std::size_t nameLength = rendered.size();
+        const uint32_t site = parent ? parent->context : None;
+        m_declaration = View();
+        if (defaultMatters(tag, name, open.qnameText)) {
+            // What a name without a prefix means here, in the reply: the
+            // runtime takes it so for elements and attributes alike.
+            open.context = resolve(View(), false, true);
+            if (open.context != site && depth > 0)
+                m_declaration = defaultDeclaration(open.context);
+        } else {
+            open.context = site;
+        }
+        rendered += m_declaration;
         renderAttributes(rendered);
         if (written) {
             if (depth == 0) {
@@ -793,7 +811,7 @@ private:
                 m_rootEmpty = tag.empty;
             } else if (ref != None) {
                 m_splices.push_back(
-                    Splice{m_body.size(), ref, rendered.substr(0, nameLength), rendered.substr(nameLength)});
+                    Splice{m_body.size(), ref, site, rendered.substr(0, nameLength), rendered.substr(nameLength)});
                 m_memory += sizeof(Splice) + rendered.size();
             } else {
                 m_body += '<';
@@ -806,8 +824,10 @@ private:
             if (!withinLimit())
                 return Stop::Refused;
         }
+        if (depth == 0)
+            m_rootDefault = open.context;
         if (recording) {
-            record(rendered, nameLength, tag.empty, ref, target, meaning.nil, open);
+            record(rendered, nameLength, tag.empty, ref, site, target, meaning.nil, open);
             if (!spend(0))
                 return Stop::Refused;
         }
@@ -1015,12 +1035,15 @@ private:
                 index = uint32_t(m_uris.size());
                 Uri u;
                 u.text = uri;
+                u.asDefault = " xmlns=\"";
+                escapeInto(uri, '"', u.asDefault);
+                u.asDefault += '"';
                 u.envelope = matches(uri, m_vocabulary.envelope, m_vocabulary.envelopePattern);
                 u.encoding = matches(uri, m_vocabulary.encoding, m_vocabulary.encodingPattern);
                 u.instance = matches(uri, m_vocabulary.instance, m_vocabulary.instancePattern);
                 m_uris.push_back(u);
                 m_uriIndex.emplace(uri, index);
-                m_memory += 2 * (EntryBytes + uri.size());
+                m_memory += 2 * (EntryBytes + uri.size()) + m_uris.back().asDefault.size();
             }
             // A namespace declared by default gets its prefix once the tag's
             // own prefixes are in (one of them may name it).
@@ -1097,6 +1120,37 @@ private:
     }
 
     const Uri *uriOf(uint32_t index) const { return index < m_uris.size() ? &m_uris[index] : nullptr; }
+
+    // Whether what a name without a prefix means matters to the runtime
+    // on this tag: the element's own name, a QName in it, or an attribute
+    // written without one (the runtime takes such an attribute in the
+    // default namespace, as an element).
+    bool defaultMatters(const Tag &tag, const Name &name, bool qnameText)
+    {
+        if ((!tag.prefixed && (name.bare || name.uri == None)) || qnameText)
+            return true;
+        uint32_t byDefault = UnboundIndex; // looked up once, where a QName needs it
+        for (const Attribute &a : m_attributes) {
+            if (!written(a.role))
+                continue;
+            if (a.name.uri == None)
+                return true;
+            if (a.role == Role::QNameValue && a.value.find(':') == View::npos) {
+                if (byDefault == UnboundIndex)
+                    byDefault = resolve(View(), false, true);
+                if (byDefault == None || byDefault == m_formDefault)
+                    return true; // written without a prefix
+            }
+        }
+        return false;
+    }
+
+    // The form's declaration of a default namespace (None: none).
+    View defaultDeclaration(uint32_t index) const
+    {
+        static constexpr View noDefault = " xmlns=\"\"";
+        return index < m_uris.size() ? View(m_uris[index].asDefault) : noDefault;
+    }
 
     void renderName(const Name &n, std::string &out) const
     {
@@ -1489,8 +1543,8 @@ private:
     // Records the start of an element within a value that may be referred
     // to, and what a reference to it writes (its attributes, without nil
     // for a nil value).
-    void record(const std::string &rendered, std::size_t nameLength, bool empty, uint32_t ref, uint32_t target,
-                bool nil, Open &open)
+    void record(const std::string &rendered, std::size_t nameLength, bool empty, uint32_t ref, uint32_t site,
+                uint32_t target, bool nil, Open &open)
     {
         Recorded r;
         r.kind = Event::Start;
@@ -1500,6 +1554,7 @@ private:
         r.attributes = r.name + r.nameLength;
         r.attributesLength = uint32_t(rendered.size() - nameLength);
         r.ref = ref;
+        r.site = site;
         r.end = uint32_t(m_recorded.size());
         m_pool += rendered;
         if (target != None) {
@@ -1518,12 +1573,15 @@ private:
         Target &t = m_targets[target];
         t.start = open.record;
         t.nil = nil;
+        t.context = open.context;
+        t.declared = uint32_t(m_declaration.size());
         t.plainAttributes = r.attributes;
         t.plainLength = uint32_t(rendered.size() - nameLength);
         if (nil) {
             // The value's attributes again, its nil left out: a reference
             // makes of it what the runtime does, a record of its content.
             t.plainAttributes = uint32_t(m_pool.size());
+            m_pool += m_declaration;
             renderAttributes(m_pool, true);
             t.plainLength = uint32_t(m_pool.size() - t.plainAttributes);
             m_memory += t.plainLength;
@@ -1563,12 +1621,13 @@ private:
     // mark, the value's content, the end tag.
     struct Piece
     {
+        View declaration; // the value's default namespace, where the place it goes has another
         View attributes;
         View mark;
         const Recorded *value = nullptr; // the value's start, when found
     };
 
-    Piece pieceOf(uint32_t slot, View ownAttributes) const
+    Piece pieceOf(uint32_t slot, View ownAttributes, uint32_t site) const
     {
         Piece piece;
         const Resolution &r = m_resolved[slot];
@@ -1580,6 +1639,12 @@ private:
         const Target &t = m_targets[r.target];
         piece.value = &m_recorded[t.start];
         piece.attributes = pool(t.plainAttributes, t.plainLength);
+        // Its content takes the default namespace it was written in: said
+        // where the place it goes has another, and only there.
+        if (t.context == site)
+            piece.attributes.remove_prefix(t.declared);
+        else if (!t.declared)
+            piece.declaration = defaultDeclaration(t.context);
         return piece;
     }
 
@@ -1592,7 +1657,7 @@ private:
     // as content.
     static uint64_t referringBytes(uint64_t nameLength, const Piece &piece, uint64_t content)
     {
-        const uint64_t tag = 1 + nameLength + piece.attributes.size() + markBytes(piece.mark);
+        const uint64_t tag = 1 + nameLength + piece.declaration.size() + piece.attributes.size() + markBytes(piece.mark);
         if (!piece.value || piece.value->empty)
             return tag + 2;
         return tag + 1 + content + 3 + nameLength;
@@ -1645,7 +1710,7 @@ private:
                     f.size = add(f.size, 1 + r.nameLength + r.attributesLength + (r.empty ? 2 : 1));
                     ++f.at;
                 } else {
-                    const Piece piece = pieceOf(r.ref, pool(r.attributes, r.attributesLength));
+                    const Piece piece = pieceOf(r.ref, pool(r.attributes, r.attributesLength), r.site);
                     const uint32_t inner = m_resolved[r.ref].target;
                     if (inner != None && state[inner] == 1) {
                         m_error = SOAP_EOM; // a value inside itself has no end
@@ -1663,7 +1728,7 @@ private:
             return true;
         };
         for (const Splice &s : m_splices) {
-            const Piece piece = pieceOf(s.ref, s.attributes);
+            const Piece piece = pieceOf(s.ref, s.attributes, s.site);
             const uint32_t t = m_resolved[s.ref].target;
             if (t != None && !measureValue(t))
                 return false;
@@ -1707,16 +1772,15 @@ private:
             escapeInto(u.text, '"', head);
             head += '"';
         };
-        // The default namespace's own prefix right after it: read again, the
-        // form declares its namespaces in the same order (its form is itself).
-        if (m_formDefault != None) {
-            head += " xmlns=\"";
-            escapeInto(m_uris[m_formDefault].text, '"', head);
-            head += '"';
-            declare(m_uris[m_formDefault]);
+        // The root's default namespace's own prefix right after it: read
+        // again, the form declares its namespaces in the same order (its form
+        // is itself).
+        if (m_rootDefault != None) {
+            head += m_uris[m_rootDefault].asDefault;
+            declare(m_uris[m_rootDefault]);
         }
         for (std::size_t u = 0; u < m_uris.size(); ++u) {
-            if (u != m_formDefault)
+            if (u != m_rootDefault)
                 declare(m_uris[u]);
         }
         head += m_rootAttributes;
@@ -1769,6 +1833,7 @@ private:
     {
         out += '<';
         out += name;
+        out += piece.declaration;
         out += piece.attributes;
         if (!piece.mark.empty()) {
             out += ' ';
@@ -1786,7 +1851,7 @@ private:
     // keeps to the heap. Measured before: no value holds itself.
     bool expand(const Splice &s, std::string &out)
     {
-        const Piece piece = pieceOf(s.ref, s.attributes);
+        const Piece piece = pieceOf(s.ref, s.attributes, s.site);
         openReferring(s.name, piece, out);
         if (!piece.value || piece.value->empty)
             return true;
@@ -1841,7 +1906,7 @@ private:
                     }
                     break;
                 }
-                const Piece inner = pieceOf(r.ref, pool(r.attributes, r.attributesLength));
+                const Piece inner = pieceOf(r.ref, pool(r.attributes, r.attributesLength), r.site);
                 openReferring(pool(r.name, r.nameLength), inner, out);
                 if (inner.value && !inner.value->empty) {
                     const uint32_t innerStart = uint32_t(inner.value - m_recorded.data());
@@ -1885,6 +1950,8 @@ private:
     std::unordered_map<std::string, uint32_t> m_uriIndex;
     std::unordered_map<std::string, char> m_prefixes;
     uint32_t m_formDefault = None;
+    uint32_t m_rootDefault = None;
+    View m_declaration; // the default namespace the tag being read declares in the form
     unsigned m_made = 0;
     std::unordered_map<View, std::vector<uint32_t>> m_bindings;
     std::vector<View> m_declared;
