@@ -1,12 +1,13 @@
 #include "soapreplyform.h"
 
+#include "siphash.h"
+
 #include <stdsoap2.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace SoapReplyForm {
@@ -380,6 +381,136 @@ private:
     int m_error = 0;
 };
 
+// A map from the reply's names and ids: SipHash under the process's key,
+// open addressing. Every byte hashed, every slot probed and every key
+// compared is charged to the meter, so that even a chain the hash did not
+// spread would show in the count.
+template <typename V>
+class KeyedMap
+{
+public:
+    explicit KeyedMap(Meter &meter)
+        : m_meter(meter)
+    {
+    }
+
+    std::size_t size() const { return m_count; }
+
+    V *find(View key)
+    {
+        if (!m_count)
+            return nullptr;
+        const std::size_t at = slotOf(key, hash(key));
+        return m_slots[at].used ? &m_slots[at].value : nullptr;
+    }
+
+    // The value of key, and whether it was put in now (with value).
+    std::pair<V *, bool> insert(View key, V value)
+    {
+        grow();
+        const uint64_t h = hash(key);
+        const std::size_t at = slotOf(key, h);
+        Slot &s = m_slots[at];
+        if (s.used)
+            return {&s.value, false};
+        s.used = true;
+        s.hash = h;
+        m_meter.charge(key.size());
+        s.key.assign(key.data(), key.size());
+        s.value = std::move(value);
+        ++m_count;
+        return {&s.value, true};
+    }
+
+    void erase(View key)
+    {
+        if (!m_count)
+            return;
+        std::size_t hole = slotOf(key, hash(key));
+        if (!m_slots[hole].used)
+            return;
+        m_slots[hole] = Slot();
+        --m_count;
+        // The entries after it move back over the hole where their own
+        // slot allows, as linear probing needs.
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t j = (hole + 1) & mask; m_slots[j].used; j = (j + 1) & mask) {
+            m_meter.charge(1);
+            const std::size_t home = std::size_t(m_slots[j].hash) & mask;
+            const bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+            if (between)
+                continue;
+            m_slots[hole] = std::move(m_slots[j]);
+            m_slots[j] = Slot();
+            hole = j;
+        }
+    }
+
+    // Emptied and let go: its cost was charged as it grew.
+    void clear()
+    {
+        std::vector<Slot>().swap(m_slots);
+        m_count = 0;
+    }
+
+private:
+    struct Slot
+    {
+        std::string key;
+        V value{};
+        uint64_t hash = 0;
+        bool used = false;
+    };
+
+    uint64_t hash(View key) const
+    {
+        m_meter.charge(SipHash::work(key.size()));
+        return SipHash::hash(SipHash::processKey(), key.data(), key.size());
+    }
+
+    // The slot of key, or the free one where it would go.
+    std::size_t slotOf(View key, uint64_t h) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+            m_meter.charge(1);
+            const Slot &s = m_slots[i];
+            if (!s.used)
+                return i;
+            if (s.hash == h && s.key.size() == key.size()) {
+                m_meter.charge(key.size());
+                if (View(s.key) == key)
+                    return i;
+            }
+        }
+    }
+
+    // At most half full, so that a probe meets a free slot soon.
+    void grow()
+    {
+        if (2 * (m_count + 1) <= m_slots.size())
+            return;
+        std::vector<Slot> old(std::max<std::size_t>(16, 2 * m_slots.size()));
+        old.swap(m_slots);
+        m_meter.charge(old.size());
+        const std::size_t mask = m_slots.size() - 1;
+        for (Slot &s : old) {
+            if (!s.used)
+                continue;
+            std::size_t i = std::size_t(s.hash) & mask;
+            while (m_slots[i].used) {
+                m_meter.charge(1);
+                i = (i + 1) & mask;
+            }
+            m_slots[i] = std::move(s);
+        }
+    }
+
+    Meter &m_meter;
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
 class Normalizer
 {
 public:
@@ -728,8 +859,7 @@ private:
             const View k = key(a);
             if (k.empty())
                 continue;
-            charge(k.size());
-            if (!m_seen.emplace(k, 0).second)
+            if (!m_seen.insert(k, 0).second)
                 return true;
         }
         return false;
@@ -1067,8 +1197,8 @@ private:
             defaulted = defaulted || byDefault;
         }
         if (defaulted) {
-            const auto found = m_bindings.find(View());
-            const uint32_t index = found == m_bindings.end() ? None : found->second.back();
+            const std::vector<uint32_t> *found = m_bindings.find(View());
+            const uint32_t index = found ? found->back() : None;
             if (index != None && m_uris[index].prefix.empty())
                 m_uris[index].prefix = choosePrefix(View());
         }
@@ -1078,9 +1208,8 @@ private:
     {
         uint32_t index = None;
         if (!uri.empty()) {
-            auto found = m_uriIndex.find(uri);
-            if (found != m_uriIndex.end()) {
-                index = found->second;
+            if (const uint32_t *found = m_uriIndex.find(uri)) {
+                index = *found;
             } else {
                 if (m_uris.size() >= MaxNamespaces)
                     m_meter.stop(SOAP_EOM);
@@ -1092,7 +1221,7 @@ private:
                 u.encoding = matches(uri, m_vocabulary.encoding, m_vocabulary.encodingPattern);
                 u.instance = matches(uri, m_vocabulary.instance, m_vocabulary.instancePattern);
                 m_uris.push_back(u);
-                m_uriIndex.emplace(uri, index);
+                m_uriIndex.insert(uri, index);
                 m_memory += 2 * (EntryBytes + uri.size());
             }
             // A namespace declared by default gets its prefix once the tag's
@@ -1100,7 +1229,7 @@ private:
             if (m_uris[index].prefix.empty() && !prefix.empty())
                 m_uris[index].prefix = choosePrefix(prefix);
         }
-        m_bindings[prefix].push_back(index);
+        m_bindings.insert(prefix, {}).first->push_back(index);
         m_declared.push_back(prefix);
         ++open.declarations;
     }
@@ -1108,10 +1237,10 @@ private:
     void undeclare(uint32_t count)
     {
         for (; count; --count) {
-            auto found = m_bindings.find(m_declared.back());
-            found->second.pop_back();
-            if (found->second.empty())
-                m_bindings.erase(found);
+            std::vector<uint32_t> *found = m_bindings.find(m_declared.back());
+            found->pop_back();
+            if (found->empty())
+                m_bindings.erase(m_declared.back());
             m_declared.pop_back();
         }
     }
@@ -1121,14 +1250,14 @@ private:
     std::string choosePrefix(View wanted)
     {
         charge(2 * wanted.size() + 1);
-        if (plainPrefix(wanted) && !m_prefixes.count(std::string(wanted))) {
-            m_prefixes.emplace(wanted, 0);
+        if (plainPrefix(wanted) && !m_prefixes.find(wanted)) {
+            m_prefixes.insert(wanted, 0);
             return std::string(wanted);
         }
         for (;;) {
             std::string made = "ns" + std::to_string(++m_made);
             charge(made.size());
-            if (m_prefixes.emplace(made, 0).second)
+            if (m_prefixes.insert(made, 0).second)
                 return made;
         }
     }
@@ -1144,11 +1273,10 @@ private:
             return XmlIndex;
         if (prefixed && (prefix.empty() || prefix == "xmlns"))
             return UnboundIndex;
-        charge(prefix.size());
-        auto found = m_bindings.find(prefix);
-        if (found == m_bindings.end())
+        const std::vector<uint32_t> *found = m_bindings.find(prefix);
+        if (!found)
             return prefixed ? UnboundIndex : None;
-        return found->second.back();
+        return found->back();
     }
 
     // An element's name as the form writes it. An element the reply names
@@ -1237,7 +1365,7 @@ private:
             key += '\0';
             key += std::to_string(a.name.uri);
             charge(key.size());
-            if (!m_seenNames.emplace(std::move(key), 0).second)
+            if (!m_seenNames.insert(key, 0).second)
                 a.role = Role::Dropped;
         }
         return m;
@@ -1338,12 +1466,12 @@ private:
         key += '\0';
         key += std::to_string(n.uri);
         charge(key.size());
-        if (m_otherNames.count(key))
+        if (m_otherNames.find(key))
             return true;
         if (m_otherNames.size() >= MaxOtherNames)
             return false;
         m_memory += EntryBytes + key.size();
-        m_otherNames.emplace(std::move(key), 0);
+        m_otherNames.insert(key, 0);
         return true;
     }
 
@@ -1512,15 +1640,12 @@ private:
         const uint32_t target = uint32_t(m_targets.size());
         m_targets.push_back(Target());
         m_targets.back().independent = independent;
-        charge(id.size());
-        auto found = m_ids.find(id);
-        if (found == m_ids.end()) {
-            m_ids.emplace(id, target);
+        const auto found = m_ids.insert(id, target);
+        if (found.second) {
             spend(EntryBytes + id.size() + sizeof(Target));
             return target;
         }
-        charge(id.size()); // compared with the key found
-        Target &first = m_targets[found->second];
+        Target &first = m_targets[*found.first];
         if (!first.group) {
             first.group = ++m_groups;
             m_groupIndependent.push_back(first.independent);
@@ -1548,20 +1673,19 @@ private:
         m_resolved.assign(m_refs.size(), Resolution());
         for (std::size_t i = 0; i < m_refs.size(); ++i) {
             const std::string &ref = m_refs[i];
-            charge(ref.size() + 1);
-            auto found = m_ids.find(ref);
+            charge(1);
+            const uint32_t *found = m_ids.find(ref);
             Resolution &r = m_resolved[i];
-            if (found == m_ids.end())
+            if (!found)
                 continue;
-            charge(ref.size()); // compared with the key found
-            const Target &t = m_targets[found->second];
+            const Target &t = m_targets[*found];
             if (!t.complete || t.start == None)
                 continue; // past a fault
-            r.target = found->second;
+            r.target = *found;
             r.mark = t.nil ? Mark::Nil : t.group && m_groupIndependent[t.group - 1] ? Mark::Twice : Mark::None;
         }
         std::vector<std::string>().swap(m_refs);
-        decltype(m_ids)().swap(m_ids);
+        m_ids.clear();
         charge(m_resolved.size() + m_targets.size());
         for (const Resolution &r : m_resolved)
             m_marked = m_marked || r.mark != Mark::None;
@@ -1993,19 +2117,19 @@ private:
 
     std::vector<Open> m_stack;
     std::vector<Attribute> m_attributes;
-    std::unordered_map<View, char> m_seen;
-    std::unordered_map<std::string, char> m_seenNames;
-    std::unordered_map<std::string, char> m_otherNames;
+    KeyedMap<char> m_seen{m_meter};
+    KeyedMap<char> m_seenNames{m_meter};
+    KeyedMap<char> m_otherNames{m_meter};
 
     std::vector<Uri> m_uris;
-    std::unordered_map<std::string, uint32_t> m_uriIndex;
-    std::unordered_map<std::string, char> m_prefixes;
+    KeyedMap<uint32_t> m_uriIndex{m_meter};
+    KeyedMap<char> m_prefixes{m_meter};
     uint32_t m_formDefault = None;
     unsigned m_made = 0;
-    std::unordered_map<View, std::vector<uint32_t>> m_bindings;
+    KeyedMap<std::vector<uint32_t>> m_bindings{m_meter};
     std::vector<View> m_declared;
 
-    std::unordered_map<std::string, uint32_t> m_ids;
+    KeyedMap<uint32_t> m_ids{m_meter};
     std::vector<Target> m_targets;
     uint32_t m_groups = 0;
     std::vector<bool> m_groupIndependent;
