@@ -594,6 +594,11 @@ void TestReplyForm::work_data()
     }
     QTest::newRow("values that double at every step")
         << envelope("<r><a href=\"#c0\"/></r>" + doubling + "<m id=\"c60\">x</m>") << int(SOAP_EOM);
+    // A form much larger than its reply: the copies are work too.
+    QTest::newRow("a value copied a thousand times")
+        << envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(1000) + "</r><m id=\"v\">" + QByteArray(900, 'v')
+                    + "</m>")
+        << 0;
     // A value full of references, the quote that ends it far off: read
     // whole, as it came.
     QTest::newRow("a value full of &amp;")
