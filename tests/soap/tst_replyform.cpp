@@ -5,7 +5,9 @@
 // as it came from the last whole tag on, a little of it.
 
 #include "servicenamespace.h"
+#include "siphash.h"
 #include "soapreplyform.h"
+#include "stdhashcollisions.h"
 #include "tavrosoap.h"
 
 #include <QXmlStreamReader>
@@ -146,6 +148,7 @@ private slots:
     void work_data();
     void work();
     void largestReferences();
+    void keyedHash();
     void deadline();
     void vocabularyOfBothTables();
     void letsTheReplyGo();
@@ -535,9 +538,32 @@ void TestReplyForm::largestReferences()
     QCOMPARE(atLimit.error, 0);
     QCOMPARE(text(atLimit), text(whole));
     QCOMPARE(normalize(reply, whole.text.size() / 2).error, int(SOAP_EOM));
-    // Its work is held to its own limit the same way.
+    // Its work is held to its own limit the same way, to the unit.
     QCOMPARE(normalize(reply, needed + 4096, whole.work).error, 0);
+    const Form short1 = normalize(reply, needed + 4096, whole.work - 1);
+    QCOMPARE(short1.error, int(SOAP_EOM));
+    QCOMPARE(short1.work, whole.work);
     QCOMPARE(normalize(reply, needed + 4096, whole.work / 2).error, int(SOAP_EOM));
+}
+
+// The maps' hash: SipHash-2-4 as its authors give it (key 00..0f, messages
+// 00 01 02 ...), and a key of the process's own.
+void TestReplyForm::keyedHash()
+{
+    unsigned char key[16], message[64];
+    for (int i = 0; i < 16; ++i)
+        key[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 64; ++i)
+        message[i] = static_cast<unsigned char>(i);
+    const SipHash::Key k = SipHash::keyOf(key);
+    QCOMPARE(SipHash::hash(k, message, 0), Q_UINT64_C(0x726fdb47dd0e0e31));
+    QCOMPARE(SipHash::hash(k, message, 1), Q_UINT64_C(0x74f839c593dc67fd));
+    QCOMPARE(SipHash::hash(k, message, 8), Q_UINT64_C(0x93f5f5799a932462));
+    QCOMPARE(SipHash::hash(k, message, 15), Q_UINT64_C(0xa129ca6149be45e5));
+    QCOMPARE(SipHash::hash(k, message, 63), Q_UINT64_C(0x958a324ceb064572));
+    const SipHash::Key own = SipHash::processKey();
+    QVERIFY(own.k0 != k.k0 || own.k1 != k.k1);
+    QCOMPARE(SipHash::processKey().k0, own.k0);
 }
 
 // The form's work, counted (bytes hashed, compared and copied, elements
@@ -590,6 +616,41 @@ void TestReplyForm::work_data()
     }
     QTest::newRow("values that double at every step")
         << envelope("<r><a href=\"#c0\"/></r>" + doubling + "<m id=\"c60\">x</m>") << int(SOAP_EOM);
+    // A form much larger than its reply: the copies are work too.
+    QTest::newRow("a value copied a thousand times")
+        << envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(1000) + "</r><m id=\"v\">" + QByteArray(900, 'v')
+                    + "</m>")
+        << 0;
+    // A value full of references, the quote that ends it far off: read
+    // whole, as it came.
+    QTest::newRow("a value full of &amp;")
+        << envelope("<r a=\"" + QByteArray("&amp;").repeated(200000) + "\"/>") << 0;
+    QTest::newRow("a value full of &;") << envelope("<r a=\"" + QByteArray("&;").repeated(500000) + "\"/>") << 0;
+    // Ids nested in one value, each referred to once: the copies would
+    // pass any limit, and measuring them must not take longer than reading.
+    QByteArray nested, referring;
+    for (int i = 0; i < 4000; ++i) {
+        nested += "<a id=\"n" + QByteArray::number(i) + "\">";
+        referring += "<b href=\"#n" + QByteArray::number(i) + "\"/>";
+    }
+    for (int i = 0; i < 4000; ++i)
+        nested += "</a>";
+    QTest::newRow("ids nested in one value, each referred to once")
+        << envelope("<r><x>" + referring + "</x></r><m id=\"v\">" + nested + "</m>") << int(SOAP_EOM);
+    // Keys that one std::hash sends to one value: every lookup would walk
+    // all of them.
+    const std::vector<std::string> keys = StdHashCollisions::keys(10, StdHashCollisions::markup());
+    QByteArray collidingIds, declarations, closing, names;
+    for (const std::string &k : keys) {
+        const QByteArray key = QByteArray::fromStdString(k);
+        collidingIds += "<a id=\"" + key + "\"/>";
+        declarations += "<a xmlns:" + key + "=\"urn:x\">";
+        closing += "</a>";
+        names += " " + key + "=\"\"";
+    }
+    QTest::newRow("colliding ids") << envelope("<r>" + collidingIds + "</r>") << 0;
+    QTest::newRow("colliding prefixes") << envelope("<r>" + declarations + closing + "</r>") << 0;
+    QTest::newRow("colliding attribute names") << envelope("<r" + names + "/>") << 0;
 }
 
 void TestReplyForm::work()
@@ -597,10 +658,22 @@ void TestReplyForm::work()
     QFETCH(QByteArray, reply);
     QFETCH(int, error);
 
-    const Form f = normalize(reply);
+    // Within the limits the fuzz target gives, the work's own limit the
+    // bound for the largest form they allow: a path that is not linear
+    // stops there instead of running on.
+    const std::size_t limit = 8 * std::size_t(reply.size()) + (1 << 20);
+    const Form f = normalize(reply, limit, SoapReplyForm::WorkFactor * (reply.size() + limit) + SoapReplyForm::WorkBase);
+    const QString figures = QString("work %1, reply %2, form %3").arg(f.work).arg(reply.size()).arg(f.text.size());
     QCOMPARE(f.error, error);
-    QVERIFY2(f.work <= workBound(reply, f), qPrintable(QString("work %1, reply %2, form %3")
-                                                         .arg(f.work).arg(reply.size()).arg(f.text.size())));
+    // Counted from both sides: every byte written is charged, and no more
+    // than the bound is; a reply refused makes nothing, and costs no more
+    // than its reading.
+    QVERIFY2(f.work >= f.text.size(), qPrintable(figures));
+    if (f.error)
+        QVERIFY2(f.work <= SoapReplyForm::WorkFactor * std::size_t(reply.size()) + SoapReplyForm::WorkBase,
+                 qPrintable(figures));
+    else
+        QVERIFY2(f.work <= workBound(reply, f), qPrintable(figures));
 }
 
 void TestReplyForm::deadline()

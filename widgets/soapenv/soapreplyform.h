@@ -5,7 +5,9 @@
 // itself: the same document as the runtime reads it, read first by a reader
 // of our own, with every reference resolved (the referred value copied into
 // the element that refers to it, cycles refused), no id or reference left,
-// each namespace declared once on the root under one short prefix, and of
+// each namespace declared once on the root under one short prefix (a
+// default namespace said where what a name without a prefix means changes,
+// as the reply said it), and of
 // the attributes that mean nothing to the runtime only the first few names.
 // The texts are the reply's own bytes, entities, CDATA sections and white
 // space as they came, so the runtime decodes them as it always has (but for
