@@ -4,6 +4,7 @@
 // whose entries share a short text) still read whole.
 
 #include "accountservice.h"
+#include "repeated.h"
 #include "signupservice.h"
 #include "soapreplybudget.h"
 #include "soapreplybounds.h"
@@ -23,15 +24,6 @@ QByteArray products(const QByteArray &entries)
 {
     return replyEnvelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code>" + entries
                                                                             + "</return>"));
-}
-
-QByteArray repeated(int n, const QByteArray &text)
-{
-    QByteArray out;
-    out.reserve(n * text.size());
-    for (int i = 0; i < n; ++i)
-        out += text;
-    return out;
 }
 
 // One serial number of the given length, the first entry's, that each of

@@ -4,6 +4,7 @@
 // following), the texts as they came, and what cannot be read handed over
 // as it came from the last whole tag on, a little of it.
 
+#include "repeated.h"
 #include "servicenamespace.h"
 #include "siphash.h"
 #include "soapreplyform.h"
@@ -69,14 +70,6 @@ QByteArray text(const Form &form)
 std::size_t workBound(const QByteArray &reply, const Form &form)
 {
     return SoapReplyForm::WorkFactor * (std::size_t(reply.size()) + form.text.size()) + SoapReplyForm::WorkBase;
-}
-
-QByteArray repeated(int n, const char *pattern)
-{
-    QByteArray out;
-    for (int i = 0; i < n; ++i)
-        out += QByteArray(pattern).replace("%", QByteArray::number(i));
-    return out;
 }
 
 // What a form must be whatever the reply: no id or reference, declarations

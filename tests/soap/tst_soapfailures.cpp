@@ -3,6 +3,7 @@
 // Every case ends with a result code, never a crash or a hang past the
 // time-outs.
 
+#include "repeated.h"
 #include "servicenamespace.h"
 #include "soapreplybounds.h"
 #include "soapreplybudget.h"
@@ -74,14 +75,6 @@ int login(SoapReplyServer &server, SoapTestContext &context, ns1__userLoginRespo
     request.password = password;
     const QByteArray endpoint = server.url("/services/loginservice");
     return soap_call___ns1__userLogin(context.soap(), endpoint.constData(), nullptr, &request, &response);
-}
-
-QByteArray repeated(int n, const char *pattern)
-{
-    QByteArray out;
-    for (int i = 0; i < n; ++i)
-        out += QByteArray(pattern).replace("%", QByteArray::number(i));
-    return out;
 }
 
 // Lists as SOAP 1.1 servers write them with multi-reference values: every

@@ -2,6 +2,7 @@
 // requests on the wire byte for byte, the reply header in every form, and
 // the rules by which replies are read.
 
+#include "repeated.h"
 #include "soapreplybounds.h"
 #include "soapreplybudget.h"
 #include "soapreplyserver.h"
@@ -791,12 +792,6 @@ private slots:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("result");
-        const auto repeated = [](int n, const char *pattern) {
-            QByteArray out;
-            for (int i = 0; i < n; ++i)
-                out += QByteArray(pattern).replace("%", QByteArray::number(i));
-            return out;
-        };
         const auto login = [](const QByteArray &attributes, const QByteArray &content) {
             return replyEnvelope(response("userLogin", "<return><code>0</code>" + content + "<cc>1</cc><token>T</token>"
                                                        "</return>")
