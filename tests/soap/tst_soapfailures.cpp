@@ -849,6 +849,28 @@ void TestSoapFailures::asTheRuntimeReads_data()
                                                    "<token>tok</token></x>"))
         << login << 0 << QByteArray("tok");
 
+    // Long ids and references, as far as the runtime keeps them: an id its
+    // first 1 022 bytes, a SOAP 1.2 reference as many without '#' and one
+    // less with it. Ids alike in those bytes are one to it within the
+    // response; a SOAP 1.2 value after the response it never finds.
+    const QByteArray alike(1100, 'k');
+    for (const bool after : {false, true}) {
+        const auto value = [&](const QByteArray &ref, const QByteArray &id) {
+            const QByteArray x = "<x enc:id=\"" + id + "\"><code>0</code><token>tok</token></x>";
+            return envelope12(responseElement("userLogin", "<return enc:ref=\"" + ref + "\"/>" + (after ? "" : x))
+                              + (after ? x : ""));
+        };
+        const QByteArray where = after ? "after the response" : "in the response";
+        const int found = after ? int(SOAP_MISSING_ID) : 0;
+        const QByteArray token = after ? QByteArray() : QByteArray("tok");
+        QTest::addRow("SOAP 1.2: a reference without '#' to an id alike in 1 022 bytes, %s", where.constData())
+            << value(alike + "r", alike + "i") << login << found << token;
+        QTest::addRow("SOAP 1.2: a reference with '#' to an id alike in 1 021 bytes, %s", where.constData())
+            << value("#" + alike, alike.left(1021)) << login << found << token;
+        QTest::addRow("SOAP 1.2: a reference without '#' of 1 021 bytes to an id of 1 022, %s", where.constData())
+            << value(alike.left(1021), alike.left(1022)) << login << int(SOAP_MISSING_ID) << QByteArray();
+    }
+
     // References to nothing and ids given twice where the runtime reads no
     // value: no error of the form's.
     QTest::newRow("a reference to nothing in the header")

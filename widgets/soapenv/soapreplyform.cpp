@@ -995,8 +995,8 @@ private:
         const bool written = !open.skipped || (meaning.hasRef && !skipping && !independent);
         const bool recording = (parent && parent->record != None) || meaning.hasId;
 
-        const uint32_t target = meaning.hasId ? noteId(meaning.id, independent) : None;
-        const uint32_t ref = meaning.hasRef ? noteReference(meaning.ref) : None;
+        const uint32_t target = meaning.hasId ? noteId(meaning.id, meaning.wholeId, independent) : None;
+        const uint32_t ref = meaning.hasRef ? noteReference(meaning.ref, meaning.wholeRef) : None;
 
         // The form: written where it is not left out, recorded where it is
         // (within) a value that may be referred to.
@@ -1378,8 +1378,9 @@ private:
     {
         bool hasId = false;
         bool hasRef = false;
-        std::string id;  // decoded
-        std::string ref; // decoded, without its '#'
+        std::string id;  // decoded, as far as the runtime keeps it
+        std::string ref; // decoded, without its '#', as far as the runtime keeps it
+        std::string wholeId, wholeRef; // where the runtime keeps less of it: all of it
         bool nil = false;
     };
 
@@ -1494,7 +1495,11 @@ private:
     Role noteIdRole(const Attribute &a, Meaning &m) const
     {
         m.hasId = true;
-        m.id = decode(a.value).substr(0, IdBytes);
+        m.id = decode(a.value);
+        if (m.id.size() > IdBytes) {
+            m.wholeId = m.id;
+            m.id.resize(IdBytes);
+        }
         return Role::Id;
     }
 
@@ -1507,10 +1512,13 @@ private:
         if (href && (v.empty() || v[0] != '#'))
             return Role::Dropped;
         m.hasRef = true;
-        if (href)
-            m.ref = v.substr(1, IdBytes);
-        else
-            m.ref = !v.empty() && v[0] == '#' ? v.substr(1, IdBytes - 1) : v.substr(0, IdBytes);
+        const bool hash = !v.empty() && v[0] == '#';
+        m.ref = v.substr(hash ? 1 : 0);
+        const std::size_t kept = href || !hash ? IdBytes : IdBytes - 1;
+        if (m.ref.size() > kept) {
+            m.wholeRef = m.ref;
+            m.ref.resize(kept);
+        }
         return Role::Reference;
     }
 
@@ -1692,14 +1700,16 @@ private:
     // An element with an id, in the order of the reply: the first of its id
     // is the value references find; a later one only makes the id one given
     // twice.
-    uint32_t noteId(const std::string &id, bool independent)
+    uint32_t noteId(const std::string &id, const std::string &whole, bool independent)
     {
         const uint32_t target = uint32_t(m_targets.size());
         m_targets.push_back(Target());
         m_targets.back().independent = independent;
         const auto found = m_ids.insert(id, target);
         if (found.second) {
-            spend(EntryBytes + id.size() + sizeof(Target));
+            if (!whole.empty())
+                m_wholeIds.emplace_back(target, whole);
+            spend(EntryBytes + id.size() + whole.size() + sizeof(Target));
             return target;
         }
         Target &first = m_targets[*found.first];
@@ -1714,13 +1724,37 @@ private:
         return target;
     }
 
-    uint32_t noteReference(const std::string &ref)
+    uint32_t noteReference(const std::string &ref, const std::string &whole)
     {
         const uint32_t slot = uint32_t(m_refs.size());
         charge(ref.size());
         m_refs.push_back(ref);
-        spend(EntryBytes + ref.size());
+        if (!whole.empty())
+            m_wholeRefs.emplace_back(slot, whole);
+        spend(EntryBytes + ref.size() + whole.size());
         return slot;
+    }
+
+    // All of an id's or reference's text where the runtime keeps less of it
+    // (by its number), or none.
+    const std::string *whole(const std::vector<std::pair<uint32_t, std::string>> &wholes, uint32_t n) const
+    {
+        const auto at = std::lower_bound(wholes.begin(), wholes.end(), n,
+                                         [](const std::pair<uint32_t, std::string> &w, uint32_t k) { return w.first < k; });
+        charge(64);
+        return at != wholes.end() && at->first == n ? &at->second : nullptr;
+    }
+
+    // Whether a reference names its id whole, not only in the bytes the
+    // runtime keeps of both.
+    bool sameText(uint32_t slot, uint32_t target) const
+    {
+        const std::string *ref = whole(m_wholeRefs, slot);
+        const std::string *id = whole(m_wholeIds, target);
+        if (!ref || !id)
+            return !ref && !id;
+        charge(std::min(ref->size(), id->size()));
+        return *ref == *id;
     }
 
     // Each reference resolved once, by its id's text: from here on only
@@ -1738,10 +1772,16 @@ private:
             const Target &t = m_targets[*found];
             if (!t.complete || t.start == None)
                 continue; // past a fault
+            // A SOAP 1.2 value after the response the runtime never finds:
+            // the form finds it by its whole id only, as the reply meant.
+            if (m_version == 2 && t.independent && !sameText(uint32_t(i), *found))
+                continue;
             r.target = *found;
             r.mark = t.nil ? Mark::Nil : t.group && m_groupIndependent[t.group - 1] ? Mark::Twice : Mark::None;
         }
         std::vector<std::string>().swap(m_refs);
+        decltype(m_wholeRefs)().swap(m_wholeRefs);
+        decltype(m_wholeIds)().swap(m_wholeIds);
         m_ids.clear();
         charge(m_resolved.size() + m_targets.size());
         for (const Resolution &r : m_resolved)
@@ -2194,6 +2234,7 @@ private:
     KeyedMap<char> m_prefixes{m_meter};
     uint32_t m_formDefault = None;
     uint32_t m_rootDefault = None;
+    std::vector<std::pair<uint32_t, std::string>> m_wholeIds, m_wholeRefs; // by target, by slot
     View m_declaration; // the default namespace the tag being read declares in the form
     unsigned m_made = 0;
     KeyedMap<std::vector<uint32_t>> m_bindings{m_meter};
