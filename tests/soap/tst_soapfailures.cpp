@@ -982,6 +982,32 @@ void TestSoapFailures::asTheRuntimeReads_data()
         << replyEnvelope(goodResponse).replace("<soap:Envelope ", "<soap:Envelope x=\"1\" x=\"2\" ") << login
         << int(SOAP_SYNTAX_ERROR) << QByteArray();
 
+    // Names as the runtime reads them: any bytes up to a blank, '>' or
+    // '/', none at all too; an end tag closes the element open whatever it
+    // names, and the form's end tags name it in bytes the runtime's own end
+    // tags take.
+    for (const bool v12 : {false, true}) {
+        const auto envelope = [v12](const QByteArray &body) { return v12 ? envelope12(body) : replyEnvelope(body); };
+        const QByteArray v = v12 ? "SOAP 1.2: " : "";
+        for (const QByteArray &name : {QByteArray("pdt<x"), QByteArray("pdt&x"), QByteArray("pdt\"x"),
+                                       QByteArray("pdt'x")})
+            QTest::addRow("%sa '%c' in a start tag's name", v.constData(), name[3])
+                << envelope(responseElement("getRegisteredProductsForJox",
+                                            "<return><code>0</code><productDTOs><" + name + ">1</pdt><serialNo>98761234"
+                                            "</serialNo></productDTOs></return>"))
+                << products << 0 << QByteArray("98761234");
+        QTest::newRow(v + "an element without a name")
+            << envelope(responseElement("userLogin", "<return><code>0</code><token>tok</token><>" + padding()
+                                                      + "</></return>"))
+            << login << 0 << QByteArray("tok");
+        // (To the runtime it ends the record: the member after it is not
+        // read.)
+        QTest::newRow(v + "an element without a name, then the member")
+            << envelope(responseElement("userLogin", "<return><code>0</code><><x/></a>" + padding()
+                                                      + "<token>tok</token></return>"))
+            << login << 0 << QByteArray("<null>");
+    }
+
     // Characters past U+FFFF, which the runtime read with a stray ';'.
     QTest::newRow("characters past U+FFFF")
         << replyEnvelope(responseElement("userLogin", loginContent("a&#x1F600;b&#128512;c"))) << login << 0

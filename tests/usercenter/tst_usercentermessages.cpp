@@ -642,6 +642,25 @@ private slots:
                                                 "<token>tok</token></x>"))
             << login << 0 << QByteArray("tok") << none;
 
+        // Long ids and references, as far as the runtime keeps them. Ids
+        // alike in those bytes are one to it within the response; a SOAP 1.2
+        // value after the response it never finds.
+        const QByteArray alike(1100, 'k');
+        for (const bool after : {false, true}) {
+            const auto value = [&](const QByteArray &ref, const QByteArray &id) {
+                const QByteArray x = "<x enc:id=\"" + id + "\"><code>0</code><token>tok</token></x>";
+                return envelope12(response("userLogin", "<return enc:ref=\"" + ref + "\"/>" + (after ? "" : x))
+                                  + (after ? x : ""));
+            };
+            const QByteArray where = after ? "after the response" : "in the response";
+            const int found = after ? int(SOAP_MISSING_ID) : 0;
+            const QByteArray token = after ? QByteArray() : QByteArray("tok");
+            QTest::addRow("SOAP 1.2: a reference without '#' to an id alike in 1 022 bytes, %s", where.constData())
+                << value(alike + "r", alike + "i") << login << found << token << none;
+            QTest::addRow("SOAP 1.2: a reference with '#' to an id alike in 1 021 bytes, %s", where.constData())
+                << value("#" + alike, alike.left(1021)) << login << found << token << none;
+        }
+
         QTest::newRow("a reference to nothing in the header")
             << replyEnvelope(good, "<soap:Header><h><code>1</code><message>m</message><x href=\"#top\"/></h>"
                                    "</soap:Header>")
@@ -695,6 +714,22 @@ private slots:
             << replyEnvelope(response("userLogin", "<return><code>0</code><x>&foo;</x>" + pad
                                                    + "<token>a&nbsp;b</token></return>"))
             << login << 0 << QByteArray("a\xc2\xa0" "b") << none;
+        // Names as the runtime reads them, none at all too; the form's end
+        // tags name the element in bytes the runtime's end tags take.
+        for (const bool v12 : {false, true}) {
+            const auto envelope = [v12](const QByteArray &body) { return v12 ? envelope12(body) : replyEnvelope(body); };
+            const QByteArray v = v12 ? "SOAP 1.2: " : "";
+            QTest::newRow(v + "a '<' in a start tag's name")
+                << envelope(response("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><pdt<x>1</pdt>"
+                                                                    "<serialNo>98761234</serialNo></productDTOs></return>"))
+                << products << 0 << QByteArray("98761234") << none;
+            QTest::newRow(v + "an element without a name")
+                << envelope(response("userLogin", "<return><code>0</code><token>tok</token><>" + pad + "</></return>"))
+                << login << 0 << QByteArray("tok") << none;
+            QTest::newRow(v + "an element without a name, then the member")
+                << envelope(response("userLogin", "<return><code>0</code><><x/></a>" + pad + "<token>tok</token></return>"))
+                << login << 0 << QByteArray("<null>") << none;
+        }
         QTest::newRow("characters past U+FFFF")
             << replyEnvelope(response("userLogin", "<return><code>0</code><token>a&#x1F600;b</token></return>")) << login
             << 0 << QByteArray("a\xF0\x9F\x98\x80" "b") << none;

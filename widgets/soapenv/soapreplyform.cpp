@@ -737,7 +737,9 @@ private:
         while (i < m_size && !endsName(uc(i)))
             ++i;
         charge(2 * (i - nameAt) + 1); // read, then split
-        if (i == nameAt || i >= m_size)
+        // (A tag without a name is one to the runtime: no tag, which ends
+        // the record it is in.)
+        if (i >= m_size)
             return Stop::Fault;
         tag.qname = View(m_data + nameAt, i - nameAt);
         split(tag.qname, tag.prefix, tag.local, tag.prefixed);
@@ -1071,6 +1073,7 @@ private:
             const std::size_t before = m_body.size();
             m_body += "</";
             renderName(Name{open.uri, View(m_data + open.localAt, open.localLength), open.bare}, m_body);
+            m_body.resize(before + 2 + endName(View(m_body).substr(before + 2)).size());
             m_body += '>';
             charge(m_body.size() - before);
             withinLimit();
@@ -1311,8 +1314,11 @@ private:
     Name elementName(const Tag &tag)
     {
         Name n;
-        n.uri = resolve(tag.prefix, tag.prefixed, true);
         n.local = tag.local;
+        // No name is no name in the form either, under any default.
+        if (tag.qname.empty())
+            return n;
+        n.uri = resolve(tag.prefix, tag.prefixed, true);
         if (!tag.prefixed && n.uri != None) {
             const Uri &u = m_uris[n.uri];
             if (m_formDefault == None && u.envelope)
@@ -1935,11 +1941,16 @@ private:
         out += r.empty ? View("/>") : View(">");
     }
 
+    // An end tag closes the element open whatever it names, to the runtime
+    // too; it names it up to the bytes the runtime takes in a start tag's
+    // name and not in an end tag's ('<', a reference, a quote).
+    static View endName(View name) { return name.substr(0, name.find_first_of("<&\"'")); }
+
     template <typename Out>
     static void writeEnd(View name, Out &out)
     {
         out += View("</");
-        out += name;
+        out += endName(name);
         out += '>';
     }
 
