@@ -196,6 +196,10 @@ void TestReplyForm::forms_data()
         << envelope("<r a=\"&#x1F600;\"><t>&#x1F600;&#128512;&#x10FFFF;&#x0000041;&#0000060;&#x41;</t></r>")
         << formEnvelope("<r a=\"\xF0\x9F\x98\x80\"><t>\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF&#x0041;&#x003C;"
                         "&#x41;</t></r>");
+    // Each bit of a four-byte character in its place.
+    QTest::newRow("characters from U+20000 up as UTF-8")
+        << envelope("<r a=\"&#x20BB7;\"><t>&#x20BB7;&#131072;&#x2FFFF;</t></r>")
+        << formEnvelope("<r a=\"\xF0\xA0\xAE\xB7\"><t>\xF0\xA0\xAE\xB7\xF0\xA0\x80\x80\xF0\xAF\xBF\xBF</t></r>");
     QTest::newRow("characters past U+FFFF as references in a document of another encoding")
         << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + envelope("<r><t>&#x1F600;&#x0000041;</t></r>")
         << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + formEnvelope("<r><t>&#x1F600;&#x0041;</t></r>");

@@ -170,6 +170,27 @@ QByteArray padding()
     return "<pad>" + QByteArray(6000, 'x') + "</pad>";
 }
 
+// The reply as it means to be read: the character references the runtime
+// alone misreads (longer than the seven bytes it reads after a '&', a
+// character past U+FFFF among them) written in UTF-8, which it reads right.
+QByteArray meant(const QByteArray &reply)
+{
+    static const QRegularExpression reference("&#(x[0-9A-Fa-f]+|[0-9]+);");
+    QByteArray out;
+    int from = 0;
+    const QString text = QString::fromLatin1(reply);
+    for (QRegularExpressionMatchIterator i = reference.globalMatch(text); i.hasNext();) {
+        const QRegularExpressionMatch m = i.next();
+        if (m.capturedLength() <= 8)
+            continue;
+        const QString digits = m.captured(1);
+        const uint c = digits.startsWith('x') ? digits.mid(1).toUInt(nullptr, 16) : digits.toUInt();
+        out += reply.mid(from, m.capturedStart() - from) + QString::fromUcs4(&c, 1).toUtf8();
+        from = m.capturedEnd();
+    }
+    return out + reply.mid(from);
+}
+
 enum class Reader { Login, Products, Software };
 
 // A login reply of about 9 KB, most of it its message.
@@ -1015,6 +1036,18 @@ void TestSoapFailures::asTheRuntimeReads_data()
     QTest::newRow("SOAP 1.2: characters past U+FFFF")
         << envelope12(responseElement("userLogin", loginContent("&#x1F600;"))) << login << 0
         << QByteArray("\xF0\x9F\x98\x80");
+    // Four bytes, each bit of the character in its place: U+20BB7, a letter
+    // of names, and U+20000.
+    QTest::newRow("characters from U+20000 up")
+        << replyEnvelope(responseElement("userLogin", loginContent("a&#x20BB7;b&#131072;c"))) << login << 0
+        << QByteArray("a\xF0\xA0\xAE\xB7" "b\xF0\xA0\x80\x80" "c");
+    QTest::newRow("SOAP 1.2: characters from U+20000 up")
+        << envelope12(responseElement("userLogin", loginContent("&#x20BB7;&#131072;"))) << login << 0
+        << QByteArray("\xF0\xA0\xAE\xB7\xF0\xA0\x80\x80");
+    QTest::newRow("characters from U+20000 up, in products")
+        << replyEnvelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                        "&#x20BB7;</serialNo></productDTOs></return>"))
+        << products << 0 << QByteArray("\xF0\xA0\xAE\xB7");
 }
 
 // Replies the runtime alone reads are read through the normal form with
@@ -1027,11 +1060,13 @@ void TestSoapFailures::asTheRuntimeReads()
     QFETCH(QByteArray, value);
 
     SoapReplyServer server;
-    // The runtime alone reads a character past U+FFFF with a stray ';'.
-    const bool runtimeAlike = !reply.contains("&#x1F600;") && !reply.contains("&#x20BB7;");
-    server.setKept(runtimeAlike);
+    // The runtime alone misreads long character references: it is the judge
+    // of the reply with them in UTF-8.
+    const QByteArray asMeant = meant(reply);
+    server.setKept(asMeant == reply);
     const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
     const auto read = [&](bool bare, QByteArray &out) {
+        const QByteArray &served = bare ? asMeant : reply;
         SoapTestContext context(Unhurried, CC, SIGN);
         if (bare && !SoapReplyBounds::handRepliesAsTheyCame(context.soap()))
             return -1;
@@ -1039,14 +1074,14 @@ void TestSoapFailures::asTheRuntimeReads()
         switch (Reader(reader)) {
         case Reader::Login: {
             ns1__userLoginResponse response;
-            status = playReply(server, context, reply, soap_call___ns1__userLogin, response);
+            status = playReply(server, context, served, soap_call___ns1__userLogin, response);
             if (response.return_)
                 out = text(response.return_->token);
             break;
         }
         case Reader::Products: {
             ns1__getRegisteredProductsForJoxResponse response;
-            status = playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response);
+            status = playReply(server, context, served, soap_call___ns1__getRegisteredProductsForJox, response);
             QList<QByteArray> serials;
             for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
                 serials << text(response.return_->productDTOs[i]->serialNo);
@@ -1055,7 +1090,7 @@ void TestSoapFailures::asTheRuntimeReads()
         }
         case Reader::Software: {
             ns1__queryLatestPublicSoftsResponse response;
-            status = playReply(server, context, reply, soap_call___ns1__queryLatestPublicSofts, response);
+            status = playReply(server, context, served, soap_call___ns1__queryLatestPublicSofts, response);
             QList<QByteArray> names;
             for (int i = 0; response.return_ && response.return_->tavroJoxSoftList
                             && i < response.return_->tavroJoxSoftList->__sizetavroJoxSoft;
@@ -1069,11 +1104,9 @@ void TestSoapFailures::asTheRuntimeReads()
             out = context->fault ? text(*soap_faultstring(context.soap())) : QByteArray();
         return status;
     };
-    if (runtimeAlike) {
-        QByteArray alone;
-        QCOMPARE(read(true, alone), result);
-        QCOMPARE(alone, value);
-    }
+    QByteArray alone;
+    QCOMPARE(read(true, alone), result);
+    QCOMPARE(alone, value);
     QByteArray formed;
     QCOMPARE(read(false, formed), result);
     QCOMPARE(formed, value);

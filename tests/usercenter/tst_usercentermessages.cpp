@@ -47,6 +47,27 @@ private:
     struct soap m_soap;
 };
 
+// The reply as it means to be read: the character references the runtime
+// alone misreads (longer than the seven bytes it reads after a '&', a
+// character past U+FFFF among them) written in UTF-8, which it reads right.
+QByteArray meant(const QByteArray &reply)
+{
+    static const QRegularExpression reference("&#(x[0-9A-Fa-f]+|[0-9]+);");
+    QByteArray out;
+    int from = 0;
+    const QString text = QString::fromLatin1(reply);
+    for (QRegularExpressionMatchIterator i = reference.globalMatch(text); i.hasNext();) {
+        const QRegularExpressionMatch m = i.next();
+        if (m.capturedLength() <= 8)
+            continue;
+        const QString digits = m.captured(1);
+        const uint c = digits.startsWith('x') ? digits.mid(1).toUInt(nullptr, 16) : digits.toUInt();
+        out += reply.mid(from, m.capturedStart() - from) + QString::fromUcs4(&c, 1).toUtf8();
+        from = m.capturedEnd();
+    }
+    return out + reply.mid(from);
+}
+
 QByteArray requestEnvelope(const QByteArray &header, const QByteArray &body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -733,6 +754,15 @@ private slots:
         QTest::newRow("characters past U+FFFF")
             << replyEnvelope(response("userLogin", "<return><code>0</code><token>a&#x1F600;b</token></return>")) << login
             << 0 << QByteArray("a\xF0\x9F\x98\x80" "b") << none;
+        // Four bytes, each bit of the character in its place: U+20BB7, a
+        // letter of names, and U+20000.
+        QTest::newRow("characters from U+20000 up")
+            << replyEnvelope(response("userLogin", "<return><code>0</code><token>a&#x20BB7;b&#131072;c</token></return>"))
+            << login << 0 << QByteArray("a\xF0\xA0\xAE\xB7" "b\xF0\xA0\x80\x80" "c") << none;
+        QTest::newRow("SOAP 1.2: characters from U+20000 up")
+            << envelope12(response("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                  "&#x20BB7;</serialNo></productDTOs></return>"))
+            << products << 0 << QByteArray("\xF0\xA0\xAE\xB7") << none;
     }
 
     void asTheRuntimeReads()
@@ -742,30 +772,32 @@ private slots:
         QFETCH(int, result);
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, headerMessage);
-        // The runtime alone reads a character past U+FFFF with a stray ';'.
-        const bool runtimeAlike = !reply.contains("&#x1F600;") && !reply.contains("&#x20BB7;");
-        m_server.setKept(runtimeAlike);
+        // The runtime alone misreads long character references: it is the
+        // judge of the reply with them in UTF-8.
+        const QByteArray asMeant = meant(reply);
+        m_server.setKept(asMeant == reply);
         const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
         const auto read = [&](bool bare, QByteArray &out, QByteArray &header) {
+            const QByteArray &served = bare ? asMeant : reply;
             Context context(nullptr, nullptr, Unhurried);
             if (bare && !SoapReplyBounds::handRepliesAsTheyCame(&context))
                 return -1;
             int status = 0;
             if (Call(call) == Call::Login) {
                 login::tavro__userLoginResponse response;
-                status = callLogin(m_server, context, reply, response);
+                status = callLogin(m_server, context, served, response);
                 if (response.return_)
                     out = text(response.return_->token);
             } else if (Call(call) == Call::Products) {
                 product::tavro__getRegisteredProductsForJoxResponse response;
-                status = callProducts(m_server, context, reply, response);
+                status = callProducts(m_server, context, served, response);
                 QList<QByteArray> serials;
                 for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
                     serials << text(response.return_->productDTOs[i]->serialNo);
                 out = serials.join(',');
             } else {
                 mailbox::tavro__getVenderResponse response;
-                status = callVender(m_server, context, reply, response);
+                status = callVender(m_server, context, served, response);
                 if (response.return_ && response.return_->VenderDTO)
                     out = text(response.return_->VenderDTO->venderName);
             }
@@ -776,13 +808,13 @@ private slots:
             return status;
         };
         QByteArray read1, header1;
-        if (runtimeAlike) {
-            const int alone = read(true, read1, header1);
-            QCOMPARE(alone, result);
-            QCOMPARE(read1, value);
-            if (alone == SOAP_OK)
-                QCOMPARE(header1, headerMessage);
-        }
+        m_server.setKept(false);
+        const int alone = read(true, read1, header1);
+        QCOMPARE(alone, result);
+        QCOMPARE(read1, value);
+        if (alone == SOAP_OK)
+            QCOMPARE(header1, headerMessage);
+        m_server.setKept(asMeant == reply);
         const int formed = read(false, read1, header1);
         m_server.setKept(true);
         QCOMPARE(formed, result);
