@@ -498,6 +498,55 @@ for name, records, after in families:
 put('fuzz_replyform', 'other-namespaces-id-ref', soft_list_after(b'queryLatestPublicSofts',
     b'<tavroJoxSoft xsi:ref="#l1" xsi:id="l1" xml:id="k"><lanId>1</lanId></tavroJoxSoft>'
     b'<tavroJoxSoft xmlns:c="http://www.w3.org/2003/05/soap-encoding" c:ref="l1" c:id="x"/>', b''))
+# The shapes that cost the form itself more than its size until it read in
+# one pass, measured each value once and hashed with a key of its own, as
+# much of each as a run's input holds: a value full of references, ids
+# nested in one value each referred to once, and names and ids that
+# libstdc++'s std::hash sends to one value (stdhashcollisions.h).
+def std_hash_collisions(pairs, avoid=b'\t\n\r >/=:<&"\'\0', seed=1):
+    import random
+    M = 2**64
+    mul = (0xc6a4a793 << 32) + 0x5bd1e995
+    inv = pow(mul, -1, M)
+    shift_mix = lambda v: v ^ (v >> 47)
+    mix = lambda b: shift_mix(b * mul % M) * mul % M
+    unmix = lambda v: shift_mix(v * inv % M) * inv % M
+    rng = random.Random(seed)
+    clean = lambda b: all(((b >> (8 * i)) & 0xff) not in avoid for i in range(8))
+    def block():
+        while True:
+            b = rng.getrandbits(64)
+            if clean(b):
+                return b
+    state = 0xc70f6907 ^ (16 * pairs * mul % M)
+    keys = [b'']
+    for _ in range(pairs):
+        x1, x2 = block(), block()
+        after = ((state ^ mix(x1)) * mul % M) ^ mix(x2)
+        while True:
+            y1 = block()
+            y2 = unmix(((state ^ mix(y1)) * mul % M) ^ after)
+            if y1 != x1 and clean(y2):
+                break
+        pack = lambda a, b: struct.pack('<QQ', a, b)
+        keys = [k + p for k in keys for p in (pack(x1, x2), pack(y1, y2))]
+        state = after * mul % M
+    return keys
+nested = b''.join(b'<a id="n%d">' % i for i in range(1700)) + b"</a>" * 1700
+keys = std_hash_collisions(8)
+bound = [
+    ('value-of-amp', b'<tavroJoxSoft x="' + b'&amp;' * 12000 + b'"/>', b''),
+    ('value-of-empty-references', b'<tavroJoxSoft x="' + b'&;' * 30000 + b'"/>', b''),
+    ('nested-ids-referred', b'<tavroJoxSoft><x>' + b''.join(b'<b href="#n%d"/>' % i for i in range(1700))
+     + b'</x></tavroJoxSoft>', b'<multiRef id="v">' + nested + b'</multiRef>'),
+    ('colliding-ids', b''.join(b'<tavroJoxSoft id="' + k + b'"/>' for k in keys), b''),
+    ('colliding-prefixes', b''.join(b'<a xmlns:' + k + b'="urn:x">' for k in keys) + b'</a>' * len(keys), b''),
+    ('colliding-names', b'<tavroJoxSoft' + b''.join(b' ' + k + b'=""' for k in keys) + b'/>', b''),
+]
+for name, records, after in bound:
+    seed = soft_list_after(b'queryLatestPublicSofts', records, after)
+    assert len(seed) <= 65536, name
+    put('fuzz_replyform', 'bound-' + name, seed)
 product_ids = b''.join(b'<productDTOs id="r%d"><serialNo>S</serialNo></productDTOs>' % i for i in range(1000))
 put('fuzz_soapreplies', 'family-product-ids', soap_seed(1, tavro_reply(b'getRegisteredProductsForJox', product_ids)))
 put('fuzz_userproducts', 'family-product-ids', products(product_ids))

@@ -89,6 +89,7 @@ struct State
     std::string form;
     size_t formAt = 0;
     size_t formTail = 0; // the reply's own text that ends it, past a fault
+    size_t formWork = 0; // the work the form took, refused or not
     soap_mode imode = 0;
     int (*parseHeader)(struct soap *, const char *, const char *) = nullptr;
     // What the readers met of the form's marks: a reference to nothing read,
@@ -373,13 +374,14 @@ inline Value valueTaken(struct soap *soap, const char *tag)
 }
 
 // A value a reader leaves unset (Value::Skipped): where the caller gave no
-// place for it, a new one with the type's default.
+// place for it, a new one with the type's default, charged to the budget
+// as every other allocation of the reply's values.
 template <typename T>
 inline T *unsetValue(struct soap *soap, T *p)
 {
     if (p)
         return p;
-    p = static_cast<T *>(soap_malloc(soap, sizeof(T)));
+    p = static_cast<T *>(SoapReplyBudget::allocate(soap, sizeof(T)));
     if (p)
         *p = T();
     return p;
@@ -484,6 +486,7 @@ inline int beginReceive(struct soap *soap)
     // The reply goes once it is read, before the form is put together.
     SoapReplyForm::Form form = SoapReplyForm::normalize(std::move(body),
                                                         SoapReplyForm::Vocabulary::of(soap->namespaces), limits);
+    s->formWork = form.work;
     if (form.expired)
         s->expired = true;
     if (form.error)
@@ -508,6 +511,14 @@ inline int beginReceive(struct soap *soap)
     soap->imode |= SOAP_XML_TREE;
     soap->recv_maxlength = 0;
     return SOAP_OK;
+}
+
+// The work the normal form of the call's reply took (bytes looked at,
+// hashed, compared and copied), whether or not it was refused.
+inline size_t formWork(const struct soap *soap)
+{
+    const Detail::State *s = Detail::state(soap);
+    return s ? s->formWork : 0;
 }
 
 // Called with the call's result once the call is over: puts the receive
