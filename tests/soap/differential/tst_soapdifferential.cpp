@@ -299,12 +299,12 @@ void TestSoapDifferential::judgeNamesItsExcuses()
 // the excuses' names say, written here, not taken from the judge).
 void TestSoapDifferential::excusesOnlyWhatTheyName()
 {
-    const int codes[] = {SOAP_OK,        SOAP_EOF,          SOAP_CLI_FAULT,  SOAP_SVR_FAULT,  SOAP_TAG_MISMATCH,
-                         SOAP_TYPE,      SOAP_SYNTAX_ERROR, SOAP_NO_TAG,     SOAP_MUSTUNDERSTAND, SOAP_NAMESPACE,
-                         SOAP_FAULT,     SOAP_EOM,          SOAP_DUPLICATE_ID, SOAP_MISSING_ID, SOAP_HREF,
-                         SOAP_HTTP_ERROR, SOAP_MIME_ERROR,  SOAP_VERSIONMISMATCH, SOAP_UTF_ERROR};
-    const QSet<int> notXmlCodes = {SOAP_EOF,     SOAP_TAG_MISMATCH, SOAP_TYPE,     SOAP_SYNTAX_ERROR,
-                                   SOAP_NO_TAG,  SOAP_NAMESPACE,    SOAP_UTF_ERROR};
+    const int codes[] = {SOAP_OK, SOAP_EOF, SOAP_CLI_FAULT, SOAP_SVR_FAULT, SOAP_TAG_MISMATCH, SOAP_TYPE,
+                         SOAP_SYNTAX_ERROR, SOAP_NO_TAG, SOAP_MUSTUNDERSTAND, SOAP_NAMESPACE, SOAP_FAULT, SOAP_EOM,
+                         SOAP_DUPLICATE_ID, SOAP_MISSING_ID, SOAP_HREF, SOAP_HTTP_ERROR, SOAP_MIME_ERROR,
+                         SOAP_VERSIONMISMATCH, SOAP_UTF_ERROR};
+    const QSet<int> notXmlCodes = {SOAP_EOF,    SOAP_TAG_MISMATCH, SOAP_TYPE,     SOAP_SYNTAX_ERROR,
+                                   SOAP_NO_TAG, SOAP_NAMESPACE,    SOAP_UTF_ERROR};
     const QSet<int> faultCodes = {SOAP_CLI_FAULT, SOAP_SVR_FAULT, SOAP_FAULT, SOAP_MUSTUNDERSTAND,
                                   SOAP_VERSIONMISMATCH};
     // Each code read with one record or another, past half the budget, with
@@ -405,8 +405,9 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
                         continue;
                     ++used[v.excuse];
                     if (!named(v.excuse, normal.outcome, bare.outcome, ind, shortReferences) && outside.size() < 2000)
-                        outside += QByteArray(ExcuseNames[v.excuse]) + ": form " + QByteArray::number(normal.outcome.error)
-                                   + ", runtime alone " + QByteArray::number(bare.outcome.error) + "\n";
+                        outside += QByteArray(ExcuseNames[v.excuse]) + ": form "
+                                   + QByteArray::number(normal.outcome.error) + ", runtime alone "
+                                   + QByteArray::number(bare.outcome.error) + "\n";
                 }
             }
         }
@@ -609,10 +610,19 @@ void TestSoapDifferential::sameResults()
     Tally *tally = family < 0 ? nullptr : &m_families[family][tag.endsWith(QLatin1String("-12:0")) ? 1 : 0];
     ++m_rowsRead;
     QByteArray failures;
-    for (const Operation *op : chosen) {
-        const int index = int(op - operations().data());
-        const Reading normal = m_reader.read(index, reply, budget, false, 0);
-        const Reading bare = m_reader.read(index, reply, budget, true, allowance(http.body.size()));
+    // Every reading of the reply at once, as far as the readers go: the
+    // runtime alone's first, the longest where it pays the square.
+    std::vector<Request> requests;
+    for (const bool bare : {true, false}) {
+        for (const Operation *op : chosen)
+            requests.push_back(Request{int(op - operations().data()), bare, bare ? allowance(http.body.size()) : 0});
+    }
+    const std::vector<Reading> readings = m_reader.read(requests, reply, budget);
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const Operation *op = chosen[i];
+        const int index = requests[i].operation;
+        const Reading &bare = readings[i];
+        const Reading &normal = readings[chosen.size() + i];
         ++m_readings;
         m_normalSeconds += normal.seconds;
         m_bareSeconds += bare.seconds;
