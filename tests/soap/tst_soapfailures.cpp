@@ -1003,6 +1003,33 @@ void TestSoapFailures::asTheRuntimeReads_data()
         << replyEnvelope(goodResponse).replace("<soap:Envelope ", "<soap:Envelope x=\"1\" x=\"2\" ") << login
         << int(SOAP_SYNTAX_ERROR) << QByteArray();
 
+    // A text whose content is markup: the runtime keeps it as it came, its
+    // references, ids, declarations and prefixes too.
+    const QByteArray markup = "see <a href=\"#top\">here</a>, <b id=\"i\" xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:c "
+                              "p:x=\"1\"/>&amp;</b><!-- note --><q:d xmlns:q=\"" + ns + "\"/>";
+    const QByteArray markupRead = "see <a href=\"#top\">here</a>, <b id=\"i\" xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:c "
+                                  "p:x=\"1\"/>&</b><q:d xmlns:q=\"" + ns + "\"/>";
+    for (const bool v12 : {false, true}) {
+        const auto envelope = [v12](const QByteArray &body) { return v12 ? envelope12(body) : replyEnvelope(body); };
+        const QByteArray v = v12 ? "SOAP 1.2: " : "";
+        QTest::newRow(v + "a text whose content is markup")
+            << envelope(responseElement("userLogin", loginContent(markup))) << login << 0 << markupRead;
+        QTest::newRow(v + "a text whose content is markup, in a value referred to")
+            << envelope(responseElement("userLogin", v12 ? "<return enc:ref=\"r\"/><x enc:id=\"r\">" + loginContent(markup).mid(8)
+                                                         : QByteArray("<return href=\"#r\"/>"))
+                        + (v12 ? QByteArray() : "<multiRef id=\"r\">" + loginContent(markup).mid(8).replace("</return>", "</multiRef>")))
+            << login << 0 << markupRead;
+        QTest::newRow(v + "numbers whose content is markup, in products")
+            << envelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                        "<x id=\"s\" xmlns:n=\"urn:n\">1</x>2"
+                                                                        "</serialNo></productDTOs></return>"))
+            << products << 0 << QByteArray("<x id=\"s\" xmlns:n=\"urn:n\">1</x>2");
+    }
+    QTest::newRow("a fault's string whose content is markup")
+        << fault11("f:Server", "").replace("<faultstring>maintenance</faultstring>",
+                                           "<faultstring>down <a href=\"#top\"/> now</faultstring>")
+        << login << int(SOAP_SVR_FAULT) << QByteArray("down <a href=\"#top\"/> now");
+
     // Names as the runtime reads them: any bytes up to a blank, '>' or
     // '/', none at all too; an end tag closes the element open whatever it
     // names, and the form's end tags name it in bytes the runtime's own end

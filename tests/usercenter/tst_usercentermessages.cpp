@@ -735,6 +735,40 @@ private slots:
             << replyEnvelope(response("userLogin", "<return><code>0</code><x>&foo;</x>" + pad
                                                    + "<token>a&nbsp;b</token></return>"))
             << login << 0 << QByteArray("a\xc2\xa0" "b") << none;
+        // A text whose content is markup: the runtime keeps it as it came,
+        // its references, ids, declarations and prefixes too.
+        const QByteArray markup = "see <a href=\"#top\">here</a>, <b id=\"i\" xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:c "
+                                  "p:x=\"1\"/>&amp;</b><!-- note --><q:d xmlns:q=\"" + URI + "\"/>";
+        const QByteArray markupRead = "see <a href=\"#top\">here</a>, <b id=\"i\" xmlns=\"urn:d\" xmlns:p=\"urn:p\">"
+                                      "<p:c p:x=\"1\"/>&</b><q:d xmlns:q=\"" + URI + "\"/>";
+        for (const bool v12 : {false, true}) {
+            const auto envelope = [v12](const QByteArray &body, const QByteArray &header = QByteArray()) {
+                return v12 ? envelope12(body, header) : replyEnvelope(body, header);
+            };
+            const QByteArray v = v12 ? "SOAP 1.2: " : "";
+            const QByteArray env = v12 ? "env" : "soap";
+            QTest::newRow(v + "a text whose content is markup")
+                << envelope(response("userLogin", "<return><code>0</code><token>" + markup + "</token></return>"))
+                << login << 0 << markupRead << none;
+            QTest::newRow(v + "the header's message whose content is markup")
+                << envelope(good, "<" + env + ":Header><h><code>1</code><message>" + markup + "</message></h></" + env
+                                      + ":Header>")
+                << login << 0 << QByteArray("tok") << markupRead;
+            QTest::newRow(v + "numbers whose content is markup, in products")
+                << envelope(response("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                    "<x id=\"s\" xmlns:n=\"urn:n\">1</x>2</serialNo>"
+                                                                    "</productDTOs></return>"))
+                << products << 0 << QByteArray("<x id=\"s\" xmlns:n=\"urn:n\">1</x>2") << none;
+        }
+        QTest::newRow("a text whose content is markup, in a value referred to")
+            << replyEnvelope(response("userLogin", "<return href=\"#r\"/>") + "<multiRef id=\"r\"><code>0</code><token>"
+                             + markup + "</token></multiRef>")
+            << login << 0 << markupRead << none;
+        QTest::newRow("a fault's string whose content is markup")
+            << fault11("f:Server").replace("<faultstring>maintenance</faultstring>",
+                                           "<faultstring>down <a href=\"#top\"/> now</faultstring>")
+            << login << int(SOAP_FAULT) << QByteArray("SOAP-ENV:Server down <a href=\"#top\"/> now") << none;
+
         // Names as the runtime reads them, none at all too; the form's end
         // tags name the element in bytes the runtime's end tags take.
         for (const bool v12 : {false, true}) {

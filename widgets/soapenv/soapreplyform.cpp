@@ -269,10 +269,23 @@ struct Open
     uint32_t record = None;    // its start in the recorded values
     uint32_t target = None;    // the value it is, when it has an id
     uint32_t context = None;   // the default namespace its names take in the form
+    uint32_t contentAt = 0;    // where its content begins in the reply
+    uint32_t bodyAt = None;    // ... and in the body, where it is written there
     bool bare = false;         // written without a prefix
     bool body = false;         // the envelope's Body
     bool qnameText = false;    // its text is a QName (a fault's code)
     bool skipped = false;      // left out of the form (its content too)
+    bool refers = false;       // a reference: its content is the value's
+    bool rewritten = false;    // the form writes markup in its content otherwise than the reply
+};
+
+// An element whose content the form writes otherwise than the reply, its
+// content as the reply had it (from contentAt to end): where its content is
+// in the form, in the body or among the recorded values.
+struct Pending
+{
+    uint32_t contentAt, end;
+    uint32_t bodyAt, record;
 };
 
 enum class Event : uint8_t { Start, End, Text };
@@ -289,6 +302,7 @@ struct Recorded
     uint32_t ref = None;   // Start: the reference it makes (a slot)
     uint32_t site = None;  // Start, with ref: the default namespace around it in the form
     uint32_t target = None; // Start: the value it is, when it carries an id (its attributes end with the mark)
+    bool kept = false;      // Start: its content is kept as it came (m_recordTexts)
 };
 
 // An element with an id, in the order of the reply.
@@ -563,7 +577,10 @@ public:
                     form.text = std::move(m_tail);
                     form.tailBytes = form.text.size();
                 } else {
-                    assemble(form.faulted, form.text);
+                    assemble(form.faulted, form.text, form.texts);
+                    form.raw = std::move(m_raw);
+                    form.unicode = m_utf8;
+                    form.contents = std::move(m_texts);
                     form.marked = m_marked;
                     if (form.faulted) {
                         m_meter.charge(m_tail.size());
@@ -583,6 +600,18 @@ public:
         form.work = m_meter.work();
         form.workBytes = m_memory + m_peakStack;
         return form;
+    }
+
+    // A kept content with its character references written as in texts.
+    static std::string asWritten(View content, bool unicode)
+    {
+        const Vocabulary vocabulary;
+        const Limits limits;
+        Normalizer n(content.data(), content.size(), vocabulary, limits);
+        n.m_utf8 = unicode;
+        std::string out;
+        n.appendText(content, out);
+        return out;
     }
 
 private:
@@ -961,6 +990,7 @@ private:
 
     Stop startTag(std::size_t &p, std::size_t nameAt)
     {
+        const std::size_t tagAt = p;
         Tag tag;
         const Stop lexed = lexStartTag(p, nameAt, tag);
         if (lexed != Stop::Done)
@@ -1035,9 +1065,24 @@ private:
                 if (target != None)
                     m_targets[target].bodyAt = m_body.size();
                 m_body += tag.empty ? "/>" : ">";
+                open.bodyAt = uint32_t(m_body.size());
             }
             charge(rendered.size());
             withinLimit();
+        }
+        open.contentAt = uint32_t(p);
+        open.refers = ref != None;
+        // Whether the parent's content is written as it came: this tag
+        // among it, byte for byte.
+        if (parent && !m_stack.back().rewritten) {
+            const View raw(m_data + tagAt, p - tagAt);
+            const std::size_t length = rendered.size() + (tag.empty ? 3 : 2);
+            bool same = written && ref == None && raw.size() == length;
+            if (same) {
+                charge(length);
+                same = raw.substr(1, rendered.size()) == rendered && raw.back() == '>';
+            }
+            m_stack.back().rewritten = !same;
         }
         if (depth == 0)
             m_rootDefault = open.context;
@@ -1059,6 +1104,7 @@ private:
     // runtime's do.
     Stop endTag(std::size_t &p, std::size_t nameAt)
     {
+        const std::size_t tagAt = p;
         std::size_t i = nameAt;
         while (i < m_size && !blank(uc(i)) && m_data[i] != '>')
             ++i;
@@ -1090,7 +1136,73 @@ private:
         if (open.target != None)
             m_targets[open.target].complete = true;
         undeclare(open.declarations);
+        if (!m_stack.empty())
+            keepContent(open, tagAt, p);
         return Stop::Done;
+    }
+
+    // The content of an element the form writes otherwise than the reply,
+    // kept as the reply had it for a reader that takes it as a text (the
+    // runtime keeps a string's markup as it came): that of each element
+    // below the Body or Header once, the nested ones within it. Its end tag
+    // (tagAt to end) makes its parent's content written otherwise too where
+    // the form writes it otherwise.
+    void keepContent(const Open &open, std::size_t tagAt, std::size_t end)
+    {
+        Open &parent = m_stack.back();
+        if (!parent.rewritten && !open.rewritten) {
+            std::string &written = m_scratch;
+            written.assign("</");
+            renderName(Name{open.uri, View(m_data + open.localAt, open.localLength), open.bare}, written);
+            written.resize(2 + endName(View(written).substr(2)).size());
+            written += '>';
+            charge(written.size());
+            parent.rewritten = View(m_data + tagAt, end - tagAt) != written;
+        }
+        parent.rewritten = parent.rewritten || open.rewritten;
+        // Below the Body or Header (an element there without an id is never
+        // taken as a text).
+        const std::size_t depth = m_stack.size();
+        if (open.rewritten && !open.refers && (depth > 2 || (depth == 2 && open.target != None))
+            && (open.bodyAt != None || open.record != None)) {
+            m_pending.push_back(Pending{open.contentAt, uint32_t(tagAt), open.skipped ? None : open.bodyAt,
+                                        open.record});
+            spend(sizeof(Pending));
+        }
+        if (depth != 2 || m_pending.empty())
+            return;
+        // The outermost copied once, the others found in it (each comes
+        // after what it holds).
+        const std::size_t n = m_pending.size();
+        std::vector<uint32_t> owner(n), rawAt(n);
+        for (std::size_t k = n, current = n; k-- > 0;) {
+            if (current == n || m_pending[k].end <= m_pending[current].contentAt)
+                current = k;
+            owner[k] = uint32_t(current);
+        }
+        const std::size_t before = m_raw.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const Pending &q = m_pending[k];
+            if (owner[k] == k) {
+                charge(q.end - q.contentAt);
+                rawAt[k] = uint32_t(m_raw.size());
+                m_raw.append(m_data + q.contentAt, q.end - q.contentAt);
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const Pending &q = m_pending[k];
+            const uint32_t index = uint32_t(m_texts.size());
+            m_texts.push_back(Span{rawAt[owner[k]] + (q.contentAt - m_pending[owner[k]].contentAt), q.end - q.contentAt});
+            if (q.bodyAt != None)
+                m_bodyTexts.emplace_back(q.bodyAt, index);
+            if (q.record != None) {
+                m_recordTexts.emplace_back(q.record, index);
+                m_recorded[q.record].kept = true;
+            }
+        }
+        charge(2 * n);
+        spend(m_raw.size() - before + n * 3 * sizeof(std::pair<uint32_t, uint32_t>));
+        m_pending.clear();
     }
 
     // The text between two tags, as it came (character references the
@@ -2093,7 +2205,7 @@ private:
     // The whole form: the prolog, the root with every declaration, and the
     // body with each reference replaced by the value it refers to and each
     // id given twice marked.
-    void assemble(bool faulted, std::string &out)
+    void assemble(bool faulted, std::string &out, std::vector<Text> &texts)
     {
         resolveReferences();
         const auto marks = idMarks();
@@ -2137,9 +2249,17 @@ private:
         const View body(m_body);
         std::size_t from = 0;
         std::size_t mark = 0;
+        // The contents kept as they came, where they are in the form.
+        charge((m_bodyTexts.size() + m_recordTexts.size()) * 32);
+        std::sort(m_bodyTexts.begin(), m_bodyTexts.end());
+        std::sort(m_recordTexts.begin(), m_recordTexts.end());
+        m_formTexts = &texts;
+        std::size_t bodyText = 0;
         const auto copyTo = [&](std::size_t at) {
             write += body.substr(from, at - from);
             from = at;
+            for (; bodyText < m_bodyTexts.size() && m_bodyTexts[bodyText].first <= at; ++bodyText)
+                noteText(out.size() - (at - m_bodyTexts[bodyText].first), m_bodyTexts[bodyText].second);
         };
         for (const Splice &s : m_splices) {
             for (; mark < marks.size() && marks[mark].first <= s.at; ++mark) {
@@ -2169,6 +2289,7 @@ private:
         openReferring(s.name, piece, out);
         if (!filled(piece))
             return;
+        noteRecordText(uint32_t(piece.value - m_recorded.data()), out.out.size());
         struct Frame
         {
             uint32_t at, end, closer;
@@ -2201,20 +2322,42 @@ private:
                 if (r.ref == None) {
                     m_marked = m_marked || r.target != None;
                     writeStart(r, out);
-                    if (!r.empty)
+                    if (!r.empty) {
                         f.at = index + 1;
+                        noteRecordText(index, out.out.size());
+                    }
                     break;
                 }
                 const Piece inner = pieceOf(r.ref, attributesOf(r), r.site);
                 openReferring(nameOf(r), inner, out);
                 if (filled(inner)) {
                     const uint32_t innerStart = uint32_t(inner.value - m_recorded.data());
+                    noteRecordText(innerStart, out.out.size());
                     frames.push_back(Frame{innerStart + 1, inner.value->end, index});
                 }
                 break;
             }
         }
         writeEnd(s.name, out);
+    }
+
+    // A content kept as it came, at this place in the form.
+    void noteText(std::size_t at, uint32_t index)
+    {
+        m_formTexts->push_back(Text{uint32_t(at), index});
+        spend(sizeof(Text));
+    }
+
+    // ... that of a recorded element, where it has one.
+    void noteRecordText(uint32_t record, std::size_t at)
+    {
+        if (!m_recorded[record].kept)
+            return;
+        charge(64 - __builtin_clzll(m_recordTexts.size() | 1));
+        const auto found = std::lower_bound(m_recordTexts.begin(), m_recordTexts.end(),
+                                            std::make_pair(record, uint32_t(0)));
+        if (found != m_recordTexts.end() && found->first == record)
+            noteText(at, found->second);
     }
 
     const char *m_data;
@@ -2245,6 +2388,13 @@ private:
     KeyedMap<char> m_prefixes{m_meter};
     uint32_t m_formDefault = None;
     uint32_t m_rootDefault = None;
+    // Contents kept as they came: in m_raw (at, length), those of the
+    // elements written in the body (by where) and recorded (by record).
+    std::vector<Pending> m_pending;
+    std::string m_raw;
+    std::vector<Span> m_texts;
+    std::vector<std::pair<uint32_t, uint32_t>> m_bodyTexts, m_recordTexts;
+    std::vector<Text> *m_formTexts = nullptr;
     std::vector<std::pair<uint32_t, std::string>> m_wholeIds, m_wholeRefs; // by target, by slot
     View m_declaration; // the default namespace the tag being read declares in the form
     unsigned m_made = 0;
@@ -2287,6 +2437,13 @@ Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &
     n.read();
     std::string().swap(reply);
     return n.finish();
+}
+
+std::string contentAsWritten(std::string_view content, bool unicode)
+{
+    if (content.find('&') == std::string_view::npos)
+        return std::string(content);
+    return Normalizer::asWritten(content, unicode);
 }
 
 } // namespace SoapReplyForm

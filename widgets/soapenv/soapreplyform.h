@@ -44,6 +44,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct Namespace;
 
@@ -66,8 +68,9 @@ constexpr std::size_t TailBytes = 4096;
 // as a short one of its own (the runtime cuts long names).
 constexpr std::size_t MaxPrefixBytes = 32;
 // The form's work is at most WorkFactor times the bytes of the reply and the
-// form together, plus WorkBase.
-constexpr std::size_t WorkFactor = 8;
+// form together, plus WorkBase (two of them for the contents kept as they
+// came: each tag looked at once more, each byte copied once).
+constexpr std::size_t WorkFactor = 10;
 constexpr std::size_t WorkBase = 64 * 1024;
 
 // The marks the form writes (attributes without a namespace, never taken
@@ -110,6 +113,21 @@ struct Limits
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
+// An element whose content the form writes otherwise than the reply (a
+// reference resolved, an id or a declaration left out, a prefix changed),
+// with that content as the reply had it: a reader that takes the element
+// as a text takes this, as the runtime keeps a string's markup as it came.
+struct Text
+{
+    uint32_t at = 0;      // in the form, just past the element's start tag
+    uint32_t content = 0; // in Form::contents
+};
+
+struct Span
+{
+    uint32_t at = 0, length = 0;
+};
+
 struct Form
 {
     // 0, or the SOAP error the reply is refused with: SOAP_EOM past the
@@ -122,7 +140,11 @@ struct Form
     std::size_t faultAt = 0; // where that text begins in the reply
     std::size_t tailBytes = 0; // how much of it ends the form
     std::string text;
-    std::size_t workBytes = 0; // memory the reading took besides the text
+    std::vector<Text> texts;   // in the order of the form
+    std::vector<Span> contents; // in raw
+    std::string raw;           // what they keep of the reply
+    bool unicode = true;       // the reply is in UTF-8
+    std::size_t workBytes = 0; // memory the reading took besides the text and raw
     std::size_t work = 0;      // bytes hashed, compared and copied, elements copied
 };
 
@@ -131,6 +153,11 @@ Form normalize(const char *data, std::size_t size, const Vocabulary &vocabulary,
 // The same, letting the reply go once it has been read, before the form is
 // put together: the two are not held whole at once.
 Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &limits);
+
+// A content kept as it came with the character references the runtime would
+// misread written as the form writes them in its texts (unicode: as in
+// Form), so that a text read from it reads them as a text of the form does.
+std::string contentAsWritten(std::string_view content, bool unicode);
 
 } // namespace SoapReplyForm
 
