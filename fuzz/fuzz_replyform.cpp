@@ -55,6 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!why.empty())
         std::fprintf(stderr, "the form holds %s\n", why.c_str());
     FUZZ_CHECK(why.empty());
+    // Each content kept as it came belongs just past a start tag, in order,
+    // and lies within what was kept of the reply, which is no more than it.
+    FUZZ_CHECK(form.raw.size() <= size);
+    for (size_t t = 0; t < form.texts.size(); ++t) {
+        const SoapReplyForm::Text &text = form.texts[t];
+        FUZZ_CHECK(text.at > 0 && text.at <= normalized && form.text[text.at - 1] == '>');
+        FUZZ_CHECK(t == 0 || form.texts[t - 1].at < text.at);
+        FUZZ_CHECK(text.content < form.contents.size());
+        const SoapReplyForm::Span &span = form.contents[text.content];
+        FUZZ_CHECK(size_t(span.at) + span.length <= form.raw.size());
+    }
     if (form.faulted) {
         FUZZ_CHECK(form.faultAt <= size);
         FUZZ_CHECK(form.tailBytes == std::min(size - form.faultAt, SoapReplyForm::TailBytes));

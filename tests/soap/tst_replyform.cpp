@@ -130,6 +130,8 @@ class TestReplyForm : public QObject
 private slots:
     void forms_data();
     void forms();
+    void contentsAsTheyCame_data();
+    void contentsAsTheyCame();
     void marks_data();
     void marks();
     void readOn_data();
@@ -331,6 +333,52 @@ void TestReplyForm::forms()
 // A reference the runtime would not have found, or an id given more than
 // once: whether the runtime would have looked depends on the readers, so the
 // form marks the element for them (soapreplybounds.h).
+void TestReplyForm::contentsAsTheyCame_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    // The element each content kept belongs to, then the content, in the
+    // form's order (none of the Body's children without an id: the runtime
+    // takes none as a text).
+    QTest::addColumn<QStringList>("contents");
+
+    QTest::newRow("markup written as it came: none kept")
+        << envelope("<r><t>a <b x=\"1\">c</b><!-- d --></t></r>") << QStringList();
+    QTest::newRow("a reference and an id in a text")
+        << envelope("<r><t>see <a href=\"#top\">here</a>, <b id=\"i\"/></t></r>")
+        << QStringList{"t", "see <a href=\"#top\">here</a>, <b id=\"i\"/>"};
+    QTest::newRow("declarations, a default namespace, an end tag of another name")
+        << envelope("<r><t><b xmlns=\"urn:d\"><c/></b></t><u><v>1</w></u></r>")
+        << QStringList{"t", "<b xmlns=\"urn:d\"><c/></b>", "ns1:b", "<c/>", "u", "<v>1</w>"};
+    // Copied where it is referred to, its content with it: the element that
+    // refers takes the value's.
+    QTest::newRow("a value referred to twice")
+        << envelope("<r><t href=\"#v\"/><t href=\"#v\"/></r><m id=\"v\">x<a href=\"#none\"/></m>")
+        << QStringList{"t", "x<a href=\"#none\"/>", "t", "x<a href=\"#none\"/>"};
+}
+
+// Where the form writes markup within an element's content otherwise than
+// the reply, it keeps the content as the reply had it, just past the
+// element's start tag in the form.
+void TestReplyForm::contentsAsTheyCame()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, contents);
+
+    const Form f = normalize(reply);
+    QCOMPARE(f.error, 0);
+    QStringList kept;
+    for (const SoapReplyForm::Text &t : f.texts) {
+        QVERIFY(t.at > 0 && t.at <= f.text.size() && f.text[t.at - 1] == '>');
+        const std::size_t open = f.text.rfind('<', t.at - 1);
+        std::string name = f.text.substr(open + 1, t.at - 1 - open - 1);
+        name = name.substr(0, name.find(' '));
+        kept << QString::fromStdString(name);
+        const SoapReplyForm::Span &span = f.contents[t.content];
+        kept << QString::fromStdString(f.raw.substr(span.at, span.length));
+    }
+    QCOMPARE(kept, contents);
+}
+
 void TestReplyForm::marks_data()
 {
     QTest::addColumn<QByteArray>("reply");
