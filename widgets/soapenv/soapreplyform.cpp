@@ -414,9 +414,9 @@ public:
         Slot &s = m_slots[at];
         if (s.used)
             return {&s.value, false};
+        m_meter.charge(key.size());
         s.used = true;
         s.hash = h;
-        m_meter.charge(key.size());
         s.key.assign(key.data(), key.size());
         s.value = std::move(value);
         ++m_count;
