@@ -45,7 +45,8 @@ constexpr uint32_t XmlIndex = None - 2;
 constexpr View Soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr View Soap12 = "http://www.w3.org/2003/05/soap-envelope";
 constexpr View Unbound = "-";
-// A map entry (key, value, node and bucket) as the reading counts it.
+// A map entry (its slot, the key's bytes counted besides) as the reading
+// counts it.
 constexpr std::size_t EntryBytes = 64;
 // Work charged between looks at the clock: well under a millisecond of it.
 constexpr std::size_t ClockWork = 64 * 1024;
@@ -433,9 +434,9 @@ public:
         Slot &s = m_slots[at];
         if (s.used)
             return {&s.value, false};
+        m_meter.charge(key.size());
         s.used = true;
         s.hash = h;
-        m_meter.charge(key.size());
         s.key.assign(key.data(), key.size());
         s.value = std::move(value);
         ++m_count;

@@ -34,9 +34,15 @@
 // refers to nothing, SOAP_DUPLICATE_ID where a reader takes the second
 // element of an id.
 //
-// The form's own work (bytes hashed, compared and copied, elements copied)
-// is counted: it is bounded by the reply and the form (WorkFactor), held to
-// its limit and charged to the call's budget.
+// The reader reads the reply in one pass, and every byte the form looks at
+// (lexing, searching, decoding, hashing, comparing keys, measuring,
+// copying) is charged to its work where it is looked at: the work is at
+// least the form's size and at most WorkFactor times the reply and the form
+// (plus WorkBase), whatever the reply's shape. The form stops the moment a
+// charge passes its limit, or at the deadline, looked at as the work grows;
+// the work is charged to the call's budget. Its maps of names and ids hash
+// with a key of the process's own (siphash.h), so no server can make their
+// keys collide.
 //
 // Compiled into each deliverable (no state).
 
@@ -145,7 +151,7 @@ struct Form
     std::string raw;           // what they keep of the reply
     bool unicode = true;       // the reply is in UTF-8
     std::size_t workBytes = 0; // memory the reading took besides the text and raw
-    std::size_t work = 0;      // bytes hashed, compared and copied, elements copied
+    std::size_t work = 0;      // bytes looked at, hashed, compared and copied (refused or not)
 };
 
 Form normalize(const char *data, std::size_t size, const Vocabulary &vocabulary, const Limits &limits);
