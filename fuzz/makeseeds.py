@@ -844,6 +844,58 @@ for v in (11, 12):
         extra=b''.join(b'<x' + rid(v, b'i%d' % i) + b'/>' for i in range(3))))))
     put_same('texts', 'cdata-softs', v, SOFTS, envelope(v, respond(ops[SOFTS], softs(soft(name=b'<![CDATA[B&W]]>')))))
 
+    # Names without a prefix keep their namespace under the envelope's
+    # default one: an unqualified mustUnderstand on a header entry of
+    # another default namespace, a Fault of none after the response.
+    must = b'1' if v == 11 else b'true'
+    put_same('unprefixed', 'must-understand', v, LOGIN, envelope(v, respond(ops[LOGIN], login()), default=True,
+        header=expired().replace(b'<t:authenticateResult ', b'<t:authenticateResult mustUnderstand="' + must + b'" ')
+        + b'<h xmlns="urn:other" mustUnderstand="' + must + b'"><code>1</code><message>m</message></h>'))
+    for call in (LOGIN, PRODUCTS, COUNT):
+        put_same('unprefixed', 'fault-after-' + call, v, call, envelope(v, respond(ops[call], content[call](),
+            after=b'<Fault xmlns=""><faultcode>Server</faultcode><faultstring>down</faultstring></Fault>'), default=True))
+
+    # Texts whose content is markup: references, ids, declarations, a
+    # default namespace, prefixes, as the runtime keeps them.
+    markup = (b'see <a' + ref(v, b'top') + b'>here</a>, <b' + rid(v, b'i') + b' xmlns="urn:d" xmlns:p="urn:p">'
+              b'<p:c p:x="1"/>&amp;</b><!-- note --><q:d xmlns:q="' + NS + b'"/>')
+    for call in (LOGIN, PRODUCTS, SOFTS, COUNT):
+        put_same('markup-text', call, v, call, envelope(v, respond(ops[call], content[call](message=markup))))
+    put_same('markup-text', 'header', v, LOGIN, envelope(v, respond(ops[LOGIN], login()), header=expired(markup)))
+    put_same('markup-text', 'serial', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(product(
+        serial=b'<x' + rid(v, b's') + b'>9876</x>1234')))))
+    put_same('markup-text', 'fault', v, LOGIN, envelope(v, fault(v, text=b'down <a' + ref(v, b'top') + b'/> now')), 500)
+    put_same('markup-text', 'value', v, LOGIN, envelope(v, respond(ops[LOGIN], b'<return' + ref(v, b'r') + b'/>', v=v,
+        values=value(v, b'r', b'<code>0</code><message>' + markup + b'</message><token>' + TOKEN + b'</token>',
+                     b't:LoginResult'))))
+
+    # Characters of four bytes, each bit in its place: U+20BB7, U+20000.
+    put_same('astral', 'four-bytes', v, LOGIN, envelope(v, respond(ops[LOGIN], login(name=b'&#x20BB7;&#131072;'))))
+    put_same('astral', 'four-bytes-products', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(product(
+        name=b'&#x20BB7;')))))
+
+    # Names as the runtime reads them: a '<' in a start tag's name, a tag
+    # without a name (which ends the record it is in), each with more than
+    # 4 KB after it.
+    put_same('names', 'less-than', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(
+        product().replace(b'<pdtState>', b'<pdt<x>1</pdt>' + padding + b'<pdtState>')))))
+    put_same('names', 'no-name', v, LOGIN, envelope(v, respond(ops[LOGIN], login(extra=b'<>' + padding + b'</>'))))
+    put_same('names', 'no-name-first', v, LOGIN, envelope(v, respond(ops[LOGIN], login().replace(
+        b'<code>0</code>', b'<code>0</code><><x/></a>' + padding))))
+
+    # Ids alike in the bytes the runtime keeps (a reference without '#'
+    # 1 022 of them, with '#' 1 021), the value in the response and after it
+    # (where the runtime of 1.2 never finds it).
+    alike = b'k' * 1100
+    for n, r, i in ((b'alike-plain', alike + b'r', alike + b'i'), (b'alike-hash', b'#' + alike, alike[:1021])):
+        attr = (lambda t: b' href="' + (t if t.startswith(b'#') else b'#' + t) + b'"') if v == 11 else \
+            (lambda t: b' enc:ref="' + t + b'"')
+        body = b'<code>0</code><cc>100234</cc><token>' + TOKEN + b'</token>'
+        put_same('long-ids', n + b'-inside', v, LOGIN, envelope(v, respond(ops[LOGIN], b'<return' + attr(r) + b'/>'
+            + value(v, i, body, b't:LoginResult'))))
+        put_same('long-ids', n + b'-after', v, LOGIN, envelope(v, respond(ops[LOGIN], b'<return' + attr(r) + b'/>',
+            after=value(v, i, body, b't:LoginResult'))))
+
 # The normal form's own target: the SOAP seeds' bodies besides the families.
 for target in ('fuzz_soapreplies', 'fuzz_userlogin', 'fuzz_usermailbox'):
     d = os.path.join(out, target)

@@ -347,8 +347,10 @@ void TestReplyForm::contentsAsTheyCame_data()
         << envelope("<r><t>see <a href=\"#top\">here</a>, <b id=\"i\"/></t></r>")
         << QStringList{"t", "see <a href=\"#top\">here</a>, <b id=\"i\"/>"};
     QTest::newRow("declarations, a default namespace, an end tag of another name")
-        << envelope("<r><t><b xmlns=\"urn:d\"><c/></b></t><u><v>1</w></u></r>")
-        << QStringList{"t", "<b xmlns=\"urn:d\"><c/></b>", "ns1:b", "<c/>", "u", "<v>1</w>"};
+        << envelope("<r><t>x<b xmlns=\"urn:d\">y<c/></b></t><u>z<v>1</w></u></r>")
+        << QStringList{"t", "x<b xmlns=\"urn:d\">y<c/></b>", "ns1:b", "y<c/>", "u", "z<v>1</w>"};
+    // A record's content, elements alone, is no text the runtime keeps.
+    QTest::newRow("elements alone") << envelope("<r><t><b id=\"i\">1</b> <c href=\"#x\"/></t></r>") << QStringList();
     // Copied where it is referred to, its content with it: the element that
     // refers takes the value's.
     QTest::newRow("a value referred to twice")

@@ -1030,6 +1030,30 @@ void TestSoapFailures::asTheRuntimeReads_data()
                                            "<faultstring>down <a href=\"#top\"/> now</faultstring>")
         << login << int(SOAP_SVR_FAULT) << QByteArray("down <a href=\"#top\"/> now");
 
+    // A value the reply's fault cuts off: the runtime meets the fault (in a
+    // record's value; a text's it reads as a string, markup and all).
+    QTest::newRow("a reference to a value a fault cuts off")
+        << replyEnvelope(responseElement("userLogin", "<return href=\"#r\"/>") + "<multiRef id=\"r\"><code>0</code>"
+                         + padding() + "<token x=\"1\" x=\"2\">tok</token></multiRef>")
+        << login << int(SOAP_SYNTAX_ERROR) << QByteArray();
+    // A '&' in a namespace or a QName, decoded before it is compared.
+    QTest::newRow("a '&' in a namespace")
+        << replyEnvelope(responseElement("userLogin", "<return xmlns:q=\"urn:a&amp;b\" xsi:type=\"q:T\"><code>0</code>"
+                                                      "<q:x/><token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("the service's namespace written with a reference")
+        << replyEnvelope("<t:userLoginResponse xmlns:t=\"" + QByteArray(ns).replace(":", "&#58;") + "\">" + loginContent()
+                         + "</t:userLoginResponse>")
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("a QName's prefix written with a reference")
+        << replyEnvelope(responseElement("userLogin", "<return xmlns:q=\"" + ns + "\" xsi:type=\"&#113;:LoginResult\">"
+                                                      "<code>0</code><token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("SOAP 1.2: a '&' in a namespace")
+        << envelope12(responseElement("userLogin", "<return xmlns:q=\"urn:a&amp;b\" xsi:type=\"q:T\"><code>0</code>"
+                                                   "<q:x/><token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+
     // Names as the runtime reads them: any bytes up to a blank, '>' or
     // '/', none at all too; an end tag closes the element open whatever it
     // names, and the form's end tags name it in bytes the runtime's own end

@@ -618,8 +618,8 @@ inline int beginReceive(struct soap *soap)
     s->raw = std::move(form.raw);
     s->unicode = form.unicode;
     s->read.assign(s->contents.size(), nullptr);
-    if (!SoapReplyBudget::charge(soap, s->raw.size() + s->texts.size() * sizeof(SoapReplyForm::Text)
-                                          + s->contents.size() * (sizeof(SoapReplyForm::Span) + sizeof(char *))))
+    // (The form's own memory, what it kept among it, is charged above.)
+    if (!SoapReplyBudget::charge(soap, s->contents.size() * sizeof(char *)))
         return soap->error = SOAP_EOM;
     s->handing = true;
     soap->bufidx = soap->buflen = 0;

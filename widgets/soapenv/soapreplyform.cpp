@@ -278,6 +278,7 @@ struct Open
     bool skipped = false;      // left out of the form (its content too)
     bool refers = false;       // a reference: its content is the value's
     bool rewritten = false;    // the form writes markup in its content otherwise than the reply
+    bool hasText = false;      // its content has text of its own besides its elements
 };
 
 // An element whose content the form writes otherwise than the reply, its
@@ -1161,10 +1162,11 @@ private:
             parent.rewritten = View(m_data + tagAt, end - tagAt) != written;
         }
         parent.rewritten = parent.rewritten || open.rewritten;
-        // Below the Body or Header (an element there without an id is never
-        // taken as a text).
+        // Of a content with text of its own besides its elements, below the
+        // Body or Header (an element there without an id is never taken as
+        // a text): a record's content, elements alone, is not kept.
         const std::size_t depth = m_stack.size();
-        if (open.rewritten && !open.refers && (depth > 2 || (depth == 2 && open.target != None))
+        if (open.rewritten && open.hasText && !open.refers && (depth > 2 || (depth == 2 && open.target != None))
             && (open.bodyAt != None || open.record != None)) {
             m_pending.push_back(Pending{open.contentAt, uint32_t(tagAt), open.skipped ? None : open.bodyAt,
                                         open.record});
@@ -1211,12 +1213,14 @@ private:
     // fault's code in the form's prefixes.
     void text(std::size_t begin, std::size_t end)
     {
-        const Open &open = m_stack.back();
+        Open &open = m_stack.back();
         if (open.skipped && open.record == None)
             return;
         const View raw(m_data + begin, end - begin);
         View out = raw;
         charge(raw.size());
+        for (std::size_t i = 0; i < raw.size() && !open.hasText; ++i)
+            open.hasText = !blank(static_cast<unsigned char>(raw[i]));
         if (open.qnameText && rewriteQNameText(raw, m_text)) {
             out = m_text;
         } else if (std::memchr(raw.data(), '&', raw.size())) {
