@@ -4,8 +4,8 @@
 // stays within its limit; what follows a fault is the reply's own text, no
 // more than TailBytes of it; its work is bounded by the reply and the form
 // (WorkFactor), not by the machine's load, and is never less than the form
-// it wrote (a reply refused makes nothing, and costs no more than twice
-// that bound on the reply alone); and the form of a form is itself (of a
+// it wrote (a reply refused makes nothing, and costs no more than that bound
+// on the reply alone); and the form of a form is itself (of a
 // marked form, once its marks are left out). The bound is also the work's
 // limit: a path that is not linear stops there.
 #include "formcheck.h"
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (form.error) {
         FUZZ_CHECK(form.error == SOAP_EOM || form.error == SOAP_DUPLICATE_ID || form.error == SOAP_MISSING_ID);
         FUZZ_CHECK(form.text.empty());
-        if (form.work > 2 * SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase)
+        if (form.work > SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase)
             std::fprintf(stderr, "refused after work %zu on a reply of %zu\n", form.work, size);
-        FUZZ_CHECK(form.work <= 2 * SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase);
+        FUZZ_CHECK(form.work <= SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase);
         return 0;
     }
     FUZZ_CHECK(form.text.size() <= limit);

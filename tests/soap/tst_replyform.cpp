@@ -698,6 +698,32 @@ void TestReplyForm::work_data()
     QTest::newRow("colliding ids") << envelope("<r>" + collidingIds + "</r>") << 0;
     QTest::newRow("colliding prefixes") << envelope("<r>" + declarations + closing + "</r>") << 0;
     QTest::newRow("colliding attribute names") << envelope("<r" + names + "/>") << 0;
+    // What the form reads of a value no element refers to (rendered and
+    // recorded, as one may yet): the costliest bytes of all, as none of
+    // them is in the form.
+    const QByteArray amps = QByteArray("&amp;").repeated(100000);
+    const QByteArray plain = QByteArray(500000, 'x');
+    QTest::newRow("a value none refers to, its attribute full of &amp;")
+        << envelope("<r/><m id=\"v\" x=\"" + amps + "\"/>") << 0;
+    QTest::newRow("a value none refers to, its type a long QName")
+        << envelope("<r/><m id=\"v\" xsi:type=\"" + plain + "\"/>") << 0;
+    QTest::newRow("a value none refers to, its nil long") << envelope("<r/><m id=\"v\" xsi:nil=\"" + plain + "\"/>")
+                                                         << 0;
+    QTest::newRow("a long namespace declared again")
+        << envelope("<r><a xmlns:p=\"" + plain + "\"/><a xmlns:p=\"" + plain + "\"/></r>") << 0;
+    // As many as an element may declare, on each of nested elements: the
+    // prefixes' own bytes are the reply, and almost none of the form.
+    QByteArray levels;
+    int depth = 0;
+    const std::vector<std::string> many = StdHashCollisions::keys(13, StdHashCollisions::markup());
+    for (std::size_t i = 0; i < many.size(); ++depth) {
+        levels += "<a";
+        for (std::size_t j = 0; j < SoapReplyForm::MaxAttributes && i < many.size(); ++j, ++i)
+            levels += " xmlns:" + QByteArray::fromStdString(many[i]) + "=\"urn:x\"";
+        levels += ">";
+    }
+    QTest::newRow("colliding prefixes, 1 024 on each of nested elements")
+        << envelope("<r>" + levels + QByteArray("</a>").repeated(depth) + "</r>") << 0;
 }
 
 void TestReplyForm::work()

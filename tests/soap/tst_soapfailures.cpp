@@ -9,6 +9,7 @@
 #include "soapreplybudget.h"
 #include "soapreplyserver.h"
 #include "soaptestcontext.h"
+#include "stdhashcollisions.h"
 
 #include <QTcpServer>
 #include <QThread>
@@ -1195,10 +1196,39 @@ void TestSoapFailures::workOfTheForm_data()
                              + "<multiRef id=\"v\">" + refs + "</multiRef>" + ids)
             << (length < 1000 + 22 ? 0 : int(SOAP_DUPLICATE_ID)) << (length < 1000 + 22 ? 1000 : 0);
     }
+    const auto products = [](const QByteArray &entries, const QByteArray &after = QByteArray()) {
+        return replyEnvelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code>" + entries
+                                                                                + "</return>")
+                             + after);
+    };
+    const QByteArray entry = "<productDTOs><serialNo>98761234</serialNo></productDTOs>";
+    // A well-formed value full of references is read, in one pass.
+    QTest::newRow("an entry with a value of 200 000 &amp;")
+        << products("<productDTOs note=\"" + QByteArray("&amp;").repeated(200000) + "\"><serialNo>98761234</serialNo>"
+                    "</productDTOs>")
+        << 0 << 1;
+    // Ids nested in one value, each referred to once from an element the
+    // call does not read: the copies pass the budget, and measuring them
+    // costs no more than reading them.
+    QByteArray nested, referring;
+    for (int i = 0; i < 3000; ++i) {
+        nested += "<a id=\"n" + QByteArray::number(i) + "\">";
+        referring += "<b href=\"#n" + QByteArray::number(i) + "\"/>";
+    }
+    nested += QByteArray("</a>").repeated(3000);
+    QTest::newRow("ids nested in one value, each referred to once")
+        << products("<note>" + referring + "</note>" + entry, "<multiRef id=\"v\">" + nested + "</multiRef>")
+        << int(SOAP_EOM) << 0;
+    // Entries whose ids one std::hash sends to one value.
+    QByteArray colliding;
+    for (const std::string &key : StdHashCollisions::keys(10, StdHashCollisions::markup()))
+        colliding += "<productDTOs id=\"" + QByteArray::fromStdString(key) + "\"><serialNo>98761234</serialNo></productDTOs>";
+    QTest::newRow("entries with ids of one std::hash value") << products(colliding) << 0 << 1024;
 }
 
 // The form's work is charged to the call and stays within WorkFactor times
-// what the reply is and makes: a count, held whatever the machine's load.
+// what the reply is and makes, and no less than the reply: a count, held
+// whatever the machine's load.
 void TestSoapFailures::workOfTheForm()
 {
     QFETCH(QByteArray, reply);
@@ -1210,10 +1240,14 @@ void TestSoapFailures::workOfTheForm()
     ns1__getRegisteredProductsForJoxResponse response;
     QCOMPARE(playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response), result);
     QCOMPARE(response.return_ ? response.return_->__sizeproductDTOs : 0, result ? response.return_ ? response.return_->__sizeproductDTOs : 0 : entries);
-    const ULONG64 worked = SoapReplyBudget::worked(context.soap());
+    // The form's work, charged to the call where the form was made.
+    const ULONG64 worked = SoapReplyBounds::formWork(context.soap());
+    if (result != SOAP_EOM)
+        QCOMPARE(SoapReplyBudget::worked(context.soap()), worked);
     const ULONG64 bound = SoapReplyForm::WorkFactor * (ULONG64(reply.size()) + SoapReplyBudget::spent(context.soap()))
                           + SoapReplyForm::WorkBase;
-    QVERIFY(worked > 0);
+    // Every byte of the reply is looked at, none past the bound.
+    QVERIFY2(worked >= ULONG64(reply.size()), qPrintable(QString("work %1").arg(worked)));
     QVERIFY2(worked <= bound, qPrintable(QString("work %1, bound %2").arg(worked).arg(bound)));
 }
 

@@ -444,28 +444,16 @@ public:
         return {&s.value, true};
     }
 
-    void erase(View key)
+    // The value of key, changed by change(value), and taken out where that
+    // says so: one lookup.
+    template <typename Change>
+    void update(View key, Change &&change)
     {
         if (!m_count)
             return;
-        std::size_t hole = slotOf(key, hash(key));
-        if (!m_slots[hole].used)
-            return;
-        m_slots[hole] = Slot();
-        --m_count;
-        // The entries after it move back over the hole where their own
-        // slot allows, as linear probing needs.
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t j = (hole + 1) & mask; m_slots[j].used; j = (j + 1) & mask) {
-            m_meter.charge(1);
-            const std::size_t home = std::size_t(m_slots[j].hash) & mask;
-            const bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
-            if (between)
-                continue;
-            m_slots[hole] = std::move(m_slots[j]);
-            m_slots[j] = Slot();
-            hole = j;
-        }
+        const std::size_t at = slotOf(key, hash(key));
+        if (m_slots[at].used && change(m_slots[at].value))
+            erase(at);
     }
 
     // Emptied and let go: its cost was charged as it grew.
@@ -483,6 +471,25 @@ private:
         uint64_t hash = 0;
         bool used = false;
     };
+
+    void erase(std::size_t hole)
+    {
+        m_slots[hole] = Slot();
+        --m_count;
+        // The entries after it move back over the hole where their own
+        // slot allows, as linear probing needs.
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t j = (hole + 1) & mask; m_slots[j].used; j = (j + 1) & mask) {
+            m_meter.charge(1);
+            const std::size_t home = std::size_t(m_slots[j].hash) & mask;
+            const bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+            if (between)
+                continue;
+            m_slots[hole] = std::move(m_slots[j]);
+            m_slots[j] = Slot();
+            hole = j;
+        }
+    }
 
     uint64_t hash(View key) const
     {
@@ -767,13 +774,14 @@ private:
         std::size_t i = nameAt;
         while (i < m_size && !endsName(uc(i)))
             ++i;
-        charge(2 * (i - nameAt) + 1); // read, then split
+        charge(i - nameAt + 1);
         // (A tag without a name is one to the runtime: no tag, which ends
         // the record it is in.)
         if (i >= m_size)
             return Stop::Fault;
         tag.qname = View(m_data + nameAt, i - nameAt);
         split(tag.qname, tag.prefix, tag.local, tag.prefixed);
+        charge(splitWork(tag.qname, tag.prefix, tag.prefixed));
         m_attributes.clear();
         for (;;) {
             i = skipBlanks(i);
@@ -797,11 +805,12 @@ private:
             const std::size_t at = i;
             while (i < m_size && !endsName(uc(i)) && m_data[i] != '=')
                 ++i;
-            charge(2 * (i - at) + RoleWork); // read, split, then its role
+            charge(i - at + RoleWork); // read, then its role
             if (i == at)
                 return Stop::Fault;
             a.qname = View(m_data + at, i - at);
             split(a.qname, a.prefix, a.local, a.prefixed);
+            charge(splitWork(a.qname, a.prefix, a.prefixed));
             i = skipBlanks(i);
             if (i < m_size && m_data[i] == '=') {
                 i = skipBlanks(i + 1);
@@ -859,6 +868,12 @@ private:
             lt = next;
         }
         return true;
+    }
+
+    // The bytes split() looks at: up to the first colon.
+    static std::size_t splitWork(View qname, View prefix, bool prefixed)
+    {
+        return prefixed ? prefix.size() + 1 : qname.size();
     }
 
     // Splits a name at its first colon, as the runtime does.
@@ -1038,6 +1053,7 @@ private:
         rendered.clear();
         renderName(name, rendered);
         const std::size_t nameLength = rendered.size();
+        charge(nameLength);
         const uint32_t site = parent ? parent->context : None;
         m_declaration = View();
         if (defaultMatters(tag, name, open.qnameText)) {
@@ -1050,8 +1066,8 @@ private:
             open.context = site;
         }
         rendered += m_declaration;
+        charge(m_declaration.size());
         renderAttributes(rendered);
-        charge(rendered.size());
         if (written) {
             if (depth == 0) {
                 m_rootName.assign(rendered, 0, nameLength);
@@ -1380,10 +1396,10 @@ private:
     void undeclare(uint32_t count)
     {
         for (; count; --count) {
-            std::vector<uint32_t> *found = m_bindings.find(m_declared.back());
-            found->pop_back();
-            if (found->empty())
-                m_bindings.erase(m_declared.back());
+            m_bindings.update(m_declared.back(), [](std::vector<uint32_t> &bound) {
+                bound.pop_back();
+                return bound.empty();
+            });
             m_declared.pop_back();
         }
     }
@@ -1673,20 +1689,19 @@ private:
         for (const Attribute &a : m_attributes) {
             if (!written(a.role) || (withoutNil && nilAttribute(a)))
                 continue;
+            const std::size_t before = out.size();
             out += ' ';
             renderName(a.name, out);
+            charge(out.size() - before + 3); // with the '=' and quotes
             if (!a.hasValue)
                 continue;
             out += '=';
             out += a.quote;
             std::string rewritten;
-            charge(a.value.size());
             if (a.role == Role::QNameValue && rewriteQName(decode(a.value), true, rewritten))
                 escapeInto(rewritten, a.quote, out);
-            else if (std::memchr(a.value.data(), '&', a.value.size()))
-                appendText(a.value, out, false);
             else
-                out.append(a.value.data(), a.value.size());
+                appendText(a.value, out, false);
             out += a.quote;
         }
     }
@@ -1696,7 +1711,7 @@ private:
     // nothing rewritten, where it is not a plain one.
     bool rewriteQName(const std::string &value, bool attribute, std::string &out)
     {
-        charge(3 * value.size() + 1); // the blanks, the token, the copy
+        charge(5 * value.size() + 1); // the blanks, the token's bytes, brackets and colons, the copy
         const View raw(value);
         std::size_t lead = 0;
         while (lead < raw.size() && blank(static_cast<unsigned char>(raw[lead])))
@@ -1956,7 +1971,6 @@ private:
                 m_pool += m_declaration;
                 renderAttributes(m_pool, true);
                 t.plainLength = uint32_t(m_pool.size() - t.plainAttributes);
-                charge(t.plainLength);
                 m_memory += t.plainLength;
             }
             if (empty)

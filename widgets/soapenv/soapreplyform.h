@@ -74,9 +74,11 @@ constexpr std::size_t TailBytes = 4096;
 // as a short one of its own (the runtime cuts long names).
 constexpr std::size_t MaxPrefixBytes = 32;
 // The form's work is at most WorkFactor times the bytes of the reply and the
-// form together, plus WorkBase (two of them for the contents kept as they
-// came: each tag looked at once more, each byte copied once).
-constexpr std::size_t WorkFactor = 10;
+// form together, plus WorkBase: a byte of the reply is looked at by a dozen
+// steps at most (its tag's lexing, the search for its value's end, its
+// decoding, a QName's rewriting, hashing, recording, copying, keeping a
+// text's content as it came).
+constexpr std::size_t WorkFactor = 16;
 constexpr std::size_t WorkBase = 64 * 1024;
 
 // The marks the form writes (attributes without a namespace, never taken
