@@ -6,6 +6,9 @@
 //
 //     bench_replies                       every hostile family at 1, 2 and 8 MB
 //     bench_replies <family> [MB]         one of them
+//     bench_replies form                  the shapes that cost the normal form
+//                                         itself more than its size, at 1, 2
+//                                         and 8 MB, through every reader
 //     bench_replies real                  the real replies
 //     bench_replies slow                  shapes the runtime alone took minutes for
 //     bench_replies <real reply> [--bare] one of them; --bare hands the runtime
@@ -14,9 +17,9 @@
 //
 // Prints the reply's size, the call's result (0, or the SOAP error: 20 is the
 // "too much data" refusal), what it read, the processor time of the call
-// with its time per MB, and the work the normal form was charged (bytes
-// hashed, compared and copied; 0 where the form refused the reply, whose
-// work is not charged, or with --bare). bench/replies-vs-runtime.sh counts
+// with its time per MB, and the work the normal form took (bytes looked
+// at, hashed, compared and copied, whether it read the reply or refused it;
+// 0 with --bare). bench/replies-vs-runtime.sh counts
 // the instructions of the real replies both ways under callgrind
 // (measuredCall is the function it counts).
 
@@ -26,6 +29,7 @@
 #include "soapreplybudget.h"
 #include "soapreplybounds.h"
 #include "softquery.h"
+#include "stdhashcollisions.h"
 #include "tavrosoap.h"
 #include "usercentersoap.h"
 
@@ -281,6 +285,116 @@ std::vector<Family> families()
     };
 }
 
+// ---- Shapes that cost the normal form itself -------------------------------
+
+enum class Reader { Software, Products, LibraryProducts };
+
+const char *readerName(Reader r)
+{
+    switch (r) {
+    case Reader::Software: return "software";
+    case Reader::Products: return "products";
+    case Reader::LibraryProducts: return "library";
+    }
+    return "";
+}
+
+// A list for the reader: its records, and values after the response.
+QByteArray listFor(Reader reader, const QByteArray &records, const QByteArray &after = QByteArray())
+{
+    switch (reader) {
+    case Reader::Software: return softList(records, after);
+    case Reader::Products: return productList(records, after);
+    case Reader::LibraryProducts:
+        return productList(records, after).replace("ns1:", "tavro:").replace("xmlns:ns1", "xmlns:tavro");
+    }
+    return QByteArray();
+}
+
+// A record of the reader's list, with attributes and content of its own.
+QByteArray recordFor(Reader reader, const QByteArray &attributes, const QByteArray &content = QByteArray())
+{
+    if (reader == Reader::Software)
+        return "<tavroJoxSoft" + attributes + ">" + content + "</tavroJoxSoft>";
+    return "<productDTOs" + attributes + "><serialNo>98651234</serialNo>" + content + "</productDTOs>";
+}
+
+// 2^15 keys of 240 bytes that libstdc++'s std::hash sends to one value.
+const std::vector<std::string> &collidingKeys()
+{
+    static const std::vector<std::string> keys = StdHashCollisions::keys(15, StdHashCollisions::markup());
+    return keys;
+}
+
+struct FormFamily
+{
+    const char *name;
+    const char *what;
+    std::function<QByteArray(int bytes, Reader reader)> make;
+};
+
+std::vector<FormFamily> formFamilies()
+{
+    return {
+        {"value-of-amp", "a record with one attribute value of &amp; filling the reply (well formed: read)",
+         [](int bytes, Reader reader) {
+             const QByteArray shell = listFor(reader, recordFor(reader, " note=\"\""));
+             return listFor(reader, recordFor(reader, " note=\"" + QByteArray("&amp;").repeated((bytes - shell.size()) / 5)
+                                                          + "\""));
+         }},
+        {"value-of-empty-refs", "a record with one attribute value of &; filling the reply",
+         [](int bytes, Reader reader) {
+             const QByteArray shell = listFor(reader, recordFor(reader, " note=\"\""));
+             return listFor(reader,
+                            recordFor(reader, " note=\"" + QByteArray("&;").repeated((bytes - shell.size()) / 2) + "\""));
+         }},
+        {"nested-ids-referred", "ids nested in one value, each referred to once from an element the call does not read",
+         [](int bytes, Reader reader) {
+             const int count = bytes / 40;
+             QByteArray refs, nested;
+             refs.reserve(bytes / 2);
+             nested.reserve(bytes / 2);
+             for (int i = 0; i < count; ++i) {
+                 refs += "<b href=\"#n" + n(i) + "\"/>";
+                 nested += "<a id=\"n" + n(i) + "\">";
+             }
+             nested += QByteArray("</a>").repeated(count);
+             return listFor(reader, recordFor(reader, QByteArray(), "<note>" + refs + "</note>"),
+                            "<multiRef id=\"v\">" + nested + "</multiRef>");
+         }},
+        {"colliding-ids", "records with ids of one std::hash value",
+         [](int bytes, Reader reader) {
+             const auto &keys = collidingKeys();
+             QByteArray records;
+             for (std::size_t i = 0; i < keys.size(); ++i) {
+                 const QByteArray record = recordFor(reader, " id=\"" + QByteArray::fromStdString(keys[i]) + "\"");
+                 if (records.size() + record.size() > bytes)
+                     break;
+                 records += record;
+             }
+             return listFor(reader, records);
+         }},
+        {"colliding-prefixes", "prefixes of one std::hash value, 1 024 declared on each of nested elements",
+         [](int bytes, Reader reader) {
+             const auto &keys = collidingKeys();
+             QByteArray open;
+             int levels = 0;
+             for (std::size_t i = 0; i < keys.size();) {
+                 QByteArray tag = "<a";
+                 for (int j = 0; j < 1024 && i < keys.size(); ++j, ++i)
+                     tag += " xmlns:" + QByteArray::fromStdString(keys[i]) + "=\"urn:x\"";
+                 tag += ">";
+                 if (open.size() + tag.size() + 4 * (levels + 1) > bytes)
+                     break;
+                 open += tag;
+                 ++levels;
+             }
+             return listFor(reader, recordFor(reader, QByteArray(), "<note>" + open + QByteArray("</a>").repeated(levels)
+                                                                        + "</note>"));
+         }},
+    };
+}
+
 // ---- Real replies ----------------------------------------------------------
 
 QByteArray product(int i)
@@ -343,8 +457,6 @@ QByteArray multiRefList(const QByteArray &op, const QByteArray &result, const QB
                         + result + "\" xmlns:soapenc=\"" + Enc + "\" xmlns:ns2=\"" + Ns
                         + "\"><code xsi:type=\"xsd:string\">0</code>" + refs + "</multiRef>" + values);
 }
-
-enum class Reader { Software, Products, LibraryProducts };
 
 struct Real
 {
@@ -472,14 +584,14 @@ extern "C" __attribute__((noinline)) Outcome measuredCall(Reader reader)
     return out;
 }
 
-// The work the normal form was charged by the last call (bytes hashed,
-// compared and copied), read from the call's budget as its reply is closed:
+// The work the normal form of the last call took, read from the call's
+// bounds as its reply is closed:
 // the call's context is met only through the transport hooks.
 ULONG64 lastWork = 0;
 
 int closeAndCount(struct soap *soap, SOAP_SOCKET socket)
 {
-    lastWork = SoapReplyBudget::worked(soap);
+    lastWork = SoapReplyBounds::formWork(soap);
     return MemoryReply::Detail::close(soap, socket);
 }
 
@@ -531,6 +643,8 @@ int main(int argc, char **argv)
     if (what == "list") {
         for (const Family &f : families())
             std::printf("%-22s %s\n", f.name, f.what);
+        for (const FormFamily &f : formFamilies())
+            std::printf("%-22s %s (every reader)\n", f.name, f.what);
         for (const Real &r : reals())
             std::printf("%-22s real, %d entries\n", r.name, r.entries);
         for (const Real &r : slowForTheRuntime())
@@ -546,6 +660,17 @@ int main(int argc, char **argv)
             if (megabytes && size != megabytes)
                 continue;
             run(f.name, f.make(room(size)), f.products ? Reader::Products : Reader::Software, nullptr);
+        }
+    }
+    for (const FormFamily &f : formFamilies()) {
+        if (what != "form" && what != f.name)
+            continue;
+        found = true;
+        for (const int size : {1, 2, 8}) {
+            if (megabytes && size != megabytes)
+                continue;
+            for (const Reader reader : {Reader::Software, Reader::Products, Reader::LibraryProducts})
+                run(f.name, f.make(room(size), reader), reader, readerName(reader));
         }
     }
     for (const Real &r : reals()) {

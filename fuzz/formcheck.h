@@ -3,8 +3,8 @@
 
 // What the runtime may be handed of a SOAP reply, checked by a reader of its
 // own (not the one that made it): no id or reference, namespaces declared on
-// the root only, each once (and a default one) and no more than the normal
-// form allows, and no element with more attributes than it allows. These hold the runtime's
+// the root only, each once and no more than the normal form allows (a
+// default one where the default changes), and no element with more attributes than it allows. These hold the runtime's
 // walks of names, ids and references short however the reply was laid out:
 // a check of its cost that does not depend on how busy the machine is.
 
@@ -40,7 +40,8 @@ inline std::string fault(const char *data, std::size_t size)
     std::map<std::string, std::string, std::less<>> bound{ { "xml", "http://www.w3.org/XML/1998/namespace" } };
     std::size_t depth = 0;
     bool rootSeen = false;
-    bool defaultDeclared = false;
+    // The default namespace within each element open ("" for none).
+    std::vector<std::string_view> defaults;
     std::size_t p = 0;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while ((p = form.find('<', p)) != std::string_view::npos) {
@@ -82,6 +83,7 @@ inline std::string fault(const char *data, std::size_t size)
             if (!depth)
                 return "an end tag without its element";
             --depth;
+            defaults.pop_back();
             p += 2;
             continue;
         }
@@ -91,6 +93,7 @@ inline std::string fault(const char *data, std::size_t size)
             ++i;
         std::size_t attributes = 0;
         bool empty = false;
+        std::string_view byDefault = defaults.empty() ? std::string_view() : defaults.back();
         std::vector<std::string_view> prefixed; // names of p:id and p:ref, judged once the tag's declarations are in
         for (;;) {
             while (i < size && blank(form[i]))
@@ -149,17 +152,17 @@ inline std::string fault(const char *data, std::size_t size)
             if ((local == "id" || local == "ref") && colon != std::string_view::npos
                 && name.substr(0, colon) != "xmlns")
                 prefixed.push_back(name);
-            if (name == "xmlns" || name.substr(0, 6) == "xmlns:") {
+            if (name == "xmlns") {
+                // What a name without a prefix means, said where it changes
+                // (a few times on any path, as the reply's own said it).
+                if (value == byDefault)
+                    return "a default namespace declared where it holds already";
+                byDefault = value;
+                continue;
+            }
+            if (name.substr(0, 6) == "xmlns:") {
                 if (depth || rootSeen)
                     return "a declaration below the root: " + std::string(name);
-                if (name == "xmlns") {
-                    // The envelope's default namespace, kept as the reply
-                    // had it: one more declaration, once.
-                    if (defaultDeclared)
-                        return "a default namespace declared twice";
-                    defaultDeclared = true;
-                    continue;
-                }
                 if (!declared.insert(std::string(value)).second)
                     return "a namespace declared twice: " + std::string(value);
                 bound[std::string(name.substr(6))] = std::string(value);
@@ -176,8 +179,10 @@ inline std::string fault(const char *data, std::size_t size)
                 return "an id or reference of the encoding: " + std::string(name);
         }
         rootSeen = true;
-        if (!empty)
+        if (!empty) {
             ++depth;
+            defaults.push_back(byDefault);
+        }
         p = i;
     }
     return std::string();

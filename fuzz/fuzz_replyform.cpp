@@ -3,8 +3,11 @@
 // namespace once and only on its root (FormCheck, a reader of its own); it
 // stays within its limit; what follows a fault is the reply's own text, no
 // more than TailBytes of it; its work is bounded by the reply and the form
-// (WorkFactor), not by the machine's load; and the form of a form is itself
-// (of a marked form, once its marks are left out).
+// (WorkFactor), not by the machine's load, and is never less than the form
+// it wrote (a reply refused makes nothing, and costs no more than that bound
+// on the reply alone); and the form of a form is itself (of a
+// marked form, once its marks are left out). The bound is also the work's
+// limit: a path that is not linear stops there.
 #include "formcheck.h"
 #include "fuzzsupport.h"
 #include "soapreplyform.h"
@@ -19,6 +22,7 @@ SoapReplyForm::Form normalize(const char* data, size_t size, size_t limit)
 {
     SoapReplyForm::Limits limits;
     limits.maxBytes = limit;
+    limits.maxWork = SoapReplyForm::WorkFactor * (size + limit) + SoapReplyForm::WorkBase;
     return SoapReplyForm::normalize(data, size, SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
 }
 
@@ -33,9 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (form.error) {
         FUZZ_CHECK(form.error == SOAP_EOM || form.error == SOAP_DUPLICATE_ID || form.error == SOAP_MISSING_ID);
         FUZZ_CHECK(form.text.empty());
+        if (form.work > SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase)
+            std::fprintf(stderr, "refused after work %zu on a reply of %zu\n", form.work, size);
+        FUZZ_CHECK(form.work <= SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase);
         return 0;
     }
     FUZZ_CHECK(form.text.size() <= limit);
+    if (form.work > SoapReplyForm::WorkFactor * (size + form.text.size()) + SoapReplyForm::WorkBase
+        || form.work < form.text.size())
+        std::fprintf(stderr, "work %zu on a reply of %zu and a form of %zu\n", form.work, size, form.text.size());
+    FUZZ_CHECK(form.work >= form.text.size());
     FUZZ_CHECK(form.work <= SoapReplyForm::WorkFactor * (size + form.text.size()) + SoapReplyForm::WorkBase);
     FUZZ_CHECK(form.tailBytes <= SoapReplyForm::TailBytes && form.tailBytes <= form.text.size());
     FUZZ_CHECK(form.faulted || form.tailBytes == 0);
@@ -44,6 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!why.empty())
         std::fprintf(stderr, "the form holds %s\n", why.c_str());
     FUZZ_CHECK(why.empty());
+    // Each content kept as it came belongs just past a start tag, in order,
+    // and lies within what was kept of the reply, which is no more than it.
+    FUZZ_CHECK(form.raw.size() <= size);
+    for (size_t t = 0; t < form.texts.size(); ++t) {
+        const SoapReplyForm::Text &text = form.texts[t];
+        FUZZ_CHECK(text.at > 0 && text.at <= normalized && form.text[text.at - 1] == '>');
+        FUZZ_CHECK(t == 0 || form.texts[t - 1].at < text.at);
+        FUZZ_CHECK(text.content < form.contents.size());
+        const SoapReplyForm::Span &span = form.contents[text.content];
+        FUZZ_CHECK(size_t(span.at) + span.length <= form.raw.size());
+    }
     if (form.faulted) {
         FUZZ_CHECK(form.faultAt <= size);
         FUZZ_CHECK(form.tailBytes == std::min(size - form.faultAt, SoapReplyForm::TailBytes));

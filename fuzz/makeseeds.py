@@ -498,6 +498,55 @@ for name, records, after in families:
 put('fuzz_replyform', 'other-namespaces-id-ref', soft_list_after(b'queryLatestPublicSofts',
     b'<tavroJoxSoft xsi:ref="#l1" xsi:id="l1" xml:id="k"><lanId>1</lanId></tavroJoxSoft>'
     b'<tavroJoxSoft xmlns:c="http://www.w3.org/2003/05/soap-encoding" c:ref="l1" c:id="x"/>', b''))
+# The shapes that cost the form itself more than its size until it read in
+# one pass, measured each value once and hashed with a key of its own, as
+# much of each as a run's input holds: a value full of references, ids
+# nested in one value each referred to once, and names and ids that
+# libstdc++'s std::hash sends to one value (stdhashcollisions.h).
+def std_hash_collisions(pairs, avoid=b'\t\n\r >/=:<&"\'\0', seed=1):
+    import random
+    M = 2**64
+    mul = (0xc6a4a793 << 32) + 0x5bd1e995
+    inv = pow(mul, -1, M)
+    shift_mix = lambda v: v ^ (v >> 47)
+    mix = lambda b: shift_mix(b * mul % M) * mul % M
+    unmix = lambda v: shift_mix(v * inv % M) * inv % M
+    rng = random.Random(seed)
+    clean = lambda b: all(((b >> (8 * i)) & 0xff) not in avoid for i in range(8))
+    def block():
+        while True:
+            b = rng.getrandbits(64)
+            if clean(b):
+                return b
+    state = 0xc70f6907 ^ (16 * pairs * mul % M)
+    keys = [b'']
+    for _ in range(pairs):
+        x1, x2 = block(), block()
+        after = ((state ^ mix(x1)) * mul % M) ^ mix(x2)
+        while True:
+            y1 = block()
+            y2 = unmix(((state ^ mix(y1)) * mul % M) ^ after)
+            if y1 != x1 and clean(y2):
+                break
+        pack = lambda a, b: struct.pack('<QQ', a, b)
+        keys = [k + p for k in keys for p in (pack(x1, x2), pack(y1, y2))]
+        state = after * mul % M
+    return keys
+nested = b''.join(b'<a id="n%d">' % i for i in range(1700)) + b"</a>" * 1700
+keys = std_hash_collisions(8)
+bound = [
+    ('value-of-amp', b'<tavroJoxSoft x="' + b'&amp;' * 12000 + b'"/>', b''),
+    ('value-of-empty-references', b'<tavroJoxSoft x="' + b'&;' * 30000 + b'"/>', b''),
+    ('nested-ids-referred', b'<tavroJoxSoft><x>' + b''.join(b'<b href="#n%d"/>' % i for i in range(1700))
+     + b'</x></tavroJoxSoft>', b'<multiRef id="v">' + nested + b'</multiRef>'),
+    ('colliding-ids', b''.join(b'<tavroJoxSoft id="' + k + b'"/>' for k in keys), b''),
+    ('colliding-prefixes', b''.join(b'<a xmlns:' + k + b'="urn:x">' for k in keys) + b'</a>' * len(keys), b''),
+    ('colliding-names', b'<tavroJoxSoft' + b''.join(b' ' + k + b'=""' for k in keys) + b'/>', b''),
+]
+for name, records, after in bound:
+    seed = soft_list_after(b'queryLatestPublicSofts', records, after)
+    assert len(seed) <= 65536, name
+    put('fuzz_replyform', 'bound-' + name, seed)
 product_ids = b''.join(b'<productDTOs id="r%d"><serialNo>S</serialNo></productDTOs>' % i for i in range(1000))
 put('fuzz_soapreplies', 'family-product-ids', soap_seed(1, tavro_reply(b'getRegisteredProductsForJox', product_ids)))
 put('fuzz_userproducts', 'family-product-ids', products(product_ids))
@@ -794,6 +843,58 @@ for v in (11, 12):
     put_same('texts', 'literal-id', v, LOGIN, envelope(v, respond(ops[LOGIN], login(
         extra=b''.join(b'<x' + rid(v, b'i%d' % i) + b'/>' for i in range(3))))))
     put_same('texts', 'cdata-softs', v, SOFTS, envelope(v, respond(ops[SOFTS], softs(soft(name=b'<![CDATA[B&W]]>')))))
+
+    # Names without a prefix keep their namespace under the envelope's
+    # default one: an unqualified mustUnderstand on a header entry of
+    # another default namespace, a Fault of none after the response.
+    must = b'1' if v == 11 else b'true'
+    put_same('unprefixed', 'must-understand', v, LOGIN, envelope(v, respond(ops[LOGIN], login()), default=True,
+        header=expired().replace(b'<t:authenticateResult ', b'<t:authenticateResult mustUnderstand="' + must + b'" ')
+        + b'<h xmlns="urn:other" mustUnderstand="' + must + b'"><code>1</code><message>m</message></h>'))
+    for call in (LOGIN, PRODUCTS, COUNT):
+        put_same('unprefixed', 'fault-after-' + call, v, call, envelope(v, respond(ops[call], content[call](),
+            after=b'<Fault xmlns=""><faultcode>Server</faultcode><faultstring>down</faultstring></Fault>'), default=True))
+
+    # Texts whose content is markup: references, ids, declarations, a
+    # default namespace, prefixes, as the runtime keeps them.
+    markup = (b'see <a' + ref(v, b'top') + b'>here</a>, <b' + rid(v, b'i') + b' xmlns="urn:d" xmlns:p="urn:p">'
+              b'<p:c p:x="1"/>&amp;</b><!-- note --><q:d xmlns:q="' + NS + b'"/>')
+    for call in (LOGIN, PRODUCTS, SOFTS, COUNT):
+        put_same('markup-text', call, v, call, envelope(v, respond(ops[call], content[call](message=markup))))
+    put_same('markup-text', 'header', v, LOGIN, envelope(v, respond(ops[LOGIN], login()), header=expired(markup)))
+    put_same('markup-text', 'serial', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(product(
+        serial=b'<x' + rid(v, b's') + b'>9876</x>1234')))))
+    put_same('markup-text', 'fault', v, LOGIN, envelope(v, fault(v, text=b'down <a' + ref(v, b'top') + b'/> now')), 500)
+    put_same('markup-text', 'value', v, LOGIN, envelope(v, respond(ops[LOGIN], b'<return' + ref(v, b'r') + b'/>', v=v,
+        values=value(v, b'r', b'<code>0</code><message>' + markup + b'</message><token>' + TOKEN + b'</token>',
+                     b't:LoginResult'))))
+
+    # Characters of four bytes, each bit in its place: U+20BB7, U+20000.
+    put_same('astral', 'four-bytes', v, LOGIN, envelope(v, respond(ops[LOGIN], login(name=b'&#x20BB7;&#131072;'))))
+    put_same('astral', 'four-bytes-products', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(product(
+        name=b'&#x20BB7;')))))
+
+    # Names as the runtime reads them: a '<' in a start tag's name, a tag
+    # without a name (which ends the record it is in), each with more than
+    # 4 KB after it.
+    put_same('names', 'less-than', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(
+        product().replace(b'<pdtState>', b'<pdt<x>1</pdt>' + padding + b'<pdtState>')))))
+    put_same('names', 'no-name', v, LOGIN, envelope(v, respond(ops[LOGIN], login(extra=b'<>' + padding + b'</>'))))
+    put_same('names', 'no-name-first', v, LOGIN, envelope(v, respond(ops[LOGIN], login().replace(
+        b'<code>0</code>', b'<code>0</code><><x/></a>' + padding))))
+
+    # Ids alike in the bytes the runtime keeps (a reference without '#'
+    # 1 022 of them, with '#' 1 021), the value in the response and after it
+    # (where the runtime of 1.2 never finds it).
+    alike = b'k' * 1100
+    for n, r, i in ((b'alike-plain', alike + b'r', alike + b'i'), (b'alike-hash', b'#' + alike, alike[:1021])):
+        attr = (lambda t: b' href="' + (t if t.startswith(b'#') else b'#' + t) + b'"') if v == 11 else \
+            (lambda t: b' enc:ref="' + t + b'"')
+        body = b'<code>0</code><cc>100234</cc><token>' + TOKEN + b'</token>'
+        put_same('long-ids', n + b'-inside', v, LOGIN, envelope(v, respond(ops[LOGIN], b'<return' + attr(r) + b'/>'
+            + value(v, i, body, b't:LoginResult'))))
+        put_same('long-ids', n + b'-after', v, LOGIN, envelope(v, respond(ops[LOGIN], b'<return' + attr(r) + b'/>',
+            after=value(v, i, body, b't:LoginResult'))))
 
 # The normal form's own target: the SOAP seeds' bodies besides the families.
 for target in ('fuzz_soapreplies', 'fuzz_userlogin', 'fuzz_usermailbox'):

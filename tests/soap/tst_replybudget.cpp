@@ -102,6 +102,7 @@ private slots:
     void softLists();
     void profileFieldsSharingOneText_data();
     void profileFieldsSharingOneText();
+    void unsetValues();
 };
 
 void TestReplyBudget::init()
@@ -245,6 +246,26 @@ void TestReplyBudget::profileFieldsSharingOneText()
     QCOMPARE(out.profile.zipCode.has_value(), error == 0);
     if (error == 0)
         QCOMPARE(out.profile.zipCode->size(), length);
+}
+
+// A value a reader leaves unset (a reference to nothing the form marked)
+// is made on the budget too, and none is made past it.
+void TestReplyBudget::unsetValues()
+{
+    struct soap soap;
+    soap_init(&soap);
+    QVERIFY(SoapReplyBudget::begin(&soap));
+    const ULONG64 before = SoapReplyBudget::spent(&soap);
+    int *value = SoapReplyBounds::unsetValue<int>(&soap, nullptr);
+    QVERIFY(value);
+    QCOMPARE(*value, 0);
+    QCOMPARE(SoapReplyBudget::spent(&soap), before + sizeof(int) + SoapReplyBudget::AllocationBytes);
+    QVERIFY(!SoapReplyBudget::charge(&soap, SoapReplyBudget::allowance(&soap)));
+    QVERIFY(!SoapReplyBounds::unsetValue<int>(&soap, nullptr));
+    QCOMPARE(soap.error, int(SOAP_EOM));
+    soap_destroy(&soap);
+    soap_end(&soap);
+    soap_done(&soap);
 }
 
 QTEST_GUILESS_MAIN(TestReplyBudget)

@@ -6,7 +6,9 @@
 
 #include "repeated.h"
 #include "servicenamespace.h"
+#include "siphash.h"
 #include "soapreplyform.h"
+#include "stdhashcollisions.h"
 #include "tavrosoap.h"
 
 #include <QXmlStreamReader>
@@ -71,8 +73,9 @@ std::size_t workBound(const QByteArray &reply, const Form &form)
 }
 
 // What a form must be whatever the reply: no id or reference, declarations
-// on the root only, each namespace there once. Read with Qt's own reader,
-// up to where the reply's own text begins (a form of a faulty reply).
+// on the root only, each namespace there once (a default namespace where it
+// changes). Read with Qt's own reader, up to where the reply's own text
+// begins (a form of a faulty reply).
 QString shapeFault(const QByteArray &form, int readableBytes)
 {
     // From the root on: the prolog is the reply's own.
@@ -81,20 +84,31 @@ QString shapeFault(const QByteArray &form, int readableBytes)
         ++root;
     QXmlStreamReader reader(form.mid(root, readableBytes - root));
     QSet<QString> declared;
+    QStringList defaults{QString()};
     int elements = 0;
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            defaults.removeLast();
+        if (token != QXmlStreamReader::StartElement)
             continue;
-        const QXmlStreamNamespaceDeclarations declarations = reader.namespaceDeclarations();
-        if (elements++ && !declarations.isEmpty())
-            return "a declaration below the root at " + reader.name().toString();
-        for (const QXmlStreamNamespaceDeclaration &d : declarations) {
-            // The envelope's namespace may be the default one besides.
-            const QString key = (d.prefix().isEmpty() ? "default " : "") + d.namespaceUri().toString();
+        QString byDefault = defaults.last();
+        for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
+            if (d.prefix().isEmpty()) {
+                if (d.namespaceUri() == byDefault)
+                    return "a default namespace declared where it holds already at " + reader.name().toString();
+                byDefault = d.namespaceUri().toString();
+                continue;
+            }
+            if (elements)
+                return "a declaration below the root at " + reader.name().toString();
+            const QString key = d.namespaceUri().toString();
             if (declared.contains(key))
                 return "declared twice: " + key;
             declared << key;
         }
+        ++elements;
+        defaults << byDefault;
         for (const QXmlStreamAttribute &a : reader.attributes()) {
             const bool plain = a.namespaceUri().isEmpty();
             const QString name = a.name().toString();
@@ -116,6 +130,8 @@ class TestReplyForm : public QObject
 private slots:
     void forms_data();
     void forms();
+    void contentsAsTheyCame_data();
+    void contentsAsTheyCame();
     void marks_data();
     void marks();
     void readOn_data();
@@ -127,6 +143,7 @@ private slots:
     void work_data();
     void work();
     void largestReferences();
+    void keyedHash();
     void deadline();
     void vocabularyOfBothTables();
     void letsTheReplyGo();
@@ -181,6 +198,10 @@ void TestReplyForm::forms_data()
         << envelope("<r a=\"&#x1F600;\"><t>&#x1F600;&#128512;&#x10FFFF;&#x0000041;&#0000060;&#x41;</t></r>")
         << formEnvelope("<r a=\"\xF0\x9F\x98\x80\"><t>\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF&#x0041;&#x003C;"
                         "&#x41;</t></r>");
+    // Each bit of a four-byte character in its place.
+    QTest::newRow("characters from U+20000 up as UTF-8")
+        << envelope("<r a=\"&#x20BB7;\"><t>&#x20BB7;&#131072;&#x2FFFF;</t></r>")
+        << formEnvelope("<r a=\"\xF0\xA0\xAE\xB7\"><t>\xF0\xA0\xAE\xB7\xF0\xA0\x80\x80\xF0\xAF\xBF\xBF</t></r>");
     QTest::newRow("characters past U+FFFF as references in a document of another encoding")
         << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + envelope("<r><t>&#x1F600;&#x0000041;</t></r>")
         << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + formEnvelope("<r><t>&#x1F600;&#x0041;</t></r>");
@@ -200,6 +221,16 @@ void TestReplyForm::forms_data()
         << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:ns1=\"" + Env + "\" xmlns:t=\"urn:t\" xmlns:xsi=\""
                       + Xsi + "\"><Header><h><code>1</code></h></Header><Body><t:r><return xsi:type=\"T\">1</return>"
                       "</t:r><Fault><faultcode>Client</faultcode></Fault></Body></Envelope>");
+    // Names without a prefix keep the namespace they had: where the form's
+    // default is not theirs, the element says which is.
+    QTest::newRow("names without a prefix under the envelope's default namespace")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\"><Header><h xmlns=\"urn:o\" mustUnderstand=\"1\"><c/></h>"
+                      "</Header><Body><t:r xmlns:t=\"urn:t\"><a xmlns=\"\" x=\"1\"><Fault xmlns=\"" + Env + "\"/></a>"
+                      "</t:r><Fault xmlns=\"\"><faultcode>Server</faultcode></Fault></Body></Envelope>")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:ns1=\"" + Env + "\" xmlns:ns2=\"urn:o\" xmlns:t=\"urn:t\">"
+                      "<Header><ns2:h xmlns=\"urn:o\" mustUnderstand=\"1\"><ns2:c/></ns2:h></Header><Body><t:r>"
+                      "<a xmlns=\"\" x=\"1\"><Fault xmlns=\"" + Env + "\"/></a></t:r><Fault xmlns=\"\">"
+                      "<faultcode>Server</faultcode></Fault></Body></Envelope>");
     QTest::newRow("one prefix for two namespaces")
         << envelope("<p:a xmlns:p=\"urn:a\"><x xsi:type=\"p:T\"/></p:a><p:b xmlns:p=\"urn:b\" xsi:type=\"p:T\"/>")
         << formEnvelope("<p:a><x xsi:type=\"p:T\"/></p:a><ns1:b xsi:type=\"ns1:T\"/>",
@@ -302,6 +333,54 @@ void TestReplyForm::forms()
 // A reference the runtime would not have found, or an id given more than
 // once: whether the runtime would have looked depends on the readers, so the
 // form marks the element for them (soapreplybounds.h).
+void TestReplyForm::contentsAsTheyCame_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    // The element each content kept belongs to, then the content, in the
+    // form's order (none of the Body's children without an id: the runtime
+    // takes none as a text).
+    QTest::addColumn<QStringList>("contents");
+
+    QTest::newRow("markup written as it came: none kept")
+        << envelope("<r><t>a <b x=\"1\">c</b><!-- d --></t></r>") << QStringList();
+    QTest::newRow("a reference and an id in a text")
+        << envelope("<r><t>see <a href=\"#top\">here</a>, <b id=\"i\"/></t></r>")
+        << QStringList{"t", "see <a href=\"#top\">here</a>, <b id=\"i\"/>"};
+    QTest::newRow("declarations, a default namespace, an end tag of another name")
+        << envelope("<r><t>x<b xmlns=\"urn:d\">y<c/></b></t><u>z<v>1</w></u></r>")
+        << QStringList{"t", "x<b xmlns=\"urn:d\">y<c/></b>", "ns1:b", "y<c/>", "u", "z<v>1</w>"};
+    // A record's content, elements alone, is no text the runtime keeps.
+    QTest::newRow("elements alone") << envelope("<r><t><b id=\"i\">1</b> <c href=\"#x\"/></t></r>") << QStringList();
+    // Copied where it is referred to, its content with it: the element that
+    // refers takes the value's.
+    QTest::newRow("a value referred to twice")
+        << envelope("<r><t href=\"#v\"/><t href=\"#v\"/></r><m id=\"v\">x<a href=\"#none\"/></m>")
+        << QStringList{"t", "x<a href=\"#none\"/>", "t", "x<a href=\"#none\"/>"};
+}
+
+// Where the form writes markup within an element's content otherwise than
+// the reply, it keeps the content as the reply had it, just past the
+// element's start tag in the form.
+void TestReplyForm::contentsAsTheyCame()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, contents);
+
+    const Form f = normalize(reply);
+    QCOMPARE(f.error, 0);
+    QStringList kept;
+    for (const SoapReplyForm::Text &t : f.texts) {
+        QVERIFY(t.at > 0 && t.at <= f.text.size() && f.text[t.at - 1] == '>');
+        const std::size_t open = f.text.rfind('<', t.at - 1);
+        std::string name = f.text.substr(open + 1, t.at - 1 - open - 1);
+        name = name.substr(0, name.find(' '));
+        kept << QString::fromStdString(name);
+        const SoapReplyForm::Span &span = f.contents[t.content];
+        kept << QString::fromStdString(f.raw.substr(span.at, span.length));
+    }
+    QCOMPARE(kept, contents);
+}
+
 void TestReplyForm::marks_data()
 {
     QTest::addColumn<QByteArray>("reply");
@@ -506,9 +585,32 @@ void TestReplyForm::largestReferences()
     QCOMPARE(atLimit.error, 0);
     QCOMPARE(text(atLimit), text(whole));
     QCOMPARE(normalize(reply, whole.text.size() / 2).error, int(SOAP_EOM));
-    // Its work is held to its own limit the same way.
+    // Its work is held to its own limit the same way, to the unit.
     QCOMPARE(normalize(reply, needed + 4096, whole.work).error, 0);
+    const Form short1 = normalize(reply, needed + 4096, whole.work - 1);
+    QCOMPARE(short1.error, int(SOAP_EOM));
+    QCOMPARE(short1.work, whole.work);
     QCOMPARE(normalize(reply, needed + 4096, whole.work / 2).error, int(SOAP_EOM));
+}
+
+// The maps' hash: SipHash-2-4 as its authors give it (key 00..0f, messages
+// 00 01 02 ...), and a key of the process's own.
+void TestReplyForm::keyedHash()
+{
+    unsigned char key[16], message[64];
+    for (int i = 0; i < 16; ++i)
+        key[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 64; ++i)
+        message[i] = static_cast<unsigned char>(i);
+    const SipHash::Key k = SipHash::keyOf(key);
+    QCOMPARE(SipHash::hash(k, message, 0), Q_UINT64_C(0x726fdb47dd0e0e31));
+    QCOMPARE(SipHash::hash(k, message, 1), Q_UINT64_C(0x74f839c593dc67fd));
+    QCOMPARE(SipHash::hash(k, message, 8), Q_UINT64_C(0x93f5f5799a932462));
+    QCOMPARE(SipHash::hash(k, message, 15), Q_UINT64_C(0xa129ca6149be45e5));
+    QCOMPARE(SipHash::hash(k, message, 63), Q_UINT64_C(0x958a324ceb064572));
+    const SipHash::Key own = SipHash::processKey();
+    QVERIFY(own.k0 != k.k0 || own.k1 != k.k1);
+    QCOMPARE(SipHash::processKey().k0, own.k0);
 }
 
 // The form's work, counted (bytes hashed, compared and copied, elements
@@ -561,6 +663,67 @@ void TestReplyForm::work_data()
     }
     QTest::newRow("values that double at every step")
         << envelope("<r><a href=\"#c0\"/></r>" + doubling + "<m id=\"c60\">x</m>") << int(SOAP_EOM);
+    // A form much larger than its reply: the copies are work too.
+    QTest::newRow("a value copied a thousand times")
+        << envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(1000) + "</r><m id=\"v\">" + QByteArray(900, 'v')
+                    + "</m>")
+        << 0;
+    // A value full of references, the quote that ends it far off: read
+    // whole, as it came.
+    QTest::newRow("a value full of &amp;")
+        << envelope("<r a=\"" + QByteArray("&amp;").repeated(200000) + "\"/>") << 0;
+    QTest::newRow("a value full of &;") << envelope("<r a=\"" + QByteArray("&;").repeated(500000) + "\"/>") << 0;
+    // Ids nested in one value, each referred to once: the copies would
+    // pass any limit, and measuring them must not take longer than reading.
+    QByteArray nested, referring;
+    for (int i = 0; i < 4000; ++i) {
+        nested += "<a id=\"n" + QByteArray::number(i) + "\">";
+        referring += "<b href=\"#n" + QByteArray::number(i) + "\"/>";
+    }
+    for (int i = 0; i < 4000; ++i)
+        nested += "</a>";
+    QTest::newRow("ids nested in one value, each referred to once")
+        << envelope("<r><x>" + referring + "</x></r><m id=\"v\">" + nested + "</m>") << int(SOAP_EOM);
+    // Keys that one std::hash sends to one value: every lookup would walk
+    // all of them.
+    const std::vector<std::string> keys = StdHashCollisions::keys(10, StdHashCollisions::markup());
+    QByteArray collidingIds, declarations, closing, names;
+    for (const std::string &k : keys) {
+        const QByteArray key = QByteArray::fromStdString(k);
+        collidingIds += "<a id=\"" + key + "\"/>";
+        declarations += "<a xmlns:" + key + "=\"urn:x\">";
+        closing += "</a>";
+        names += " " + key + "=\"\"";
+    }
+    QTest::newRow("colliding ids") << envelope("<r>" + collidingIds + "</r>") << 0;
+    QTest::newRow("colliding prefixes") << envelope("<r>" + declarations + closing + "</r>") << 0;
+    QTest::newRow("colliding attribute names") << envelope("<r" + names + "/>") << 0;
+    // What the form reads of a value no element refers to (rendered and
+    // recorded, as one may yet): the costliest bytes of all, as none of
+    // them is in the form.
+    const QByteArray amps = QByteArray("&amp;").repeated(100000);
+    const QByteArray plain = QByteArray(500000, 'x');
+    QTest::newRow("a value none refers to, its attribute full of &amp;")
+        << envelope("<r/><m id=\"v\" x=\"" + amps + "\"/>") << 0;
+    QTest::newRow("a value none refers to, its type a long QName")
+        << envelope("<r/><m id=\"v\" xsi:type=\"" + plain + "\"/>") << 0;
+    QTest::newRow("a value none refers to, its nil long") << envelope("<r/><m id=\"v\" xsi:nil=\"" + plain + "\"/>")
+                                                         << 0;
+    QTest::newRow("a long namespace declared again")
+        << envelope("<r><a xmlns:p=\"" + plain + "\"/><a xmlns:p=\"" + plain + "\"/></r>") << 0;
+    // As many as an element may declare, on each of nested elements: the
+    // prefixes' own bytes are the reply, and almost none of the form.
+    QByteArray levels;
+    int depth = 0;
+    const std::vector<std::string> many = StdHashCollisions::keys(13, StdHashCollisions::markup());
+    for (std::size_t i = 0; i < many.size(); ++depth) {
+        levels += "<a";
+        for (std::size_t j = 0; j < SoapReplyForm::MaxAttributes && i < many.size(); ++j, ++i)
+            levels += " xmlns:" + QByteArray::fromStdString(many[i]) + "=\"urn:x\"";
+        levels += ">";
+    }
+    QTest::newRow("colliding prefixes, 1 024 on each of nested elements")
+        << envelope("<r>" + levels + QByteArray("</a>").repeated(depth) + "</r>") << 0;
 }
 
 void TestReplyForm::work()
@@ -568,10 +731,22 @@ void TestReplyForm::work()
     QFETCH(QByteArray, reply);
     QFETCH(int, error);
 
-    const Form f = normalize(reply);
+    // Within the limits the fuzz target gives, the work's own limit the
+    // bound for the largest form they allow: a path that is not linear
+    // stops there instead of running on.
+    const std::size_t limit = 8 * std::size_t(reply.size()) + (1 << 20);
+    const Form f = normalize(reply, limit, SoapReplyForm::WorkFactor * (reply.size() + limit) + SoapReplyForm::WorkBase);
+    const QString figures = QString("work %1, reply %2, form %3").arg(f.work).arg(reply.size()).arg(f.text.size());
     QCOMPARE(f.error, error);
-    QVERIFY2(f.work <= workBound(reply, f), qPrintable(QString("work %1, reply %2, form %3")
-                                                         .arg(f.work).arg(reply.size()).arg(f.text.size())));
+    // Counted from both sides: every byte written is charged, and no more
+    // than the bound is; a reply refused makes nothing, and costs no more
+    // than its reading.
+    QVERIFY2(f.work >= f.text.size(), qPrintable(figures));
+    if (f.error)
+        QVERIFY2(f.work <= SoapReplyForm::WorkFactor * std::size_t(reply.size()) + SoapReplyForm::WorkBase,
+                 qPrintable(figures));
+    else
+        QVERIFY2(f.work <= workBound(reply, f), qPrintable(figures));
 }
 
 void TestReplyForm::deadline()

@@ -9,6 +9,7 @@
 #include "soapreplybudget.h"
 #include "soapreplyserver.h"
 #include "soaptestcontext.h"
+#include "stdhashcollisions.h"
 
 #include <QTcpServer>
 #include <QThread>
@@ -168,6 +169,27 @@ QByteArray loginContent(const QByteArray &token = "tok")
 QByteArray padding()
 {
     return "<pad>" + QByteArray(6000, 'x') + "</pad>";
+}
+
+// The reply as it means to be read: the character references the runtime
+// alone misreads (longer than the seven bytes it reads after a '&', a
+// character past U+FFFF among them) written in UTF-8, which it reads right.
+QByteArray meant(const QByteArray &reply)
+{
+    static const QRegularExpression reference("&#(x[0-9A-Fa-f]+|[0-9]+);");
+    QByteArray out;
+    int from = 0;
+    const QString text = QString::fromLatin1(reply);
+    for (QRegularExpressionMatchIterator i = reference.globalMatch(text); i.hasNext();) {
+        const QRegularExpressionMatch m = i.next();
+        if (m.capturedLength() <= 8)
+            continue;
+        const QString digits = m.captured(1);
+        const uint c = digits.startsWith('x') ? digits.mid(1).toUInt(nullptr, 16) : digits.toUInt();
+        out += reply.mid(from, m.capturedStart() - from) + QString::fromUcs4(&c, 1).toUtf8();
+        from = m.capturedEnd();
+    }
+    return out + reply.mid(from);
 }
 
 enum class Reader { Login, Products, Software };
@@ -806,6 +828,27 @@ void TestSoapFailures::asTheRuntimeReads_data()
                                   "</Fault>")
         << login << int(SOAP_CLI_FAULT) << QByteArray("maintenance");
 
+    // Names without a prefix keep the namespace they had, whatever the
+    // envelope's default.
+    for (const QByteArray &env : {Env11, Env12}) {
+        const QByteArray v = env == Env12 ? "SOAP 1.2: " : "";
+        const QByteArray must = env == Env12 ? "true" : "1";
+        const QByteArray login11 = "<t:userLoginResponse xmlns:t=\"" + ns + "\">" + loginContent() + "</t:userLoginResponse>";
+        QTest::newRow(v + "an unqualified mustUnderstand in another default namespace")
+            << defaultEnvelope(env, login11, "<Header><h xmlns=\"urn:other\" mustUnderstand=\"" + must + "\"/></Header>")
+            << login << 0 << QByteArray("tok");
+        QTest::newRow(v + "a fault in no namespace after the response")
+            << defaultEnvelope(env, login11 + "<Fault xmlns=\"\"><faultcode>Server</faultcode><faultstring>down"
+                                              "</faultstring></Fault>")
+            << login << 0 << QByteArray("tok");
+        QTest::newRow(v + "a fault in no namespace after the products")
+            << defaultEnvelope(env, "<t:getRegisteredProductsForJoxResponse xmlns:t=\"" + ns + "\"><return><code>0</code>"
+                                    "<productDTOs><serialNo>98761234</serialNo></productDTOs></return>"
+                                    "</t:getRegisteredProductsForJoxResponse><Fault xmlns=\"\"><faultcode>Server"
+                                    "</faultcode></Fault>")
+            << products << 0 << QByteArray("98761234");
+    }
+
     // A reference read once its value is decoded, as the runtime reads it.
     QTest::newRow("a reference's '#' written &#35;: products")
         << replyEnvelope(responseElement("getRegisteredProductsForJox",
@@ -827,6 +870,28 @@ void TestSoapFailures::asTheRuntimeReads_data()
         << envelope12(responseElement("userLogin", "<return enc:ref=\"&#35;r1\"/><x enc:id=\"r1\"><code>0</code>"
                                                    "<token>tok</token></x>"))
         << login << 0 << QByteArray("tok");
+
+    // Long ids and references, as far as the runtime keeps them: an id its
+    // first 1 022 bytes, a SOAP 1.2 reference as many without '#' and one
+    // less with it. Ids alike in those bytes are one to it within the
+    // response; a SOAP 1.2 value after the response it never finds.
+    const QByteArray alike(1100, 'k');
+    for (const bool after : {false, true}) {
+        const auto value = [&](const QByteArray &ref, const QByteArray &id) {
+            const QByteArray x = "<x enc:id=\"" + id + "\"><code>0</code><token>tok</token></x>";
+            return envelope12(responseElement("userLogin", "<return enc:ref=\"" + ref + "\"/>" + (after ? "" : x))
+                              + (after ? x : ""));
+        };
+        const QByteArray where = after ? "after the response" : "in the response";
+        const int found = after ? int(SOAP_MISSING_ID) : 0;
+        const QByteArray token = after ? QByteArray() : QByteArray("tok");
+        QTest::addRow("SOAP 1.2: a reference without '#' to an id alike in 1 022 bytes, %s", where.constData())
+            << value(alike + "r", alike + "i") << login << found << token;
+        QTest::addRow("SOAP 1.2: a reference with '#' to an id alike in 1 021 bytes, %s", where.constData())
+            << value("#" + alike, alike.left(1021)) << login << found << token;
+        QTest::addRow("SOAP 1.2: a reference without '#' of 1 021 bytes to an id of 1 022, %s", where.constData())
+            << value(alike.left(1021), alike.left(1022)) << login << int(SOAP_MISSING_ID) << QByteArray();
+    }
 
     // References to nothing and ids given twice where the runtime reads no
     // value: no error of the form's.
@@ -939,6 +1004,83 @@ void TestSoapFailures::asTheRuntimeReads_data()
         << replyEnvelope(goodResponse).replace("<soap:Envelope ", "<soap:Envelope x=\"1\" x=\"2\" ") << login
         << int(SOAP_SYNTAX_ERROR) << QByteArray();
 
+    // A text whose content is markup: the runtime keeps it as it came, its
+    // references, ids, declarations and prefixes too.
+    const QByteArray markup = "see <a href=\"#top\">here</a>, <b id=\"i\" xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:c "
+                              "p:x=\"1\"/>&amp;</b><!-- note --><q:d xmlns:q=\"" + ns + "\"/>";
+    const QByteArray markupRead = "see <a href=\"#top\">here</a>, <b id=\"i\" xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:c "
+                                  "p:x=\"1\"/>&</b><q:d xmlns:q=\"" + ns + "\"/>";
+    for (const bool v12 : {false, true}) {
+        const auto envelope = [v12](const QByteArray &body) { return v12 ? envelope12(body) : replyEnvelope(body); };
+        const QByteArray v = v12 ? "SOAP 1.2: " : "";
+        QTest::newRow(v + "a text whose content is markup")
+            << envelope(responseElement("userLogin", loginContent(markup))) << login << 0 << markupRead;
+        QTest::newRow(v + "a text whose content is markup, in a value referred to")
+            << envelope(responseElement("userLogin", v12 ? "<return enc:ref=\"r\"/><x enc:id=\"r\">" + loginContent(markup).mid(8)
+                                                         : QByteArray("<return href=\"#r\"/>"))
+                        + (v12 ? QByteArray() : "<multiRef id=\"r\">" + loginContent(markup).mid(8).replace("</return>", "</multiRef>")))
+            << login << 0 << markupRead;
+        QTest::newRow(v + "numbers whose content is markup, in products")
+            << envelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                        "<x id=\"s\" xmlns:n=\"urn:n\">1</x>2"
+                                                                        "</serialNo></productDTOs></return>"))
+            << products << 0 << QByteArray("<x id=\"s\" xmlns:n=\"urn:n\">1</x>2");
+    }
+    QTest::newRow("a fault's string whose content is markup")
+        << fault11("f:Server", "").replace("<faultstring>maintenance</faultstring>",
+                                           "<faultstring>down <a href=\"#top\"/> now</faultstring>")
+        << login << int(SOAP_SVR_FAULT) << QByteArray("down <a href=\"#top\"/> now");
+
+    // A value the reply's fault cuts off: the runtime meets the fault (in a
+    // record's value; a text's it reads as a string, markup and all).
+    QTest::newRow("a reference to a value a fault cuts off")
+        << replyEnvelope(responseElement("userLogin", "<return href=\"#r\"/>") + "<multiRef id=\"r\"><code>0</code>"
+                         + padding() + "<token x=\"1\" x=\"2\">tok</token></multiRef>")
+        << login << int(SOAP_SYNTAX_ERROR) << QByteArray();
+    // A '&' in a namespace or a QName, decoded before it is compared.
+    QTest::newRow("a '&' in a namespace")
+        << replyEnvelope(responseElement("userLogin", "<return xmlns:q=\"urn:a&amp;b\" xsi:type=\"q:T\"><code>0</code>"
+                                                      "<q:x/><token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("the service's namespace written with a reference")
+        << replyEnvelope("<t:userLoginResponse xmlns:t=\"" + QByteArray(ns).replace(":", "&#58;") + "\">" + loginContent()
+                         + "</t:userLoginResponse>")
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("a QName's prefix written with a reference")
+        << replyEnvelope(responseElement("userLogin", "<return xmlns:q=\"" + ns + "\" xsi:type=\"&#113;:LoginResult\">"
+                                                      "<code>0</code><token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("SOAP 1.2: a '&' in a namespace")
+        << envelope12(responseElement("userLogin", "<return xmlns:q=\"urn:a&amp;b\" xsi:type=\"q:T\"><code>0</code>"
+                                                   "<q:x/><token>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+
+    // Names as the runtime reads them: any bytes up to a blank, '>' or
+    // '/', none at all too; an end tag closes the element open whatever it
+    // names, and the form's end tags name it in bytes the runtime's own end
+    // tags take.
+    for (const bool v12 : {false, true}) {
+        const auto envelope = [v12](const QByteArray &body) { return v12 ? envelope12(body) : replyEnvelope(body); };
+        const QByteArray v = v12 ? "SOAP 1.2: " : "";
+        for (const QByteArray &name : {QByteArray("pdt<x"), QByteArray("pdt&x"), QByteArray("pdt\"x"),
+                                       QByteArray("pdt'x")})
+            QTest::addRow("%sa '%c' in a start tag's name", v.constData(), name[3])
+                << envelope(responseElement("getRegisteredProductsForJox",
+                                            "<return><code>0</code><productDTOs><" + name + ">1</pdt><serialNo>98761234"
+                                            "</serialNo></productDTOs></return>"))
+                << products << 0 << QByteArray("98761234");
+        QTest::newRow(v + "an element without a name")
+            << envelope(responseElement("userLogin", "<return><code>0</code><token>tok</token><>" + padding()
+                                                      + "</></return>"))
+            << login << 0 << QByteArray("tok");
+        // (To the runtime it ends the record: the member after it is not
+        // read.)
+        QTest::newRow(v + "an element without a name, then the member")
+            << envelope(responseElement("userLogin", "<return><code>0</code><><x/></a>" + padding()
+                                                      + "<token>tok</token></return>"))
+            << login << 0 << QByteArray("<null>");
+    }
+
     // Characters past U+FFFF, which the runtime read with a stray ';'.
     QTest::newRow("characters past U+FFFF")
         << replyEnvelope(responseElement("userLogin", loginContent("a&#x1F600;b&#128512;c"))) << login << 0
@@ -946,10 +1088,22 @@ void TestSoapFailures::asTheRuntimeReads_data()
     QTest::newRow("SOAP 1.2: characters past U+FFFF")
         << envelope12(responseElement("userLogin", loginContent("&#x1F600;"))) << login << 0
         << QByteArray("\xF0\x9F\x98\x80");
+    // Four bytes, each bit of the character in its place: U+20BB7, a letter
+    // of names, and U+20000.
+    QTest::newRow("characters from U+20000 up")
+        << replyEnvelope(responseElement("userLogin", loginContent("a&#x20BB7;b&#131072;c"))) << login << 0
+        << QByteArray("a\xF0\xA0\xAE\xB7" "b\xF0\xA0\x80\x80" "c");
+    QTest::newRow("SOAP 1.2: characters from U+20000 up")
+        << envelope12(responseElement("userLogin", loginContent("&#x20BB7;&#131072;"))) << login << 0
+        << QByteArray("\xF0\xA0\xAE\xB7\xF0\xA0\x80\x80");
+    QTest::newRow("characters from U+20000 up, in products")
+        << replyEnvelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                        "&#x20BB7;</serialNo></productDTOs></return>"))
+        << products << 0 << QByteArray("\xF0\xA0\xAE\xB7");
 }
 
 // Replies the runtime alone reads are read through the normal form with
-// the same result (the runtime's own, measured with it alone).
+// the same result: the runtime's own, read again here with it alone.
 void TestSoapFailures::asTheRuntimeReads()
 {
     QFETCH(QByteArray, reply);
@@ -958,46 +1112,56 @@ void TestSoapFailures::asTheRuntimeReads()
     QFETCH(QByteArray, value);
 
     SoapReplyServer server;
-    // The runtime alone reads a character past U+FFFF with a stray ';'.
-    server.setKept(!reply.contains("&#x1F600;"));
-    SoapTestContext context(Unhurried, CC, SIGN);
-    QByteArray read;
+    // The runtime alone misreads long character references: it is the judge
+    // of the reply with them in UTF-8.
+    const QByteArray asMeant = meant(reply);
+    server.setKept(asMeant == reply);
     const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
-    int status = 0;
-    switch (Reader(reader)) {
-    case Reader::Login: {
-        ns1__userLoginResponse response;
-        status = playReply(server, context, reply, soap_call___ns1__userLogin, response);
-        if (response.return_)
-            read = text(response.return_->token);
-        break;
-    }
-    case Reader::Products: {
-        ns1__getRegisteredProductsForJoxResponse response;
-        status = playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response);
-        QList<QByteArray> serials;
-        for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
-            serials << text(response.return_->productDTOs[i]->serialNo);
-        read = serials.join(',');
-        break;
-    }
-    case Reader::Software: {
-        ns1__queryLatestPublicSoftsResponse response;
-        status = playReply(server, context, reply, soap_call___ns1__queryLatestPublicSofts, response);
-        QList<QByteArray> names;
-        for (int i = 0; response.return_ && response.return_->tavroJoxSoftList
-                        && i < response.return_->tavroJoxSoftList->__sizetavroJoxSoft;
-             ++i)
-            names << text(response.return_->tavroJoxSoftList->tavroJoxSoft[i]->softName);
-        read = names.join(',');
-        break;
-    }
-    }
-    QCOMPARE(status, result);
-    if (status == SOAP_OK)
-        QCOMPARE(read, value);
-    else if (context->fault)
-        QCOMPARE(text(*soap_faultstring(context.soap())), value);
+    const auto read = [&](bool bare, QByteArray &out) {
+        const QByteArray &served = bare ? asMeant : reply;
+        SoapTestContext context(Unhurried, CC, SIGN);
+        if (bare && !SoapReplyBounds::handRepliesAsTheyCame(context.soap()))
+            return -1;
+        int status = 0;
+        switch (Reader(reader)) {
+        case Reader::Login: {
+            ns1__userLoginResponse response;
+            status = playReply(server, context, served, soap_call___ns1__userLogin, response);
+            if (response.return_)
+                out = text(response.return_->token);
+            break;
+        }
+        case Reader::Products: {
+            ns1__getRegisteredProductsForJoxResponse response;
+            status = playReply(server, context, served, soap_call___ns1__getRegisteredProductsForJox, response);
+            QList<QByteArray> serials;
+            for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
+                serials << text(response.return_->productDTOs[i]->serialNo);
+            out = serials.join(',');
+            break;
+        }
+        case Reader::Software: {
+            ns1__queryLatestPublicSoftsResponse response;
+            status = playReply(server, context, served, soap_call___ns1__queryLatestPublicSofts, response);
+            QList<QByteArray> names;
+            for (int i = 0; response.return_ && response.return_->tavroJoxSoftList
+                            && i < response.return_->tavroJoxSoftList->__sizetavroJoxSoft;
+                 ++i)
+                names << text(response.return_->tavroJoxSoftList->tavroJoxSoft[i]->softName);
+            out = names.join(',');
+            break;
+        }
+        }
+        if (status != SOAP_OK)
+            out = context->fault ? text(*soap_faultstring(context.soap())) : QByteArray();
+        return status;
+    };
+    QByteArray alone;
+    QCOMPARE(read(true, alone), result);
+    QCOMPARE(alone, value);
+    QByteArray formed;
+    QCOMPARE(read(false, formed), result);
+    QCOMPARE(formed, value);
 }
 
 void TestSoapFailures::workOfTheForm_data()
@@ -1032,10 +1196,39 @@ void TestSoapFailures::workOfTheForm_data()
                              + "<multiRef id=\"v\">" + refs + "</multiRef>" + ids)
             << (length < 1000 + 22 ? 0 : int(SOAP_DUPLICATE_ID)) << (length < 1000 + 22 ? 1000 : 0);
     }
+    const auto products = [](const QByteArray &entries, const QByteArray &after = QByteArray()) {
+        return replyEnvelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code>" + entries
+                                                                                + "</return>")
+                             + after);
+    };
+    const QByteArray entry = "<productDTOs><serialNo>98761234</serialNo></productDTOs>";
+    // A well-formed value full of references is read, in one pass.
+    QTest::newRow("an entry with a value of 200 000 &amp;")
+        << products("<productDTOs note=\"" + QByteArray("&amp;").repeated(200000) + "\"><serialNo>98761234</serialNo>"
+                    "</productDTOs>")
+        << 0 << 1;
+    // Ids nested in one value, each referred to once from an element the
+    // call does not read: the copies pass the budget, and measuring them
+    // costs no more than reading them.
+    QByteArray nested, referring;
+    for (int i = 0; i < 3000; ++i) {
+        nested += "<a id=\"n" + QByteArray::number(i) + "\">";
+        referring += "<b href=\"#n" + QByteArray::number(i) + "\"/>";
+    }
+    nested += QByteArray("</a>").repeated(3000);
+    QTest::newRow("ids nested in one value, each referred to once")
+        << products("<note>" + referring + "</note>" + entry, "<multiRef id=\"v\">" + nested + "</multiRef>")
+        << int(SOAP_EOM) << 0;
+    // Entries whose ids one std::hash sends to one value.
+    QByteArray colliding;
+    for (const std::string &key : StdHashCollisions::keys(10, StdHashCollisions::markup()))
+        colliding += "<productDTOs id=\"" + QByteArray::fromStdString(key) + "\"><serialNo>98761234</serialNo></productDTOs>";
+    QTest::newRow("entries with ids of one std::hash value") << products(colliding) << 0 << 1024;
 }
 
 // The form's work is charged to the call and stays within WorkFactor times
-// what the reply is and makes: a count, held whatever the machine's load.
+// what the reply is and makes, and no less than the reply: a count, held
+// whatever the machine's load.
 void TestSoapFailures::workOfTheForm()
 {
     QFETCH(QByteArray, reply);
@@ -1047,10 +1240,14 @@ void TestSoapFailures::workOfTheForm()
     ns1__getRegisteredProductsForJoxResponse response;
     QCOMPARE(playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response), result);
     QCOMPARE(response.return_ ? response.return_->__sizeproductDTOs : 0, result ? response.return_ ? response.return_->__sizeproductDTOs : 0 : entries);
-    const ULONG64 worked = SoapReplyBudget::worked(context.soap());
+    // The form's work, charged to the call where the form was made.
+    const ULONG64 worked = SoapReplyBounds::formWork(context.soap());
+    if (result != SOAP_EOM)
+        QCOMPARE(SoapReplyBudget::worked(context.soap()), worked);
     const ULONG64 bound = SoapReplyForm::WorkFactor * (ULONG64(reply.size()) + SoapReplyBudget::spent(context.soap()))
                           + SoapReplyForm::WorkBase;
-    QVERIFY(worked > 0);
+    // Every byte of the reply is looked at, none past the bound.
+    QVERIFY2(worked >= ULONG64(reply.size()), qPrintable(QString("work %1").arg(worked)));
     QVERIFY2(worked <= bound, qPrintable(QString("work %1, bound %2").arg(worked).arg(bound)));
 }
 

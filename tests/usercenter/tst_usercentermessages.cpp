@@ -47,6 +47,27 @@ private:
     struct soap m_soap;
 };
 
+// The reply as it means to be read: the character references the runtime
+// alone misreads (longer than the seven bytes it reads after a '&', a
+// character past U+FFFF among them) written in UTF-8, which it reads right.
+QByteArray meant(const QByteArray &reply)
+{
+    static const QRegularExpression reference("&#(x[0-9A-Fa-f]+|[0-9]+);");
+    QByteArray out;
+    int from = 0;
+    const QString text = QString::fromLatin1(reply);
+    for (QRegularExpressionMatchIterator i = reference.globalMatch(text); i.hasNext();) {
+        const QRegularExpressionMatch m = i.next();
+        if (m.capturedLength() <= 8)
+            continue;
+        const QString digits = m.captured(1);
+        const uint c = digits.startsWith('x') ? digits.mid(1).toUInt(nullptr, 16) : digits.toUInt();
+        out += reply.mid(from, m.capturedStart() - from) + QString::fromUcs4(&c, 1).toUtf8();
+        from = m.capturedEnd();
+    }
+    return out + reply.mid(from);
+}
+
 QByteArray requestEnvelope(const QByteArray &header, const QByteArray &body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -605,6 +626,29 @@ private slots:
                                           + "</t:userLoginResponse>")
             << login << 0 << QByteArray("tok") << none;
 
+        // Names without a prefix keep the namespace they had, whatever the
+        // envelope's default.
+        for (const QByteArray &env : {Env11, Env12}) {
+            const QByteArray v = env == Env12 ? "SOAP 1.2: " : "";
+            const QByteArray must = env == Env12 ? "true" : "1";
+            const QByteArray login11 = "<t:userLoginResponse xmlns:t=\"" + URI + "\">" + loginResult
+                                       + "</t:userLoginResponse>";
+            QTest::newRow(v + "an unqualified mustUnderstand in another default namespace")
+                << defaultEnvelope(env, login11, "<Header><h xmlns=\"urn:other\" mustUnderstand=\"" + must
+                                                     + "\"><code>1</code><message>hm</message></h></Header>")
+                << login << 0 << QByteArray("tok") << QByteArray("hm");
+            QTest::newRow(v + "a fault in no namespace after the response")
+                << defaultEnvelope(env, login11 + "<Fault xmlns=\"\"><faultcode>Server</faultcode><faultstring>down"
+                                                  "</faultstring></Fault>")
+                << login << 0 << QByteArray("tok") << none;
+            QTest::newRow(v + "a fault in no namespace after the products")
+                << defaultEnvelope(env, "<t:getRegisteredProductsForJoxResponse xmlns:t=\"" + URI + "\"><return><code>0"
+                                        "</code><productDTOs><serialNo>98761234</serialNo></productDTOs></return>"
+                                        "</t:getRegisteredProductsForJoxResponse><Fault xmlns=\"\"><faultcode>Server"
+                                        "</faultcode></Fault>")
+                << products << 0 << QByteArray("98761234") << none;
+        }
+
         QTest::newRow("a reference's '#' written &#x23;")
             << replyEnvelope(response("userLogin", "<return href=\"&#x23;r\"/>")
                              + "<multiRef id=\"r\"><code>0</code><token>tok</token></multiRef>")
@@ -618,6 +662,25 @@ private slots:
             << envelope12(response("userLogin", "<return enc:ref=\"&#35;r1\"/><x enc:id=\"r1\"><code>0</code>"
                                                 "<token>tok</token></x>"))
             << login << 0 << QByteArray("tok") << none;
+
+        // Long ids and references, as far as the runtime keeps them. Ids
+        // alike in those bytes are one to it within the response; a SOAP 1.2
+        // value after the response it never finds.
+        const QByteArray alike(1100, 'k');
+        for (const bool after : {false, true}) {
+            const auto value = [&](const QByteArray &ref, const QByteArray &id) {
+                const QByteArray x = "<x enc:id=\"" + id + "\"><code>0</code><token>tok</token></x>";
+                return envelope12(response("userLogin", "<return enc:ref=\"" + ref + "\"/>" + (after ? "" : x))
+                                  + (after ? x : ""));
+            };
+            const QByteArray where = after ? "after the response" : "in the response";
+            const int found = after ? int(SOAP_MISSING_ID) : 0;
+            const QByteArray token = after ? QByteArray() : QByteArray("tok");
+            QTest::addRow("SOAP 1.2: a reference without '#' to an id alike in 1 022 bytes, %s", where.constData())
+                << value(alike + "r", alike + "i") << login << found << token << none;
+            QTest::addRow("SOAP 1.2: a reference with '#' to an id alike in 1 021 bytes, %s", where.constData())
+                << value("#" + alike, alike.left(1021)) << login << found << token << none;
+        }
 
         QTest::newRow("a reference to nothing in the header")
             << replyEnvelope(good, "<soap:Header><h><code>1</code><message>m</message><x href=\"#top\"/></h>"
@@ -672,9 +735,68 @@ private slots:
             << replyEnvelope(response("userLogin", "<return><code>0</code><x>&foo;</x>" + pad
                                                    + "<token>a&nbsp;b</token></return>"))
             << login << 0 << QByteArray("a\xc2\xa0" "b") << none;
+        // A text whose content is markup: the runtime keeps it as it came,
+        // its references, ids, declarations and prefixes too.
+        const QByteArray markup = "see <a href=\"#top\">here</a>, <b id=\"i\" xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:c "
+                                  "p:x=\"1\"/>&amp;</b><!-- note --><q:d xmlns:q=\"" + URI + "\"/>";
+        const QByteArray markupRead = "see <a href=\"#top\">here</a>, <b id=\"i\" xmlns=\"urn:d\" xmlns:p=\"urn:p\">"
+                                      "<p:c p:x=\"1\"/>&</b><q:d xmlns:q=\"" + URI + "\"/>";
+        for (const bool v12 : {false, true}) {
+            const auto envelope = [v12](const QByteArray &body, const QByteArray &header = QByteArray()) {
+                return v12 ? envelope12(body, header) : replyEnvelope(body, header);
+            };
+            const QByteArray v = v12 ? "SOAP 1.2: " : "";
+            const QByteArray env = v12 ? "env" : "soap";
+            QTest::newRow(v + "a text whose content is markup")
+                << envelope(response("userLogin", "<return><code>0</code><token>" + markup + "</token></return>"))
+                << login << 0 << markupRead << none;
+            QTest::newRow(v + "the header's message whose content is markup")
+                << envelope(good, "<" + env + ":Header><h><code>1</code><message>" + markup + "</message></h></" + env
+                                      + ":Header>")
+                << login << 0 << QByteArray("tok") << markupRead;
+            QTest::newRow(v + "numbers whose content is markup, in products")
+                << envelope(response("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                    "<x id=\"s\" xmlns:n=\"urn:n\">1</x>2</serialNo>"
+                                                                    "</productDTOs></return>"))
+                << products << 0 << QByteArray("<x id=\"s\" xmlns:n=\"urn:n\">1</x>2") << none;
+        }
+        QTest::newRow("a text whose content is markup, in a value referred to")
+            << replyEnvelope(response("userLogin", "<return href=\"#r\"/>") + "<multiRef id=\"r\"><code>0</code><token>"
+                             + markup + "</token></multiRef>")
+            << login << 0 << markupRead << none;
+        QTest::newRow("a fault's string whose content is markup")
+            << fault11("f:Server").replace("<faultstring>maintenance</faultstring>",
+                                           "<faultstring>down <a href=\"#top\"/> now</faultstring>")
+            << login << int(SOAP_FAULT) << QByteArray("SOAP-ENV:Server down <a href=\"#top\"/> now") << none;
+
+        // Names as the runtime reads them, none at all too; the form's end
+        // tags name the element in bytes the runtime's end tags take.
+        for (const bool v12 : {false, true}) {
+            const auto envelope = [v12](const QByteArray &body) { return v12 ? envelope12(body) : replyEnvelope(body); };
+            const QByteArray v = v12 ? "SOAP 1.2: " : "";
+            QTest::newRow(v + "a '<' in a start tag's name")
+                << envelope(response("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><pdt<x>1</pdt>"
+                                                                    "<serialNo>98761234</serialNo></productDTOs></return>"))
+                << products << 0 << QByteArray("98761234") << none;
+            QTest::newRow(v + "an element without a name")
+                << envelope(response("userLogin", "<return><code>0</code><token>tok</token><>" + pad + "</></return>"))
+                << login << 0 << QByteArray("tok") << none;
+            QTest::newRow(v + "an element without a name, then the member")
+                << envelope(response("userLogin", "<return><code>0</code><><x/></a>" + pad + "<token>tok</token></return>"))
+                << login << 0 << QByteArray("<null>") << none;
+        }
         QTest::newRow("characters past U+FFFF")
             << replyEnvelope(response("userLogin", "<return><code>0</code><token>a&#x1F600;b</token></return>")) << login
             << 0 << QByteArray("a\xF0\x9F\x98\x80" "b") << none;
+        // Four bytes, each bit of the character in its place: U+20BB7, a
+        // letter of names, and U+20000.
+        QTest::newRow("characters from U+20000 up")
+            << replyEnvelope(response("userLogin", "<return><code>0</code><token>a&#x20BB7;b&#131072;c</token></return>"))
+            << login << 0 << QByteArray("a\xF0\xA0\xAE\xB7" "b\xF0\xA0\x80\x80" "c") << none;
+        QTest::newRow("SOAP 1.2: characters from U+20000 up")
+            << envelope12(response("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                  "&#x20BB7;</serialNo></productDTOs></return>"))
+            << products << 0 << QByteArray("\xF0\xA0\xAE\xB7") << none;
     }
 
     void asTheRuntimeReads()
@@ -684,38 +806,55 @@ private slots:
         QFETCH(int, result);
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, headerMessage);
-        // The runtime alone reads a character past U+FFFF with a stray ';'.
-        m_server.setKept(!reply.contains("&#x1F600;"));
-        Context context(nullptr, nullptr, Unhurried);
+        // The runtime alone misreads long character references: it is the
+        // judge of the reply with them in UTF-8.
+        const QByteArray asMeant = meant(reply);
+        m_server.setKept(asMeant == reply);
         const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
-        QByteArray read;
-        int status = 0;
-        if (Call(call) == Call::Login) {
-            login::tavro__userLoginResponse out;
-            status = callLogin(m_server, context, reply, out);
-            if (out.return_)
-                read = text(out.return_->token);
-        } else if (Call(call) == Call::Products) {
-            product::tavro__getRegisteredProductsForJoxResponse out;
-            status = callProducts(m_server, context, reply, out);
-            QList<QByteArray> serials;
-            for (int i = 0; out.return_ && i < out.return_->__sizeproductDTOs; ++i)
-                serials << text(out.return_->productDTOs[i]->serialNo);
-            read = serials.join(',');
-        } else {
-            mailbox::tavro__getVenderResponse out;
-            status = callVender(m_server, context, reply, out);
-            if (out.return_ && out.return_->VenderDTO)
-                read = text(out.return_->VenderDTO->venderName);
-        }
+        const auto read = [&](bool bare, QByteArray &out, QByteArray &header) {
+            const QByteArray &served = bare ? asMeant : reply;
+            Context context(nullptr, nullptr, Unhurried);
+            if (bare && !SoapReplyBounds::handRepliesAsTheyCame(&context))
+                return -1;
+            int status = 0;
+            if (Call(call) == Call::Login) {
+                login::tavro__userLoginResponse response;
+                status = callLogin(m_server, context, served, response);
+                if (response.return_)
+                    out = text(response.return_->token);
+            } else if (Call(call) == Call::Products) {
+                product::tavro__getRegisteredProductsForJoxResponse response;
+                status = callProducts(m_server, context, served, response);
+                QList<QByteArray> serials;
+                for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
+                    serials << text(response.return_->productDTOs[i]->serialNo);
+                out = serials.join(',');
+            } else {
+                mailbox::tavro__getVenderResponse response;
+                status = callVender(m_server, context, served, response);
+                if (response.return_ && response.return_->VenderDTO)
+                    out = text(response.return_->VenderDTO->venderName);
+            }
+            if (status != SOAP_OK)
+                out = context->fault ? text(*soap_faultcode(&context)) + " " + text(*soap_faultstring(&context))
+                                     : QByteArray();
+            header = status == SOAP_OK && context->header ? text(context->header->message) : QByteArray("<none>");
+            return status;
+        };
+        QByteArray read1, header1;
+        m_server.setKept(false);
+        const int alone = read(true, read1, header1);
+        QCOMPARE(alone, result);
+        QCOMPARE(read1, value);
+        if (alone == SOAP_OK)
+            QCOMPARE(header1, headerMessage);
+        m_server.setKept(asMeant == reply);
+        const int formed = read(false, read1, header1);
         m_server.setKept(true);
-        QCOMPARE(status, result);
-        if (status == SOAP_OK)
-            QCOMPARE(read, value);
-        else if (context->fault)
-            QCOMPARE(text(*soap_faultcode(&context)) + " " + text(*soap_faultstring(&context)), value);
-        if (status == SOAP_OK)
-            QCOMPARE(context->header ? text(context->header->message) : QByteArray("<none>"), headerMessage);
+        QCOMPARE(formed, result);
+        QCOMPARE(read1, value);
+        if (formed == SOAP_OK)
+            QCOMPARE(header1, headerMessage);
     }
 
     // The normal form's work is charged to the call and stays within

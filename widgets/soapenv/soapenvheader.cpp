@@ -213,7 +213,9 @@ SOAP_FMAC1 char **SOAP_FMAC2 rxenv_instring(struct soap *soap, const char *tag, 
 {
     if (SoapReplyBounds::markedValue(soap, tag, p))
         return p;
-    return soap_instring(soap, tag, p, type, t, flag, minlen, maxlen, pattern);
+    return SoapReplyBounds::textAsCame(soap, flag, minlen, maxlen, pattern, [&] {
+        return soap_instring(soap, tag, p, type, t, flag, minlen, maxlen, pattern);
+    });
 }
 
 } // extern "C"

@@ -27,6 +27,10 @@
 //   twice, it marks the element; the readers of both code sets look at the
 //   marks as they take elements (valueTaken, recordBegun), and the call
 //   ends as the runtime alone would have ended it (end).
+// - Texts: where the form writes markup within an element's content
+//   otherwise than the reply, it keeps the content as it came; a reader that
+//   takes the element as a text takes the runtime's own reading of that
+//   content (textAsCame), as the runtime keeps a string's markup.
 
 #include "soapcallstate.h"
 #include "soapreplybudget.h"
@@ -38,6 +42,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +94,7 @@ struct State
     std::string form;
     size_t formAt = 0;
     size_t formTail = 0; // the reply's own text that ends it, past a fault
+    size_t formWork = 0; // the work the form took, refused or not
     soap_mode imode = 0;
     int (*parseHeader)(struct soap *, const char *, const char *) = nullptr;
     // What the readers met of the form's marks: a reference to nothing read,
@@ -99,6 +105,16 @@ struct State
     bool twiceRead = false;
     std::vector<bool> idsTaken;
     ULONG64 lastNoted = ~ULONG64(0);
+    // The contents the form kept as they came, where they are in it (from
+    // formBase on, as the runtime counts what it reads), and each once read
+    // as a text, by a context of their own.
+    std::vector<SoapReplyForm::Text> texts;
+    std::vector<SoapReplyForm::Span> contents;
+    std::string raw;
+    bool unicode = true;
+    ULONG64 formBase = 0;
+    std::vector<const char *> read;
+    std::shared_ptr<struct soap> scratch;
 #if defined(RXWIDGETS_TEST_EXPORTS)
     // A context that is handed its replies as they came counts them as the
     // runtime receives them.
@@ -373,13 +389,14 @@ inline Value valueTaken(struct soap *soap, const char *tag)
 }
 
 // A value a reader leaves unset (Value::Skipped): where the caller gave no
-// place for it, a new one with the type's default.
+// place for it, a new one with the type's default, charged to the budget
+// as every other allocation of the reply's values.
 template <typename T>
 inline T *unsetValue(struct soap *soap, T *p)
 {
     if (p)
         return p;
-    p = static_cast<T *>(soap_malloc(soap, sizeof(T)));
+    p = static_cast<T *>(SoapReplyBudget::allocate(soap, sizeof(T)));
     if (p)
         *p = T();
     return p;
@@ -415,6 +432,102 @@ inline bool recordBegun(struct soap *soap)
         return true;
     const Detail::Marks m = Detail::marksOf(soap);
     return !m.noted() || Detail::note(soap, s, m, false);
+}
+
+namespace Detail {
+
+// The content the form kept as it came for the element the runtime has
+// peeked, by its number, or -1.
+inline long contentAt(struct soap *soap)
+{
+    State *s = state(soap);
+    if (!s || s->texts.empty() || !s->handing || soap_peek_element(soap))
+        return -1;
+    const ULONG64 at = readAt(soap) - s->formBase;
+    const auto found = std::lower_bound(s->texts.begin(), s->texts.end(), at,
+                                        [](const SoapReplyForm::Text &t, ULONG64 k) { return t.at < k; });
+    return found != s->texts.end() && found->at == at ? long(found->content) : -1;
+}
+
+struct Input
+{
+    std::string text;
+    size_t at = 0;
+};
+
+inline size_t fromInput(struct soap *soap, char *buffer, size_t length)
+{
+    Input *in = static_cast<Input *>(soap->user);
+    const size_t n = std::min(length, in->text.size() - in->at);
+    std::memcpy(buffer, in->text.data() + in->at, n);
+    in->at += n;
+    return n;
+}
+
+// The runtime's own reading of a kept content as a text, by a context of
+// its own in the mode of the call's: false, with its error in the call's
+// context, where it fails.
+inline bool readContent(struct soap *soap, State *s, long content, char **p, int flag, long minlen, long maxlen,
+                        const char *pattern)
+{
+    if (s->read[size_t(content)]) {
+        *p = const_cast<char *>(s->read[size_t(content)]);
+        return true;
+    }
+    if (!s->scratch) {
+        s->scratch.reset(soap_new(), [](struct soap *x) {
+            soap_destroy(x);
+            soap_end(x);
+            soap_free(x);
+        });
+        if (!s->scratch) {
+            soap->error = SOAP_EOM;
+            return false;
+        }
+    }
+    struct soap *x = s->scratch.get();
+    soap_destroy(x);
+    soap_end(x);
+    const SoapReplyForm::Span &span = s->contents[size_t(content)];
+    Input in;
+    in.text = "<x>"
+              + SoapReplyForm::contentAsWritten(std::string_view(s->raw).substr(span.at, span.length), s->unicode)
+              + "</x>";
+    const soap_mode kept = SOAP_C_UTFSTRING | SOAP_C_MBSTRING | SOAP_ENC_LATIN;
+    x->imode = x->omode = x->mode = (soap->mode & kept) | SOAP_ENC_XML;
+    x->namespaces = soap->namespaces;
+    x->frecv = fromInput;
+    x->user = &in;
+    char *text = nullptr;
+    if (soap_begin_recv(x) || !soap_instring(x, "x", &text, nullptr, 0, flag, minlen, maxlen, pattern)) {
+        soap->error = x->error ? x->error : SOAP_EOM;
+        x->user = nullptr;
+        return false;
+    }
+    x->user = nullptr;
+    *p = soap_strdup(soap, text ? text : "");
+    if (!*p) {
+        soap->error = SOAP_EOM;
+        return false;
+    }
+    s->read[size_t(content)] = *p;
+    return true;
+}
+
+} // namespace Detail
+
+// A reader of a text (read, the runtime's reading of it from the form):
+// where the form writes markup within the element's content otherwise than
+// the reply, the text is the runtime's own reading of the content as the
+// reply had it. Null, with the error in the context, where either fails.
+template <typename Read>
+inline char **textAsCame(struct soap *soap, int flag, long minlen, long maxlen, const char *pattern, Read read)
+{
+    const long content = flag == 1 ? Detail::contentAt(soap) : -1;
+    char **p = read();
+    if (!p || !*p || content < 0)
+        return p;
+    return Detail::readContent(soap, Detail::state(soap), content, p, flag, minlen, maxlen, pattern) ? p : nullptr;
 }
 
 // Called by a call stub once the context is set up (a test's or fuzz
@@ -484,6 +597,7 @@ inline int beginReceive(struct soap *soap)
     // The reply goes once it is read, before the form is put together.
     SoapReplyForm::Form form = SoapReplyForm::normalize(std::move(body),
                                                         SoapReplyForm::Vocabulary::of(soap->namespaces), limits);
+    s->formWork = form.work;
     if (form.expired)
         s->expired = true;
     if (form.error)
@@ -499,8 +613,17 @@ inline int beginReceive(struct soap *soap)
     s->form = std::move(form.text);
     s->formAt = 0;
     s->formTail = form.tailBytes;
+    s->texts = std::move(form.texts);
+    s->contents = std::move(form.contents);
+    s->raw = std::move(form.raw);
+    s->unicode = form.unicode;
+    s->read.assign(s->contents.size(), nullptr);
+    // (The form's own memory, what it kept among it, is charged above.)
+    if (!SoapReplyBudget::charge(soap, s->contents.size() * sizeof(char *)))
+        return soap->error = SOAP_EOM;
     s->handing = true;
     soap->bufidx = soap->buflen = 0;
+    s->formBase = soap->count;
     soap->ahead = 0;
     soap->error = SOAP_OK;
     soap->mode = (soap->mode & ~(SOAP_IO | SOAP_ENC_ZLIB)) | (soap->imode & SOAP_IO);
@@ -508,6 +631,14 @@ inline int beginReceive(struct soap *soap)
     soap->imode |= SOAP_XML_TREE;
     soap->recv_maxlength = 0;
     return SOAP_OK;
+}
+
+// The work the normal form of the call's reply took (bytes looked at,
+// hashed, compared and copied), whether or not it was refused.
+inline size_t formWork(const struct soap *soap)
+{
+    const Detail::State *s = Detail::state(soap);
+    return s ? s->formWork : 0;
 }
 
 // Called with the call's result once the call is over: puts the receive
@@ -532,6 +663,11 @@ inline int end(struct soap *soap, int result)
         soap->imode = s->imode;
     s->handing = false;
     s->form = std::string();
+    s->texts = {};
+    s->contents = {};
+    s->raw = std::string();
+    s->read = {};
+    s->scratch.reset();
     // Read whole, the reply ends as the runtime alone ends it: with an id
     // given twice where a value after the response repeats one a reader
     // referred to, with an id missing where a reader took a reference to

@@ -1,12 +1,13 @@
 #include "soapreplyform.h"
 
+#include "siphash.h"
+
 #include <stdsoap2.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace SoapReplyForm {
@@ -44,10 +45,14 @@ constexpr uint32_t XmlIndex = None - 2;
 constexpr View Soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr View Soap12 = "http://www.w3.org/2003/05/soap-envelope";
 constexpr View Unbound = "-";
-// A map entry (key, value, node and bucket) as the reading counts it.
+// A map entry (its slot, the key's bytes counted besides) as the reading
+// counts it.
 constexpr std::size_t EntryBytes = 64;
-// Steps (tags read, values measured or copied) between looks at the clock.
-constexpr unsigned ClockEvery = 1024;
+// Work charged between looks at the clock: well under a millisecond of it.
+constexpr std::size_t ClockWork = 64 * 1024;
+// What an attribute's name costs to be compared with the names the runtime
+// reads (a few short ones).
+constexpr std::size_t RoleWork = 16;
 // The runtime reads at most this many bytes after a '&', up to and with the
 // ';' that ends a reference: a longer reference leaves the rest as text.
 constexpr std::size_t EntityWindow = 7;
@@ -81,15 +86,16 @@ bool plainPrefix(View prefix)
     return true;
 }
 
-bool matches(View uri, const char *exact, const char *pattern)
+// The runtime's own wildcard comparison. Its patterns here have one '*',
+// the bytes after it opening with a '/' that is nowhere else among them: at
+// each byte of the URI it backs up over no more than a few.
+constexpr std::size_t MatchWork = 2;
+
+bool matches(const std::string &uri, const char *exact, const char *pattern)
 {
     if (exact && uri == exact)
         return true;
-    if (!pattern)
-        return false;
-    // The runtime's own wildcard comparison, on a terminated copy.
-    const std::string text(uri);
-    return !soap_tag_cmp(text.c_str(), pattern);
+    return pattern && !soap_tag_cmp(uri.c_str(), pattern);
 }
 
 void appendUtf8(std::string &out, uint32_t c)
@@ -215,6 +221,7 @@ struct Uri
 {
     std::string text;
     std::string prefix; // its prefix in the form
+    std::string asDefault; // declared as the default namespace, in the form
     bool envelope = false;
     bool encoding = false;
     bool instance = false;
@@ -262,10 +269,25 @@ struct Open
     uint32_t children = 0;
     uint32_t record = None;    // its start in the recorded values
     uint32_t target = None;    // the value it is, when it has an id
+    uint32_t context = None;   // the default namespace its names take in the form
+    uint32_t contentAt = 0;    // where its content begins in the reply
+    uint32_t bodyAt = None;    // ... and in the body, where it is written there
     bool bare = false;         // written without a prefix
     bool body = false;         // the envelope's Body
     bool qnameText = false;    // its text is a QName (a fault's code)
     bool skipped = false;      // left out of the form (its content too)
+    bool refers = false;       // a reference: its content is the value's
+    bool rewritten = false;    // the form writes markup in its content otherwise than the reply
+    bool hasText = false;      // its content has text of its own besides its elements
+};
+
+// An element whose content the form writes otherwise than the reply, its
+// content as the reply had it (from contentAt to end): where its content is
+// in the form, in the body or among the recorded values.
+struct Pending
+{
+    uint32_t contentAt, end;
+    uint32_t bodyAt, record;
 };
 
 enum class Event : uint8_t { Start, End, Text };
@@ -276,11 +298,13 @@ struct Recorded
 {
     Event kind;
     bool empty = false;
-    uint32_t name = 0, nameLength = 0;   // Start: in the pool
-    uint32_t attributes = 0, attributesLength = 0; // Start: in the pool; Text: the text
-    uint32_t end = 0;   // Start: its End (itself when empty); End: its Start
-    uint32_t ref = None; // Start: the reference it makes (a slot)
-    bool id = false;     // Start: it carried an id (its attributes end with the mark)
+    uint32_t at = 0, length = 0; // what it writes, in the pool: a start tag's name and attributes, a text
+    uint32_t nameLength = 0;     // Start: the name's part of it
+    uint32_t end = 0;      // Start: its End (itself when empty); End: its Start
+    uint32_t ref = None;   // Start: the reference it makes (a slot)
+    uint32_t site = None;  // Start, with ref: the default namespace around it in the form
+    uint32_t target = None; // Start: the value it is, when it carries an id (its attributes end with the mark)
+    bool kept = false;      // Start: its content is kept as it came (m_recordTexts)
 };
 
 // An element with an id, in the order of the reply.
@@ -290,6 +314,8 @@ struct Target
     uint32_t group = 0;     // the id's number where it is given more than once
     uint32_t plainAttributes = 0, plainLength = 0; // its attributes without nil or mark, in the pool
     std::size_t bodyAt = SIZE_MAX; // where its mark goes in the body, when it is written there
+    uint32_t context = None; // the default namespace its content was written in
+    bool declares = false;   // its attributes declare it, first
     bool complete = false;
     bool nil = false;
     bool independent = false; // after the response, there to be referred to
@@ -309,6 +335,7 @@ struct Splice
 {
     std::size_t at;     // in the body
     uint32_t ref;
+    uint32_t site;      // the default namespace around it in the form
     std::string name;   // of the element that refers
     std::string attributes; // its own, when the value is missing
 };
@@ -324,21 +351,217 @@ View markText(Mark m)
     return View();
 }
 
+// Thrown by the meter where the form stops: its reason is in the meter.
+struct Stopped
+{
+};
+
+// Everything the form looks at (lexing, searching, decoding, hashing,
+// comparing keys, measuring, copying) is charged here where it is looked
+// at; the moment a charge passes the work limit the form stops there
+// (SOAP_EOM), and at the deadline, looked at as the work grows (SOAP_EOF).
+class Meter
+{
+public:
+    explicit Meter(const Limits &limits)
+        : m_limits(limits)
+    {
+    }
+
+    void charge(std::size_t n)
+    {
+        m_work += n;
+        if (m_work > m_limits.maxWork)
+            stop(SOAP_EOM);
+        if (m_work >= m_nextLook) {
+            m_nextLook = m_work + ClockWork;
+            if (Clock::now() >= m_limits.deadline)
+                stop(SOAP_EOF);
+        }
+    }
+
+    // The memory the form holds, against its limit.
+    void hold(std::size_t bytes)
+    {
+        if (bytes > m_limits.maxBytes)
+            stop(SOAP_EOM);
+    }
+
+    [[noreturn]] void stop(int error)
+    {
+        m_error = error;
+        throw Stopped();
+    }
+
+    std::size_t work() const { return m_work; }
+    int error() const { return m_error; }
+
+private:
+    const Limits &m_limits;
+    std::size_t m_work = 0;
+    std::size_t m_nextLook = ClockWork;
+    int m_error = 0;
+};
+
+// A map from the reply's names and ids: SipHash under the process's key,
+// open addressing. Every byte hashed, every slot probed and every key
+// compared is charged to the meter, so that even a chain the hash did not
+// spread would show in the count.
+template <typename V>
+class KeyedMap
+{
+public:
+    explicit KeyedMap(Meter &meter)
+        : m_meter(meter)
+    {
+    }
+
+    std::size_t size() const { return m_count; }
+
+    V *find(View key)
+    {
+        if (!m_count)
+            return nullptr;
+        const std::size_t at = slotOf(key, hash(key));
+        return m_slots[at].used ? &m_slots[at].value : nullptr;
+    }
+
+    // The value of key, and whether it was put in now (with value).
+    std::pair<V *, bool> insert(View key, V value)
+    {
+        grow();
+        const uint64_t h = hash(key);
+        const std::size_t at = slotOf(key, h);
+        Slot &s = m_slots[at];
+        if (s.used)
+            return {&s.value, false};
+        m_meter.charge(key.size());
+        s.used = true;
+        s.hash = h;
+        s.key.assign(key.data(), key.size());
+        s.value = std::move(value);
+        ++m_count;
+        return {&s.value, true};
+    }
+
+    // The value of key, changed by change(value), and taken out where that
+    // says so: one lookup.
+    template <typename Change>
+    void update(View key, Change &&change)
+    {
+        if (!m_count)
+            return;
+        const std::size_t at = slotOf(key, hash(key));
+        if (m_slots[at].used && change(m_slots[at].value))
+            erase(at);
+    }
+
+    // Emptied and let go: its cost was charged as it grew.
+    void clear()
+    {
+        std::vector<Slot>().swap(m_slots);
+        m_count = 0;
+    }
+
+private:
+    struct Slot
+    {
+        std::string key;
+        V value{};
+        uint64_t hash = 0;
+        bool used = false;
+    };
+
+    void erase(std::size_t hole)
+    {
+        m_slots[hole] = Slot();
+        --m_count;
+        // The entries after it move back over the hole where their own
+        // slot allows, as linear probing needs.
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t j = (hole + 1) & mask; m_slots[j].used; j = (j + 1) & mask) {
+            m_meter.charge(1);
+            const std::size_t home = std::size_t(m_slots[j].hash) & mask;
+            const bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+            if (between)
+                continue;
+            m_slots[hole] = std::move(m_slots[j]);
+            m_slots[j] = Slot();
+            hole = j;
+        }
+    }
+
+    uint64_t hash(View key) const
+    {
+        m_meter.charge(SipHash::work(key.size()));
+        return SipHash::hash(SipHash::processKey(), key.data(), key.size());
+    }
+
+    // The slot of key, or the free one where it would go.
+    std::size_t slotOf(View key, uint64_t h) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+            m_meter.charge(1);
+            const Slot &s = m_slots[i];
+            if (!s.used)
+                return i;
+            if (s.hash == h && s.key.size() == key.size()) {
+                m_meter.charge(key.size());
+                if (View(s.key) == key)
+                    return i;
+            }
+        }
+    }
+
+    // At most half full, so that a probe meets a free slot soon.
+    void grow()
+    {
+        if (2 * (m_count + 1) <= m_slots.size())
+            return;
+        std::vector<Slot> old(std::max<std::size_t>(16, 2 * m_slots.size()));
+        old.swap(m_slots);
+        m_meter.charge(old.size());
+        const std::size_t mask = m_slots.size() - 1;
+        for (Slot &s : old) {
+            if (!s.used)
+                continue;
+            std::size_t i = std::size_t(s.hash) & mask;
+            while (m_slots[i].used) {
+                m_meter.charge(1);
+                i = (i + 1) & mask;
+            }
+            m_slots[i] = std::move(s);
+        }
+    }
+
+    Meter &m_meter;
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
 class Normalizer
 {
 public:
     Normalizer(const char *data, std::size_t size, const Vocabulary &vocabulary, const Limits &limits)
-        : m_data(data), m_size(size), m_vocabulary(vocabulary), m_limits(limits)
+        : m_data(data), m_size(size), m_vocabulary(vocabulary), m_limits(limits), m_meter(limits)
     {
     }
 
     // Reads the reply; what the form needs of its own bytes afterwards is
-    // kept apart, so the reply may go before finish().
+    // kept apart, so the reply may go before finish(): nothing that looks
+    // into it is kept.
     void read()
     {
-        m_stop = readDocument();
+        try {
+            m_stop = readDocument();
+        } catch (const Stopped &) {
+            m_stop = m_meter.error() == SOAP_EOF ? Stop::Expired : Stop::Refused;
+        }
         m_bindings.clear();
         m_declared.clear();
+        std::vector<Attribute>().swap(m_attributes);
+        m_seen.clear();
         if (m_stop == Stop::Fault) {
             m_body.resize(m_bodyAtLastTag);
             if (!m_rootSeen) {
@@ -355,72 +578,108 @@ public:
     Form finish()
     {
         Form form;
-        form.work = m_work;
-        if (m_stop == Stop::Refused || m_stop == Stop::Expired) {
-            form.error = m_error;
-            form.expired = m_stop == Stop::Expired;
-            form.workBytes = m_memory + m_peakStack;
-            return form;
-        }
-        form.faulted = m_stop == Stop::Fault;
-        if (form.faulted && !m_rootSeen) {
-            form.faultAt = 0;
-            form.text = std::move(m_tail);
-            form.tailBytes = form.text.size();
-            form.workBytes = m_memory + m_peakStack;
-            return form;
-        }
-        if (!assemble(form.faulted, form.text)) {
-            form.text = std::string();
-            form.error = m_error;
-            form.expired = m_error == SOAP_EOF;
-        } else {
-            form.marked = m_marked;
-            if (form.faulted) {
-                form.faultAt = m_lastTagEnd;
-                form.tailBytes = m_tail.size();
-                form.text += m_tail;
+        if (m_stop == Stop::Done || m_stop == Stop::Fault) {
+            form.faulted = m_stop == Stop::Fault;
+            try {
+                if (form.faulted && !m_rootSeen) {
+                    m_meter.charge(m_tail.size());
+                    form.text = std::move(m_tail);
+                    form.tailBytes = form.text.size();
+                } else {
+                    assemble(form.faulted, form.text, form.texts);
+                    form.raw = std::move(m_raw);
+                    form.unicode = m_utf8;
+                    form.contents = std::move(m_texts);
+                    form.marked = m_marked;
+                    if (form.faulted) {
+                        m_meter.charge(m_tail.size());
+                        form.faultAt = m_lastTagEnd;
+                        form.tailBytes = m_tail.size();
+                        form.text += m_tail;
+                    }
+                }
+            } catch (const Stopped &) {
+                form = Form();
             }
         }
-        form.work = m_work;
+        if (m_meter.error()) {
+            form.error = m_meter.error();
+            form.expired = form.error == SOAP_EOF;
+        }
+        form.work = m_meter.work();
         form.workBytes = m_memory + m_peakStack;
         return form;
+    }
+
+    // A kept content with its character references written as in texts.
+    static std::string asWritten(View content, bool unicode)
+    {
+        const Vocabulary vocabulary;
+        const Limits limits;
+        Normalizer n(content.data(), content.size(), vocabulary, limits);
+        n.m_utf8 = unicode;
+        std::string out;
+        n.appendText(content, out);
+        return out;
     }
 
 private:
     enum class Stop { Done, Fault, Refused, Expired };
 
-    // ---- The clock --------------------------------------------------------
+    // ---- The meter --------------------------------------------------------
 
-    // Whether the deadline has passed, looked at every ClockEvery steps.
-    bool late()
+    void charge(std::size_t n) const { m_meter.charge(n); }
+
+    // A text or value decoded, its bytes charged.
+    std::string decode(View raw) const
     {
-        if (++m_steps % ClockEvery || Clock::now() < m_limits.deadline)
-            return false;
-        m_error = SOAP_EOF;
-        return true;
+        charge(raw.size());
+        return decoded(raw);
     }
 
     // ---- Tokens, as the runtime reads them ---------------------------------
+    // Each search starts where the last one ended: no byte of the reply is
+    // looked at again by the lexer but the few of a reference's window.
 
     unsigned char uc(std::size_t i) const { return static_cast<unsigned char>(m_data[i]); }
 
     bool startsWith(std::size_t p, View s) const
     {
+        charge(s.size());
         return p + s.size() <= m_size && !std::memcmp(m_data + p, s.data(), s.size());
     }
 
     std::size_t skipBlanks(std::size_t p) const
     {
+        const std::size_t from = p;
         while (p < m_size && blank(uc(p)))
             ++p;
+        charge(p - from + 1);
         return p;
+    }
+
+    // The first c from p before end, or end.
+    std::size_t find(std::size_t p, char c, std::size_t end) const
+    {
+        const char *at = static_cast<const char *>(std::memchr(m_data + p, c, end - p));
+        const std::size_t found = at ? std::size_t(at - m_data) : end;
+        charge(found - p + 1);
+        return found;
+    }
+
+    // The reference at a '&', its window charged.
+    Entity entity(std::size_t at) const
+    {
+        const Entity e = entityAt(m_data, at, m_size);
+        charge(e.length);
+        return e;
     }
 
     // Moves p past the next s from p; false when there is none.
     bool skipPast(std::size_t &p, View s) const
     {
         const std::size_t at = View(m_data, m_size).find(s, p);
+        charge((at == View::npos ? m_size : at + s.size()) - p);
         if (at == View::npos)
             return false;
         p = at + s.size();
@@ -432,15 +691,18 @@ private:
     // counted, as the runtime does.
     bool skipDeclaration(std::size_t &p) const
     {
+        const std::size_t from = p;
         int depth = 1;
         for (; p < m_size; ++p) {
             if (m_data[p] == '<')
                 ++depth;
             else if (m_data[p] == '>' && --depth == 0) {
                 ++p;
+                charge(p - from);
                 return true;
             }
         }
+        charge(p - from);
         return false;
     }
 
@@ -493,11 +755,10 @@ private:
     {
         std::size_t p = begin;
         for (;;) {
-            const char *amp = static_cast<const char *>(std::memchr(m_data + p, '&', end - p));
-            if (!amp)
+            const std::size_t at = find(p, '&', end);
+            if (at == end)
                 return true;
-            const std::size_t at = std::size_t(amp - m_data);
-            const Entity e = entityAt(m_data, at, m_size);
+            const Entity e = entity(at);
             if (at + e.length > end || (!e.closed && at + e.length >= m_size))
                 return false;
             p = at + e.length;
@@ -513,10 +774,14 @@ private:
         std::size_t i = nameAt;
         while (i < m_size && !endsName(uc(i)))
             ++i;
-        if (i == nameAt || i >= m_size)
+        charge(i - nameAt + 1);
+        // (A tag without a name is one to the runtime: no tag, which ends
+        // the record it is in.)
+        if (i >= m_size)
             return Stop::Fault;
         tag.qname = View(m_data + nameAt, i - nameAt);
         split(tag.qname, tag.prefix, tag.local, tag.prefixed);
+        charge(splitWork(tag.qname, tag.prefix, tag.prefixed));
         m_attributes.clear();
         for (;;) {
             i = skipBlanks(i);
@@ -534,18 +799,18 @@ private:
                 tag.empty = true;
                 break;
             }
-            if (m_attributes.size() >= MaxAttributes) {
-                m_error = SOAP_EOM;
-                return Stop::Refused;
-            }
+            if (m_attributes.size() >= MaxAttributes)
+                m_meter.stop(SOAP_EOM);
             Attribute a;
             const std::size_t at = i;
             while (i < m_size && !endsName(uc(i)) && m_data[i] != '=')
                 ++i;
+            charge(i - at + RoleWork); // read, then its role
             if (i == at)
                 return Stop::Fault;
             a.qname = View(m_data + at, i - at);
             split(a.qname, a.prefix, a.local, a.prefixed);
+            charge(splitWork(a.qname, a.prefix, a.prefixed));
             i = skipBlanks(i);
             if (i < m_size && m_data[i] == '=') {
                 i = skipBlanks(i + 1);
@@ -553,25 +818,29 @@ private:
                     return Stop::Fault;
                 a.quote = m_data[i++];
                 const std::size_t valueAt = i;
+                // The quote that closes it, searched for again only past a
+                // reference that takes it into itself.
+                std::size_t quoteAt = find(i, a.quote, m_size);
                 for (;;) {
-                    const char *stop = static_cast<const char *>(std::memchr(m_data + i, a.quote, m_size - i));
-                    if (!stop)
+                    if (quoteAt == m_size)
                         return Stop::Fault;
-                    const char *amp = static_cast<const char *>(std::memchr(m_data + i, '&', std::size_t(stop - m_data) - i));
-                    if (!amp) {
-                        i = std::size_t(stop - m_data);
+                    const std::size_t ampAt = find(i, '&', quoteAt);
+                    if (ampAt == quoteAt) {
+                        i = quoteAt;
                         break;
                     }
-                    const std::size_t ampAt = std::size_t(amp - m_data);
                     // A reference may take the quote (and more) into itself,
                     // as the runtime's does: the value then ends at the next
                     // quote past it, and is written as it came.
-                    const Entity e = entityAt(m_data, ampAt, m_size);
+                    const Entity e = entity(ampAt);
                     if (ampAt + e.length >= m_size)
                         return Stop::Fault;
                     i = ampAt + e.length;
+                    if (i > quoteAt)
+                        quoteAt = find(i, a.quote, m_size);
                 }
                 a.value = View(m_data + valueAt, i - valueAt);
+                charge(a.value.size());
                 if (!plainValue(a.value))
                     return Stop::Fault;
                 ++i;
@@ -592,12 +861,19 @@ private:
     // may hold the quote.
     static bool plainValue(View value)
     {
-        for (std::size_t lt = value.find('<'); lt != View::npos; lt = value.find('<', lt + 1)) {
+        for (std::size_t lt = value.find('<'); lt != View::npos; lt = value.find('<', lt)) {
             const std::size_t next = skipBlanksIn(value, lt + 1);
             if (next >= value.size() || value[next] == '!' || value[next] == '?' || value[next] == '/')
                 return false;
+            lt = next;
         }
         return true;
+    }
+
+    // The bytes split() looks at: up to the first colon.
+    static std::size_t splitWork(View qname, View prefix, bool prefixed)
+    {
+        return prefixed ? prefix.size() + 1 : qname.size();
     }
 
     // Splits a name at its first colon, as the runtime does.
@@ -625,7 +901,7 @@ private:
                     continue;
                 for (std::size_t j = i + 1; j < n; ++j) {
                     const View b = key(m_attributes[j]);
-                    m_work += std::min(a.size(), b.size());
+                    charge(std::min(a.size(), b.size()) + 1);
                     if (a == b)
                         return true;
                 }
@@ -637,8 +913,7 @@ private:
             const View k = key(a);
             if (k.empty())
                 continue;
-            m_work += k.size();
-            if (!m_seen.emplace(k, 0).second)
+            if (!m_seen.insert(k, 0).second)
                 return true;
         }
         return false;
@@ -667,6 +942,7 @@ private:
                 return Stop::Fault;
         }
         m_prologEnd = p;
+        charge(4 * m_prologEnd);
         m_utf8 = unicodeDocument(View(m_data, m_prologEnd));
         // The root and its content.
         std::size_t textBegin = p;
@@ -678,8 +954,7 @@ private:
                 // Text up to the next tag: comments, instructions,
                 // declarations and CDATA sections passed over.
                 for (;;) {
-                    const char *lt = static_cast<const char *>(std::memchr(m_data + p, '<', m_size - p));
-                    const std::size_t next = lt ? std::size_t(lt - m_data) : m_size;
+                    const std::size_t next = find(p, '<', m_size);
                     if (!textReferencesHold(p, next))
                         return Stop::Fault;
                     p = next;
@@ -691,13 +966,11 @@ private:
                     if (!skipMarkup(p, kind, inner))
                         return Stop::Fault;
                 }
-                if (p > textBegin && !text(textBegin, p))
-                    return Stop::Refused;
+                if (p > textBegin)
+                    text(textBegin, p);
             } else {
                 markupAt(p, inner);
             }
-            if (late())
-                return Stop::Expired;
             const Stop stop = kind == Markup::EndTag ? endTag(p, inner) : startTag(p, inner);
             if (stop != Stop::Done)
                 return stop;
@@ -734,6 +1007,7 @@ private:
 
     Stop startTag(std::size_t &p, std::size_t nameAt)
     {
+        const std::size_t tagAt = p;
         Tag tag;
         const Stop lexed = lexStartTag(p, nameAt, tag);
         if (lexed != Stop::Done)
@@ -743,8 +1017,6 @@ private:
         open.localAt = uint32_t(tag.local.data() - m_data);
         open.localLength = uint32_t(tag.local.size());
         declareNamespaces(open);
-        if (m_stop == Stop::Refused)
-            return Stop::Refused;
         const Name name = elementName(tag);
         open.uri = name.uri;
         open.bare = name.bare;
@@ -772,12 +1044,8 @@ private:
         const bool written = !open.skipped || (meaning.hasRef && !skipping && !independent);
         const bool recording = (parent && parent->record != None) || meaning.hasId;
 
-        uint32_t target = None;
-        if (meaning.hasId && !noteId(meaning.id, independent, target))
-            return Stop::Refused;
-        uint32_t ref = None;
-        if (meaning.hasRef && !noteReference(meaning.ref, ref))
-            return Stop::Refused;
+        const uint32_t target = meaning.hasId ? noteId(meaning.id, meaning.wholeId, independent) : None;
+        const uint32_t ref = meaning.hasRef ? noteReference(meaning.ref, meaning.wholeRef) : None;
 
         // The form: written where it is not left out, recorded where it is
         // (within) a value that may be referred to.
@@ -785,6 +1053,20 @@ private:
         rendered.clear();
         renderName(name, rendered);
         const std::size_t nameLength = rendered.size();
+        charge(nameLength);
+        const uint32_t site = parent ? parent->context : None;
+        m_declaration = View();
+        if (defaultMatters(tag, name, open.qnameText)) {
+            // What a name without a prefix means here, in the reply: the
+            // runtime takes it so for elements and attributes alike.
+            open.context = resolve(View(), false, true);
+            if (open.context != site && depth > 0)
+                m_declaration = defaultDeclaration(open.context);
+        } else {
+            open.context = site;
+        }
+        rendered += m_declaration;
+        charge(m_declaration.size());
         renderAttributes(rendered);
         if (written) {
             if (depth == 0) {
@@ -793,7 +1075,7 @@ private:
                 m_rootEmpty = tag.empty;
             } else if (ref != None) {
                 m_splices.push_back(
-                    Splice{m_body.size(), ref, rendered.substr(0, nameLength), rendered.substr(nameLength)});
+                    Splice{m_body.size(), ref, site, rendered.substr(0, nameLength), rendered.substr(nameLength)});
                 m_memory += sizeof(Splice) + rendered.size();
             } else {
                 m_body += '<';
@@ -801,16 +1083,29 @@ private:
                 if (target != None)
                     m_targets[target].bodyAt = m_body.size();
                 m_body += tag.empty ? "/>" : ">";
+                open.bodyAt = uint32_t(m_body.size());
             }
-            m_work += rendered.size();
-            if (!withinLimit())
-                return Stop::Refused;
+            charge(rendered.size());
+            withinLimit();
         }
-        if (recording) {
-            record(rendered, nameLength, tag.empty, ref, target, meaning.nil, open);
-            if (!spend(0))
-                return Stop::Refused;
+        open.contentAt = uint32_t(p);
+        open.refers = ref != None;
+        // Whether the parent's content is written as it came: this tag
+        // among it, byte for byte.
+        if (parent && !m_stack.back().rewritten) {
+            const View raw(m_data + tagAt, p - tagAt);
+            const std::size_t length = rendered.size() + (tag.empty ? 3 : 2);
+            bool same = written && ref == None && raw.size() == length;
+            if (same) {
+                charge(length);
+                same = raw.substr(1, rendered.size()) == rendered && raw.back() == '>';
+            }
+            m_stack.back().rewritten = !same;
         }
+        if (depth == 0)
+            m_rootDefault = open.context;
+        if (recording)
+            record(rendered, nameLength, tag.empty, ref, site, target, meaning.nil, open);
         open.target = target;
         if (depth == 0)
             m_rootSeen = true;
@@ -818,8 +1113,7 @@ private:
             undeclare(open.declarations);
         } else {
             m_stack.push_back(open);
-            if (!withinLimit())
-                return Stop::Refused;
+            withinLimit();
         }
         return Stop::Done;
     }
@@ -828,9 +1122,11 @@ private:
     // runtime's do.
     Stop endTag(std::size_t &p, std::size_t nameAt)
     {
+        const std::size_t tagAt = p;
         std::size_t i = nameAt;
         while (i < m_size && !blank(uc(i)) && m_data[i] != '>')
             ++i;
+        charge(i - nameAt);
         i = skipBlanks(i);
         if (i >= m_size || m_data[i] != '>' || m_stack.empty())
             return Stop::Fault;
@@ -841,10 +1137,10 @@ private:
             const std::size_t before = m_body.size();
             m_body += "</";
             renderName(Name{open.uri, View(m_data + open.localAt, open.localLength), open.bare}, m_body);
+            m_body.resize(before + 2 + endName(View(m_body).substr(before + 2)).size());
             m_body += '>';
-            m_work += m_body.size() - before;
-            if (!withinLimit())
-                return Stop::Refused;
+            charge(m_body.size() - before);
+            withinLimit();
         }
         if (open.record != None) {
             Recorded r;
@@ -852,25 +1148,95 @@ private:
             r.end = open.record;
             m_recorded[open.record].end = uint32_t(m_recorded.size());
             m_recorded.push_back(r);
-            if (!spend(sizeof(Recorded)))
-                return Stop::Refused;
+            charge(1);
+            spend(sizeof(Recorded));
         }
         if (open.target != None)
             m_targets[open.target].complete = true;
         undeclare(open.declarations);
+        if (!m_stack.empty())
+            keepContent(open, tagAt, p);
         return Stop::Done;
+    }
+
+    // The content of an element the form writes otherwise than the reply,
+    // kept as the reply had it for a reader that takes it as a text (the
+    // runtime keeps a string's markup as it came): that of each element
+    // below the Body or Header once, the nested ones within it. Its end tag
+    // (tagAt to end) makes its parent's content written otherwise too where
+    // the form writes it otherwise.
+    void keepContent(const Open &open, std::size_t tagAt, std::size_t end)
+    {
+        Open &parent = m_stack.back();
+        if (!parent.rewritten && !open.rewritten) {
+            std::string &written = m_scratch;
+            written.assign("</");
+            renderName(Name{open.uri, View(m_data + open.localAt, open.localLength), open.bare}, written);
+            written.resize(2 + endName(View(written).substr(2)).size());
+            written += '>';
+            charge(written.size());
+            parent.rewritten = View(m_data + tagAt, end - tagAt) != written;
+        }
+        parent.rewritten = parent.rewritten || open.rewritten;
+        // Of a content with text of its own besides its elements, below the
+        // Body or Header (an element there without an id is never taken as
+        // a text): a record's content, elements alone, is not kept.
+        const std::size_t depth = m_stack.size();
+        if (open.rewritten && open.hasText && !open.refers && (depth > 2 || (depth == 2 && open.target != None))
+            && (open.bodyAt != None || open.record != None)) {
+            m_pending.push_back(Pending{open.contentAt, uint32_t(tagAt), open.skipped ? None : open.bodyAt,
+                                        open.record});
+            spend(sizeof(Pending));
+        }
+        if (depth != 2 || m_pending.empty())
+            return;
+        // The outermost copied once, the others found in it (each comes
+        // after what it holds).
+        const std::size_t n = m_pending.size();
+        std::vector<uint32_t> owner(n), rawAt(n);
+        for (std::size_t k = n, current = n; k-- > 0;) {
+            if (current == n || m_pending[k].end <= m_pending[current].contentAt)
+                current = k;
+            owner[k] = uint32_t(current);
+        }
+        const std::size_t before = m_raw.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const Pending &q = m_pending[k];
+            if (owner[k] == k) {
+                charge(q.end - q.contentAt);
+                rawAt[k] = uint32_t(m_raw.size());
+                m_raw.append(m_data + q.contentAt, q.end - q.contentAt);
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const Pending &q = m_pending[k];
+            const uint32_t index = uint32_t(m_texts.size());
+            m_texts.push_back(Span{rawAt[owner[k]] + (q.contentAt - m_pending[owner[k]].contentAt), q.end - q.contentAt});
+            if (q.bodyAt != None)
+                m_bodyTexts.emplace_back(q.bodyAt, index);
+            if (q.record != None) {
+                m_recordTexts.emplace_back(q.record, index);
+                m_recorded[q.record].kept = true;
+            }
+        }
+        charge(2 * n);
+        spend(m_raw.size() - before + n * 3 * sizeof(std::pair<uint32_t, uint32_t>));
+        m_pending.clear();
     }
 
     // The text between two tags, as it came (character references the
     // runtime would misread written so that it reads them right); a
     // fault's code in the form's prefixes.
-    bool text(std::size_t begin, std::size_t end)
+    void text(std::size_t begin, std::size_t end)
     {
-        const Open &open = m_stack.back();
+        Open &open = m_stack.back();
         if (open.skipped && open.record == None)
-            return true;
+            return;
         const View raw(m_data + begin, end - begin);
         View out = raw;
+        charge(raw.size());
+        for (std::size_t i = 0; i < raw.size() && !open.hasText; ++i)
+            open.hasText = !blank(static_cast<unsigned char>(raw[i]));
         if (open.qnameText && rewriteQNameText(raw, m_text)) {
             out = m_text;
         } else if (std::memchr(raw.data(), '&', raw.size())) {
@@ -879,23 +1245,20 @@ private:
             out = m_text;
         }
         if (!open.skipped) {
+            charge(out.size());
             m_body.append(out.data(), out.size());
-            m_work += out.size();
-            if (!withinLimit())
-                return false;
+            withinLimit();
         }
         if (open.record != None) {
             Recorded r;
             r.kind = Event::Text;
-            r.attributes = uint32_t(m_pool.size());
+            r.at = uint32_t(m_pool.size());
+            r.length = uint32_t(out.size());
+            charge(out.size());
             m_pool.append(out.data(), out.size());
-            r.attributesLength = uint32_t(out.size());
             m_recorded.push_back(r);
-            m_work += out.size();
-            if (!spend(sizeof(Recorded) + out.size()))
-                return false;
+            spend(sizeof(Recorded) + out.size());
         }
-        return true;
     }
 
     // Raw text with the character references the runtime reads wrong
@@ -906,6 +1269,7 @@ private:
     // instructions) is copied as it came.
     void appendText(View raw, std::string &out, bool inText = true) const
     {
+        charge(2 * raw.size()); // looked at, written
         std::size_t i = 0;
         while (i < raw.size()) {
             const std::size_t at = raw.find_first_of(inText ? "&<" : "&", i);
@@ -985,61 +1349,57 @@ private:
             // The xml prefix is bound for good, and xmlns names no prefix.
             if (prefix == "xml" || prefix == "xmlns")
                 continue;
-            if (!declare(prefix, a.hasValue ? decoded(a.value) : std::string(), open)) {
-                m_stop = Stop::Refused;
-                return;
-            }
+            declare(prefix, a.hasValue ? decode(a.value) : std::string(), open);
             defaulted = defaulted || byDefault;
         }
         if (defaulted) {
-            const auto found = m_bindings.find(View());
-            const uint32_t index = found == m_bindings.end() ? None : found->second.back();
+            const std::vector<uint32_t> *found = m_bindings.find(View());
+            const uint32_t index = found ? found->back() : None;
             if (index != None && m_uris[index].prefix.empty())
                 m_uris[index].prefix = choosePrefix(View());
         }
     }
 
-    bool declare(View prefix, const std::string &uri, Open &open)
+    void declare(View prefix, const std::string &uri, Open &open)
     {
-        m_work += prefix.size() + uri.size();
         uint32_t index = None;
         if (!uri.empty()) {
-            auto found = m_uriIndex.find(uri);
-            if (found != m_uriIndex.end()) {
-                index = found->second;
+            if (const uint32_t *found = m_uriIndex.find(uri)) {
+                index = *found;
             } else {
-                if (m_uris.size() >= MaxNamespaces) {
-                    m_error = SOAP_EOM;
-                    return false;
-                }
+                if (m_uris.size() >= MaxNamespaces)
+                    m_meter.stop(SOAP_EOM);
                 index = uint32_t(m_uris.size());
                 Uri u;
                 u.text = uri;
+                u.asDefault = " xmlns=\"";
+                escapeInto(uri, '"', u.asDefault);
+                u.asDefault += '"';
+                charge(3 * MatchWork * (uri.size() + 64));
                 u.envelope = matches(uri, m_vocabulary.envelope, m_vocabulary.envelopePattern);
                 u.encoding = matches(uri, m_vocabulary.encoding, m_vocabulary.encodingPattern);
                 u.instance = matches(uri, m_vocabulary.instance, m_vocabulary.instancePattern);
                 m_uris.push_back(u);
-                m_uriIndex.emplace(uri, index);
-                m_memory += 2 * (EntryBytes + uri.size());
+                m_uriIndex.insert(uri, index);
+                m_memory += 2 * (EntryBytes + uri.size()) + m_uris.back().asDefault.size();
             }
             // A namespace declared by default gets its prefix once the tag's
             // own prefixes are in (one of them may name it).
             if (m_uris[index].prefix.empty() && !prefix.empty())
                 m_uris[index].prefix = choosePrefix(prefix);
         }
-        m_bindings[prefix].push_back(index);
+        m_bindings.insert(prefix, {}).first->push_back(index);
         m_declared.push_back(prefix);
         ++open.declarations;
-        return true;
     }
 
     void undeclare(uint32_t count)
     {
         for (; count; --count) {
-            auto found = m_bindings.find(m_declared.back());
-            found->second.pop_back();
-            if (found->second.empty())
-                m_bindings.erase(found);
+            m_bindings.update(m_declared.back(), [](std::vector<uint32_t> &bound) {
+                bound.pop_back();
+                return bound.empty();
+            });
             m_declared.pop_back();
         }
     }
@@ -1048,13 +1408,15 @@ private:
     // where that is a short name no other namespace has, else one of its own.
     std::string choosePrefix(View wanted)
     {
-        if (plainPrefix(wanted) && !m_prefixes.count(std::string(wanted))) {
-            m_prefixes.emplace(wanted, 0);
+        charge(2 * wanted.size() + 1);
+        if (plainPrefix(wanted) && !m_prefixes.find(wanted)) {
+            m_prefixes.insert(wanted, 0);
             return std::string(wanted);
         }
         for (;;) {
             std::string made = "ns" + std::to_string(++m_made);
-            if (m_prefixes.emplace(made, 0).second)
+            charge(made.size());
+            if (m_prefixes.insert(made, 0).second)
                 return made;
         }
     }
@@ -1070,23 +1432,26 @@ private:
             return XmlIndex;
         if (prefixed && (prefix.empty() || prefix == "xmlns"))
             return UnboundIndex;
-        m_work += prefix.size();
-        auto found = m_bindings.find(prefix);
-        if (found == m_bindings.end())
+        const std::vector<uint32_t> *found = m_bindings.find(prefix);
+        if (!found)
             return prefixed ? UnboundIndex : None;
-        return found->second.back();
+        return found->back();
     }
 
     // An element's name as the form writes it. An element the reply names
     // without a prefix in the envelope's namespace (a default namespace) is
-    // written without one too, the envelope's namespace being the form's
-    // default: the runtime takes such children by their names alone, and
-    // would not take them with the envelope's prefix.
+    // written without one too, the envelope's namespace being the default
+    // there in the form (see defaultMatters): the runtime takes such
+    // children by their names alone, and would not take them with the
+    // envelope's prefix.
     Name elementName(const Tag &tag)
     {
         Name n;
-        n.uri = resolve(tag.prefix, tag.prefixed, true);
         n.local = tag.local;
+        // No name is no name in the form either, under any default.
+        if (tag.qname.empty())
+            return n;
+        n.uri = resolve(tag.prefix, tag.prefixed, true);
         if (!tag.prefixed && n.uri != None) {
             const Uri &u = m_uris[n.uri];
             if (m_formDefault == None && u.envelope)
@@ -1097,6 +1462,39 @@ private:
     }
 
     const Uri *uriOf(uint32_t index) const { return index < m_uris.size() ? &m_uris[index] : nullptr; }
+
+    // Whether what a name without a prefix means matters to the runtime
+    // on this tag: the element's own name, a QName in it, or an attribute
+    // written without one (the runtime takes such an attribute in the
+    // default namespace, as an element).
+    bool defaultMatters(const Tag &tag, const Name &name, bool qnameText)
+    {
+        if ((!tag.prefixed && (name.bare || name.uri == None)) || qnameText)
+            return true;
+        uint32_t byDefault = UnboundIndex; // looked up once, where a QName needs it
+        for (const Attribute &a : m_attributes) {
+            charge(1);
+            if (!written(a.role))
+                continue;
+            if (a.name.uri == None)
+                return true;
+            if (a.role == Role::QNameValue && a.value.find(':') == View::npos) {
+                charge(a.value.size());
+                if (byDefault == UnboundIndex)
+                    byDefault = resolve(View(), false, true);
+                if (byDefault == None || byDefault == m_formDefault)
+                    return true; // written without a prefix
+            }
+        }
+        return false;
+    }
+
+    // The form's declaration of a default namespace (None: none).
+    View defaultDeclaration(uint32_t index) const
+    {
+        static constexpr View noDefault = " xmlns=\"\"";
+        return index < m_uris.size() ? View(m_uris[index].asDefault) : noDefault;
+    }
 
     void renderName(const Name &n, std::string &out) const
     {
@@ -1119,8 +1517,9 @@ private:
     {
         bool hasId = false;
         bool hasRef = false;
-        std::string id;  // decoded
-        std::string ref; // decoded, without its '#'
+        std::string id;  // decoded, as far as the runtime keeps it
+        std::string ref; // decoded, without its '#', as far as the runtime keeps it
+        std::string wholeId, wholeRef; // where the runtime keeps less of it: all of it
         bool nil = false;
     };
 
@@ -1151,7 +1550,7 @@ private:
             if (named <= 8) {
                 for (std::size_t j = 0; j < i; ++j) {
                     const Attribute &b = m_attributes[j];
-                    m_work += std::min(a.local.size(), b.local.size());
+                    charge(std::min(a.local.size(), b.local.size()) + 1);
                     if (written(b.role) && b.name.uri == a.name.uri && b.local == a.local) {
                         a.role = Role::Dropped;
                         break;
@@ -1162,8 +1561,8 @@ private:
             std::string key(a.local);
             key += '\0';
             key += std::to_string(a.name.uri);
-            m_work += key.size();
-            if (!m_seenNames.emplace(std::move(key), 0).second)
+            charge(key.size());
+            if (!m_seenNames.insert(key, 0).second)
                 a.role = Role::Dropped;
         }
         return m;
@@ -1221,7 +1620,7 @@ private:
                 return Role::QNameValue;
             if (local == "nil" || local == "null") {
                 // The runtime's nil: exactly "true" or "1".
-                const std::string v = decoded(a.value);
+                const std::string v = decode(a.value);
                 m.nil = m.nil || v == "true" || v == "1";
                 return Role::Kept;
             }
@@ -1232,26 +1631,33 @@ private:
         return Role::Other;
     }
 
-    static Role noteIdRole(const Attribute &a, Meaning &m)
+    Role noteIdRole(const Attribute &a, Meaning &m) const
     {
         m.hasId = true;
-        m.id = decoded(a.value).substr(0, IdBytes);
+        m.id = decode(a.value);
+        if (m.id.size() > IdBytes) {
+            m.wholeId = m.id;
+            m.id.resize(IdBytes);
+        }
         return Role::Id;
     }
 
     // A reference as the runtime takes it, its value decoded: href only
     // with a leading '#' (SOAP 1.1), ref with or without one (SOAP 1.2, one
     // byte less of it kept with one), as long as the runtime keeps it.
-    static Role noteRefRole(const Attribute &a, Meaning &m, bool href)
+    Role noteRefRole(const Attribute &a, Meaning &m, bool href) const
     {
-        std::string v = decoded(a.value);
+        std::string v = decode(a.value);
         if (href && (v.empty() || v[0] != '#'))
             return Role::Dropped;
         m.hasRef = true;
-        if (href)
-            m.ref = v.substr(1, IdBytes);
-        else
-            m.ref = !v.empty() && v[0] == '#' ? v.substr(1, IdBytes - 1) : v.substr(0, IdBytes);
+        const bool hash = !v.empty() && v[0] == '#';
+        m.ref = v.substr(hash ? 1 : 0);
+        const std::size_t kept = href || !hash ? IdBytes : IdBytes - 1;
+        if (m.ref.size() > kept) {
+            m.wholeRef = m.ref;
+            m.ref.resize(kept);
+        }
         return Role::Reference;
     }
 
@@ -1263,13 +1669,13 @@ private:
         std::string key(n.local);
         key += '\0';
         key += std::to_string(n.uri);
-        m_work += key.size();
-        if (m_otherNames.count(key))
+        charge(key.size());
+        if (m_otherNames.find(key))
             return true;
         if (m_otherNames.size() >= MaxOtherNames)
             return false;
         m_memory += EntryBytes + key.size();
-        m_otherNames.emplace(std::move(key), 0);
+        m_otherNames.insert(key, 0);
         return true;
     }
 
@@ -1283,19 +1689,19 @@ private:
         for (const Attribute &a : m_attributes) {
             if (!written(a.role) || (withoutNil && nilAttribute(a)))
                 continue;
+            const std::size_t before = out.size();
             out += ' ';
             renderName(a.name, out);
+            charge(out.size() - before + 3); // with the '=' and quotes
             if (!a.hasValue)
                 continue;
             out += '=';
             out += a.quote;
             std::string rewritten;
-            if (a.role == Role::QNameValue && rewriteQName(decoded(a.value), true, rewritten))
+            if (a.role == Role::QNameValue && rewriteQName(decode(a.value), true, rewritten))
                 escapeInto(rewritten, a.quote, out);
-            else if (std::memchr(a.value.data(), '&', a.value.size()))
-                appendText(a.value, out, false);
             else
-                out.append(a.value.data(), a.value.size());
+                appendText(a.value, out, false);
             out += a.quote;
         }
     }
@@ -1305,6 +1711,7 @@ private:
     // nothing rewritten, where it is not a plain one.
     bool rewriteQName(const std::string &value, bool attribute, std::string &out)
     {
+        charge(5 * value.size() + 1); // the blanks, the token's bytes, brackets and colons, the copy
         const View raw(value);
         std::size_t lead = 0;
         while (lead < raw.size() && blank(static_cast<unsigned char>(raw[lead])))
@@ -1338,12 +1745,13 @@ private:
     // in the form's prefixes as plain text.
     bool rewriteQNameText(View raw, std::string &out)
     {
+        charge(2 * raw.size()); // the markup among it, looked at and copied
         std::string value;
         std::size_t i = 0;
         while (i < raw.size()) {
             const std::size_t lt = raw.find('<', i);
             const std::size_t stop = lt == View::npos ? raw.size() : lt;
-            value += decoded(raw.substr(i, stop - i));
+            value += decode(raw.substr(i, stop - i));
             if (lt == View::npos)
                 break;
             // Only markup the reading passed over lies in a text: a CDATA
@@ -1397,8 +1805,9 @@ private:
     }
 
     // A text or value (quote: the quote around it, or 0 for a text) escaped.
-    static void escapeInto(View text, char quote, std::string &out)
+    void escapeInto(View text, char quote, std::string &out) const
     {
+        const std::size_t before = out.size();
         for (const char c : text) {
             switch (c) {
             case '&': out += "&amp;"; break;
@@ -1421,6 +1830,7 @@ private:
             default: out += c;
             }
         }
+        charge(text.size() + out.size() - before);
     }
 
     // ---- Ids and references -----------------------------------------------
@@ -1428,19 +1838,19 @@ private:
     // An element with an id, in the order of the reply: the first of its id
     // is the value references find; a later one only makes the id one given
     // twice.
-    bool noteId(const std::string &id, bool independent, uint32_t &target)
+    uint32_t noteId(const std::string &id, const std::string &whole, bool independent)
     {
-        target = uint32_t(m_targets.size());
+        const uint32_t target = uint32_t(m_targets.size());
         m_targets.push_back(Target());
         m_targets.back().independent = independent;
-        m_work += id.size();
-        auto found = m_ids.find(id);
-        if (found == m_ids.end()) {
-            m_ids.emplace(id, target);
-            return spend(EntryBytes + id.size() + sizeof(Target));
+        const auto found = m_ids.insert(id, target);
+        if (found.second) {
+            if (!whole.empty())
+                m_wholeIds.emplace_back(target, whole);
+            spend(EntryBytes + id.size() + whole.size() + sizeof(Target));
+            return target;
         }
-        m_work += id.size(); // compared with the key found
-        Target &first = m_targets[found->second];
+        Target &first = m_targets[*found.first];
         if (!first.group) {
             first.group = ++m_groups;
             m_groupIndependent.push_back(first.independent);
@@ -1448,38 +1858,70 @@ private:
         m_targets.back().group = first.group;
         if (independent)
             m_groupIndependent[first.group - 1] = true;
-        return spend(sizeof(Target));
+        spend(sizeof(Target));
+        return target;
     }
 
-    bool noteReference(const std::string &ref, uint32_t &slot)
+    uint32_t noteReference(const std::string &ref, const std::string &whole)
     {
-        slot = uint32_t(m_refs.size());
+        const uint32_t slot = uint32_t(m_refs.size());
+        charge(ref.size());
         m_refs.push_back(ref);
-        return spend(EntryBytes + ref.size());
+        if (!whole.empty())
+            m_wholeRefs.emplace_back(slot, whole);
+        spend(EntryBytes + ref.size() + whole.size());
+        return slot;
+    }
+
+    // All of an id's or reference's text where the runtime keeps less of it
+    // (by its number), or none.
+    const std::string *whole(const std::vector<std::pair<uint32_t, std::string>> &wholes, uint32_t n) const
+    {
+        const auto at = std::lower_bound(wholes.begin(), wholes.end(), n,
+                                         [](const std::pair<uint32_t, std::string> &w, uint32_t k) { return w.first < k; });
+        charge(64);
+        return at != wholes.end() && at->first == n ? &at->second : nullptr;
+    }
+
+    // Whether a reference names its id whole, not only in the bytes the
+    // runtime keeps of both.
+    bool sameText(uint32_t slot, uint32_t target) const
+    {
+        const std::string *ref = whole(m_wholeRefs, slot);
+        const std::string *id = whole(m_wholeIds, target);
+        if (!ref || !id)
+            return !ref && !id;
+        charge(std::min(ref->size(), id->size()));
+        return *ref == *id;
     }
 
     // Each reference resolved once, by its id's text: from here on only
     // indexes are used.
-    void resolveReferences(bool faulted)
+    void resolveReferences()
     {
         m_resolved.assign(m_refs.size(), Resolution());
         for (std::size_t i = 0; i < m_refs.size(); ++i) {
             const std::string &ref = m_refs[i];
-            m_work += ref.size();
-            auto found = m_ids.find(ref);
+            charge(1);
+            const uint32_t *found = m_ids.find(ref);
             Resolution &r = m_resolved[i];
-            if (found == m_ids.end())
+            if (!found)
                 continue;
-            m_work += ref.size();
-            const Target &t = m_targets[found->second];
+            const Target &t = m_targets[*found];
             if (!t.complete || t.start == None)
                 continue; // past a fault
-            r.target = found->second;
+            // A SOAP 1.2 value after the response the runtime never finds:
+            // the form finds it by its whole id only, as the reply meant.
+            if (m_version == 2 && t.independent && !sameText(uint32_t(i), *found))
+                continue;
+            r.target = *found;
             r.mark = t.nil ? Mark::Nil : t.group && m_groupIndependent[t.group - 1] ? Mark::Twice : Mark::None;
         }
-        (void)faulted;
         std::vector<std::string>().swap(m_refs);
-        decltype(m_ids)().swap(m_ids);
+        decltype(m_wholeRefs)().swap(m_wholeRefs);
+        decltype(m_wholeIds)().swap(m_wholeIds);
+        m_ids.clear();
+        charge(m_resolved.size() + m_targets.size());
         for (const Resolution &r : m_resolved)
             m_marked = m_marked || r.mark != Mark::None;
         for (const Target &t : m_targets)
@@ -1489,86 +1931,91 @@ private:
     // Records the start of an element within a value that may be referred
     // to, and what a reference to it writes (its attributes, without nil
     // for a nil value).
-    void record(const std::string &rendered, std::size_t nameLength, bool empty, uint32_t ref, uint32_t target,
-                bool nil, Open &open)
+    void record(const std::string &rendered, std::size_t nameLength, bool empty, uint32_t ref, uint32_t site,
+                uint32_t target, bool nil, Open &open)
     {
         Recorded r;
         r.kind = Event::Start;
         r.empty = empty;
-        r.name = uint32_t(m_pool.size());
+        r.at = uint32_t(m_pool.size());
+        r.length = uint32_t(rendered.size());
         r.nameLength = uint32_t(nameLength);
-        r.attributes = r.name + r.nameLength;
-        r.attributesLength = uint32_t(rendered.size() - nameLength);
         r.ref = ref;
+        r.site = site;
+        r.target = target;
         r.end = uint32_t(m_recorded.size());
         m_pool += rendered;
         if (target != None) {
             // Copied within another value, it keeps the mark of an id (the
             // runtime takes no element with an id for a literal member).
-            m_pool += idMark(0);
-            r.attributesLength += uint32_t(idMark(0).size());
-            r.id = true;
+            const std::string mark = idMark(0);
+            m_pool += mark;
+            r.length += uint32_t(mark.size());
         }
-        m_work += r.nameLength + r.attributesLength;
-        m_memory += sizeof(Recorded) + r.nameLength + r.attributesLength;
+        charge(r.length);
+        m_memory += sizeof(Recorded) + r.length;
         open.record = uint32_t(m_recorded.size());
         m_recorded.push_back(r);
-        if (target == None)
-            return;
-        Target &t = m_targets[target];
-        t.start = open.record;
-        t.nil = nil;
-        t.plainAttributes = r.attributes;
-        t.plainLength = uint32_t(rendered.size() - nameLength);
-        if (nil) {
-            // The value's attributes again, its nil left out: a reference
-            // makes of it what the runtime does, a record of its content.
-            t.plainAttributes = uint32_t(m_pool.size());
-            renderAttributes(m_pool, true);
-            t.plainLength = uint32_t(m_pool.size() - t.plainAttributes);
-            m_memory += t.plainLength;
+        if (target != None) {
+            Target &t = m_targets[target];
+            t.start = open.record;
+            t.nil = nil;
+            t.context = open.context;
+            t.declares = !m_declaration.empty();
+            t.plainAttributes = r.at + r.nameLength;
+            t.plainLength = uint32_t(rendered.size() - nameLength);
+            if (nil) {
+                // The value's attributes again, its nil left out: a reference
+                // makes of it what the runtime does, a record of its content.
+                t.plainAttributes = uint32_t(m_pool.size());
+                m_pool += m_declaration;
+                renderAttributes(m_pool, true);
+                t.plainLength = uint32_t(m_pool.size() - t.plainAttributes);
+                m_memory += t.plainLength;
+            }
+            if (empty)
+                t.complete = true;
         }
-        if (empty)
-            t.complete = true;
+        withinLimit();
     }
 
     // ---- The limit --------------------------------------------------------
 
-    bool spend(std::size_t bytes)
+    void spend(std::size_t bytes)
     {
         m_memory += bytes;
-        return withinLimit();
+        withinLimit();
     }
 
     // The form so far and what the reading holds (its records, the elements
-    // open now); its work.
-    bool withinLimit()
+    // open now).
+    void withinLimit()
     {
         const std::size_t stack = m_stack.size() * sizeof(Open);
         m_peakStack = std::max(m_peakStack, stack);
-        if (m_memory + stack + m_body.size() > m_limits.maxBytes || m_work > m_limits.maxWork) {
-            m_error = SOAP_EOM;
-            m_stop = Stop::Refused;
-            return false;
-        }
-        return true;
+        m_meter.hold(m_memory + stack + m_body.size());
     }
 
     // ---- The form ---------------------------------------------------------
 
     View pool(uint32_t at, uint32_t length) const { return View(m_pool.data() + at, length); }
+    View nameOf(const Recorded &r) const { return pool(r.at, r.nameLength); }
+    View attributesOf(const Recorded &r) const { return pool(r.at + r.nameLength, r.length - r.nameLength); }
 
     // What a reference writes in place of the element that refers: the tag
     // with the value's attributes (its own, for a value not found) and its
     // mark, the value's content, the end tag.
     struct Piece
     {
+        View declaration; // the value's default namespace, where the place it goes has another
         View attributes;
         View mark;
         const Recorded *value = nullptr; // the value's start, when found
     };
 
-    Piece pieceOf(uint32_t slot, View ownAttributes) const
+    static bool filled(const Piece &piece) { return piece.value && !piece.value->empty; }
+
+    Piece pieceOf(uint32_t slot, View ownAttributes, uint32_t site) const
     {
         Piece piece;
         const Resolution &r = m_resolved[slot];
@@ -1580,32 +2027,108 @@ private:
         const Target &t = m_targets[r.target];
         piece.value = &m_recorded[t.start];
         piece.attributes = pool(t.plainAttributes, t.plainLength);
+        // Its content takes the default namespace it was written in: said
+        // where the place it goes has another, and only there.
+        if (t.context == site && t.declares)
+            piece.attributes.remove_prefix(defaultDeclaration(t.context).size());
+        else if (t.context != site && !t.declares)
+            piece.declaration = defaultDeclaration(t.context);
         return piece;
     }
 
-    static uint64_t markBytes(View mark)
+    // The bytes of the values copied in place of references are made by the
+    // writers below, either counted (measure) or written (expand): the two
+    // cannot disagree.
+    struct Count
     {
-        return mark.empty() ? 0 : 1 + std::strlen(MarkReference) + 2 + mark.size() + 1;
+        uint64_t bytes = 0;
+        void operator+=(View v) { bytes += v.size(); }
+        void operator+=(char) { ++bytes; }
+    };
+
+    // The form, each byte charged as it is written.
+    struct Write
+    {
+        std::string &out;
+        const Normalizer &normalizer;
+        void operator+=(View v)
+        {
+            normalizer.charge(v.size());
+            out.append(v.data(), v.size());
+        }
+        void operator+=(char c)
+        {
+            normalizer.charge(1);
+            out += c;
+        }
+    };
+
+    // A recorded start tag, its name and attributes (and the mark of its id).
+    template <typename Out>
+    void writeStart(const Recorded &r, Out &out) const
+    {
+        out += '<';
+        out += pool(r.at, r.length);
+        out += r.empty ? View("/>") : View(">");
     }
 
-    // Bytes of the element a reference writes, its value's content counted
-    // as content.
-    static uint64_t referringBytes(uint64_t nameLength, const Piece &piece, uint64_t content)
+    // An end tag closes the element open whatever it names, to the runtime
+    // too; it names it up to the bytes the runtime takes in a start tag's
+    // name and not in an end tag's ('<', a reference, a quote).
+    static View endName(View name) { return name.substr(0, name.find_first_of("<&\"'")); }
+
+    template <typename Out>
+    static void writeEnd(View name, Out &out)
     {
-        const uint64_t tag = 1 + nameLength + piece.attributes.size() + markBytes(piece.mark);
-        if (!piece.value || piece.value->empty)
-            return tag + 2;
-        return tag + 1 + content + 3 + nameLength;
+        out += View("</");
+        out += endName(name);
+        out += '>';
     }
 
-    // The size of each value once its references are resolved, each value
-    // measured once, and of the whole form with it: a form that would pass
-    // the limit, or a value that holds itself, is refused before anything
-    // is copied. The one place values are looked at for cycles.
-    bool measure(uint64_t &total)
+    // The start tag a reference writes.
+    template <typename Out>
+    static void openReferring(View name, const Piece &piece, Out &out)
     {
-        const uint64_t cap = uint64_t(m_limits.maxBytes) + 1;
-        const auto add = [cap](uint64_t a, uint64_t b) { return std::min(cap, a + b); };
+        out += '<';
+        out += name;
+        out += piece.declaration;
+        out += piece.attributes;
+        if (!piece.mark.empty()) {
+            out += ' ';
+            out += View(MarkReference);
+            out += View("=\"");
+            out += piece.mark;
+            out += '"';
+        }
+        out += filled(piece) ? View(">") : View("/>");
+    }
+
+    // Bytes of the element a reference writes, its value's content counted.
+    static uint64_t referringBytes(View name, const Piece &piece, uint64_t content)
+    {
+        Count count;
+        openReferring(name, piece, count);
+        if (filled(piece)) {
+            count.bytes += content;
+            writeEnd(name, count);
+        }
+        return count.bytes;
+    }
+
+    // The size of each value referred to once its references are resolved,
+    // each value measured once (values with ids within it too), and of what
+    // the references write in all: a value past the limit, or one that
+    // holds itself, stops the form before anything is copied. The one place
+    // values are looked at for cycles.
+    uint64_t measure()
+    {
+        const uint64_t cap = m_limits.maxBytes;
+        const auto add = [this, cap](uint64_t &size, uint64_t bytes) {
+            size += bytes;
+            if (size > cap)
+                m_meter.stop(SOAP_EOM);
+        };
+        charge(m_targets.size());
         m_sizes.assign(m_targets.size(), 0);
         std::vector<uint8_t> state(m_targets.size(), 0); // new, being measured, measured
         struct Frame
@@ -1615,17 +2138,18 @@ private:
         };
         std::vector<Frame> frames;
         const auto enter = [&](uint32_t t) {
+            if (state[t] == 1)
+                m_meter.stop(SOAP_EOM); // a value inside itself has no end
             state[t] = 1;
             const uint32_t start = m_targets[t].start;
             frames.push_back(Frame{t, start + 1, m_recorded[start].end, 0});
         };
         const auto measureValue = [&](uint32_t first) {
             if (state[first] == 2)
-                return true;
+                return;
             enter(first);
             while (!frames.empty()) {
-                if (late())
-                    return false;
+                charge(1);
                 Frame &f = frames.back();
                 if (f.at >= f.end) {
                     m_sizes[f.target] = f.size;
@@ -1634,48 +2158,56 @@ private:
                     continue;
                 }
                 const Recorded &r = m_recorded[f.at];
-                ++m_work;
+                Count count;
                 if (r.kind == Event::Text) {
-                    f.size = add(f.size, r.attributesLength);
+                    count += pool(r.at, r.length);
                     ++f.at;
                 } else if (r.kind == Event::End) {
-                    f.size = add(f.size, 3 + m_recorded[r.end].nameLength);
-                    ++f.at;
-                } else if (r.ref == None) {
-                    f.size = add(f.size, 1 + r.nameLength + r.attributesLength + (r.empty ? 2 : 1));
+                    writeEnd(nameOf(m_recorded[r.end]), count);
                     ++f.at;
                 } else {
-                    const Piece piece = pieceOf(r.ref, pool(r.attributes, r.attributesLength));
-                    const uint32_t inner = m_resolved[r.ref].target;
-                    if (inner != None && state[inner] == 1) {
-                        m_error = SOAP_EOM; // a value inside itself has no end
-                        return false;
-                    }
-                    if (inner != None && state[inner] == 0) {
+                    // A value within this one, referred to or with an id of
+                    // its own: measured first, once.
+                    const uint32_t inner = r.ref != None ? m_resolved[r.ref].target : r.target;
+                    if (inner != None && state[inner] != 2) {
                         enter(inner);
                         continue; // this element again once the value is measured
                     }
-                    frames.back().size = add(frames.back().size,
-                                             referringBytes(r.nameLength, piece, inner == None ? 0 : m_sizes[inner]));
-                    frames.back().at = r.end + 1;
+                    if (r.ref != None) {
+                        count.bytes = referringBytes(nameOf(r), pieceOf(r.ref, attributesOf(r), r.site),
+                                                     inner == None ? 0 : m_sizes[inner]);
+                        f.at = r.end + 1;
+                    } else if (inner != None) {
+                        writeStart(r, count);
+                        if (!r.empty) {
+                            count.bytes += m_sizes[inner];
+                            writeEnd(nameOf(r), count);
+                        }
+                        f.at = r.end + 1;
+                    } else {
+                        writeStart(r, count);
+                        ++f.at;
+                    }
                 }
+                add(f.size, count.bytes);
             }
-            return true;
         };
+        uint64_t total = 0;
         for (const Splice &s : m_splices) {
-            const Piece piece = pieceOf(s.ref, s.attributes);
+            charge(1);
             const uint32_t t = m_resolved[s.ref].target;
-            if (t != None && !measureValue(t))
-                return false;
-            total = add(total, referringBytes(s.name.size(), piece, t == None ? 0 : m_sizes[t]));
+            if (t != None)
+                measureValue(t);
+            add(total, referringBytes(s.name, pieceOf(s.ref, s.attributes, s.site), t == None ? 0 : m_sizes[t]));
         }
-        return true;
+        return total;
     }
 
     // The marks of the elements with ids in the body, in its order: the
     // number of the id where it is given more than once.
     std::vector<std::pair<std::size_t, uint32_t>> idMarks() const
     {
+        charge(m_targets.size());
         std::vector<std::pair<std::size_t, uint32_t>> marks;
         for (const Target &t : m_targets) {
             if (t.bodyAt != SIZE_MAX)
@@ -1692,31 +2224,32 @@ private:
     // The whole form: the prolog, the root with every declaration, and the
     // body with each reference replaced by the value it refers to and each
     // id given twice marked.
-    bool assemble(bool faulted, std::string &out)
+    void assemble(bool faulted, std::string &out, std::vector<Text> &texts)
     {
-        resolveReferences(faulted);
+        resolveReferences();
         const auto marks = idMarks();
         // The prolog and the root's tag with every declaration.
         std::string head = std::move(m_prolog);
+        charge(head.size() + m_rootName.size() + m_rootAttributes.size());
         head += '<';
         head += m_rootName;
-        const auto declare = [&head](const Uri &u) {
+        const auto declare = [this, &head](const Uri &u) {
+            charge(u.prefix.size());
             head += " xmlns:";
             head += u.prefix;
             head += "=\"";
             escapeInto(u.text, '"', head);
             head += '"';
         };
-        // The default namespace's own prefix right after it: read again, the
-        // form declares its namespaces in the same order (its form is itself).
-        if (m_formDefault != None) {
-            head += " xmlns=\"";
-            escapeInto(m_uris[m_formDefault].text, '"', head);
-            head += '"';
-            declare(m_uris[m_formDefault]);
+        // The root's default namespace's own prefix right after it: read
+        // again, the form declares its namespaces in the same order (its form
+        // is itself).
+        if (m_rootDefault != None) {
+            head += m_uris[m_rootDefault].asDefault;
+            declare(m_uris[m_rootDefault]);
         }
         for (std::size_t u = 0; u < m_uris.size(); ++u) {
-            if (u != m_formDefault)
+            if (u != m_rootDefault)
                 declare(m_uris[u]);
         }
         head += m_rootAttributes;
@@ -1726,70 +2259,56 @@ private:
         uint64_t size = head.size() + m_body.size() + (closeRoot ? 3 + m_rootName.size() : 0);
         for (const auto &mark : marks)
             size += idMark(mark.second).size();
-        if (!measure(size))
-            return false;
-        // The form with what the reading holds while it is written; writing
-        // it is work too.
-        if (size + m_memory + m_body.size() > m_limits.maxBytes || m_work + size > m_limits.maxWork) {
-            m_error = SOAP_EOM;
-            return false;
-        }
+        size += measure();
+        // The form with what the reading holds while it is written.
+        m_meter.hold(std::size_t(std::min<uint64_t>(size + m_memory + m_body.size(), SIZE_MAX)));
         out.reserve(std::size_t(size));
-        out += head;
+        Write write{out, *this};
+        write += head;
+        const View body(m_body);
         std::size_t from = 0;
         std::size_t mark = 0;
+        // The contents kept as they came, where they are in the form.
+        charge((m_bodyTexts.size() + m_recordTexts.size()) * 32);
+        std::sort(m_bodyTexts.begin(), m_bodyTexts.end());
+        std::sort(m_recordTexts.begin(), m_recordTexts.end());
+        m_formTexts = &texts;
+        std::size_t bodyText = 0;
+        const auto copyTo = [&](std::size_t at) {
+            write += body.substr(from, at - from);
+            from = at;
+            for (; bodyText < m_bodyTexts.size() && m_bodyTexts[bodyText].first <= at; ++bodyText)
+                noteText(out.size() - (at - m_bodyTexts[bodyText].first), m_bodyTexts[bodyText].second);
+        };
         for (const Splice &s : m_splices) {
             for (; mark < marks.size() && marks[mark].first <= s.at; ++mark) {
-                out.append(m_body, from, marks[mark].first - from);
-                from = marks[mark].first;
-                out += idMark(marks[mark].second);
+                copyTo(marks[mark].first);
+                write += idMark(marks[mark].second);
             }
-            out.append(m_body, from, s.at - from);
-            from = s.at;
-            if (!expand(s, out))
-                return false;
+            copyTo(s.at);
+            expand(s, write);
         }
         for (; mark < marks.size(); ++mark) {
-            out.append(m_body, from, marks[mark].first - from);
-            from = marks[mark].first;
-            out += idMark(marks[mark].second);
+            copyTo(marks[mark].first);
+            write += idMark(marks[mark].second);
         }
-        out.append(m_body, from, View::npos);
+        copyTo(body.size());
         std::string().swap(m_body);
-        if (closeRoot) {
-            out += "</";
-            out += m_rootName;
-            out += '>';
-        }
-        m_work += out.size();
-        return true;
-    }
-
-    void openReferring(View name, const Piece &piece, std::string &out) const
-    {
-        out += '<';
-        out += name;
-        out += piece.attributes;
-        if (!piece.mark.empty()) {
-            out += ' ';
-            out += MarkReference;
-            out += "=\"";
-            out += piece.mark;
-            out += '"';
-        }
-        out += !piece.value || piece.value->empty ? "/>" : ">";
+        if (closeRoot)
+            writeEnd(m_rootName, write);
     }
 
     // One reference of the body: the element that refers, with the value's
     // attributes and content. Values inside the value are copied in turn,
     // without recursion: a chain of references as long as the reply allows
     // keeps to the heap. Measured before: no value holds itself.
-    bool expand(const Splice &s, std::string &out)
+    void expand(const Splice &s, Write &out)
     {
-        const Piece piece = pieceOf(s.ref, s.attributes);
+        const Piece piece = pieceOf(s.ref, s.attributes, s.site);
         openReferring(s.name, piece, out);
-        if (!piece.value || piece.value->empty)
-            return true;
+        if (!filled(piece))
+            return;
+        noteRecordText(uint32_t(piece.value - m_recorded.data()), out.out.size());
         struct Frame
         {
             uint32_t at, end, closer;
@@ -1798,16 +2317,11 @@ private:
         const uint32_t start = uint32_t(piece.value - m_recorded.data());
         frames.push_back(Frame{start + 1, piece.value->end, None});
         while (!frames.empty()) {
-            if (late())
-                return false;
+            charge(1);
             Frame &f = frames.back();
             if (f.at == f.end) {
-                if (f.closer != None) {
-                    const Recorded &c = m_recorded[f.closer];
-                    out += "</";
-                    out += pool(c.name, c.nameLength);
-                    out += '>';
-                }
+                if (f.closer != None)
+                    writeEnd(nameOf(m_recorded[f.closer]), out);
                 frames.pop_back();
                 continue;
             }
@@ -1815,45 +2329,54 @@ private:
             const Recorded &r = m_recorded[index];
             switch (r.kind) {
             case Event::Text:
-                out += pool(r.attributes, r.attributesLength);
+                out += pool(r.at, r.length);
                 ++f.at;
                 break;
-            case Event::End: {
-                const Recorded &open = m_recorded[r.end];
-                out += "</";
-                out += pool(open.name, open.nameLength);
-                out += '>';
+            case Event::End:
+                writeEnd(nameOf(m_recorded[r.end]), out);
                 ++f.at;
                 break;
-            }
             case Event::Start:
                 f.at = r.end + 1;
                 if (r.ref == None) {
-                    m_marked = m_marked || r.id;
-                    out += '<';
-                    out += pool(r.name, r.nameLength);
-                    out += pool(r.attributes, r.attributesLength);
-                    if (r.empty) {
-                        out += "/>";
-                    } else {
-                        out += '>';
+                    m_marked = m_marked || r.target != None;
+                    writeStart(r, out);
+                    if (!r.empty) {
                         f.at = index + 1;
+                        noteRecordText(index, out.out.size());
                     }
                     break;
                 }
-                const Piece inner = pieceOf(r.ref, pool(r.attributes, r.attributesLength));
-                openReferring(pool(r.name, r.nameLength), inner, out);
-                if (inner.value && !inner.value->empty) {
+                const Piece inner = pieceOf(r.ref, attributesOf(r), r.site);
+                openReferring(nameOf(r), inner, out);
+                if (filled(inner)) {
                     const uint32_t innerStart = uint32_t(inner.value - m_recorded.data());
+                    noteRecordText(innerStart, out.out.size());
                     frames.push_back(Frame{innerStart + 1, inner.value->end, index});
                 }
                 break;
             }
         }
-        out += "</";
-        out += s.name;
-        out += '>';
-        return true;
+        writeEnd(s.name, out);
+    }
+
+    // A content kept as it came, at this place in the form.
+    void noteText(std::size_t at, uint32_t index)
+    {
+        m_formTexts->push_back(Text{uint32_t(at), index});
+        spend(sizeof(Text));
+    }
+
+    // ... that of a recorded element, where it has one.
+    void noteRecordText(uint32_t record, std::size_t at)
+    {
+        if (!m_recorded[record].kept)
+            return;
+        charge(64 - __builtin_clzll(m_recordTexts.size() | 1));
+        const auto found = std::lower_bound(m_recordTexts.begin(), m_recordTexts.end(),
+                                            std::make_pair(record, uint32_t(0)));
+        if (found != m_recordTexts.end() && found->first == record)
+            noteText(at, found->second);
     }
 
     const char *m_data;
@@ -1862,7 +2385,6 @@ private:
     const Limits &m_limits;
 
     Stop m_stop = Stop::Done;
-    int m_error = 0;
     int m_version = 0;
     bool m_rootSeen = false;
     bool m_utf8 = true;
@@ -1871,25 +2393,34 @@ private:
     std::size_t m_lastTagEnd = 0;
     std::size_t m_bodyAtLastTag = 0;
     std::size_t m_memory = 0;
-    std::size_t m_work = 0;
     std::size_t m_peakStack = 0;
-    unsigned long long m_steps = 0;
+    mutable Meter m_meter;
 
     std::vector<Open> m_stack;
     std::vector<Attribute> m_attributes;
-    std::unordered_map<View, char> m_seen;
-    std::unordered_map<std::string, char> m_seenNames;
-    std::unordered_map<std::string, char> m_otherNames;
+    KeyedMap<char> m_seen{m_meter};
+    KeyedMap<char> m_seenNames{m_meter};
+    KeyedMap<char> m_otherNames{m_meter};
 
     std::vector<Uri> m_uris;
-    std::unordered_map<std::string, uint32_t> m_uriIndex;
-    std::unordered_map<std::string, char> m_prefixes;
+    KeyedMap<uint32_t> m_uriIndex{m_meter};
+    KeyedMap<char> m_prefixes{m_meter};
     uint32_t m_formDefault = None;
+    uint32_t m_rootDefault = None;
+    // Contents kept as they came: in m_raw (at, length), those of the
+    // elements written in the body (by where) and recorded (by record).
+    std::vector<Pending> m_pending;
+    std::string m_raw;
+    std::vector<Span> m_texts;
+    std::vector<std::pair<uint32_t, uint32_t>> m_bodyTexts, m_recordTexts;
+    std::vector<Text> *m_formTexts = nullptr;
+    std::vector<std::pair<uint32_t, std::string>> m_wholeIds, m_wholeRefs; // by target, by slot
+    View m_declaration; // the default namespace the tag being read declares in the form
     unsigned m_made = 0;
-    std::unordered_map<View, std::vector<uint32_t>> m_bindings;
+    KeyedMap<std::vector<uint32_t>> m_bindings{m_meter};
     std::vector<View> m_declared;
 
-    std::unordered_map<std::string, uint32_t> m_ids;
+    KeyedMap<uint32_t> m_ids{m_meter};
     std::vector<Target> m_targets;
     uint32_t m_groups = 0;
     std::vector<bool> m_groupIndependent;
@@ -1925,6 +2456,13 @@ Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &
     n.read();
     std::string().swap(reply);
     return n.finish();
+}
+
+std::string contentAsWritten(std::string_view content, bool unicode)
+{
+    if (content.find('&') == std::string_view::npos)
+        return std::string(content);
+    return Normalizer::asWritten(content, unicode);
 }
 
 } // namespace SoapReplyForm

@@ -5,7 +5,9 @@
 // itself: the same document as the runtime reads it, read first by a reader
 // of our own, with every reference resolved (the referred value copied into
 // the element that refers to it, cycles refused), no id or reference left,
-// each namespace declared once on the root under one short prefix, and of
+// each namespace declared once on the root under one short prefix (a
+// default namespace said where what a name without a prefix means changes,
+// as the reply said it), and of
 // the attributes that mean nothing to the runtime only the first few names.
 // The texts are the reply's own bytes, entities, CDATA sections and white
 // space as they came, so the runtime decodes them as it always has (but for
@@ -32,9 +34,15 @@
 // refers to nothing, SOAP_DUPLICATE_ID where a reader takes the second
 // element of an id.
 //
-// The form's own work (bytes hashed, compared and copied, elements copied)
-// is counted: it is bounded by the reply and the form (WorkFactor), held to
-// its limit and charged to the call's budget.
+// The reader reads the reply in one pass, and every byte the form looks at
+// (lexing, searching, decoding, hashing, comparing keys, measuring,
+// copying) is charged to its work where it is looked at: the work is at
+// least the form's size and at most WorkFactor times the reply and the form
+// (plus WorkBase), whatever the reply's shape. The form stops the moment a
+// charge passes its limit, or at the deadline, looked at as the work grows;
+// the work is charged to the call's budget. Its maps of names and ids hash
+// with a key of the process's own (siphash.h), so no server can make their
+// keys collide.
 //
 // Compiled into each deliverable (no state).
 
@@ -42,6 +50,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct Namespace;
 
@@ -64,8 +74,11 @@ constexpr std::size_t TailBytes = 4096;
 // as a short one of its own (the runtime cuts long names).
 constexpr std::size_t MaxPrefixBytes = 32;
 // The form's work is at most WorkFactor times the bytes of the reply and the
-// form together, plus WorkBase.
-constexpr std::size_t WorkFactor = 8;
+// form together, plus WorkBase: a byte of the reply is looked at by a dozen
+// steps at most (its tag's lexing, the search for its value's end, its
+// decoding, a QName's rewriting, hashing, recording, copying, keeping a
+// text's content as it came).
+constexpr std::size_t WorkFactor = 16;
 constexpr std::size_t WorkBase = 64 * 1024;
 
 // The marks the form writes (attributes without a namespace, never taken
@@ -108,6 +121,21 @@ struct Limits
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
+// An element whose content the form writes otherwise than the reply (a
+// reference resolved, an id or a declaration left out, a prefix changed),
+// with that content as the reply had it: a reader that takes the element
+// as a text takes this, as the runtime keeps a string's markup as it came.
+struct Text
+{
+    uint32_t at = 0;      // in the form, just past the element's start tag
+    uint32_t content = 0; // in Form::contents
+};
+
+struct Span
+{
+    uint32_t at = 0, length = 0;
+};
+
 struct Form
 {
     // 0, or the SOAP error the reply is refused with: SOAP_EOM past the
@@ -120,8 +148,12 @@ struct Form
     std::size_t faultAt = 0; // where that text begins in the reply
     std::size_t tailBytes = 0; // how much of it ends the form
     std::string text;
-    std::size_t workBytes = 0; // memory the reading took besides the text
-    std::size_t work = 0;      // bytes hashed, compared and copied, elements copied
+    std::vector<Text> texts;   // in the order of the form
+    std::vector<Span> contents; // in raw
+    std::string raw;           // what they keep of the reply
+    bool unicode = true;       // the reply is in UTF-8
+    std::size_t workBytes = 0; // memory the reading took besides the text and raw
+    std::size_t work = 0;      // bytes looked at, hashed, compared and copied (refused or not)
 };
 
 Form normalize(const char *data, std::size_t size, const Vocabulary &vocabulary, const Limits &limits);
@@ -129,6 +161,11 @@ Form normalize(const char *data, std::size_t size, const Vocabulary &vocabulary,
 // The same, letting the reply go once it has been read, before the form is
 // put together: the two are not held whole at once.
 Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &limits);
+
+// A content kept as it came with the character references the runtime would
+// misread written as the form writes them in its texts (unicode: as in
+// Form), so that a text read from it reads them as a text of the form does.
+std::string contentAsWritten(std::string_view content, bool unicode);
 
 } // namespace SoapReplyForm
 

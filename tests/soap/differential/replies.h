@@ -39,6 +39,9 @@ inline constexpr const char *Families[] = {
     "forgiven",     // what the runtime forgives (or '&gt;'), then more than 4 KB
     "astral",       // character references above U+FFFF
     "texts",        // a first Body child with an id, blank and CDATA texts
+    "unprefixed",   // names without a prefix under the envelope's default namespace
+    "markup-text",  // texts whose content is markup: references, ids, declarations
+    "names",        // a '<' in a start tag's name, a tag without a name
 };
 constexpr int FamilyCount = int(sizeof Families / sizeof *Families);
 
