@@ -150,12 +150,21 @@ bool CPackageInstaller::unpackStaged(const QString& packagePath, const QString& 
             return fail(QStringLiteral("cannot create a folder in %1: no space left there").arg(folder));
         return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, why));
     }
-    // Removed while still locked; one that is no longer ours is left to
-    // the next sweep.
+    // Removed while still locked, and then its stamp; one that is no
+    // longer ours is left to the next sweep.
+    bool stamped = false;
     auto removeStaging = qScopeGuard([&] {
         if (inUse.isAt(staging))
             QDir(staging).removeRecursively();
+        if (stamped)
+            QFile::remove(StaleTemporaries::stagingStamp(staging));
     });
+    // What tells the sweep, should this run be killed, that the folder and
+    // all in it are ours.
+    if (!StaleTemporaries::makeStagingStamp(staging))
+        return fail(QStringLiteral("cannot create a file in %1: %2")
+                        .arg(folder, QString::fromLocal8Bit(strerror(errno))));
+    stamped = true;
     if (!unpackInto(packagePath, staging, folder, progress, m_cancel, &why, &inUse))
         return fail(why);
     if (!inUse.isAt(staging))
