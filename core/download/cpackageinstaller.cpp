@@ -92,7 +92,7 @@ bool CPackageInstaller::decipher(const QString& packagePath)
     if (m_deciphered)
         return true;
     QString why;
-    if (CPackageCipher::decryptPackage(packagePath, &why) == CPackageCipher::Failed)
+    if (PackageStore::decipher(packagePath, m_keeping, &why) == CPackageCipher::Failed)
         return fail(why);
     return true;
 }

@@ -3,6 +3,8 @@
 // never written with a cut path, and nothing goes through an "Update" that
 // is a symbolic link.
 #include "cmyqhttp.h"
+#include "cpackagecipher.h"
+#include "crc4.h"
 #include "downloadfixture.h"
 #include "installrecord.h"
 #include "installroot.h"
@@ -15,6 +17,7 @@
 
 #include "downloadtiming.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTranslator>
@@ -48,6 +51,11 @@ private slots:
     void fileThatTookTheNameStays();
     void killedWhileSettling_data();
     void killedWhileSettling();
+    void killedWhileDeciphering_data();
+    void killedWhileDeciphering();
+    void decipheredInPlaceAsTheCipherDoes_data();
+    void decipheredInPlaceAsTheCipherDoes();
+    void unrecordedPackageGoes();
     void killedWhileReclaiming_data();
     void killedWhileReclaiming();
     void foreignMarkersStay_data();
@@ -418,6 +426,150 @@ void TestPackageStore::killedWhileSettling()
         QCOMPARE(QFile::exists(package), !installed);
     if (!installed)
         QCOMPARE(Environment::read(package), QByteArray("kept"));
+}
+
+namespace {
+
+const QByteArray KeeperKey = QByteArrayLiteral("packagekeeper's key");
+
+// content as the download service enciphers it (packagekeeper's key).
+QByteArray encipheredForm(const QByteArray& content)
+{
+    QByteArray bytes = content;
+    CRC4 rc4;
+    rc4.setKey(KeeperKey);
+    rc4.process(bytes.data(), bytes.size());
+    return bytes + CPackageCipher::Trailer;
+}
+
+} // namespace
+
+void TestPackageStore::killedWhileDeciphering_data()
+{
+    QTest::addColumn<int>("step"); // of deciphering, killed after it
+    QTest::addColumn<bool>("usersFile"); // the user puts a file in the package's place before the next batch
+    QTest::newRow("killed once the plain archive's file was made") << 1 << false;
+    QTest::newRow("killed once it was written whole") << 2 << false;
+    QTest::newRow("killed once the marker named it") << 3 << false;
+    QTest::newRow("killed once it took the package's place (installing)") << 4 << false;
+    QTest::newRow("deciphered, then the user's file in its place") << 4 << true;
+}
+
+void TestPackageStore::killedWhileDeciphering()
+{
+    QFETCH(int, step);
+    QFETCH(bool, usersFile);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    // Large enough to be read and written in several steps.
+    QByteArray content = "PK the plain archive ";
+    const int size = int(CPackageCipher::BufferSize) * 2 + 77;
+    content.append(size - content.size(), 'z');
+    {
+        Keeper keeper({ "decipher", update, "keep.zip", "PK the plain archive ", QString::number(size),
+                        QString::number(step) });
+        QCOMPARE(keeper.line(), package);
+        QCOMPARE(keeper.line(), QStringLiteral("step %1").arg(step));
+        keeper.kill();
+    }
+    // The package is one form or the other, whole.
+    QCOMPARE(Environment::read(package), step == 4 ? content : encipheredForm(content));
+    if (usersFile) {
+        QVERIFY(QFile::remove(package));
+        QVERIFY(write(package, "the user's own"));
+    }
+    const QStringList reclaimed = PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
+    QCOMPARE(reclaimed, usersFile ? QStringList() : QStringList{ package });
+    // Nothing of the killed run is left, neither form nor its temporary.
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(entriesButMarkers(update), usersFile ? QStringList{ "keep.zip" } : QStringList());
+    if (usersFile)
+        QCOMPARE(Environment::read(package), QByteArray("the user's own"));
+}
+
+void TestPackageStore::decipheredInPlaceAsTheCipherDoes_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<int>("outcome");
+    const QByteArray plain = "PK plain archive bytes";
+    QTest::newRow("enciphered, marked") << encipheredForm(plain) << true << int(CPackageCipher::Deciphered);
+    QTest::newRow("enciphered, kept without a marker") << encipheredForm(plain) << false
+                                                        << int(CPackageCipher::Deciphered);
+    QTest::newRow("plain, marked") << plain << true << int(CPackageCipher::NotEnciphered);
+    QTest::newRow("the trailer alone") << QByteArray(CPackageCipher::Trailer) << true << int(CPackageCipher::Deciphered);
+}
+
+void TestPackageStore::decipheredInPlaceAsTheCipherDoes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, marked);
+    QFETCH(int, outcome);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    // The same bytes deciphered by the cipher itself, elsewhere.
+    QTemporaryDir elsewhere;
+    const QString reference = elsewhere.filePath("keep.zip");
+    QVERIFY(write(reference, stored));
+    QFile::setPermissions(reference, QFile::ReadOwner | QFile::ReadUser);
+    QString why;
+    QCOMPARE(int(CPackageCipher::decryptPackage(reference, KeeperKey, &why)), outcome);
+
+    QVERIFY(write(update + "/.tavro-download-Abc123", stored));
+    QFile::setPermissions(update + "/.tavro-download-Abc123", QFile::ReadOwner | QFile::ReadUser);
+    PackageStore::Keeping keeping;
+    const QString path = PackageStore::keep(update + "/.tavro-download-Abc123", update, "keep.zip", &why,
+                                            marked ? &keeping : nullptr);
+    QCOMPARE(path, update + "/keep.zip");
+    QList<int> steps;
+    PackageStore::Limits limits;
+    limits.deciphering = [&](int done) { steps << done; };
+    PackageStore::setLimits(limits);
+    QCOMPARE(int(PackageStore::decipher(path, &keeping, &why, &KeeperKey)), outcome);
+    QCOMPARE(Environment::read(path), Environment::read(reference));
+    QCOMPARE(QFile::permissions(path), QFile::permissions(reference));
+    const bool deciphered = outcome == CPackageCipher::Deciphered;
+    QCOMPARE(steps, marked && deciphered ? QList<int>({ 1, 2, 3, 4 }) : QList<int>());
+    // The marker names both forms; nothing else is left beside the package.
+    QCOMPARE(entriesButMarkers(update), QStringList{ "keep.zip" });
+    if (marked) {
+        PackageStore::Mark mark;
+        QVERIFY(PackageStore::readMark(Environment::read(update + '/' + markers(update).value(0)), &mark));
+        QCOMPARE(mark.leaf, QString("keep.zip"));
+        QCOMPARE(mark.file.size, qint64(stored.size()));
+        QCOMPARE(mark.file.md5, QCryptographicHash::hash(stored, QCryptographicHash::Md5));
+        const QByteArray plain = Environment::read(path);
+        QCOMPARE(mark.plain.size, deciphered ? qint64(plain.size()) : qint64(-1));
+        if (deciphered)
+            QCOMPARE(mark.plain.md5, QCryptographicHash::hash(plain, QCryptographicHash::Md5));
+        // Read back as written.
+        PackageStore::Mark again;
+        QVERIFY(PackageStore::readMark(PackageStore::markText(mark), &again));
+        QCOMPARE(again.plain, mark.plain);
+    }
+    keeping.release();
+    QCOMPARE(markers(update), QStringList());
+}
+
+void TestPackageStore::unrecordedPackageGoes()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    QVERIFY(write(update + "/.tavro-download-Abc123", "kept"));
+    QString why;
+    PackageStore::Keeping keeping;
+    const QString path = PackageStore::keep(update + "/.tavro-download-Abc123", update, "keep.zip", &why, &keeping);
+    QCOMPARE(path, update + "/keep.zip");
+    // Not installed, and its record cannot be written: nothing would ever
+    // name it, now or after the program ends.
+    QVERIFY(!PackageStore::settle(path, false, &keeping, [] { return false; }));
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(entriesButMarkers(update), QStringList());
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
 }
 
 void TestPackageStore::killedWhileReclaiming_data()
