@@ -337,8 +337,7 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to,
 
 // A new marker in folder, locked and saying what it is: its descriptor, or
 // -1 with *error saying why. (A kill before its first write leaves an
-// empty file of that name, which is nothing we can tell from someone
-// else's: it stays, naming nothing.)
+// empty file of that name, which a reclaim removes: nothing is lost.)
 int newMarker(const QString& folder, QString* path, QString* error)
 {
     QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(MarkerPrefix)) + "XXXXXX";
@@ -636,6 +635,19 @@ QList<Stale> takeStale(const QString& folder, const QStringList& markers)
         Stale s{ path, fd, false, PackageStore::Mark() };
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0)
             s.names = readMarker(fd, &s.mark, &ours);
+        // A run killed between making its marker and its first write: the
+        // exact name mkostemp() gives, empty and no longer locked (under the
+        // folder lock no marker is in the making). Nothing is lost with it.
+        struct stat now;
+        if (!ours && S_ISREG(st.st_mode) && st.st_nlink > 0 && st.st_size == 0
+            && StaleTemporaries::hasShape(name, QLatin1String(MarkerPrefix) + QLatin1Char('*'))
+            && ::lstat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == st.st_dev
+            && now.st_ino == st.st_ino) {
+            if (::unlink(QFile::encodeName(path).constData()) == 0)
+                qInfo().noquote() << "An empty marker a killed run left, removed:" << shownText(path);
+            ::close(fd);
+            continue;
+        }
         if (!ours) {
             if (S_ISREG(st.st_mode) && st.st_nlink > 0)
                 qInfo().noquote() << "Not a marker of ours; it stays:" << shownText(path);

@@ -29,7 +29,9 @@
 // unlocked: reclaim() removes its package at the start of the next batch,
 // unless a waiting record names it or a live run's marker does. A marker
 // is ours only when it reads whole in its own format (markText()); any
-// other file of such a name is someone else's and stays.
+// other file of such a name is someone else's and stays, but for an empty
+// unlocked one of the exact name mkostemp() makes markers under (a kill
+// before the marker's first write leaves it; nothing is lost with it).
 //
 // The marker says which package it was made for by what survives a
 // remount: its size and the MD5 of its whole content. FAT file systems

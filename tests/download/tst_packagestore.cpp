@@ -12,6 +12,7 @@
 #include "packageholder.h"
 #include "packagestore.h"
 #include "staletemporaries.h"
+#include "temporarylock.h"
 #include "updatelink.h"
 #include "machineskip.h"
 
@@ -66,6 +67,7 @@ private slots:
     void placeholderOfAKilledKeep();
     void liveMarkerSparesItsName();
     void markerInTheMakingIsNotReclaimed();
+    void emptyMarkerOfAKilledRunGoes();
     void heldFolderFailsTheKeep_data();
     void heldFolderFailsTheKeep();
     void stopEndsTheWaitForTheFolder();
@@ -835,6 +837,29 @@ void TestPackageStore::markerInTheMakingIsNotReclaimed()
     keeper.kill();
     PackageStore::setLimits(PackageStore::Limits());
     QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList{ update + "/keep.zip" });
+}
+
+void TestPackageStore::emptyMarkerOfAKilledRunGoes()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    // A user's files of a marker's exact shape: one with content, and an
+    // empty one that another program holds.
+    QVERIFY(write(update + "/.tavro-keeping-Mine01", "my notes"));
+    QVERIFY(write(update + "/.tavro-keeping-Held01", ""));
+    const TemporaryLock held(update + "/.tavro-keeping-Held01");
+    QVERIFY(held.isHeld());
+    {
+        // Killed once its marker exists, before anything is in it.
+        Keeper keeper({ "slowmark", update, "keep.zip", "kept" });
+        QCOMPARE(keeper.line(), QString("marker made"));
+        keeper.kill();
+    }
+    QCOMPARE(markers(update).size(), 3);
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(markers(update), (QStringList{ ".tavro-keeping-Held01", ".tavro-keeping-Mine01" }));
+    QCOMPARE(Environment::read(update + "/.tavro-keeping-Mine01"), QByteArray("my notes"));
 }
 
 void TestPackageStore::heldFolderFailsTheKeep_data()
