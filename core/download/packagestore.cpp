@@ -212,6 +212,7 @@ bool digestFile(const QByteArray& path, const QAtomicInt* stop, PackageStore::Fi
     }
     QCryptographicHash hash(QCryptographicHash::Md5);
     const std::unique_ptr<char[]> buffer(new char[DigestChunk]);
+    const auto digesting = currentLimits().digesting;
     qint64 at = 0;
     for (;;) {
         if (stop && stop->loadAcquire()) {
@@ -227,6 +228,8 @@ bool digestFile(const QByteArray& path, const QAtomicInt* stop, PackageStore::Fi
             break;
         hash.addData(buffer.get(), int(n));
         at += n;
+        if (digesting)
+            digesting(at);
     }
     struct stat after;
     if (::fstat(fd, &after) != 0)
@@ -238,6 +241,8 @@ bool digestFile(const QByteArray& path, const QAtomicInt* stop, PackageStore::Fi
     digest->size = at;
     digest->md5 = hash.result();
     *seen = Seen::of(after);
+    if (digesting)
+        digesting(-1);
     return true;
 }
 

@@ -210,7 +210,9 @@ public:
     // reclaiming after each step of removing a killed run's package (1:
     // judged to be the package, 2: moved aside, 3: removed); deciphering
     // after each step of decipher() (1: its temporary made, 2: written
-    // whole, 3: marked, 4: in the package's place);
+    // whole, 3: marked, 4: in the package's place); digesting after each
+    // piece of a file read for its digest (the bytes read so far), and
+    // with -1 once the whole file is read;
     // folderLockWaitMs bounds the wait for the folder lock (0:
     // DefaultFolderLockWaitMs).
     struct Limits
@@ -224,6 +226,7 @@ public:
         std::function<void(int step)> settled;
         std::function<void(int step)> reclaiming;
         std::function<void(int step)> deciphering;
+        std::function<void(qint64 read)> digesting;
         int folderLockWaitMs = 0;
     };
     RXWIDGETS_TEST_SEAM static void setLimits(const Limits& limits);

@@ -57,6 +57,10 @@ private slots:
     void decipheredInPlaceAsTheCipherDoes_data();
     void decipheredInPlaceAsTheCipherDoes();
     void unrecordedPackageGoes();
+    void fileTakingTheNameMidReclaimStays_data();
+    void fileTakingTheNameMidReclaimStays();
+    void changedPackageStays_data();
+    void changedPackageStays();
     void killedWhileReclaiming_data();
     void killedWhileReclaiming();
     void foreignMarkersStay_data();
@@ -572,6 +576,90 @@ void TestPackageStore::unrecordedPackageGoes()
     QCOMPARE(markers(update), QStringList());
     QCOMPARE(entriesButMarkers(update), QStringList());
     QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+}
+
+void TestPackageStore::fileTakingTheNameMidReclaimStays_data()
+{
+    QTest::addColumn<QByteArray>("users");
+    QTest::newRow("of the package's size") << QByteArray("mine");
+    QTest::newRow("of another size") << QByteArray("the user's own");
+}
+
+// A file that takes the package's name after the reclaim judged the
+// package and before it moves it aside is not the package: it stays.
+void TestPackageStore::fileTakingTheNameMidReclaimStays()
+{
+    QFETCH(QByteArray, users);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    {
+        PackageHolder killed(update, "kept");
+        QCOMPARE(killed.path, package);
+    }
+    PackageStore::Limits limits;
+    limits.reclaiming = [&](int step) {
+        if (step != 1)
+            return;
+        QVERIFY(write(update + "/mine.tmp", users));
+        QCOMPARE(::rename(QFile::encodeName(update + "/mine.tmp").constData(), QFile::encodeName(package).constData()),
+                 0);
+    };
+    PackageStore::setLimits(limits);
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(entriesButMarkers(update), QStringList{ "keep.zip" });
+    QCOMPARE(Environment::read(package), users);
+    QCOMPARE(markers(update), QStringList());
+}
+
+void TestPackageStore::changedPackageStays_data()
+{
+    QTest::addColumn<bool>("whileRead"); // else once read whole
+    QTest::newRow("changed while its digest is read") << true;
+    QTest::newRow("changed after its digest is read") << false;
+}
+
+// A killed run's package that someone changes while or after the reclaim
+// reads its digest is no longer the package marked: it stays as changed.
+void TestPackageStore::changedPackageStays()
+{
+    QFETCH(bool, whileRead);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    // More than one piece of the digest's reading.
+    const int size = 3 << 19;
+    {
+        Keeper keeper({ "decipher", update, "keep.zip", "PK plain", QString::number(size), "4" });
+        QCOMPARE(keeper.line(), package);
+        QCOMPARE(keeper.line(), QString("step 4"));
+        keeper.kill();
+    }
+    QByteArray changed = Environment::read(package);
+    QCOMPARE(changed.size(), size);
+    changed[0] = 'X';
+    bool done = false;
+    PackageStore::Limits limits;
+    limits.digesting = [&](qint64 read) {
+        if (done || (whileRead ? read <= 0 || read >= size : read != -1))
+            return;
+        done = true;
+        QFile f(package);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.write("X", 1) == 1);
+    };
+    PackageStore::setLimits(limits);
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QVERIFY(done);
+    QCOMPARE(Environment::read(package), changed);
+    // Read again, it is a file that took the name: it stays, and its
+    // marker goes.
+    PackageStore::setLimits(PackageStore::Limits());
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(Environment::read(package), changed);
+    QCOMPARE(entriesButMarkers(update), QStringList{ "keep.zip" });
+    QCOMPARE(markers(update), QStringList());
 }
 
 void TestPackageStore::killedWhileReclaiming_data()
