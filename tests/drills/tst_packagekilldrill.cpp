@@ -464,10 +464,15 @@ void PackageKillDrillInner::killedKeepsOnARemountedStick()
         StaleTemporaries::sweep(update, StaleTemporaries::updateFolderPatterns());
         PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
 
+        // No list yet (a kill before the first package was left waiting,
+        // which comes late on a loaded machine) names nothing; a list
+        // there must read as the old or the new one.
         QSet<QString> named;
         QList<WaitSetupSoft> records;
-        const int read = XmlListFile::readList(waitSetupListFormat(), &records, InstallRoot::waitSetupListPath(),
-                                               XmlListFile::CannotOpen, false);
+        const QString list = InstallRoot::waitSetupListPath();
+        const int read = QFileInfo::exists(list)
+            ? XmlListFile::readList(waitSetupListFormat(), &records, list, XmlListFile::CannotOpen, false)
+            : 0;
         QVERIFY2(read >= 0, qPrintable(QStringLiteral("round %1 (killed at step %2): the waiting list reads as %3 "
                                                       "(device %4); the folder holds:\n%5")
                                            .arg(round)
