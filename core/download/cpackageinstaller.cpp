@@ -1,5 +1,6 @@
 #include "cpackageinstaller.h"
 
+#include "copydirectory.h"
 #include "cpackagecipher.h"
 #include "devicefolders.h"
 #include "fixedtext.h"
@@ -206,7 +207,9 @@ bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packa
             if (roomKnown && size > room)
                 return fail(QStringLiteral("cannot copy the application to %1: no space left on %2")
                                 .arg(target, device.drive));
-            if (!QFile::copy(packagePath, target)) {
+            // What a killed copy left here goes first.
+            StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
+            if (!copyFileThroughTemporary(packagePath, target)) {
                 if (freeRoom(folder, &room, &block) && size > room)
                     return fail(QStringLiteral("cannot copy the application to %1: no space left on %2")
                                     .arg(target, device.drive));

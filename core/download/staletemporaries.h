@@ -7,8 +7,8 @@
 
 // The temporary files and folders of ours that a killed program leaves
 // behind (".tavro-download-*" and the old web service's ".oldweb-*.part"
-// in "Update", ".tavro-install-*" and ".tavro-unzip-*" beside a device
-// folder's contents). Whoever uses one holds its lock (TemporaryLock) for
+// in "Update", ".tavro-install-*", ".tavro-unzip-*" and ".tavro-copy-*"
+// beside a device folder's contents). Whoever uses one holds its lock (TemporaryLock) for
 // as long as it does, so an entry whose lock can be taken is stale,
 // however young it is, and one whose lock is held stays, however old.
 //
@@ -32,7 +32,7 @@ public:
     }
     static QStringList installPatterns()
     {
-        return { QStringLiteral(".tavro-install-*"), QStringLiteral(".tavro-unzip-*") };
+        return { QStringLiteral(".tavro-install-*"), QStringLiteral(".tavro-unzip-*"), QStringLiteral(".tavro-copy-*") };
     }
 
     // Whether name has the exact shape of pattern.
