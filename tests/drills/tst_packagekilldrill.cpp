@@ -1,13 +1,16 @@
 // Kill drill for the packages kept in "Update": a helper process (this test
 // binary started with --package-keeper) keeps packages in a loop as a
 // download worker does (downloaded enciphered, marker, placeholder where the
-// file system needs one, name, deciphered in place, installed, record,
+// file system needs one, name, deciphered in place, installed onto a USB
+// disk's folder on the same file system through a staging folder, record,
 // installed or left waiting), and the test kills it with SIGKILL: first at
 // every step of two packages in turn (the keeper kills itself there), then
 // at varying moments. After each kill the file system is unmounted and
-// mounted again (tmpfs is remounted), and the next batch's sweep and
-// reclaim run. Then nothing may be left but the user's own files, as they
-// were, and the packages the waiting list names.
+// mounted again (tmpfs is remounted), the next batch's sweep and reclaim
+// run, and the next installation's sweep beside the disk's contents. Then
+// nothing may be left but the user's own files, as they were (some named
+// like our temporaries), the packages the waiting list names and what was
+// installed.
 //
 // The drill runs on tmpfs, on ext4 (an image on a loop device) and on exFAT
 // (an image on a loop device, mounted by exfat-fuse: it can neither rename
@@ -31,6 +34,7 @@
 // so the suite stays lean).
 #include "crc4.h"
 #include "cpackagecipher.h"
+#include "cpackageinstaller.h"
 #include "fixedtext.h"
 #include "installrecord.h"
 #include "installroot.h"
@@ -38,6 +42,7 @@
 #include "packagestore.h"
 #include "softitem.h"
 #include "staletemporaries.h"
+#include "temporarylock.h"
 #include "usernamespace.h"
 #include "waitsetupsoft.h"
 #include "xmllistfile.h"
@@ -77,6 +82,44 @@ SoftItem drillTask(int softId)
     return task;
 }
 
+quint32 crc32Of(const QByteArray& data)
+{
+    static const QVector<quint32> table = [] {
+        QVector<quint32> t(256);
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[int(n)] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xffffffffu;
+    for (const char b : data)
+        c = table[int((c ^ quint8(b)) & 0xff)] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+// A zip archive of stored entries (name, content).
+QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    const auto le16 = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
+    const auto le32 = [&](quint32 v) { return le16(int(v & 0xffff)) + le16(int(v >> 16)); };
+    QByteArray out;
+    QByteArray central;
+    for (const auto& e : entries) {
+        const quint32 crc = crc32Of(e.second);
+        const quint32 size = quint32(e.second.size());
+        const QByteArray common = le16(20) + le16(0) + le16(0) + le16(0) + le16(0x21) + le32(crc) + le32(size)
+                                  + le32(size) + le16(e.first.size()) + le16(0);
+        central += le32(0x02014b50) + le16(20) + common + le16(0) + le16(0) + le16(0) + le32(0)
+                   + le32(quint32(out.size())) + e.first;
+        out += le32(0x04034b50) + common + e.first + e.second;
+    }
+    return out + central + le32(0x06054b50) + le16(0) + le16(0) + le16(entries.size()) + le16(entries.size())
+           + le32(quint32(central.size())) + le32(quint32(out.size())) + le16(0);
+}
+
 QByteArray enciphered(const QByteArray& plain)
 {
     QByteArray bytes = plain;
@@ -90,7 +133,7 @@ QByteArray enciphered(const QByteArray& plain)
 // waiting in turn, under one name so they take numbered ones. With killAt
 // above 0, kills itself at that step (counted over all its packages);
 // after each package it says how many steps it has passed.
-int runPackageKeeper(const QString& folder, int seed, int killAt)
+int runPackageKeeper(const QString& folder, const QString& drive, int seed, int killAt)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QRandomGenerator random{ quint32(seed) };
@@ -106,10 +149,16 @@ int runPackageKeeper(const QString& folder, int seed, int killAt)
     limits.deciphering = [&step](int) { step(); };
     limits.settled = [&step](int) { step(); };
     PackageStore::setLimits(limits);
+    // The installation's staging folder and each half file.
+    TemporaryLock::setMadeHook([&step](const QString&) { step(); });
     std::printf("ready\n");
     for (int k = 0;; ++k) {
-        QByteArray plain = QStringLiteral("PK round %1 package %2\n").arg(seed).arg(k).toUtf8();
-        plain.append(int(random.bounded(1, MaxPackageBytes)), char('a' + k % 26));
+        QList<QPair<QByteArray, QByteArray>> entries;
+        // As many entries, so as many steps, in every round.
+        for (int e = 0; e <= k % 3; ++e)
+            entries.append({ QStringLiteral("Drill/%1-%2-%3.txt").arg(seed).arg(k).arg(e).toUtf8(),
+                             QByteArray(int(random.bounded(1, MaxPackageBytes / 4)), char('a' + k % 26)) });
+        const QByteArray plain = storedZip(entries);
         const QByteArray bytes = enciphered(plain);
         QTemporaryFile temp(folder + QStringLiteral("/.tavro-download-XXXXXX"));
         temp.setAutoRemove(false);
@@ -130,13 +179,19 @@ int runPackageKeeper(const QString& folder, int seed, int killAt)
             std::printf("failed: %s\n", qPrintable(why));
             return 1;
         }
-        // Installed as far as the package goes: read whole.
         QFile package(path);
         if (!package.open(QIODevice::ReadOnly) || package.readAll() != plain) {
             std::printf("failed: %s is not the plain package\n", qPrintable(path));
             return 1;
         }
         package.close();
+        // Installed onto the drive on the same file system, as a worker does.
+        CPackageInstaller installer;
+        installer.setPackageDeciphered(true);
+        if (!installer.installOntoDrive(path, drive, CPackageInstaller::Progress())) {
+            std::printf("failed: %s\n", qPrintable(installer.errorText()));
+            return 1;
+        }
         step();
         const bool installed = k % 2 == 0;
         // The first two of each keeper have ids of their own, so their
@@ -407,12 +462,25 @@ void PackageKillDrillInner::killedKeepsOnARemountedStick()
         usersTop.insert(u.key().section('/', 0, 0));
     }
 
+    // The USB disk's folder on the same file system, with the user's
+    // entries named like an installation's temporaries.
+    const QString drive = folder + "/usb";
+    const QMap<QString, QByteArray> usersOnDrive{ { ".tavro-install-Mine01/kept.txt", "kept" },
+                                                  { ".tavro-copy-notes", "notes" },
+                                                  { "qt_temp.AbCdEf", "mine" } };
+    for (auto u = usersOnDrive.constBegin(); u != usersOnDrive.constEnd(); ++u) {
+        const QString path = drive + '/' + u.key();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(u.value()) == u.value().size());
+    }
+
     // How many steps the first two packages take here.
     int twoPackages = 0;
     {
         QProcess keeper;
         keeper.setProcessChannelMode(QProcess::MergedChannels);
-        keeper.start(QCoreApplication::applicationFilePath(), { "--package-keeper", update, "100000", "0" });
+        keeper.start(QCoreApplication::applicationFilePath(), { "--package-keeper", update, drive, "100000", "0" });
         const QRegularExpression kept(QStringLiteral("^kept 1 after (\\d+) steps"));
         QString all;
         while (twoPackages == 0 && keeper.waitForReadyRead(60000)) {
@@ -445,7 +513,7 @@ void PackageKillDrillInner::killedKeepsOnARemountedStick()
         QProcess keeper;
         keeper.setProcessChannelMode(QProcess::MergedChannels);
         keeper.start(QCoreApplication::applicationFilePath(),
-                     { "--package-keeper", update, QString::number(round), QString::number(killAt) });
+                     { "--package-keeper", update, drive, QString::number(round), QString::number(killAt) });
         QVERIFY(keeper.waitForReadyRead(30000));
         QVERIFY2(keeper.readLine().startsWith("ready"), "the keeper did not start");
         if (killAt == 0) {
@@ -463,6 +531,8 @@ void PackageKillDrillInner::killedKeepsOnARemountedStick()
         QVERIFY2(medium.mount(&said), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(said)));
         StaleTemporaries::sweep(update, StaleTemporaries::updateFolderPatterns());
         PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
+        // And the next installation's sweep beside the drive's contents.
+        StaleTemporaries::sweep(drive, StaleTemporaries::installPatterns());
 
         // No list yet (a kill before the first package was left waiting,
         // which comes late on a loaded machine) names nothing; a list
@@ -495,6 +565,22 @@ void PackageKillDrillInner::killedKeepsOnARemountedStick()
             if (usersTop.contains(name) || named.contains(name) || listFile.match(name).hasMatch())
                 continue;
             const QString file = QStringLiteral("%1 (%2 bytes)").arg(name).arg(e.size());
+            if (!left.contains(file))
+                left.insert(file, round);
+        }
+        for (auto u = usersOnDrive.constBegin(); u != usersOnDrive.constEnd(); ++u) {
+            QFile f(drive + '/' + u.key());
+            if ((!f.open(QIODevice::ReadOnly) || f.readAll() != u.value()) && !lost.contains(u.key()))
+                lost << u.key();
+        }
+        const QFileInfoList onDrive =
+            QDir(drive).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& e : onDrive) {
+            const QString name = e.fileName();
+            if (name == QLatin1String("Drill") || usersOnDrive.contains(name)
+                || name == QLatin1String(".tavro-install-Mine01"))
+                continue;
+            const QString file = QStringLiteral("usb/%1 (%2 bytes)").arg(name).arg(e.size());
             if (!left.contains(file))
                 left.insert(file, round);
         }
@@ -547,9 +633,10 @@ void TestPackageKillDrill::killedKeepsOnARemountedStick()
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && qstrcmp(argv[1], "--package-keeper") == 0) {
+    if (argc == 6 && qstrcmp(argv[1], "--package-keeper") == 0) {
         QCoreApplication app(argc, argv);
-        return runPackageKeeper(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), atoi(argv[4]));
+        return runPackageKeeper(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]),
+                                atoi(argv[5]));
     }
     QCoreApplication app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
