@@ -182,13 +182,15 @@ QStringList StaleTemporaries::sweep(const QString& folder, const QStringList& pa
             qWarning().noquote() << "Left over from an earlier run, cannot be removed:" << path;
         }
     }
-    // A stamp whose folder went before it.
+    // A stamp whose folder went before it, or an empty one (a kill came
+    // before its content, and so before anything went into its folder).
     for (const QString& name : qAsConst(stamps)) {
         const QByteArray native = QFile::encodeName(shownPath(folder, name));
         struct stat st;
         if (::lstat(native.chopped(int(sizeof StampSuffix) - 1).constData(), &st) == 0 || errno != ENOENT)
             continue;
-        if (::lstat(native.constData(), &st) == 0 && isOurStamp(native) && ::unlink(native.constData()) == 0)
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_size == 0 || isOurStamp(native))
+            && ::unlink(native.constData()) == 0)
             removed << shownPath(folder, name);
     }
     return removed;

@@ -17,8 +17,8 @@
 // QTemporaryFile put there), and a regular file, never a link. A folder is
 // ours only where the stamp made beside it as it was made names it
 // (stagingStamp()); an empty one of that shape, which a kill before its
-// stamp leaves, goes too, as it holds nothing. A user's file or folder of
-// a like name stays.
+// stamp leaves, goes too, as it holds nothing, and so does an empty stamp
+// once its folder is gone. A user's file or folder of a like name stays.
 class StaleTemporaries
 {
 public:

@@ -60,6 +60,13 @@ void TestStaleTemporaries::sweepsOnlyOurs()
     QVERIFY(QDir().mkpath(f + "/.tavro-install-Empty1"));
     // A stamp whose folder went before it.
     QVERIFY(StaleTemporaries::makeStagingStamp(f + "/.tavro-install-Gone01"));
+    // Killed before its stamp held anything: an empty folder and stamp.
+    QVERIFY(QDir().mkpath(f + "/.tavro-install-Empty2"));
+    QVERIFY(QFile(f + "/.tavro-install-Empty2.stamp").open(QIODevice::WriteOnly));
+    // An empty stamp does not vouch for a folder with something in it.
+    QVERIFY(QDir().mkpath(f + "/.tavro-install-User02"));
+    QVERIFY(make(f + "/.tavro-install-User02/mine.txt"));
+    QVERIFY(QFile(f + "/.tavro-install-User02.stamp").open(QIODevice::WriteOnly));
     QVERIFY(make(f + "/.tavro-unzip-Old002"));
     QVERIFY(make(f + "/.tavro-download-Old003"));
     QVERIFY(make(f + "/INI_EN"));
@@ -77,11 +84,13 @@ void TestStaleTemporaries::sweepsOnlyOurs()
 
     QStringList removed = StaleTemporaries::sweep(f, StaleTemporaries::installPatterns());
     removed.sort();
-    QCOMPARE(removed, QStringList({ f + "/.tavro-install-Empty1", f + "/.tavro-install-Gone01.stamp",
+    QCOMPARE(removed, QStringList({ f + "/.tavro-install-Empty1", f + "/.tavro-install-Empty2",
+                                    f + "/.tavro-install-Empty2.stamp", f + "/.tavro-install-Gone01.stamp",
                                     f + "/.tavro-install-Old001", f + "/.tavro-unzip-Old002",
                                     f + "/.tavro-unzip-Young1" }));
     QCOMPARE(QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList({ ".tavro-download-Old003", ".tavro-install-Link01", "INI_EN" }));
+             QStringList({ ".tavro-download-Old003", ".tavro-install-Link01", ".tavro-install-User02",
+                           ".tavro-install-User02.stamp", "INI_EN" }));
     QVERIFY(QFile::exists(elsewhere.filePath("keep")));
 
     QCOMPARE(StaleTemporaries::sweep(f, StaleTemporaries::updateFolderPatterns()),

@@ -624,11 +624,13 @@ void TestPackageKillDrill::killedKeepsOnARemountedStick()
     QString output;
     const bool passed = UserNamespace::runTestFunction(
         UserNamespace::Role::HostRoot, QStringLiteral("killedKeepsOnARemountedStick:") + kind, &output);
-    // The figures, for the reader of the log.
-    for (const QString& line : output.split('\n'))
-        if (line.contains("remounted after each kill"))
+    // The figures, for the reader of the log, and on a failure all that is
+    // not the program's own log (a failure's message is cut short).
+    for (const QString& line : output.split('\n')) {
+        if (line.contains("remounted after each kill") || (!passed && !line.startsWith("QINFO")))
             qInfo().noquote() << line.trimmed();
-    QVERIFY2(passed, qPrintable(output));
+    }
+    QVERIFY2(passed, "the drill failed inside its namespace (above)");
 }
 
 int main(int argc, char** argv)
