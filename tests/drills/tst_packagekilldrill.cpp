@@ -133,7 +133,7 @@ QByteArray enciphered(const QByteArray& plain)
 // waiting in turn, under one name so they take numbered ones. With killAt
 // above 0, kills itself at that step (counted over all its packages);
 // after each package it says how many steps it has passed.
-int runPackageKeeper(const QString& folder, const QString& drive, int seed, int killAt)
+int runPackageKeeper(const QString& folder, const QString& drive, int seed, int killAt, bool ownIds)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QRandomGenerator random{ quint32(seed) };
@@ -194,10 +194,10 @@ int runPackageKeeper(const QString& folder, const QString& drive, int seed, int 
         }
         step();
         const bool installed = k % 2 == 0;
-        // The first two of each keeper have ids of their own, so their
-        // steps are the same in every round; later ones replace earlier
-        // records of their ids.
-        const int softId = k < 2 ? 1000 + seed * 2 + k : 901 + k % 4;
+        // With ownIds the first two have ids of their own, so their steps
+        // are the same in every round; the others replace earlier records
+        // of their ids (so what waits stays within the medium's room).
+        const int softId = ownIds && k < 2 ? 1000 + seed * 2 + k : 901 + k % 4;
         PackageStore::settle(path, installed, &keeping, [&] {
             return InstallRecord::record(drillTask(softId), installed, path, QStringLiteral("/media/usb"), &why);
         });
@@ -288,7 +288,7 @@ public:
     {
         if (m_kind == QLatin1String("tmpfs"))
             return true;
-        if (!runTool("truncate", { "-s", "64M", m_image }, why))
+        if (!runTool("truncate", { "-s", "128M", m_image }, why))
             return false;
         return m_kind == QLatin1String("ext4") ? runTool("mkfs.ext4", { "-q", m_image }, why)
                                                 : runTool("mkfs.exfat", { m_image }, why);
@@ -297,7 +297,7 @@ public:
     bool mount(QString* why)
     {
         if (m_kind == QLatin1String("tmpfs")) {
-            if (!m_mounted && !runTool("mount", { "-t", "tmpfs", "-o", "size=64m,mode=0700", "tmpfs", m_folder }, why))
+            if (!m_mounted && !runTool("mount", { "-t", "tmpfs", "-o", "size=128m,mode=0700", "tmpfs", m_folder }, why))
                 return false;
             m_mounted = true;
             return mounted(why);
@@ -480,7 +480,8 @@ void PackageKillDrillInner::killedKeepsOnARemountedStick()
     {
         QProcess keeper;
         keeper.setProcessChannelMode(QProcess::MergedChannels);
-        keeper.start(QCoreApplication::applicationFilePath(), { "--package-keeper", update, drive, "100000", "0" });
+        keeper.start(QCoreApplication::applicationFilePath(),
+                     { "--package-keeper", update, drive, "100000", "0", "1" });
         const QRegularExpression kept(QStringLiteral("^kept 1 after (\\d+) steps"));
         QString all;
         while (twoPackages == 0 && keeper.waitForReadyRead(60000)) {
@@ -513,7 +514,8 @@ void PackageKillDrillInner::killedKeepsOnARemountedStick()
         QProcess keeper;
         keeper.setProcessChannelMode(QProcess::MergedChannels);
         keeper.start(QCoreApplication::applicationFilePath(),
-                     { "--package-keeper", update, drive, QString::number(round), QString::number(killAt) });
+                     { "--package-keeper", update, drive, QString::number(round), QString::number(killAt),
+                       killAt > 0 ? "1" : "0" });
         QVERIFY(keeper.waitForReadyRead(30000));
         QVERIFY2(keeper.readLine().startsWith("ready"), "the keeper did not start");
         if (killAt == 0) {
@@ -585,6 +587,9 @@ void PackageKillDrillInner::killedKeepsOnARemountedStick()
                 left.insert(file, round);
         }
         leavingKills += left.size() > leftBefore ? 1 : 0;
+        // What was installed is the user's to use: it goes, so the rounds
+        // never fill the medium.
+        QVERIFY(QDir(drive + "/Drill").removeRecursively());
     }
     qInfo("on %s (remounted after each kill): %d kills (%d at every step of two packages), %d of them left files "
           "of ours for good: %d files left, %d user files lost; %d packages waiting, named by the list",
@@ -635,10 +640,10 @@ void TestPackageKillDrill::killedKeepsOnARemountedStick()
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && qstrcmp(argv[1], "--package-keeper") == 0) {
+    if (argc == 7 && qstrcmp(argv[1], "--package-keeper") == 0) {
         QCoreApplication app(argc, argv);
         return runPackageKeeper(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]),
-                                atoi(argv[5]));
+                                atoi(argv[5]), qstrcmp(argv[6], "1") == 0);
     }
     QCoreApplication app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
