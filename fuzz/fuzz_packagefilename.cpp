@@ -1,7 +1,8 @@
 // File names from the download server's "content-disposition" header: the
 // name kept never leaves the "Update" folder, and is never one of the
 // program's own files there, nor one a list's write would remove; nor does
-// the name a kept package's marker holds, nor which file it says it was.
+// the name a kept package's marker holds, nor which file (or files, once it
+// is deciphered in place) it says it was.
 #include "fuzzsupport.h"
 #include "installroot.h"
 #include "packagefilename.h"
@@ -91,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(PackageFileName::sanitise(mark.placing) == mark.placing);
         }
         FUZZ_CHECK(mark.file.size >= 0 && mark.file.md5.size() == 16);
+        // The plain archive's digest, once it is deciphered in place.
+        FUZZ_CHECK(mark.plain.size >= 0 ? mark.plain.md5.size() == 16 : mark.plain.md5.isEmpty());
         FUZZ_CHECK(PackageStore::markText(mark) == value);
     } else if (ours) {
         FUZZ_CHECK(PackageStore::markText(PackageStore::Mark()) == value);

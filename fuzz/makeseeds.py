@@ -334,6 +334,15 @@ for i, v in enumerate([marker(heading + 'leaf keep (2).zip\n' + digest),
                        marker(heading + 'leaf .tavro-download-x\n' + digest),
                        marker(heading + 'leaf keep.zip\nfile 04096 0123456789abcdef0123456789abcdef\n')]):
     put('fuzz_packagefilename', 'marker%d' % i, v)
+# Markers of packages deciphered in place: the plain archive's digest, with a placeholder's line after it, in the
+# wrong order, twice, and one in capitals.
+plain = 'plain 4090 fedcba9876543210fedcba9876543210\n'
+for i, v in enumerate([marker(heading + 'leaf keep.zip\n' + digest + plain),
+                       marker(heading + 'leaf keep.zip\n' + digest + plain + 'placing keep.zip 1765790000\n'),
+                       marker(heading + 'leaf keep.zip\n' + digest + 'placing keep.zip 1765790000\n' + plain),
+                       marker(heading + 'leaf keep.zip\n' + digest + plain + plain),
+                       marker(heading + 'leaf keep.zip\n' + digest + plain.upper().replace('PLAIN', 'plain'))]):
+    put('fuzz_packagefilename', 'plainmarker%d' % i, v)
 # Names of the program's own files there, in other cases and forms.
 for i, v in enumerate(['attachment; filename="WaitSetup.xml.abcdef"', 'attachment; filename="setup.XML.Abc123"',
                        'attachment; filename="sn.xml"', 'attachment; filename="Setup.xml. "',

@@ -4,6 +4,7 @@
 #include "crc4.h"
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -59,6 +60,48 @@ int trailerState(QFile& file)
 
 } // namespace
 
+bool CPackageCipher::decipherInto(QFile& in, const QByteArray& key, QFileDevice& out, QCryptographicHash* plain,
+                                  QString* error)
+{
+    const QString path = in.fileName();
+    CRC4 rc4;
+    if (!rc4.setKey(key)) {
+        setError(error, QStringLiteral("cannot decipher the package %1: the package key is empty").arg(path));
+        return false;
+    }
+    qint64 remaining = in.size() - TrailerSize;
+    std::unique_ptr<char[]> buffer(new char[size_t(BufferSize)]);
+    if (remaining < 0 || !in.seek(0)) {
+        setError(error, QStringLiteral("cannot read the package %1: %2").arg(path, in.errorString()));
+        return false;
+    }
+    while (remaining > 0) {
+        const qint64 want = qMin(remaining, BufferSize);
+        const qint64 got = in.read(buffer.get(), want);
+        if (got <= 0) {
+            setError(error, QStringLiteral("cannot read the package %1: %2").arg(path, in.errorString()));
+            return false;
+        }
+        rc4.process(buffer.get(), got);
+        if (plain)
+            plain->addData(buffer.get(), int(got));
+        if (!writeWhole(out, buffer.get(), got)) {
+            setError(error, QStringLiteral("cannot write the deciphered package %1: %2")
+                                .arg(path, writeError(out, path)));
+            return false;
+        }
+        remaining -= got;
+    }
+    return true;
+}
+
+bool CPackageCipher::readTrailer(QFile& in, bool* enciphered)
+{
+    const int state = trailerState(in);
+    *enciphered = state == 1;
+    return state >= 0;
+}
+
 bool CPackageCipher::hasTrailer(const QString& path)
 {
     QFile file(path);
@@ -105,8 +148,7 @@ CPackageCipher::Outcome CPackageCipher::decryptPackage(const QString& path, cons
     if (state == 0)
         return NotEnciphered;
 
-    CRC4 rc4;
-    if (!rc4.setKey(key)) {
+    if (key.isEmpty()) {
         setError(error, QStringLiteral("cannot decipher the package %1: the package key is empty").arg(path));
         return Failed;
     }
@@ -128,29 +170,9 @@ CPackageCipher::Outcome CPackageCipher::decryptPackage(const QString& path, cons
         return Failed;
     }
 
-    qint64 remaining = in.size() - TrailerSize;
-    std::unique_ptr<char[]> buffer(new char[size_t(BufferSize)]);
-    if (!in.seek(0)) {
+    if (!decipherInto(in, key, out, nullptr, error)) {
         out.cancelWriting();
-        setError(error, QStringLiteral("cannot read the package %1: %2").arg(path, in.errorString()));
         return Failed;
-    }
-    while (remaining > 0) {
-        const qint64 want = qMin(remaining, BufferSize);
-        const qint64 got = in.read(buffer.get(), want);
-        if (got <= 0) {
-            out.cancelWriting();
-            setError(error, QStringLiteral("cannot read the package %1: %2").arg(path, in.errorString()));
-            return Failed;
-        }
-        rc4.process(buffer.get(), got);
-        if (!writeWhole(out, buffer.get(), got)) {
-            const QString why = writeError(out, path);
-            out.cancelWriting();
-            setError(error, QStringLiteral("cannot write the deciphered package %1: %2").arg(path, why));
-            return Failed;
-        }
-        remaining -= got;
     }
     in.close();
     errno = 0;

@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+class QCryptographicHash;
+class QFile;
+class QFileDevice;
+
 // Deciphers downloaded packages. An enciphered package is the RC4 cipher text
 // of a zip archive followed by the 6 bytes "JOXENC"; anything else is left as
 // it is. The plain archive is streamed into a new file in the same folder,
@@ -28,6 +32,16 @@ public:
     static Outcome decryptPackage(const QString& path, QString* error = nullptr);
     // With a key given by the caller (must not be empty).
     static Outcome decryptPackage(const QString& path, const QByteArray& key, QString* error);
+
+    // Streams the plain archive of the enciphered package open in in (its
+    // trailer checked) into out, adding it to plain when given; false with
+    // *error saying why. For those who put the result in place themselves.
+    static bool decipherInto(QFile& in, const QByteArray& key, QFileDevice& out, QCryptographicHash* plain,
+                             QString* error);
+
+    // Whether the package open in in ends with the trailer (*enciphered);
+    // false when it cannot be read.
+    static bool readTrailer(QFile& in, bool* enciphered);
 
     // True when the file exists, holds at least 6 bytes and ends with the trailer.
     static bool hasTrailer(const QString& path);

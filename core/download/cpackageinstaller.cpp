@@ -1,5 +1,6 @@
 #include "cpackageinstaller.h"
 
+#include "copydirectory.h"
 #include "cpackagecipher.h"
 #include "devicefolders.h"
 #include "fixedtext.h"
@@ -92,7 +93,7 @@ bool CPackageInstaller::decipher(const QString& packagePath)
     if (m_deciphered)
         return true;
     QString why;
-    if (CPackageCipher::decryptPackage(packagePath, &why) == CPackageCipher::Failed)
+    if (PackageStore::decipher(packagePath, m_keeping, &why) == CPackageCipher::Failed)
         return fail(why);
     return true;
 }
@@ -150,12 +151,21 @@ bool CPackageInstaller::unpackStaged(const QString& packagePath, const QString& 
             return fail(QStringLiteral("cannot create a folder in %1: no space left there").arg(folder));
         return fail(QStringLiteral("cannot create a folder in %1: %2").arg(folder, why));
     }
-    // Removed while still locked; one that is no longer ours is left to
-    // the next sweep.
+    // Removed while still locked, and then its stamp; one that is no
+    // longer ours is left to the next sweep.
+    bool stamped = false;
     auto removeStaging = qScopeGuard([&] {
         if (inUse.isAt(staging))
             QDir(staging).removeRecursively();
+        if (stamped)
+            QFile::remove(StaleTemporaries::stagingStamp(staging));
     });
+    // What tells the sweep, should this run be killed, that the folder and
+    // all in it are ours.
+    if (!StaleTemporaries::makeStagingStamp(staging))
+        return fail(QStringLiteral("cannot create a file in %1: %2")
+                        .arg(folder, QString::fromLocal8Bit(strerror(errno))));
+    stamped = true;
     if (!unpackInto(packagePath, staging, folder, progress, m_cancel, &why, &inUse))
         return fail(why);
     if (!inUse.isAt(staging))
@@ -197,7 +207,9 @@ bool CPackageInstaller::installPublic(const SoftItem& task, const QString& packa
             if (roomKnown && size > room)
                 return fail(QStringLiteral("cannot copy the application to %1: no space left on %2")
                                 .arg(target, device.drive));
-            if (!QFile::copy(packagePath, target)) {
+            // What a killed copy left here goes first.
+            StaleTemporaries::sweep(folder, StaleTemporaries::installPatterns());
+            if (!copyFileThroughTemporary(packagePath, target)) {
                 if (freeRoom(folder, &room, &block) && size > room)
                     return fail(QStringLiteral("cannot copy the application to %1: no space left on %2")
                                     .arg(target, device.drive));

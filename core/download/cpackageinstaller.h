@@ -1,6 +1,7 @@
 #ifndef CPACKAGEINSTALLER_H
 #define CPACKAGEINSTALLER_H
 
+#include "packagestore.h"
 #include "softitem.h"
 #include "zipextract.h"
 #include "rxexport.h"
@@ -63,6 +64,9 @@ public:
 
     // The package was deciphered as it arrived: it is not looked at again.
     void setPackageDeciphered(bool deciphered) { m_deciphered = deciphered; }
+    // The package is kept in "Update" under this marker: it is deciphered
+    // there as PackageStore::decipher() does, so a kill leaves nothing.
+    void setPackageKeeping(PackageStore::Keeping* keeping) { m_keeping = keeping; }
 
     bool install(const SoftItem& task, const QString& packagePath, const Device& device,
                  const Progress& progress = Progress());
@@ -137,6 +141,7 @@ private:
 
     const QAtomicInt* m_cancel;
     bool m_deciphered = false;
+    PackageStore::Keeping* m_keeping = nullptr;
     QString m_installFolder;
     QString m_error;
 };

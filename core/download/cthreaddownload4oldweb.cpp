@@ -420,7 +420,7 @@ bool CThreadDownload4oldweb::installPackage(const SoftItem& task, bool deciphere
 
 bool CThreadDownload4oldweb::decryptPackage(const QString& path, QString* why)
 {
-    return CPackageCipher::decryptPackage(path, why) != CPackageCipher::Failed;
+    return PackageStore::decipher(path, &m_keeping, why) != CPackageCipher::Failed;
 }
 
 void CThreadDownload4oldweb::finalReport()

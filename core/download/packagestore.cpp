@@ -11,6 +11,7 @@
 #include "waitsetupsoft.h"
 #include "xmllistfile.h"
 
+#include "cpackagekey.h"
 #include "downloadtiming.h"
 
 #include <QCryptographicHash>
@@ -41,6 +42,8 @@ const int MaxTries = 1000;
 const char MarkerPrefix[] = ".tavro-keeping-";
 // Where reclaim() moves a package it is about to remove.
 const char AsidePrefix[] = ".tavro-reclaim-";
+// Where decipher() writes the plain archive of a kept package.
+const char PlainPrefix[] = ".tavro-plain-";
 // The first line of every marker of ours: what a file of that name must
 // begin with before anything acts on it or removes it.
 const char MarkerHeading[] = "TavroDiag: the marker of a package kept in this folder (2)";
@@ -209,6 +212,7 @@ bool digestFile(const QByteArray& path, const QAtomicInt* stop, PackageStore::Fi
     }
     QCryptographicHash hash(QCryptographicHash::Md5);
     const std::unique_ptr<char[]> buffer(new char[DigestChunk]);
+    const auto digesting = currentLimits().digesting;
     qint64 at = 0;
     for (;;) {
         if (stop && stop->loadAcquire()) {
@@ -224,6 +228,8 @@ bool digestFile(const QByteArray& path, const QAtomicInt* stop, PackageStore::Fi
             break;
         hash.addData(buffer.get(), int(n));
         at += n;
+        if (digesting)
+            digesting(at);
     }
     struct stat after;
     if (::fstat(fd, &after) != 0)
@@ -235,6 +241,8 @@ bool digestFile(const QByteArray& path, const QAtomicInt* stop, PackageStore::Fi
     digest->size = at;
     digest->md5 = hash.result();
     *seen = Seen::of(after);
+    if (digesting)
+        digesting(-1);
     return true;
 }
 
@@ -334,8 +342,7 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to,
 
 // A new marker in folder, locked and saying what it is: its descriptor, or
 // -1 with *error saying why. (A kill before its first write leaves an
-// empty file of that name, which is nothing we can tell from someone
-// else's: it stays, naming nothing.)
+// empty file of that name, which a reclaim removes: nothing is lost.)
 int newMarker(const QString& folder, QString* path, QString* error)
 {
     QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(MarkerPrefix)) + "XXXXXX";
@@ -367,10 +374,42 @@ int newMarker(const QString& folder, QString* path, QString* error)
 // it: a name made from the marker's. The marker goes only once nothing is
 // left there, so a kill in between leaves the next reclaim both the file
 // and what it was (the package's name and digest).
-QByteArray asideOf(const QString& folder, const QString& marker)
+QByteArray madeFromMarker(const QString& folder, const QString& marker, const char* prefix)
 {
     const QString suffix = QFileInfo(marker).fileName().mid(int(sizeof MarkerPrefix) - 1);
-    return QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(AsidePrefix) + suffix);
+    return QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(prefix) + suffix);
+}
+
+QByteArray asideOf(const QString& folder, const QString& marker)
+{
+    return madeFromMarker(folder, marker, AsidePrefix);
+}
+
+// Where decipher() writes the plain archive of the package a marker names:
+// a name only that marker's run makes, so a reclaim that holds the marker
+// of a killed run removes what lies there.
+QByteArray plainOf(const QString& folder, const QString& marker)
+{
+    return madeFromMarker(folder, marker, PlainPrefix);
+}
+
+// The plain archive a killed run was writing, or had written and not yet
+// put in its package's place: removed when it is a regular file.
+void removePlain(const QString& folder, const QString& marker)
+{
+    const QByteArray plain = plainOf(folder, marker);
+    struct stat st;
+    if (::lstat(plain.constData(), &st) != 0)
+        return;
+    if (!S_ISREG(st.st_mode)) {
+        qInfo().noquote() << "Not a file of ours; it stays:" << shownText(QFile::decodeName(plain));
+        return;
+    }
+    if (::unlink(plain.constData()) == 0)
+        qInfo().noquote() << "A package a killed run was deciphering, removed:" << shownText(QFile::decodeName(plain));
+    else
+        qWarning().noquote() << "A package a killed run was deciphering cannot be removed:"
+                             << shownText(QFile::decodeName(plain)) << strerror(errno);
 }
 
 // Moves from to to, a name of ours nobody else makes, unless to exists;
@@ -413,7 +452,14 @@ using Digests = QHash<QString, QPair<Seen, PackageStore::FileDigest>>;
 // What lies at a path, against the package a marker names.
 enum class Found { Nothing, NotAFile, Other, Package, Unknown };
 
-Found judge(const QByteArray& path, const PackageStore::FileDigest& marked, const Digests& digests, Seen* seen)
+// The package is the file marked, enciphered or, once deciphered in place,
+// plain.
+bool isMarkedSize(qint64 size, const PackageStore::Mark& marked)
+{
+    return size == marked.file.size || (marked.plain.size >= 0 && size == marked.plain.size);
+}
+
+Found judge(const QByteArray& path, const PackageStore::Mark& marked, const Digests& digests, Seen* seen)
 {
     struct stat st;
     if (::lstat(path.constData(), &st) != 0) {
@@ -426,14 +472,15 @@ Found judge(const QByteArray& path, const PackageStore::FileDigest& marked, cons
     if (!S_ISREG(st.st_mode))
         return Found::NotAFile;
     *seen = Seen::of(st);
-    if (qint64(st.st_size) != marked.size)
+    if (!isMarkedSize(qint64(st.st_size), marked))
         return Found::Other;
     // Read whole while the folder was let go, and not changed since; else
     // a later reclaim tells.
     const auto read = digests.constFind(QFile::decodeName(path));
     if (read == digests.constEnd() || !(read->first == *seen))
         return Found::Unknown;
-    return read->second == marked ? Found::Package : Found::Other;
+    const bool plain = marked.plain.size >= 0 && read->second == marked.plain;
+    return read->second == marked.file || plain ? Found::Package : Found::Other;
 }
 
 // A file that took a package's name and was moved aside with it goes back
@@ -492,7 +539,7 @@ bool settleAside(const QString& folder, const QByteArray& aside, const Stale& st
 {
     const QString package = folder + QLatin1Char('/') + stale.mark.leaf;
     Seen seen;
-    switch (judge(aside, stale.mark.file, digests, &seen)) {
+    switch (judge(aside, stale.mark, digests, &seen)) {
     case Found::Nothing:
         return true;
     case Found::Unknown:
@@ -514,7 +561,7 @@ bool removeMarked(const QString& folder, const Stale& stale, const QByteArray& a
     const QString package = folder + QLatin1Char('/') + stale.mark.leaf;
     const QByteArray native = QFile::encodeName(package);
     Seen judged;
-    switch (judge(native, stale.mark.file, digests, &judged)) {
+    switch (judge(native, stale.mark, digests, &judged)) {
     case Found::Nothing:
     case Found::NotAFile: // nothing a package could be (a folder, a link)
         return true;
@@ -593,6 +640,19 @@ QList<Stale> takeStale(const QString& folder, const QStringList& markers)
         Stale s{ path, fd, false, PackageStore::Mark() };
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0)
             s.names = readMarker(fd, &s.mark, &ours);
+        // A run killed between making its marker and its first write: the
+        // exact name mkostemp() gives, empty and no longer locked (under the
+        // folder lock no marker is in the making). Nothing is lost with it.
+        struct stat now;
+        if (!ours && S_ISREG(st.st_mode) && st.st_nlink > 0 && st.st_size == 0
+            && StaleTemporaries::hasShape(name, QLatin1String(MarkerPrefix) + QLatin1Char('*'))
+            && ::lstat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == st.st_dev
+            && now.st_ino == st.st_ino) {
+            if (::unlink(QFile::encodeName(path).constData()) == 0)
+                qInfo().noquote() << "An empty marker a killed run left, removed:" << shownText(path);
+            ::close(fd);
+            continue;
+        }
         if (!ours) {
             if (S_ISREG(st.st_mode) && st.st_nlink > 0)
                 qInfo().noquote() << "Not a marker of ours; it stays:" << shownText(path);
@@ -735,26 +795,36 @@ bool parseMark(const QByteArray& content, PackageStore::Mark* mark)
     if (lines.first() != MarkerHeading)
         return false;
     PackageStore::Mark m;
-    if (lines.size() == 3 || lines.size() == 4) {
+    // "<word> <size> <md5 in hex>"
+    const auto digestLine = [](const QByteArray& line, const char* word, PackageStore::FileDigest* digest) {
+        const QList<QByteArray> parts = line.split(' ');
+        const QByteArray md5 = parts.value(2);
+        if (parts.size() != 3 || parts.at(0) != word || !plainNumber(parts.at(1), &digest->size) || md5.size() != 32
+            || md5 != md5.toLower() || QByteArray::fromHex(md5).toHex() != md5)
+            return false;
+        digest->md5 = QByteArray::fromHex(md5);
+        return true;
+    };
+    if (lines.size() >= 3 && lines.size() <= 5) {
         const QByteArray leaf = "leaf ";
-        const QByteArray file = "file ";
         if (!lines.at(1).startsWith(leaf) || !packageName(lines.at(1).mid(leaf.size()), &m.leaf))
             return false;
-        const QList<QByteArray> digest = lines.at(2).split(' ');
-        const QByteArray md5 = digest.value(2);
-        if (digest.size() != 3 || digest.at(0) != file.trimmed() || !plainNumber(digest.at(1), &m.file.size)
-            || md5.size() != 32 || md5 != md5.toLower() || QByteArray::fromHex(md5).toHex() != md5)
+        if (!digestLine(lines.at(2), "file", &m.file))
             return false;
-        m.file.md5 = QByteArray::fromHex(md5);
-        if (lines.size() == 4) {
+        int next = 3;
+        if (next < lines.size() && lines.at(next).startsWith("plain ") && !digestLine(lines.at(next++), "plain", &m.plain))
+            return false;
+        if (next < lines.size()) {
             const QByteArray placing = "placing ";
-            const QByteArray& line = lines.at(3);
+            const QByteArray& line = lines.at(next++);
             const int at = line.lastIndexOf(' ');
             if (!line.startsWith(placing) || at < placing.size()
                 || !packageName(line.mid(placing.size(), at - placing.size()), &m.placing)
                 || !plainNumber(line.mid(at + 1), &m.placingAt))
                 return false;
         }
+        if (next != lines.size())
+            return false;
     } else if (lines.size() != 1) {
         return false;
     }
@@ -773,6 +843,8 @@ QByteArray PackageStore::markText(const Mark& mark)
     if (!mark.leaf.isEmpty()) {
         text += "leaf " + mark.leaf.toUtf8() + '\n';
         text += "file " + QByteArray::number(mark.file.size) + ' ' + mark.file.md5.toHex() + '\n';
+        if (mark.plain.size >= 0)
+            text += "plain " + QByteArray::number(mark.plain.size) + ' ' + mark.plain.md5.toHex() + '\n';
         if (!mark.placing.isEmpty())
             text += "placing " + mark.placing.toUtf8() + ' ' + QByteArray::number(mark.placingAt) + '\n';
     }
@@ -956,6 +1028,93 @@ bool PackageStore::mark(const QString& packagePath, Keeping* keeping, QString* e
     return true;
 }
 
+CPackageCipher::Outcome PackageStore::decipher(const QString& packagePath, Keeping* keeping, QString* error,
+                                               const QByteArray* key)
+{
+    if (!keeping || !keeping->isHeld())
+        return key ? CPackageCipher::decryptPackage(packagePath, *key, error)
+                   : CPackageCipher::decryptPackage(packagePath, error);
+    const auto failed = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return CPackageCipher::Failed;
+    };
+    const QString shown = shownText(packagePath);
+    QFile in(packagePath);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return failed(QStringLiteral("cannot open the package %1: %2").arg(shown, in.errorString()));
+    bool enciphered = false;
+    if (!CPackageCipher::readTrailer(in, &enciphered))
+        return failed(QStringLiteral("cannot read the package %1: %2").arg(shown, in.errorString()));
+    if (!enciphered)
+        return CPackageCipher::NotEnciphered;
+    QByteArray configured;
+    QString why;
+    if (!key && !CPackageKey::load(&configured, &why))
+        return failed(QStringLiteral("cannot decipher the package %1: %2").arg(shown, why));
+    const QByteArray& usedKey = key ? *key : configured;
+    if (usedKey.isEmpty())
+        return failed(QStringLiteral("cannot decipher the package %1: the package key is empty").arg(shown));
+    Mark mark;
+    if (!readMarker(keeping->m_fd, &mark) || mark.leaf != QFileInfo(packagePath).fileName())
+        return failed(QStringLiteral("cannot decipher the package %1: its marker %2 does not name it")
+                          .arg(shown, shownText(keeping->m_path)));
+    struct stat package;
+    if (::fstat(in.handle(), &package) != 0)
+        return failed(QStringLiteral("cannot read the package %1: %2").arg(shown, QString::fromLocal8Bit(strerror(errno))));
+
+    const QString folder = QFileInfo(packagePath).absolutePath();
+    const QByteArray plainPath = plainOf(folder, keeping->m_path);
+    const QString shownPlain = shownText(QFile::decodeName(plainPath));
+    const int fd = ::open(plainPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failed(QStringLiteral("cannot create the deciphered package %1: %2")
+                          .arg(shownPlain, QString::fromLocal8Bit(strerror(errno))));
+    bool placed = false;
+    const auto closing = qScopeGuard([&] {
+        if (!placed)
+            ::unlink(plainPath.constData());
+        ::close(fd);
+    });
+    // Locked while it is written, like every temporary of ours (a file
+    // system without locks has no sweep to keep away either).
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const auto step = [](int done) {
+        if (const auto deciphering = currentLimits().deciphering)
+            deciphering(done);
+    };
+    step(1);
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return failed(QStringLiteral("cannot write the deciphered package %1: %2").arg(shownPlain, out.errorString()));
+    QCryptographicHash plain(QCryptographicHash::Md5);
+    if (!CPackageCipher::decipherInto(in, usedKey, out, &plain, error))
+        return CPackageCipher::Failed;
+    out.close();
+    // Whole on the disk before it takes the package's place; owner-only
+    // writable, as the package was.
+    struct stat written;
+    if (::fdatasync(fd) != 0 || ::fstat(fd, &written) != 0
+        || ::fchmod(fd, (package.st_mode | S_IWUSR) & ~(S_IWGRP | S_IWOTH) & 07777) != 0)
+        return failed(QStringLiteral("cannot write the deciphered package %1: %2")
+                          .arg(shownPlain, QString::fromLocal8Bit(strerror(errno))));
+    step(2);
+    // The marker names both forms before the plain one takes the name.
+    mark.plain.size = qint64(written.st_size);
+    mark.plain.md5 = plain.result();
+    if (!writeMarker(keeping->m_fd, mark))
+        return failed(QStringLiteral("cannot mark the deciphered package %1: %2")
+                          .arg(shown, QString::fromLocal8Bit(strerror(errno))));
+    step(3);
+    in.close();
+    if (::rename(plainPath.constData(), QFile::encodeName(packagePath).constData()) != 0)
+        return failed(QStringLiteral("cannot replace the package %1: %2")
+                          .arg(shown, QString::fromLocal8Bit(strerror(errno))));
+    placed = true;
+    step(4);
+    return CPackageCipher::Deciphered;
+}
+
 bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* keeping,
                           const std::function<bool()>& record)
 {
@@ -963,7 +1122,9 @@ bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* k
     const auto settled = currentLimits().settled;
     if (settled)
         settled(1);
-    if (installed)
+    if (!installed && !recorded)
+        qWarning().noquote() << "A package that could not be recorded as waiting is removed:" << shownText(packagePath);
+    if (installed || !recorded)
         QFile::remove(packagePath);
     if (settled)
         settled(2);
@@ -1031,7 +1192,7 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
             continue;
         for (const QByteArray& path : { asideOf(folder, s.marker), QFile::encodeName(folder + QLatin1Char('/') + s.mark.leaf) }) {
             struct stat st;
-            if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == s.mark.file.size
+            if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && isMarkedSize(qint64(st.st_size), s.mark)
                 && !toRead.contains(QFile::decodeName(path)))
                 toRead << QFile::decodeName(path);
         }
@@ -1061,6 +1222,7 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
     if (!recordedNames(waitListPath, &spared))
         return removed;
     for (const Stale& s : qAsConst(stale)) {
+        removePlain(folder, s.marker);
         // A marker of ours that names nothing: its run ended before it did.
         if (!s.names) {
             ::unlink(QFile::encodeName(s.marker).constData());

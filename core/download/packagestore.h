@@ -1,6 +1,7 @@
 #ifndef PACKAGESTORE_H
 #define PACKAGESTORE_H
 
+#include "cpackagecipher.h"
 #include "rxexport.h"
 
 #include <QAtomicInt>
@@ -28,7 +29,9 @@
 // unlocked: reclaim() removes its package at the start of the next batch,
 // unless a waiting record names it or a live run's marker does. A marker
 // is ours only when it reads whole in its own format (markText()); any
-// other file of such a name is someone else's and stays.
+// other file of such a name is someone else's and stays, but for an empty
+// unlocked one of the exact name mkostemp() makes markers under (a kill
+// before the marker's first write leaves it; nothing is lost with it).
 //
 // The marker says which package it was made for by what survives a
 // remount: its size and the MD5 of its whole content. FAT file systems
@@ -48,6 +51,13 @@
 // and that one finishes the work. A file there that is not the package
 // (someone's that took the name) goes back under its name, or under one
 // made from it when that is taken; it is never removed.
+//
+// A kept package deciphered in place (decipher()) stays found: its plain
+// archive is written under a name made from the marker's
+// (".tavro-plain-*"), locked while it is written, and the marker says the
+// plain archive's size and digest before it replaces the package. A kill
+// at any moment leaves the next reclaim the enciphered package, or the
+// plain one, and perhaps that temporary, which it removes by its name.
 //
 // Where the file system can neither rename without replacing nor make
 // links (FAT and exFAT through FUSE, older kernels), a name is reserved by
@@ -84,6 +94,7 @@ public:
     {
         QString leaf;
         FileDigest file;
+        FileDigest plain; // once it is deciphered in place: the plain archive
         QString placing;
         qint64 placingAt = 0;
     };
@@ -133,12 +144,21 @@ public:
     // with *error saying why when it cannot be marked.
     static bool mark(const QString& packagePath, Keeping* keeping, QString* error);
 
+    // Deciphers the kept package at packagePath in place, as
+    // CPackageCipher::decryptPackage() does (with key, or when none is
+    // given, the configuration's, read only for an enciphered package),
+    // marked all the way (see above). Without a held keeping, just as
+    // decryptPackage() does.
+    static CPackageCipher::Outcome decipher(const QString& packagePath, Keeping* keeping, QString* error,
+                                            const QByteArray* key = nullptr);
+
     // Ends the keeping of a package whose installation ended (installed or
     // not): record() writes its record (the installation, or the package
     // waiting), then an installed package goes, then its marker. A kill
     // between any two leaves a package its record names, or one the next
     // reclaim() removes, or a marker of a file that is gone. record()'s
-    // answer.
+    // answer. A package that was not installed and whose record could not
+    // be written goes too: nothing would name it.
     static bool settle(const QString& packagePath, bool installed, Keeping* keeping,
                        const std::function<bool()>& record);
 
@@ -162,8 +182,9 @@ public:
 
     // A marker's content, always MarkerBytes long (so one write replaces
     // it whole): a line saying what it is, then, once it names a package,
-    // "leaf <name>" and "file <size> <md5 in hex>", and "placing <name>
-    // <seconds>" while a placeholder may be made. readMark() is true for a
+    // "leaf <name>" and "file <size> <md5 in hex>", "plain <size> <md5 in
+    // hex>" once it is deciphered in place, and "placing <name> <seconds>"
+    // while a placeholder may be made. readMark() is true for a
     // marker that names a package (a name one may have); isMarker() for
     // any marker of ours, also one that names nothing yet.
     static const int MarkerBytes = 1024;
@@ -187,7 +208,11 @@ public:
     // package replaces it; settled after each step
     // of settle() but the last (1: recorded, 2: installed package removed);
     // reclaiming after each step of removing a killed run's package (1:
-    // judged to be the package, 2: moved aside, 3: removed);
+    // judged to be the package, 2: moved aside, 3: removed); deciphering
+    // after each step of decipher() (1: its temporary made, 2: written
+    // whole, 3: marked, 4: in the package's place); digesting after each
+    // piece of a file read for its digest (the bytes read so far), and
+    // with -1 once the whole file is read;
     // folderLockWaitMs bounds the wait for the folder lock (0:
     // DefaultFolderLockWaitMs).
     struct Limits
@@ -200,6 +225,8 @@ public:
         std::function<void(bool written)> placeholderMade;
         std::function<void(int step)> settled;
         std::function<void(int step)> reclaiming;
+        std::function<void(int step)> deciphering;
+        std::function<void(qint64 read)> digesting;
         int folderLockWaitMs = 0;
     };
     RXWIDGETS_TEST_SEAM static void setLimits(const Limits& limits);

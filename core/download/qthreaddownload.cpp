@@ -453,6 +453,7 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
     const int index = m_taskIndex;
     CPackageInstaller installer(&m_stop);
     installer.setPackageDeciphered(deciphered);
+    installer.setPackageKeeping(&m_keeping);
     CPackageInstaller::Device device;
     device.kind = currentProductType;
     theUDiskSearch.targetDrive(&device.drive);

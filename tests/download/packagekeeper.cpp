@@ -29,6 +29,12 @@
 //   does, then keeps one holding <second> and records it in the first one's
 //   place, and stands still once that record is written, before the first
 //   copy is removed, saying "recorded" (the tests kill it there).
+// packagekeeper decipher <folder> <name> <content> <size> <step>
+//   keeps one package as hold does, holding <content> padded with "z" to
+//   <size> bytes, enciphered with
+//   enciphered()'s key, deciphers it in place as a worker does and stands
+//   still after deciphering step <step> (see
+//   PackageStore::Limits::deciphering) once it printed "step <step>".
 // packagekeeper reclaim <folder> <waitList>
 //   reclaims what killed runs left in folder, saying "step <n>" after each
 //   step of removing a package (see PackageStore::Limits::reclaiming) and
@@ -37,6 +43,7 @@
 // packagekeeper lock <folder>
 //   locks the folder as a keeping program does, says "locked" and holds it
 //   until its standard input ends.
+#include "crc4.h"
 #include "fixedtext.h"
 #include "installrecord.h"
 #include "packagestore.h"
@@ -65,6 +72,7 @@ int usage()
                          "       packagekeeper slowmark <folder> <name> <content>\n"
                          "       packagekeeper placing <folder> <name> <content> <written> <marked>\n"
                          "       packagekeeper replace <folder> <name> <first> <second>\n"
+                         "       packagekeeper decipher <folder> <name> <content> <size> <step>\n"
                          "       packagekeeper reclaim <folder> <waitList>\n"
                          "       packagekeeper lock <folder>\n");
     return 2;
@@ -272,6 +280,58 @@ int replace(const QStringList& args)
     return 1;
 }
 
+// content enciphered as the download service does, with its trailer.
+QByteArray enciphered(const QByteArray& content)
+{
+    QByteArray bytes = content;
+    CRC4 rc4;
+    rc4.setKey(QByteArrayLiteral("packagekeeper's key"));
+    rc4.process(bytes.data(), bytes.size());
+    return bytes + "JOXENC";
+}
+
+int decipher(const QStringList& args)
+{
+    if (args.size() != 5)
+        return usage();
+    QByteArray content = args.at(2).toUtf8();
+    content.append(qMax(0, args.at(3).toInt() - content.size()), 'z');
+    const int step = args.at(4).toInt();
+    PackageStore::Keeping keeping;
+    QTemporaryFile temp(args.at(0) + QStringLiteral("/.tavro-download-XXXXXX"));
+    temp.setAutoRemove(false);
+    const QByteArray bytes = enciphered(content);
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
+        std::printf("failed: cannot write %s\n", qPrintable(temp.fileName()));
+        return 1;
+    }
+    temp.close();
+    QString why;
+    const QString path = PackageStore::keep(temp.fileName(), args.at(0), args.at(1), &why, &keeping);
+    if (path.isEmpty()) {
+        std::printf("failed: %s\n", qPrintable(why));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(path));
+    PackageStore::Limits limits;
+    limits.deciphering = [step](int done) {
+        if (done != step)
+            return;
+        std::printf("step %d\n", done);
+        standStill();
+        std::exit(0);
+    };
+    PackageStore::setLimits(limits);
+    const QByteArray key = QByteArrayLiteral("packagekeeper's key");
+    if (PackageStore::decipher(path, &keeping, &why, &key) != CPackageCipher::Deciphered) {
+        std::printf("failed: %s\n", qPrintable(why));
+        return 1;
+    }
+    std::printf("deciphered\n");
+    standStill();
+    return 0;
+}
+
 int reclaim(const QStringList& args)
 {
     if (args.size() != 2)
@@ -326,6 +386,8 @@ int main(int argc, char** argv)
         return placing(args);
     if (mode == QLatin1String("replace"))
         return replace(args);
+    if (mode == QLatin1String("decipher"))
+        return decipher(args);
     if (mode == QLatin1String("reclaim"))
         return reclaim(args);
     if (mode == QLatin1String("lock"))

@@ -29,6 +29,8 @@ private slots:
     void sanitisedName();
     void copyReplacesReadOnlyFiles();
     void copyTreeSkipsDownloadFolders();
+    void copiesGoThroughATemporaryOfOurs_data();
+    void copiesGoThroughATemporaryOfOurs();
     void copyNeedsTheTargetParent();
     void moveIntoMerges();
     void moveIntoRefusesFileOverFolder();
@@ -173,6 +175,54 @@ void TestPackageInstall::copyTreeSkipsDownloadFolders()
     QCOMPARE(filesBelow(dir.filePath("d")), (QStringList{ "Vehicles/BMW/z.txt", "a.txt" }));
     QVERIFY(copyDirectoryTree(QDir(dir.filePath("c/Download")), QDir(dir.filePath("e")), "Download", true));
     QVERIFY(!QFile::exists(dir.filePath("e")));
+}
+
+void TestPackageInstall::copiesGoThroughATemporaryOfOurs_data()
+{
+    QTest::addColumn<bool>("application"); // the mobile application's copy, else the mirror's
+    QTest::newRow("the diagnostic folder's mirror") << false;
+    QTest::newRow("the mobile application") << true;
+}
+
+// A copy is written under a name of ours, locked, beside its place; what a
+// killed copy left there goes with the next one, and nothing else does.
+void TestPackageInstall::copiesGoThroughATemporaryOfOurs()
+{
+    QFETCH(bool, application);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(application ? "usb/tavroMirun" : "d/sub");
+    // A killed copy's temporary, and the user's entries of like names.
+    write(target + "/.tavro-copy-Old001", "half");
+    write(target + "/qt_temp.AbCdEf", "the user's own");
+    write(target + "/.tavro-copy-mine/kept.txt", "kept");
+    QStringList made;
+    TemporaryLock::setMadeHook([&](const QString& path) { made << path; });
+    const auto restore = qScopeGuard([] { TemporaryLock::setMadeHook(TemporaryLock::MadeHook()); });
+    if (application) {
+        write(dir.filePath("Update/app.apk"), "PK new");
+        SoftItem app;
+        app.softId = 0;
+        app.type = 2;
+        CPackageInstaller::Device device;
+        device.kind = 2;
+        device.drive = dir.filePath("usb");
+        device.installRoot = dir.path();
+        CPackageInstaller installer;
+        installer.setPackageDeciphered(true);
+        QVERIFY2(installer.install(app, dir.filePath("Update/app.apk"), device), qPrintable(installer.errorText()));
+        QCOMPARE(entriesBelow(target), (QStringList{ ".tavro-copy-mine", ".tavro-copy-mine/kept.txt",
+                                                     "Tavro_Mirun.apk", "qt_temp.AbCdEf" }));
+    } else {
+        write(dir.filePath("c/a.txt"), "a");
+        write(dir.filePath("c/sub/b.txt"), "b");
+        QVERIFY(copyDirectory(QDir(dir.filePath("c")), QDir(dir.filePath("d")), true));
+        QCOMPARE(entriesBelow(target), (QStringList{ ".tavro-copy-mine", ".tavro-copy-mine/kept.txt", "b.txt",
+                                                     "qt_temp.AbCdEf" }));
+    }
+    QCOMPARE(made.size(), application ? 1 : 2);
+    for (const QString& path : qAsConst(made))
+        QVERIFY2(StaleTemporaries::hasShape(QFileInfo(path).fileName(), ".tavro-copy-*"), qPrintable(path));
+    QCOMPARE(made.last(), target + '/' + QFileInfo(made.last()).fileName());
 }
 
 void TestPackageInstall::copyNeedsTheTargetParent()

@@ -3,6 +3,8 @@
 // never written with a cut path, and nothing goes through an "Update" that
 // is a symbolic link.
 #include "cmyqhttp.h"
+#include "cpackagecipher.h"
+#include "crc4.h"
 #include "downloadfixture.h"
 #include "installrecord.h"
 #include "installroot.h"
@@ -10,11 +12,13 @@
 #include "packageholder.h"
 #include "packagestore.h"
 #include "staletemporaries.h"
+#include "temporarylock.h"
 #include "updatelink.h"
 #include "machineskip.h"
 
 #include "downloadtiming.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTranslator>
@@ -48,6 +52,15 @@ private slots:
     void fileThatTookTheNameStays();
     void killedWhileSettling_data();
     void killedWhileSettling();
+    void killedWhileDeciphering_data();
+    void killedWhileDeciphering();
+    void decipheredInPlaceAsTheCipherDoes_data();
+    void decipheredInPlaceAsTheCipherDoes();
+    void unrecordedPackageGoes();
+    void fileTakingTheNameMidReclaimStays_data();
+    void fileTakingTheNameMidReclaimStays();
+    void changedPackageStays_data();
+    void changedPackageStays();
     void killedWhileReclaiming_data();
     void killedWhileReclaiming();
     void foreignMarkersStay_data();
@@ -58,6 +71,7 @@ private slots:
     void placeholderOfAKilledKeep();
     void liveMarkerSparesItsName();
     void markerInTheMakingIsNotReclaimed();
+    void emptyMarkerOfAKilledRunGoes();
     void heldFolderFailsTheKeep_data();
     void heldFolderFailsTheKeep();
     void stopEndsTheWaitForTheFolder();
@@ -420,6 +434,234 @@ void TestPackageStore::killedWhileSettling()
         QCOMPARE(Environment::read(package), QByteArray("kept"));
 }
 
+namespace {
+
+const QByteArray KeeperKey = QByteArrayLiteral("packagekeeper's key");
+
+// content as the download service enciphers it (packagekeeper's key).
+QByteArray encipheredForm(const QByteArray& content)
+{
+    QByteArray bytes = content;
+    CRC4 rc4;
+    rc4.setKey(KeeperKey);
+    rc4.process(bytes.data(), bytes.size());
+    return bytes + CPackageCipher::Trailer;
+}
+
+} // namespace
+
+void TestPackageStore::killedWhileDeciphering_data()
+{
+    QTest::addColumn<int>("step"); // of deciphering, killed after it
+    QTest::addColumn<bool>("usersFile"); // the user puts a file in the package's place before the next batch
+    QTest::newRow("killed once the plain archive's file was made") << 1 << false;
+    QTest::newRow("killed once it was written whole") << 2 << false;
+    QTest::newRow("killed once the marker named it") << 3 << false;
+    QTest::newRow("killed once it took the package's place (installing)") << 4 << false;
+    QTest::newRow("deciphered, then the user's file in its place") << 4 << true;
+}
+
+void TestPackageStore::killedWhileDeciphering()
+{
+    QFETCH(int, step);
+    QFETCH(bool, usersFile);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    // Large enough to be read and written in several steps.
+    QByteArray content = "PK the plain archive ";
+    const int size = int(CPackageCipher::BufferSize) * 2 + 77;
+    content.append(size - content.size(), 'z');
+    {
+        Keeper keeper({ "decipher", update, "keep.zip", "PK the plain archive ", QString::number(size),
+                        QString::number(step) });
+        QCOMPARE(keeper.line(), package);
+        QCOMPARE(keeper.line(), QStringLiteral("step %1").arg(step));
+        keeper.kill();
+    }
+    // The package is one form or the other, whole.
+    QCOMPARE(Environment::read(package), step == 4 ? content : encipheredForm(content));
+    if (usersFile) {
+        QVERIFY(QFile::remove(package));
+        QVERIFY(write(package, "the user's own"));
+    }
+    const QStringList reclaimed = PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
+    QCOMPARE(reclaimed, usersFile ? QStringList() : QStringList{ package });
+    // Nothing of the killed run is left, neither form nor its temporary.
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(entriesButMarkers(update), usersFile ? QStringList{ "keep.zip" } : QStringList());
+    if (usersFile)
+        QCOMPARE(Environment::read(package), QByteArray("the user's own"));
+}
+
+void TestPackageStore::decipheredInPlaceAsTheCipherDoes_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<int>("outcome");
+    const QByteArray plain = "PK plain archive bytes";
+    QTest::newRow("enciphered, marked") << encipheredForm(plain) << true << int(CPackageCipher::Deciphered);
+    QTest::newRow("enciphered, kept without a marker") << encipheredForm(plain) << false
+                                                        << int(CPackageCipher::Deciphered);
+    QTest::newRow("plain, marked") << plain << true << int(CPackageCipher::NotEnciphered);
+    QTest::newRow("the trailer alone") << QByteArray(CPackageCipher::Trailer) << true << int(CPackageCipher::Deciphered);
+}
+
+void TestPackageStore::decipheredInPlaceAsTheCipherDoes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, marked);
+    QFETCH(int, outcome);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    // The same bytes deciphered by the cipher itself, elsewhere.
+    QTemporaryDir elsewhere;
+    const QString reference = elsewhere.filePath("keep.zip");
+    QVERIFY(write(reference, stored));
+    QFile::setPermissions(reference, QFile::ReadOwner | QFile::ReadUser);
+    QString why;
+    QCOMPARE(int(CPackageCipher::decryptPackage(reference, KeeperKey, &why)), outcome);
+
+    QVERIFY(write(update + "/.tavro-download-Abc123", stored));
+    QFile::setPermissions(update + "/.tavro-download-Abc123", QFile::ReadOwner | QFile::ReadUser);
+    PackageStore::Keeping keeping;
+    const QString path = PackageStore::keep(update + "/.tavro-download-Abc123", update, "keep.zip", &why,
+                                            marked ? &keeping : nullptr);
+    QCOMPARE(path, update + "/keep.zip");
+    QList<int> steps;
+    PackageStore::Limits limits;
+    limits.deciphering = [&](int done) { steps << done; };
+    PackageStore::setLimits(limits);
+    QCOMPARE(int(PackageStore::decipher(path, &keeping, &why, &KeeperKey)), outcome);
+    QCOMPARE(Environment::read(path), Environment::read(reference));
+    QCOMPARE(QFile::permissions(path), QFile::permissions(reference));
+    const bool deciphered = outcome == CPackageCipher::Deciphered;
+    QCOMPARE(steps, marked && deciphered ? QList<int>({ 1, 2, 3, 4 }) : QList<int>());
+    // The marker names both forms; nothing else is left beside the package.
+    QCOMPARE(entriesButMarkers(update), QStringList{ "keep.zip" });
+    if (marked) {
+        PackageStore::Mark mark;
+        QVERIFY(PackageStore::readMark(Environment::read(update + '/' + markers(update).value(0)), &mark));
+        QCOMPARE(mark.leaf, QString("keep.zip"));
+        QCOMPARE(mark.file.size, qint64(stored.size()));
+        QCOMPARE(mark.file.md5, QCryptographicHash::hash(stored, QCryptographicHash::Md5));
+        const QByteArray plain = Environment::read(path);
+        QCOMPARE(mark.plain.size, deciphered ? qint64(plain.size()) : qint64(-1));
+        if (deciphered)
+            QCOMPARE(mark.plain.md5, QCryptographicHash::hash(plain, QCryptographicHash::Md5));
+        // Read back as written.
+        PackageStore::Mark again;
+        QVERIFY(PackageStore::readMark(PackageStore::markText(mark), &again));
+        QCOMPARE(again.plain, mark.plain);
+    }
+    keeping.release();
+    QCOMPARE(markers(update), QStringList());
+}
+
+void TestPackageStore::unrecordedPackageGoes()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    QVERIFY(write(update + "/.tavro-download-Abc123", "kept"));
+    QString why;
+    PackageStore::Keeping keeping;
+    const QString path = PackageStore::keep(update + "/.tavro-download-Abc123", update, "keep.zip", &why, &keeping);
+    QCOMPARE(path, update + "/keep.zip");
+    // Not installed, and its record cannot be written: nothing would ever
+    // name it, now or after the program ends.
+    QVERIFY(!PackageStore::settle(path, false, &keeping, [] { return false; }));
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(entriesButMarkers(update), QStringList());
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+}
+
+void TestPackageStore::fileTakingTheNameMidReclaimStays_data()
+{
+    QTest::addColumn<QByteArray>("users");
+    QTest::newRow("of the package's size") << QByteArray("mine");
+    QTest::newRow("of another size") << QByteArray("the user's own");
+}
+
+// A file that takes the package's name after the reclaim judged the
+// package and before it moves it aside is not the package: it stays.
+void TestPackageStore::fileTakingTheNameMidReclaimStays()
+{
+    QFETCH(QByteArray, users);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    {
+        PackageHolder killed(update, "kept");
+        QCOMPARE(killed.path, package);
+    }
+    PackageStore::Limits limits;
+    limits.reclaiming = [&](int step) {
+        if (step != 1)
+            return;
+        QVERIFY(write(update + "/mine.tmp", users));
+        QCOMPARE(::rename(QFile::encodeName(update + "/mine.tmp").constData(), QFile::encodeName(package).constData()),
+                 0);
+    };
+    PackageStore::setLimits(limits);
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(entriesButMarkers(update), QStringList{ "keep.zip" });
+    QCOMPARE(Environment::read(package), users);
+    QCOMPARE(markers(update), QStringList());
+}
+
+void TestPackageStore::changedPackageStays_data()
+{
+    QTest::addColumn<bool>("whileRead"); // else once read whole
+    QTest::newRow("changed while its digest is read") << true;
+    QTest::newRow("changed after its digest is read") << false;
+}
+
+// A killed run's package that someone changes while or after the reclaim
+// reads its digest is no longer the package marked: it stays as changed.
+void TestPackageStore::changedPackageStays()
+{
+    QFETCH(bool, whileRead);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    // More than one piece of the digest's reading.
+    const int size = 3 << 19;
+    {
+        Keeper keeper({ "decipher", update, "keep.zip", "PK plain", QString::number(size), "4" });
+        QCOMPARE(keeper.line(), package);
+        QCOMPARE(keeper.line(), QString("step 4"));
+        keeper.kill();
+    }
+    QByteArray changed = Environment::read(package);
+    QCOMPARE(changed.size(), size);
+    changed[0] = 'X';
+    bool done = false;
+    PackageStore::Limits limits;
+    limits.digesting = [&](qint64 read) {
+        if (done || (whileRead ? read <= 0 || read >= size : read != -1))
+            return;
+        done = true;
+        QFile f(package);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.write("X", 1) == 1);
+    };
+    PackageStore::setLimits(limits);
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QVERIFY(done);
+    QCOMPARE(Environment::read(package), changed);
+    // Read again, it is a file that took the name: it stays, and its
+    // marker goes.
+    PackageStore::setLimits(PackageStore::Limits());
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(Environment::read(package), changed);
+    QCOMPARE(entriesButMarkers(update), QStringList{ "keep.zip" });
+    QCOMPARE(markers(update), QStringList());
+}
+
 void TestPackageStore::killedWhileReclaiming_data()
 {
     QTest::addColumn<int>("step"); // of removing the package, killed after it
@@ -683,6 +925,29 @@ void TestPackageStore::markerInTheMakingIsNotReclaimed()
     keeper.kill();
     PackageStore::setLimits(PackageStore::Limits());
     QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList{ update + "/keep.zip" });
+}
+
+void TestPackageStore::emptyMarkerOfAKilledRunGoes()
+{
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    // A user's files of a marker's exact shape: one with content, and an
+    // empty one that another program holds.
+    QVERIFY(write(update + "/.tavro-keeping-Mine01", "my notes"));
+    QVERIFY(write(update + "/.tavro-keeping-Held01", ""));
+    const TemporaryLock held(update + "/.tavro-keeping-Held01");
+    QVERIFY(held.isHeld());
+    {
+        // Killed once its marker exists, before anything is in it.
+        Keeper keeper({ "slowmark", update, "keep.zip", "kept" });
+        QCOMPARE(keeper.line(), QString("marker made"));
+        keeper.kill();
+    }
+    QCOMPARE(markers(update).size(), 3);
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
+    QCOMPARE(markers(update), (QStringList{ ".tavro-keeping-Held01", ".tavro-keeping-Mine01" }));
+    QCOMPARE(Environment::read(update + "/.tavro-keeping-Mine01"), QByteArray("my notes"));
 }
 
 void TestPackageStore::heldFolderFailsTheKeep_data()

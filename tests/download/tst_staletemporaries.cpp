@@ -40,6 +40,8 @@ class TestStaleTemporaries : public QObject
     Q_OBJECT
 private slots:
     void sweepsOnlyOurs();
+    void likeNamedEntriesStay_data();
+    void likeNamedEntriesStay();
     void entriesInUseStay_data();
     void entriesInUseStay();
     void madeEntriesAreLockedAtOnce_data();
@@ -50,33 +52,108 @@ void TestStaleTemporaries::sweepsOnlyOurs()
 {
     QTemporaryDir dir;
     const QString f = dir.path();
-    QVERIFY(QDir().mkpath(f + "/.tavro-install-old/Vehicles"));
-    QVERIFY(make(f + "/.tavro-install-old/Vehicles/INI_EN"));
-    QVERIFY(make(f + "/.tavro-unzip-old"));
-    QVERIFY(make(f + "/.tavro-download-old"));
+    // A killed installation's staging folder, stamped as it was made.
+    QVERIFY(QDir().mkpath(f + "/.tavro-install-Old001/Vehicles"));
+    QVERIFY(make(f + "/.tavro-install-Old001/Vehicles/INI_EN"));
+    QVERIFY(StaleTemporaries::makeStagingStamp(f + "/.tavro-install-Old001"));
+    // One killed before its stamp: still empty.
+    QVERIFY(QDir().mkpath(f + "/.tavro-install-Empty1"));
+    // A stamp whose folder went before it.
+    QVERIFY(StaleTemporaries::makeStagingStamp(f + "/.tavro-install-Gone01"));
+    // Killed before its stamp held anything: an empty folder and stamp.
+    QVERIFY(QDir().mkpath(f + "/.tavro-install-Empty2"));
+    QVERIFY(QFile(f + "/.tavro-install-Empty2.stamp").open(QIODevice::WriteOnly));
+    // An empty stamp does not vouch for a folder with something in it.
+    QVERIFY(QDir().mkpath(f + "/.tavro-install-User02"));
+    QVERIFY(make(f + "/.tavro-install-User02/mine.txt"));
+    QVERIFY(QFile(f + "/.tavro-install-User02.stamp").open(QIODevice::WriteOnly));
+    QVERIFY(make(f + "/.tavro-unzip-Old002"));
+    QVERIFY(make(f + "/.tavro-download-Old003"));
     QVERIFY(make(f + "/INI_EN"));
-    // A link of our name pointing elsewhere goes as a link; its target stays.
+    // A link of our name stays, and so does what it points at.
     QTemporaryDir elsewhere;
     QVERIFY(make(elsewhere.filePath("keep")));
-    QVERIFY(QFile::link(elsewhere.path(), f + "/.tavro-install-link"));
-    for (const char* old : { "/.tavro-install-old/Vehicles/INI_EN", "/.tavro-install-old/Vehicles",
-                             "/.tavro-install-old", "/.tavro-unzip-old", "/.tavro-download-old", "/INI_EN",
-                             "/.tavro-install-link" })
+    QVERIFY(QFile::link(elsewhere.path(), f + "/.tavro-install-Link01"));
+    for (const char* old : { "/.tavro-install-Old001/Vehicles/INI_EN", "/.tavro-install-Old001/Vehicles",
+                             "/.tavro-install-Old001", "/.tavro-unzip-Old002", "/.tavro-download-Old003", "/INI_EN",
+                             "/.tavro-install-Link01" })
         QVERIFY(age(f + old, 2 * 3600));
     QVERIFY(age(elsewhere.path(), 2 * 3600));
     // Nobody holds these, however young.
-    QVERIFY(QDir().mkpath(f + "/.tavro-install-young/Vehicles"));
-    QVERIFY(make(f + "/.tavro-unzip-young"));
+    QVERIFY(make(f + "/.tavro-unzip-Young1"));
 
-    const QStringList removed = StaleTemporaries::sweep(f, StaleTemporaries::installPatterns());
-    QCOMPARE(removed.size(), 5);
+    QStringList removed = StaleTemporaries::sweep(f, StaleTemporaries::installPatterns());
+    removed.sort();
+    QCOMPARE(removed, QStringList({ f + "/.tavro-install-Empty1", f + "/.tavro-install-Empty2",
+                                    f + "/.tavro-install-Empty2.stamp", f + "/.tavro-install-Gone01.stamp",
+                                    f + "/.tavro-install-Old001", f + "/.tavro-unzip-Old002",
+                                    f + "/.tavro-unzip-Young1" }));
     QCOMPARE(QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList({ ".tavro-download-old", "INI_EN" }));
+             QStringList({ ".tavro-download-Old003", ".tavro-install-Link01", ".tavro-install-User02",
+                           ".tavro-install-User02.stamp", "INI_EN" }));
     QVERIFY(QFile::exists(elsewhere.filePath("keep")));
 
     QCOMPARE(StaleTemporaries::sweep(f, StaleTemporaries::updateFolderPatterns()),
-             QStringList{ f + "/.tavro-download-old" });
+             QStringList{ f + "/.tavro-download-Old003" });
     QVERIFY(StaleTemporaries::sweep(QString(), StaleTemporaries::updateFolderPatterns()).isEmpty());
+}
+
+void TestStaleTemporaries::likeNamedEntriesStay_data()
+{
+    QTest::addColumn<bool>("update"); // in "Update", else beside a device folder's contents
+    QTest::addColumn<QString>("entry"); // a trailing "/" makes a folder, "->" a link, "|" a fifo
+    QTest::addColumn<QString>("inside");
+    QTest::newRow("a folder of a download's name") << true << ".tavro-download-dir/" << "my-report.txt";
+    QTest::newRow("a folder of a download's exact shape") << true << ".tavro-download-AbCdEf/" << "my-report.txt";
+    QTest::newRow("an empty folder of a download's exact shape") << true << ".tavro-download-AbCdEf/" << "";
+    QTest::newRow("a folder of an old-web download's name") << true << ".oldweb-dir.part/" << "kept.txt";
+    QTest::newRow("a file of an old-web download's name") << true << ".oldweb-notes.part" << "";
+    QTest::newRow("a longer name") << true << ".tavro-download-AbCdEfG" << "";
+    QTest::newRow("a link of a download's exact shape") << true << ".tavro-download-AbCdEf->" << "";
+    QTest::newRow("a fifo of a download's exact shape") << true << ".tavro-download-AbCdEf|" << "";
+    QTest::newRow("a staging folder's exact shape, no stamp") << false << ".tavro-install-AbCdEf/" << "kept.txt";
+    QTest::newRow("a staging folder's name") << false << ".tavro-install-mine/" << "kept.txt";
+    QTest::newRow("a file of a staging folder's shape") << false << ".tavro-install-AbCdEf" << "";
+    QTest::newRow("a half file's name") << false << ".tavro-unzip-notes" << "";
+    QTest::newRow("a stamp's name, not ours") << false << ".tavro-install-AbCdEf.stamp" << "";
+}
+
+void TestStaleTemporaries::likeNamedEntriesStay()
+{
+    QFETCH(bool, update);
+    QFETCH(QString, entry);
+    QFETCH(QString, inside);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(make(elsewhere.filePath("theirs")));
+    const bool folder = entry.endsWith('/');
+    const bool link = entry.endsWith("->");
+    const bool fifo = entry.endsWith('|');
+    const QString name = folder || fifo ? entry.chopped(1) : link ? entry.chopped(2) : entry;
+    const QString path = dir.filePath(name);
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+        if (!inside.isEmpty())
+            QVERIFY(make(path + '/' + inside));
+    } else if (link) {
+        QVERIFY(QFile::link(elsewhere.filePath("theirs"), path));
+    } else if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QVERIFY(make(path));
+    }
+    // Beside it, one of ours of the same kind goes.
+    const QString ours = dir.filePath(update ? ".tavro-download-Ours01" : ".tavro-unzip-Ours01");
+    QVERIFY(make(ours));
+    const QStringList patterns =
+        update ? StaleTemporaries::updateFolderPatterns() : StaleTemporaries::installPatterns();
+    QCOMPARE(StaleTemporaries::sweep(dir.path(), patterns), QStringList{ ours });
+    QVERIFY(QFileInfo(path).isSymLink() || QFileInfo::exists(path));
+    if (!inside.isEmpty())
+        QVERIFY(QFileInfo::exists(path + '/' + inside));
+    QVERIFY(QFileInfo::exists(elsewhere.filePath("theirs")));
+    // Nor does a second sweep take it.
+    QCOMPARE(StaleTemporaries::sweep(dir.path(), patterns), QStringList());
 }
 
 void TestStaleTemporaries::entriesInUseStay_data()
@@ -84,11 +161,11 @@ void TestStaleTemporaries::entriesInUseStay_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("folder");
     QTest::addColumn<bool>("byWriter"); // locked through the writer's descriptor, which it then closes
-    QTest::newRow("staging folder") << ".tavro-install-live" << true << false;
-    QTest::newRow("half file") << ".tavro-unzip-live" << false << false;
-    QTest::newRow("half file, its writer's descriptor closed") << ".tavro-unzip-live" << false << true;
-    QTest::newRow("download") << ".tavro-download-live" << false << false;
-    QTest::newRow("old-web download") << ".oldweb-live.part" << false << false;
+    QTest::newRow("staging folder") << ".tavro-install-Live01" << true << false;
+    QTest::newRow("half file") << ".tavro-unzip-Live01" << false << false;
+    QTest::newRow("half file, its writer's descriptor closed") << ".tavro-unzip-Live01" << false << true;
+    QTest::newRow("download") << ".tavro-download-Live01" << false << false;
+    QTest::newRow("old-web download") << ".oldweb-Live01.part" << false << false;
 }
 
 void TestStaleTemporaries::entriesInUseStay()
@@ -99,6 +176,8 @@ void TestStaleTemporaries::entriesInUseStay()
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     QVERIFY(folder ? QDir().mkpath(path + "/sub") : make(path));
+    if (folder)
+        QVERIFY(StaleTemporaries::makeStagingStamp(path));
     // However old it looks, its lock says it is in use.
     QVERIFY(age(path, 2 * 3600));
     const QStringList patterns = StaleTemporaries::installPatterns() + StaleTemporaries::updateFolderPatterns();

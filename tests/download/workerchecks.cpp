@@ -175,12 +175,13 @@ void WorkerChecks::pathTooLongForTheRecordIsShown()
     LogCapture log(QtWarningMsg);
     QCOMPARE(runBatch({ item(Broken) }), reports({ "1:1 0:2" }) << endReport(false, 0));
     // The row and the log say so; no record with a cut path is written, and
-    // the package stays.
+    // the package, which nothing would name, goes.
     const QString why = installReason(0);
     QVERIFY2(why.contains("is not recorded") && why.contains("install folder") && why.contains(deep), qPrintable(why));
     QVERIFY(log.contains("is not recorded"));
     QVERIFY(!waitList().contains("<soft softId=\"" + QByteArray::number(item(Broken).softId) + "\">"));
-    QVERIFY(QFile::exists(env.update(serverName(Broken))));
+    QVERIFY(!QFile::exists(env.update(serverName(Broken))));
+    QCOMPARE(env.updateEntries(), QStringList());
 }
 
 void WorkerChecks::unreadableLengthFailsTheDownload_data()
@@ -248,7 +249,7 @@ void WorkerChecks::linkedUpdateFolder()
     // What a killed run would leave there: a refused folder keeps it, as it
     // keeps everything else (the batch's tidying never reaches it).
     if (QFileInfo(link.target()).isDir()) {
-        QFile stale(link.target() + "/.tavro-download-left");
+        QFile stale(link.target() + "/.tavro-download-Left01");
         QVERIFY(stale.open(QIODevice::WriteOnly));
     }
     const QStringList before = link.entries();
