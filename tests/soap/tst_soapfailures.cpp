@@ -1219,6 +1219,21 @@ void TestSoapFailures::workOfTheForm_data()
     QTest::newRow("ids nested in one value, each referred to once")
         << products("<note>" + referring + "</note>" + entry, "<multiRef id=\"v\">" + nested + "</multiRef>")
         << int(SOAP_EOM) << 0;
+    // Entries whose serials refer each to one of values nested in one
+    // another, each value's text cut at once by a reference to 0: the
+    // content of each, as it came, holds those within it and a long
+    // attribute, and is read anew for each, where the form and the texts
+    // read are a few bytes each.
+    QByteArray serials, values, closers;
+    for (int i = 0; i < 300; ++i) {
+        serials += "<productDTOs><serialNo href=\"#d" + QByteArray::number(i) + "\"/></productDTOs>";
+        values += "<v id=\"d" + QByteArray::number(i) + "\">&#0;t<a href=\"#none\">";
+        closers += "</a></v>";
+    }
+    QTest::newRow("serials of values nested in one another, read as they came")
+        << products(serials, "<multiRef>" + values + "<j z=\"" + QByteArray(20000, 'j') + "\"/>" + closers
+                                 + "</multiRef>")
+        << int(SOAP_EOM) << 0;
     // Entries whose ids one std::hash sends to one value.
     QByteArray colliding;
     for (const std::string &key : StdHashCollisions::keys(10, StdHashCollisions::markup()))

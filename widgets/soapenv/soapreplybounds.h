@@ -114,6 +114,7 @@ struct State
     bool unicode = true;
     ULONG64 formBase = 0;
     std::vector<const char *> read;
+    size_t contentBytesRead = 0;
     std::shared_ptr<struct soap> scratch;
 #if defined(RXWIDGETS_TEST_EXPORTS)
     // A context that is handed its replies as they came counts them as the
@@ -489,6 +490,15 @@ inline bool readContent(struct soap *soap, State *s, long content, char **p, int
     soap_destroy(x);
     soap_end(x);
     const SoapReplyForm::Span &span = s->contents[size_t(content)];
+    // The contents nest (each holds those within it), and the runtime alone
+    // reads no text within a text it read: read as they came, they take no
+    // more than the bytes kept, each once, charged before they are read.
+    if (span.length > s->raw.size() - s->contentBytesRead
+        || !SoapReplyBudget::chargeWork(soap, ULONG64(span.length))) {
+        soap->error = SOAP_EOM;
+        return false;
+    }
+    s->contentBytesRead += span.length;
     Input in;
     in.text = "<x>"
               + SoapReplyForm::contentAsWritten(std::string_view(s->raw).substr(span.at, span.length), s->unicode)
@@ -618,6 +628,7 @@ inline int beginReceive(struct soap *soap)
     s->raw = std::move(form.raw);
     s->unicode = form.unicode;
     s->read.assign(s->contents.size(), nullptr);
+    s->contentBytesRead = 0;
     // (The form's own memory, what it kept among it, is charged above.)
     if (!SoapReplyBudget::charge(soap, s->contents.size() * sizeof(char *)))
         return soap->error = SOAP_EOM;
@@ -667,6 +678,7 @@ inline int end(struct soap *soap, int result)
     s->contents = {};
     s->raw = std::string();
     s->read = {};
+    s->contentBytesRead = 0;
     s->scratch.reset();
     // Read whole, the reply ends as the runtime alone ends it: with an id
     // given twice where a value after the response repeats one a reader
