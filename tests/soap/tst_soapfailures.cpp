@@ -1025,6 +1025,13 @@ void TestSoapFailures::asTheRuntimeReads_data()
                                                                         "<x id=\"s\" xmlns:n=\"urn:n\">1</x>2"
                                                                         "</serialNo></productDTOs></return>"))
             << products << 0 << QByteArray("<x id=\"s\" xmlns:n=\"urn:n\">1</x>2");
+        // The form stops at a reference that runs into the next tag, where
+        // the runtime reads on (the tag is in the reference's name): the
+        // text before it is one the reply's end does not cut off.
+        QTest::newRow(v + "a text whose content is markup, then a reference that runs into a tag")
+            << envelope(responseElement("userLogin", "<return><code>0</code><token>" + markup
+                                                      + "</token><p>x&ab<c/></p></return>"))
+            << login << 0 << markupRead;
     }
     QTest::newRow("a fault's string whose content is markup")
         << fault11("f:Server", "").replace("<faultstring>maintenance</faultstring>",
