@@ -492,8 +492,9 @@ inline bool readContent(struct soap *soap, State *s, long content, char **p, int
     const SoapReplyForm::Span &span = s->contents[size_t(content)];
     // The contents nest (each holds those within it), and the runtime alone
     // reads no text within a text it read: read as they came, they take no
-    // more than the bytes kept, each once, charged before they are read.
-    if (span.length > s->raw.size() - s->contentBytesRead
+    // more than the bytes kept, each once (and the form's base of work, for
+    // a few texts within texts), charged before they are read.
+    if (span.length > s->raw.size() + SoapReplyForm::WorkBase - s->contentBytesRead
         || !SoapReplyBudget::chargeWork(soap, ULONG64(span.length))) {
         soap->error = SOAP_EOM;
         return false;
