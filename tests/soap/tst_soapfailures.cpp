@@ -1227,19 +1227,18 @@ void TestSoapFailures::workOfTheForm_data()
         << products("<note>" + referring + "</note>" + entry, "<multiRef id=\"v\">" + nested + "</multiRef>")
         << int(SOAP_EOM) << 0;
     // Entries whose serials refer each to one of values nested in one
-    // another, each value's text cut at once by a reference to 0: the
-    // content of each, as it came, holds those within it and a long
-    // attribute, and is read anew for each, where the form and the texts
-    // read are a few bytes each.
+    // another: the content of each, as it came, holds those within it and
+    // a long attribute, and was read anew for each, where the form writes
+    // each in a few bytes (the runtime alone misses them).
     QByteArray serials, values, closers;
     for (int i = 0; i < 300; ++i) {
         serials += "<productDTOs><serialNo href=\"#d" + QByteArray::number(i) + "\"/></productDTOs>";
-        values += "<v id=\"d" + QByteArray::number(i) + "\">&#0;t<a href=\"#none\">";
+        values += "<v id=\"d" + QByteArray::number(i) + "\">t<a href=\"#e\">";
         closers += "</a></v>";
     }
     QTest::newRow("serials of values nested in one another, read as they came")
         << products(serials, "<multiRef>" + values + "<j z=\"" + QByteArray(20000, 'j') + "\"/>" + closers
-                                 + "</multiRef>")
+                                 + "</multiRef><multiRef id=\"e\">1</multiRef>")
         << int(SOAP_EOM) << 0;
     // Entries whose ids one std::hash sends to one value.
     QByteArray colliding;
