@@ -387,6 +387,15 @@ std::vector<FormFamily> formFamilies()
          [](int bytes, Reader reader) { return nestedKeptTexts(bytes, reader, QByteArray()); }},
         {"nested-kept-cut", "the same, each value's text cut at once by a reference to 0",
          [](int bytes, Reader reader) { return nestedKeptTexts(bytes, reader, "&#0;"); }},
+        {"many-kept-texts", "records whose text is markup the form writes otherwise, each read as it came",
+         [](int bytes, Reader reader) {
+             const QByteArray text = "t<a id=\"q\"/>";
+             const QByteArray record = reader == Reader::Software
+                                           ? recordFor(reader, QByteArray(), "<softName>" + text + "</softName>")
+                                           : recordFor(reader, QByteArray())
+                                                 .replace("98651234", text);
+             return listFor(reader, fill(bytes - 1024, [&record](int) { return record; }));
+         }},
         {"colliding-ids", "records with ids of one std::hash value",
          [](int bytes, Reader reader) {
              const auto &keys = collidingKeys();
