@@ -396,6 +396,15 @@ std::vector<FormFamily> formFamilies()
                                                  .replace("98651234", text);
              return listFor(reader, fill(bytes - 1024, [&record](int) { return record; }));
          }},
+        {"deep-kept-texts", "a record's text of markup nested as deep as the reply allows, each level written otherwise",
+         [](int bytes, Reader reader) {
+             const QByteArray open = "t<a xmlns:z=\"urn:z\">";
+             const int levels = (bytes - 2048) / (open.size() + 4);
+             const QByteArray text = open.repeated(levels) + QByteArray("</a>").repeated(levels);
+             return listFor(reader, reader == Reader::Software
+                                        ? recordFor(reader, QByteArray(), "<softName>" + text + "</softName>")
+                                        : recordFor(reader, QByteArray()).replace("98651234", text));
+         }},
         {"colliding-ids", "records with ids of one std::hash value",
          [](int bytes, Reader reader) {
              const auto &keys = collidingKeys();
