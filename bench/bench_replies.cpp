@@ -326,6 +326,27 @@ const std::vector<std::string> &collidingKeys()
     return keys;
 }
 
+// Texts referring each to one of values nested in one another, with a long
+// attribute innermost: each value's content, as it came, holds all those
+// inside it and the attribute, where the form writes each copy in a few
+// bytes. lead opens each value's text.
+QByteArray nestedKeptTexts(int bytes, Reader reader, const QByteArray &lead)
+{
+    const int count = std::max(1, bytes / 1000);
+    const int junk = std::max(0, bytes - count * (110 + lead.size()) - 4096);
+    QByteArray refs, open, close;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray ref = "href=\"#d" + n(i) + "\"";
+        refs += reader == Reader::Software ? recordFor(reader, QByteArray(), "<softName " + ref + "/>")
+                                           : recordFor(reader, QByteArray())
+                                                 .replace("<serialNo>98651234</serialNo>", "<serialNo " + ref + "/>");
+        open += "<v id=\"d" + n(i) + "\">" + lead + "t<a href=\"#none\">";
+        close += "</a></v>";
+    }
+    return listFor(reader, refs,
+                   "<multiRef>" + open + "<j z=\"" + QByteArray(junk, 'j') + "\"/>" + close + "</multiRef>");
+}
+
 struct FormFamily
 {
     const char *name;
@@ -361,6 +382,28 @@ std::vector<FormFamily> formFamilies()
              nested += QByteArray("</a>").repeated(count);
              return listFor(reader, recordFor(reader, QByteArray(), "<note>" + refs + "</note>"),
                             "<multiRef id=\"v\">" + nested + "</multiRef>");
+         }},
+        {"nested-kept-texts", "texts referring each to one of values nested in one another, a long attribute innermost",
+         [](int bytes, Reader reader) { return nestedKeptTexts(bytes, reader, QByteArray()); }},
+        {"nested-kept-cut", "the same, each value's text cut at once by a reference to 0",
+         [](int bytes, Reader reader) { return nestedKeptTexts(bytes, reader, "&#0;"); }},
+        {"many-kept-texts", "records whose text is markup the form writes otherwise, each read as it came",
+         [](int bytes, Reader reader) {
+             const QByteArray text = "t<a id=\"q\"/>";
+             const QByteArray record = reader == Reader::Software
+                                           ? recordFor(reader, QByteArray(), "<softName>" + text + "</softName>")
+                                           : recordFor(reader, QByteArray())
+                                                 .replace("98651234", text);
+             return listFor(reader, fill(bytes - 1024, [&record](int) { return record; }));
+         }},
+        {"deep-kept-texts", "a record's text of markup nested as deep as the reply allows, each level written otherwise",
+         [](int bytes, Reader reader) {
+             const QByteArray open = "t<a xmlns:z=\"urn:z\">";
+             const int levels = (bytes - 2048) / (open.size() + 4);
+             const QByteArray text = open.repeated(levels) + QByteArray("</a>").repeated(levels);
+             return listFor(reader, reader == Reader::Software
+                                        ? recordFor(reader, QByteArray(), "<softName>" + text + "</softName>")
+                                        : recordFor(reader, QByteArray()).replace("98651234", text));
          }},
         {"colliding-ids", "records with ids of one std::hash value",
          [](int bytes, Reader reader) {

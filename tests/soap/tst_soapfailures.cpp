@@ -1025,6 +1025,13 @@ void TestSoapFailures::asTheRuntimeReads_data()
                                                                         "<x id=\"s\" xmlns:n=\"urn:n\">1</x>2"
                                                                         "</serialNo></productDTOs></return>"))
             << products << 0 << QByteArray("<x id=\"s\" xmlns:n=\"urn:n\">1</x>2");
+        // The form stops at a reference that runs into the next tag, where
+        // the runtime reads on (the tag is in the reference's name): the
+        // text before it is one the reply's end does not cut off.
+        QTest::newRow(v + "a text whose content is markup, then a reference that runs into a tag")
+            << envelope(responseElement("userLogin", "<return><code>0</code><token>" + markup
+                                                      + "</token><p>x&ab<c/></p></return>"))
+            << login << 0 << markupRead;
     }
     QTest::newRow("a fault's string whose content is markup")
         << fault11("f:Server", "").replace("<faultstring>maintenance</faultstring>",
@@ -1218,6 +1225,20 @@ void TestSoapFailures::workOfTheForm_data()
     nested += QByteArray("</a>").repeated(3000);
     QTest::newRow("ids nested in one value, each referred to once")
         << products("<note>" + referring + "</note>" + entry, "<multiRef id=\"v\">" + nested + "</multiRef>")
+        << int(SOAP_EOM) << 0;
+    // Entries whose serials refer each to one of values nested in one
+    // another: the content of each, as it came, holds those within it and
+    // a long attribute, and was read anew for each, where the form writes
+    // each in a few bytes (the runtime alone misses them).
+    QByteArray serials, values, closers;
+    for (int i = 0; i < 300; ++i) {
+        serials += "<productDTOs><serialNo href=\"#d" + QByteArray::number(i) + "\"/></productDTOs>";
+        values += "<v id=\"d" + QByteArray::number(i) + "\">t<a href=\"#e\">";
+        closers += "</a></v>";
+    }
+    QTest::newRow("serials of values nested in one another, read as they came")
+        << products(serials, "<multiRef>" + values + "<j z=\"" + QByteArray(20000, 'j') + "\"/>" + closers
+                                 + "</multiRef><multiRef id=\"e\">1</multiRef>")
         << int(SOAP_EOM) << 0;
     // Entries whose ids one std::hash sends to one value.
     QByteArray colliding;

@@ -78,6 +78,14 @@ namespace Detail {
 
 using Clock = std::chrono::steady_clock;
 
+// What a context of our own reads: the contents read as they came, one
+// after another, from where the last one ended.
+struct Input
+{
+    std::string text;
+    size_t at = 0;
+};
+
 struct State
 {
     size_t (*recv)(struct soap *, char *, size_t) = nullptr;
@@ -114,7 +122,11 @@ struct State
     bool unicode = true;
     ULONG64 formBase = 0;
     std::vector<const char *> read;
+    size_t contentBytesRead = 0;
     std::shared_ptr<struct soap> scratch;
+    Input scratchInput;
+    bool scratchOpen = false; // it reads on, each content after the last
+    unsigned scratchReads = 0; // since it began
 #if defined(RXWIDGETS_TEST_EXPORTS)
     // A context that is handed its replies as they came counts them as the
     // runtime receives them.
@@ -449,12 +461,6 @@ inline long contentAt(struct soap *soap)
     return found != s->texts.end() && found->at == at ? long(found->content) : -1;
 }
 
-struct Input
-{
-    std::string text;
-    size_t at = 0;
-};
-
 inline size_t fromInput(struct soap *soap, char *buffer, size_t length)
 {
     Input *in = static_cast<Input *>(soap->user);
@@ -463,6 +469,10 @@ inline size_t fromInput(struct soap *soap, char *buffer, size_t length)
     in->at += n;
     return n;
 }
+
+// Texts a context of our own reads, one after another, before it lets go
+// of what it made for them: a few KB of its allocations at most.
+constexpr unsigned ScratchReads = 64;
 
 // The runtime's own reading of a kept content as a text, by a context of
 // its own in the mode of the call's: false, with its error in the call's
@@ -486,26 +496,57 @@ inline bool readContent(struct soap *soap, State *s, long content, char **p, int
         }
     }
     struct soap *x = s->scratch.get();
-    soap_destroy(x);
-    soap_end(x);
     const SoapReplyForm::Span &span = s->contents[size_t(content)];
-    Input in;
-    in.text = "<x>"
-              + SoapReplyForm::contentAsWritten(std::string_view(s->raw).substr(span.at, span.length), s->unicode)
-              + "</x>";
-    const soap_mode kept = SOAP_C_UTFSTRING | SOAP_C_MBSTRING | SOAP_ENC_LATIN;
-    x->imode = x->omode = x->mode = (soap->mode & kept) | SOAP_ENC_XML;
-    x->namespaces = soap->namespaces;
-    x->frecv = fromInput;
-    x->user = &in;
-    char *text = nullptr;
-    if (soap_begin_recv(x) || !soap_instring(x, "x", &text, nullptr, 0, flag, minlen, maxlen, pattern)) {
-        soap->error = x->error ? x->error : SOAP_EOM;
-        x->user = nullptr;
+    // The contents nest (each holds those within it), and the runtime alone
+    // reads no text within a text it read: read as they came, they take no
+    // more than the bytes kept, each once (and the form's base of work, for
+    // a few texts within texts), charged before they are read.
+    if (span.length > s->raw.size() + SoapReplyForm::WorkBase - s->contentBytesRead
+        || !SoapReplyBudget::chargeWork(soap, ULONG64(span.length))) {
+        soap->error = SOAP_EOM;
         return false;
     }
-    x->user = nullptr;
+    s->contentBytesRead += span.length;
+    // One reading goes on from content to content: a reading begun anew
+    // for each (its tables cleared) cost many times a short text. What the
+    // reading holds is within the bytes kept.
+    Input &in = s->scratchInput;
+    in.text.erase(0, in.at);
+    in.at = 0;
+    in.text += "<x>";
+    in.text += SoapReplyForm::contentAsWritten(std::string_view(s->raw).substr(span.at, span.length), s->unicode);
+    in.text += "</x>";
+    const auto restart = [s, x] {
+        s->scratchOpen = false;
+        s->scratchReads = 0;
+        s->scratchInput = Input();
+        soap_destroy(x);
+        soap_end(x);
+    };
+    if (!s->scratchOpen) {
+        const soap_mode kept = SOAP_C_UTFSTRING | SOAP_C_MBSTRING | SOAP_ENC_LATIN;
+        x->imode = x->omode = x->mode = (soap->mode & kept) | SOAP_ENC_XML;
+        x->namespaces = soap->namespaces;
+        x->frecv = fromInput;
+        x->user = &in;
+        if (soap_begin_recv(x)) {
+            soap->error = x->error ? x->error : SOAP_EOM;
+            restart();
+            return false;
+        }
+        s->scratchOpen = true;
+    }
+    char *text = nullptr;
+    if (!soap_instring(x, "x", &text, nullptr, 0, flag, minlen, maxlen, pattern)) {
+        soap->error = x->error ? x->error : SOAP_EOM;
+        restart();
+        return false;
+    }
     *p = soap_strdup(soap, text ? text : "");
+    // A reading that left some of its content unread begins anew, and so
+    // does one every ScratchReads texts: what it holds is let go.
+    if (in.at != in.text.size() || x->bufidx != x->buflen || ++s->scratchReads >= ScratchReads)
+        restart();
     if (!*p) {
         soap->error = SOAP_EOM;
         return false;
@@ -618,6 +659,7 @@ inline int beginReceive(struct soap *soap)
     s->raw = std::move(form.raw);
     s->unicode = form.unicode;
     s->read.assign(s->contents.size(), nullptr);
+    s->contentBytesRead = 0;
     // (The form's own memory, what it kept among it, is charged above.)
     if (!SoapReplyBudget::charge(soap, s->contents.size() * sizeof(char *)))
         return soap->error = SOAP_EOM;
@@ -667,7 +709,11 @@ inline int end(struct soap *soap, int result)
     s->contents = {};
     s->raw = std::string();
     s->read = {};
+    s->contentBytesRead = 0;
     s->scratch.reset();
+    s->scratchInput = Detail::Input();
+    s->scratchOpen = false;
+    s->scratchReads = 0;
     // Read whole, the reply ends as the runtime alone ends it: with an id
     // given twice where a value after the response repeats one a reader
     // referred to, with an id missing where a reader took a reference to

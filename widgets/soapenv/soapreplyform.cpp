@@ -555,6 +555,10 @@ public:
     {
         try {
             m_stop = readDocument();
+            // The contents of elements read whole before the place the
+            // runtime meets itself: it reads them before it gets there.
+            if (m_stop == Stop::Fault)
+                keepPending();
         } catch (const Stopped &) {
             m_stop = m_meter.error() == SOAP_EOF ? Stop::Expired : Stop::Refused;
         }
@@ -1188,10 +1192,16 @@ private:
                                         open.record});
             spend(sizeof(Pending));
         }
-        if (depth != 2 || m_pending.empty())
+        if (depth == 2)
+            keepPending();
+    }
+
+    // The contents waiting to be kept: the outermost copied once, the
+    // others found in it (each comes after what it holds).
+    void keepPending()
+    {
+        if (m_pending.empty())
             return;
-        // The outermost copied once, the others found in it (each comes
-        // after what it holds).
         const std::size_t n = m_pending.size();
         std::vector<uint32_t> owner(n), rawAt(n);
         for (std::size_t k = n, current = n; k-- > 0;) {

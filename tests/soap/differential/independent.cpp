@@ -113,6 +113,8 @@ Independent readIndependently(const Http &http, qint64 budget)
             const Open o = stack.takeLast();
             if (!o.id.isNull() && !sizes.contains(o.id))
                 sizes.insert(o.id, reader.characterOffset() - o.at);
+            if (!o.id.isNull() && !within().isNull())
+                ind.valuesWithinValues += reader.characterOffset() - o.at;
         }
         const qint64 at = before;
         before = reader.characterOffset();

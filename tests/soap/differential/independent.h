@@ -49,6 +49,8 @@ struct Independent
     // elements a call reads or not), loop, or write out more than half the
     // reply's budget.
     bool expandsPastBudget = false;
+    // The bytes of the elements with ids within others with ids.
+    qint64 valuesWithinValues = 0;
     // Where Qt's reader finds no XML: the most blank-separated words between
     // one '<' and the next, a bound on the attributes of one tag however a
     // reader splits them.

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "soapreplyform.h"
+
 #include <stdsoap2.h>
 
 namespace Differential {
@@ -113,7 +115,9 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
     // Ids alike up to what the runtime keeps of them are one id to the form
     // as to the runtime (SOAP_DUPLICATE_ID where it reads them).
     if (b.error == SOAP_MISSING_ID && ind.xml && ind.everyReferenceHasId)
-        return allow(n.error == SOAP_OK || (n.error == SOAP_DUPLICATE_ID && ind.idsAlikeAsCut), Missed);
+        return allow(n.error == SOAP_OK || (n.error == SOAP_DUPLICATE_ID && ind.idsAlikeAsCut)
+                         || (n.error == SOAP_EOM && ind.valuesWithinValues > qint64(SoapReplyForm::WorkBase)),
+                     Missed);
     if (b.error == SOAP_HREF && ind.xml && ind.everyReferenceHasId)
         return allow(n.error == SOAP_OK, OtherType);
     if (!ind.xml && notXmlError(b.error) && !b.serverFault)

@@ -46,7 +46,10 @@ enum Excuse {
     // The runtime alone misses a value the reply holds (SOAP_MISSING_ID while
     // every reference names an id of the reply: it looks a value up by its
     // id only for types it reads on their own, not TavroDiag's texts); the
-    // form reads it.
+    // form reads it, or, where values with ids stand within others (more
+    // than the form's base of work of them), refuses it as too much
+    // (SOAP_EOM): texts read as they came within texts read so pass the
+    // bytes it kept.
     Missed,
     // The runtime alone finds a value of another type where a reference
     // leads (SOAP_HREF) while every reference names an id of the reply; the
