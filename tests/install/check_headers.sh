@@ -17,7 +17,7 @@ trap 'rm -rf "$WORK"' EXIT
 export CXX CFLAGS WORK
 # Each name reaches the inner shell as its argument, never as script text.
 # shellcheck disable=SC2086,SC2016
-printf '%s\n' $HEADERS | xargs -P "$(nproc)" -I{} sh -c '
+printf '%s\n' $HEADERS | xargs -P "${JOBS:-$(nproc)}" -I{} sh -c '
     printf "#include <RXWidgets/%s>\n" "$1" |
         $CXX -std=c++17 -fPIC -fsyntax-only -x c++ $CFLAGS - > "$WORK/$1.log" 2>&1 ||
         { echo "FAIL: $1 does not compile on its own:"; cat "$WORK/$1.log"; }' sh {} > "$WORK/all.log"
