@@ -19,6 +19,7 @@
 # by default, medians reported; OLDWEB_ONLY=1 runs part 6 alone)
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 ROUNDS=${1:-5}
 BUILD_DIR=${BUILD_DIR:-build}
 
@@ -32,7 +33,7 @@ if [ -n "$need" ]; then
 fi
 
 scripts/configure "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j3 --target standin bench_download bench_rc4 >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$JOBS" --target standin bench_download bench_rc4 >/dev/null
 BIN=$(pwd)/$BUILD_DIR/bin
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavro-bench-XXXXXX")

@@ -5,13 +5,14 @@
 # Usage: bench/rc4-vs-openssl.sh [MB]   (default 200; builds what it runs)
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 BUILD_DIR=${BUILD_DIR:-build}
 command -v openssl >/dev/null 2>&1 || {
     echo "installing: openssl"
     scripts/install-deps --quiet openssl >/dev/null
 }
 scripts/configure "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j3 --target bench_rc4 >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$JOBS" --target bench_rc4 >/dev/null
 ours=$("$BUILD_DIR/bin/bench_rc4" "${1:-200}")
 echo "$ours"
 rate=$(echo "$ours" | sed -n 's/^rc4 key stream: \([0-9]*\) MB\/s of CPU time$/\1/p')

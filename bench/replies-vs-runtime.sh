@@ -7,12 +7,13 @@
 #   bench/replies-vs-runtime.sh [build folder]     default: build
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 BUILD=${1:-build}
 command -v valgrind >/dev/null 2>&1 || {
     echo "replies-vs-runtime: installing valgrind" >&2
     scripts/install-deps --quiet valgrind >/dev/null
 }
-cmake --build "$BUILD" --target bench_replies >/dev/null
+cmake --build "$BUILD" --parallel "$JOBS" --target bench_replies >/dev/null
 BENCH="$BUILD/bin/bench_replies"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

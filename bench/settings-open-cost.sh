@@ -5,6 +5,7 @@
 # Usage: bench/settings-open-cost.sh [rounds]   (default 50; builds what it runs)
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 BUILD_DIR=${BUILD_DIR:-build}
 command -v valgrind >/dev/null 2>&1 || {
     echo "installing: valgrind"
@@ -12,7 +13,7 @@ command -v valgrind >/dev/null 2>&1 || {
 }
 rounds=${1:-50}
 scripts/configure "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j3 --target bench_settings_open >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$JOBS" --target bench_settings_open >/dev/null
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --toggle-collect=settings_open_and_write \

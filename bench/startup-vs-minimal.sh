@@ -17,6 +17,7 @@
 # IDLE_MS (default 3000) is the idle time before the memory is read.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 ROUNDS=${1:-9}
 BUILD_DIR=${BUILD_DIR:-build}
 IDLE_MS=${IDLE_MS:-3000}
@@ -33,7 +34,7 @@ if [ -n "$need" ]; then
 fi
 
 scripts/configure "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j3 --target TavroDiag bench_minimal_window >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$JOBS" --target TavroDiag bench_minimal_window >/dev/null
 BIN=$(pwd)/$BUILD_DIR/bin
 PROGRAM=$(realpath "${PROGRAM:-$BIN/TavroDiag}")
 MINIMAL=$BIN/bench_minimal_window

@@ -1,7 +1,8 @@
 #!/bin/sh
 # scripts/install-deps while another program holds the package manager's
-# lock: it says so once and waits for it, within its bound; any other
-# failure ends it at once. The package manager is faked on PATH.
+# lock: it says so once and waits for it, within its bound, showing the
+# package manager's complaints about the lock once; any other failure ends
+# it at once. The package manager is faked on PATH.
 #   install_deps_lock.sh <source folder>
 set -eu
 SRC=$1
@@ -72,6 +73,11 @@ grep -q "(held by process 4242 (unattended-upgr)); waiting for it, up to 60 s" "
 [ "$(calls frees)" = 5 ] || fail "apt-get ran $(calls frees) times, expected 3 locked + update + install"
 tail -n 1 "$WORK/frees/calls" | grep -q "^install .*tavro-missing-pkg" || fail "the package was not installed"
 grep -q "apt-get's own line" "$WORK/frees.out" || fail "apt-get's output was not shown"
+# The package manager's complaints about the lock: once, not at every poll.
+for line in "Could not get lock" "Unable to lock directory" "Reading package lists"; do
+    n=$(cat "$WORK/frees.out" "$WORK/frees.err" | grep -c "$line" || true)
+    [ "$n" = 1 ] || fail "'$line' was shown $n times over three polls, expected once"
+done
 
 # A lock that stays held ends the wait at its bound, saying so.
 run held 1000 1

@@ -61,11 +61,26 @@ sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*(<Q[A-Za-z0-9_/]*>).*/#i
     done < "$WORK/headers"
 } > "$WORK/all.cpp"
 DEFINES="-DRXWIDGETS_LIBRARY -DRXPLATFORMCOMMON_LIBRARY"
+# CHECK_EXPORTS_PCH_DIR: a folder of the caller's where the precompiled Qt
+# headers are kept for its next checks (one after another), by what they
+# hold and how they were built (each refers to the header it was built
+# from, which stays beside it).
+QTH=$WORK/qt.h
+if [ -n "${CHECK_EXPORTS_PCH_DIR:-}" ]; then
+    mkdir -p "$CHECK_EXPORTS_PCH_DIR" || fail "cannot make $CHECK_EXPORTS_PCH_DIR"
+    key=$( { cat "$WORK/qt.h"; echo "$DEFINES $QT_CFLAGS"; clang++ --version; } | cksum | tr ' ' '-')
+    QTH=$CHECK_EXPORTS_PCH_DIR/qt-$key.h
+fi
+PCH=$QTH.pch
+if [ ! -f "$PCH" ]; then
+    [ "$QTH" = "$WORK/qt.h" ] || cp "$WORK/qt.h" "$QTH" || fail "cannot write $QTH"
+    # shellcheck disable=SC2086
+    clang++ -std=c++17 -fPIC -x c++-header $DEFINES $QT_CFLAGS "$QTH" -o "$WORK/qt.pch.new" 2> "$WORK/clang.log" \
+        || { cat "$WORK/clang.log" >&2; fail "clang++ cannot read the Qt headers the headers include"; }
+    mv "$WORK/qt.pch.new" "$PCH" || fail "cannot keep $PCH"
+fi
 # shellcheck disable=SC2086
-clang++ -std=c++17 -fPIC -x c++-header $DEFINES $QT_CFLAGS "$WORK/qt.h" -o "$WORK/qt.pch" 2> "$WORK/clang.log" \
-    || { cat "$WORK/clang.log" >&2; fail "clang++ cannot read the Qt headers the headers include"; }
-# shellcheck disable=SC2086
-{ clang++ -std=c++17 -fPIC -fsyntax-only $DEFINES -include-pch "$WORK/qt.pch" -I"$HEADERS" $QT_CFLAGS \
+{ clang++ -std=c++17 -fPIC -fsyntax-only $DEFINES -include-pch "$PCH" -I"$HEADERS" $QT_CFLAGS \
       -Xclang -ast-dump=json "$WORK/all.cpp" 2> "$WORK/clang.log"; echo $? > "$WORK/clang.rc"; } \
     | python3 "$HERE/declared_symbols.py" "$HEADERS" > "$WORK/declared" || fail "reading the AST"
 [ "$(cat "$WORK/clang.rc")" = 0 ] || { cat "$WORK/clang.log" >&2; fail "clang++ cannot read the headers"; }

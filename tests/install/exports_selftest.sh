@@ -33,8 +33,7 @@ RXWIDGETS_EXPORT int run(const QString& what);
 }
 #endif
 EOF
-clean_thing() {
-    cat > "$tmp/thing.cpp" << 'EOF'
+cat > "$tmp/thing.cpp" << 'EOF'
 #include "thing.h"
 #include <memory>
 #include <vector>
@@ -48,24 +47,38 @@ void Thing::act() { ++g_hook; }
 void Thing::setHook(int hook) { g_hook = hook; }
 int Tools::run(const QString& what) { return what.size() + g_hook; }
 EOF
-}
-# Compiled as the library is: hidden unless marked.
-build_thing() { # [extra flags]
-    "$moc" "$tmp/include/thing.h" -o "$tmp/moc_thing.cpp" || return 1
+# compile <object> <source> [flags]: compiled as the library is (hidden
+# unless marked), once for each object: the library's own sources stay the
+# same from plant to plant, each plant is a source of its own.
+compile() {
+    object=$1 source=$2
+    shift 2
+    [ ! -f "$tmp/$object" ] || return 0
     # shellcheck disable=SC2046
-    "$cxx" -std=c++17 -fPIC -shared -fvisibility=hidden -fvisibility-inlines-hidden -DRXWIDGETS_LIBRARY "$@" \
-        -I"$tmp/include" $(pkg-config --cflags Qt5Core) "$tmp/thing.cpp" "$tmp/moc_thing.cpp" \
+    "$cxx" -std=c++17 -fPIC -c -fvisibility=hidden -fvisibility-inlines-hidden "$@" \
+        $(pkg-config --cflags Qt5Core) "$source" -o "$tmp/$object"
+}
+# build_thing [flags]: the library, its sources compiled with the flags,
+# and the plant.
+build_thing() {
+    [ -f "$tmp/moc_thing.cpp" ] || "$moc" "$tmp/include/thing.h" -o "$tmp/moc_thing.cpp" || return 1
+    variant=$(printf '%s' "$*" | cksum | cut -d' ' -f1)
+    compile "thing-$variant.o" "$tmp/thing.cpp" -DRXWIDGETS_LIBRARY -I"$tmp/include" "$@" || return 1
+    compile "moc_thing-$variant.o" "$tmp/moc_thing.cpp" -DRXWIDGETS_LIBRARY -I"$tmp/include" "$@" || return 1
+    rm -f "$tmp/plant.o"
+    compile plant.o "$tmp/plant.cpp" || return 1
+    # shellcheck disable=SC2046
+    "$cxx" -shared "$tmp/thing-$variant.o" "$tmp/moc_thing-$variant.o" "$tmp/plant.o" \
         -o "$tmp/libthing.so" $(pkg-config --libs Qt5Core)
 }
 check_thing() {
     sh "$check" "$tmp/libthing.so" "$tmp/include" > "$tmp/out" 2>&1
 }
-# plant <name> <line for the source> [extra flags]: into the library $kind.
+# plant <name> <line for the plant's source> [extra flags]: into the library $kind.
 plant() {
     name=$1 line=$2
     shift 2
-    "clean_$kind"
-    echo "$line" >> "$tmp/$kind.cpp"
+    echo "$line" > "$tmp/plant.cpp"
     "build_$kind" "$@" || { echo "the planted library does not build: $name"; exit 1; }
     if "check_$kind"; then
         echo "not caught: $name"; cat "$tmp/out"; exit 1
@@ -73,10 +86,12 @@ plant() {
 }
 # passes_clean: the library $kind without a fault passes.
 passes_clean() {
-    "clean_$kind"
+    : > "$tmp/plant.cpp"
     "build_$kind" || { echo "the clean library does not build: $kind"; exit 1; }
     "check_$kind" || { echo "a clean library failed: $kind"; cat "$tmp/out"; exit 1; }
 }
+# The checks' own parse of Qt's headers is the same from plant to plant.
+export CHECK_EXPORTS_PCH_DIR="$tmp/pch"
 kind=thing
 moc=$(pkg-config --variable=host_bins Qt5Core)/moc
 [ -x "$moc" ] || { echo "no moc at $moc"; exit 1; }
@@ -123,10 +138,8 @@ cat > "$tmp/private/helper.h" << 'EOF2'
 HELPER_VISIBILITY int helperCount();
 #endif
 EOF2
-clean_private() {
-    cat > "$tmp/private.cpp" << 'EOF2'
+cat > "$tmp/private.cpp" << 'EOF2'
 #include "keeper.h"
-#include "helper.h"
 namespace {
 int g_count = 0;
 QString g_root;
@@ -135,13 +148,22 @@ int Keeper::count() { return g_count; }
 void Keeper::setCount(int count) { g_count = count; }
 QString Paths::map(const QString& path) { return g_root + path; }
 void Paths::setRoot(const QString& root) { g_root = root; }
-int helperCount() { return g_count; }
 EOF2
-}
-build_private() { # [extra flags]
+cat > "$tmp/helper.cpp" << 'EOF2'
+#include "helper.h"
+int helperCount() { return 1; }
+EOF2
+# build_private [flags]: the private library, its sources compiled with the
+# flags, and the plant.
+build_private() {
+    variant=$(printf '%s' "$*" | cksum | cut -d' ' -f1)
+    compile "private-$variant.o" "$tmp/private.cpp" -DRXPLATFORMCOMMON_LIBRARY -I"$tmp/private" "$@" || return 1
+    compile "helper-$variant.o" "$tmp/helper.cpp" -DRXPLATFORMCOMMON_LIBRARY -I"$tmp/private" "$@" || return 1
+    rm -f "$tmp/plant.o"
+    compile plant.o "$tmp/plant.cpp" || return 1
     # shellcheck disable=SC2046
-    "$cxx" -std=c++17 -fPIC -shared -fvisibility=hidden -fvisibility-inlines-hidden -DRXPLATFORMCOMMON_LIBRARY "$@" \
-        -I"$tmp/private" $(pkg-config --cflags Qt5Core) "$tmp/private.cpp" -o "$tmp/libprivate.so" $(pkg-config --libs Qt5Core)
+    "$cxx" -shared "$tmp/private-$variant.o" "$tmp/helper-$variant.o" "$tmp/plant.o" \
+        -o "$tmp/libprivate.so" $(pkg-config --libs Qt5Core)
 }
 check_private() {
     sh "$check" "$tmp/libprivate.so" "$tmp/private" RXCOMMON_EXPORT > "$tmp/out" 2>&1
