@@ -19,8 +19,6 @@ namespace {
 
 const int CopyChunk = 1 << 18;
 
-const QFile::Permissions OthersWrite = QFile::WriteGroup | QFile::WriteOther;
-
 bool copyTree(const QDir& source, const QDir& target, const QString* skipName, bool replace)
 {
     if (skipName && source.dirName().compare(*skipName, Qt::CaseInsensitive) == 0)

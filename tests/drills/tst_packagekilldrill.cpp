@@ -323,9 +323,9 @@ public:
             // Until the file system is on the folder or its program has
             // ended (the bound only keeps a hung program from holding the
             // test for ever).
-            QTest::qWaitFor([&] { return !mountedType(m_folder).isEmpty() || m_fuse.state() == QProcess::NotRunning; },
-                            120000);
-            ok = m_fuse.state() != QProcess::NotRunning;
+            const bool settled = QTest::qWaitFor(
+                [&] { return !mountedType(m_folder).isEmpty() || m_fuse.state() == QProcess::NotRunning; }, 120000);
+            ok = settled && m_fuse.state() != QProcess::NotRunning;
             if (!ok)
                 *why = QStringLiteral("mount.exfat-fuse did not mount %1 (%2)").arg(m_device, m_fuse.errorString());
         }
