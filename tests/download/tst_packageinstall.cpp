@@ -62,6 +62,10 @@ private slots:
 
 private:
     static void write(const QString& path, const QByteArray& bytes);
+    // The mobile application, and a device of its kind whose drive is usb/
+    // below dir, its install root dir.
+    static SoftItem mobileApplication();
+    static CPackageInstaller::Device mobileDevice(const QTemporaryDir& dir);
 };
 
 void TestPackageInstall::write(const QString& path, const QByteArray& bytes)
@@ -70,6 +74,23 @@ void TestPackageInstall::write(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+SoftItem TestPackageInstall::mobileApplication()
+{
+    SoftItem app;
+    app.softId = 0;
+    app.type = 2;
+    return app;
+}
+
+CPackageInstaller::Device TestPackageInstall::mobileDevice(const QTemporaryDir& dir)
+{
+    CPackageInstaller::Device device;
+    device.kind = 2;
+    device.drive = dir.filePath("usb");
+    device.installRoot = dir.path();
+    return device;
 }
 
 void TestPackageInstall::fileNameFromDisposition_data()
@@ -200,16 +221,10 @@ void TestPackageInstall::copiesGoThroughATemporaryOfOurs()
     const auto restore = qScopeGuard([] { TemporaryLock::setMadeHook(TemporaryLock::MadeHook()); });
     if (application) {
         write(dir.filePath("Update/app.apk"), "PK new");
-        SoftItem app;
-        app.softId = 0;
-        app.type = 2;
-        CPackageInstaller::Device device;
-        device.kind = 2;
-        device.drive = dir.filePath("usb");
-        device.installRoot = dir.path();
         CPackageInstaller installer;
         installer.setPackageDeciphered(true);
-        QVERIFY2(installer.install(app, dir.filePath("Update/app.apk"), device), qPrintable(installer.errorText()));
+        QVERIFY2(installer.install(mobileApplication(), dir.filePath("Update/app.apk"), mobileDevice(dir)),
+                 qPrintable(installer.errorText()));
         QCOMPARE(entriesBelow(target), (QStringList{ ".tavro-copy-mine", ".tavro-copy-mine/kept.txt",
                                                      "Tavro_Mirun.apk", "qt_temp.AbCdEf" }));
     } else {
@@ -267,13 +282,8 @@ void TestPackageInstall::mobileApplicationIsNotReplaced()
     QTemporaryDir dir;
     write(dir.filePath("Update/app.apk"), "PK new");
     write(dir.filePath("usb/tavroMirun/Tavro_Mirun.apk"), "old");
-    SoftItem app;
-    app.softId = 0;
-    app.type = 2;
-    CPackageInstaller::Device device;
-    device.kind = 2;
-    device.drive = dir.filePath("usb");
-    device.installRoot = dir.path();
+    const SoftItem app = mobileApplication();
+    const CPackageInstaller::Device device = mobileDevice(dir);
     CPackageInstaller installer;
     QVERIFY(!installer.install(app, dir.filePath("Update/app.apk"), device));
     QVERIFY(!installer.errorText().isEmpty());
@@ -295,13 +305,8 @@ void TestPackageInstall::mobileApplicationOnAFullDriveIsNamed()
         return true;
     });
     auto restore = qScopeGuard([] { CPackageInstaller::setFreeRoomHook(CPackageInstaller::FreeRoomHook()); });
-    SoftItem app;
-    app.softId = 0;
-    app.type = 2;
-    CPackageInstaller::Device device;
-    device.kind = 2;
-    device.drive = dir.filePath("usb");
-    device.installRoot = dir.path();
+    const SoftItem app = mobileApplication();
+    const CPackageInstaller::Device device = mobileDevice(dir);
     CPackageInstaller installer;
     QVERIFY(!installer.install(app, dir.filePath("Update/app.apk"), device));
     QVERIFY2(installer.errorText().contains("no space left on " + dir.filePath("usb")),
