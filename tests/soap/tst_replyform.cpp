@@ -495,20 +495,18 @@ void TestReplyForm::readOn_data()
     QTest::newRow("names as the runtime reads them")
         << envelope("<r><a:b:c/><:d/><e:/><xmlns:f/><1g/><-h/><i\"j/><k<l/></r>")
         << formEnvelope("<r><-:b:c/><-:d/><-:/><-:f/><1g/><-h/><i\"j/><k<l/></r>");
-    // Names the runtime looks up in its table written as the character it
-    // finds (0x7F where it finds none); one it reads past kept as it came.
+    // Names the runtime looks up in its table written in values as the
+    // character it finds (0x7F where it finds none), in texts as they came
+    // (a literal member keeps them so); one it reads past kept as it came.
     QTest::newRow("entities no declaration makes, and a '&' the runtime reads past")
-        << envelope("<r a=\"&nbsp;&foo;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>")
-        << formEnvelope("<r a=\"&#xA0;&#x7F;\"><t>a&#xA0;b&#xA9;&#x7F;c &#x7F;&#xZZ;&abcdefgh</t></r>");
+        << envelope("<r a=\"&nbsp;&foo;& b;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>")
+        << formEnvelope("<r a=\"&#xA0;&#x7F;&#x7F;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>");
     QTest::newRow("names of the runtime's table, in any case")
-        << envelope("<r a=\"&iexcl;&Agrave;&agrave;&NBSP;&yuml;&;&q;\"><t>&divide;&eth;&szlig;&LT;&nbsp\"x;</t></r>")
-        << formEnvelope("<r a=\"&#xA1;&#xC0;&#xC0;&#xA0;&#xFF;&#x7F;&#x7F;\"><t>&#xF7;&#xD0;&#xDF;&#x7F;&#xA0;</t></r>");
+        << envelope("<r a=\"&iexcl;&Agrave;&agrave;&NBSP;&yuml;&;&q;&nbsp'x;\"><t>&divide;&eth;&LT;</t></r>")
+        << formEnvelope("<r a=\"&#xA1;&#xC0;&#xC0;&#xA0;&#xFF;&#x7F;&#x7F;&#x7F;\"><t>&divide;&eth;&LT;</t></r>");
     QTest::newRow("the five of XML and numeric references as they came")
-        << envelope("<r a=\"&lt;&gt;&amp;&quot;&apos;&#161;\"><t>&lt;&gt;&amp;&quot;&apos;&#xA1;</t></r>")
-        << formEnvelope("<r a=\"&lt;&gt;&amp;&quot;&apos;&#161;\"><t>&lt;&gt;&amp;&quot;&apos;&#xA1;</t></r>");
-    QTest::newRow("names in markup among a text as they came")
-        << envelope("<r><t>&q;<![CDATA[&q;]]><!-- &q; --><?p &q;?>&q;</t></r>")
-        << formEnvelope("<r><t>&#x7F;<![CDATA[&q;]]><!-- &q; --><?p &q;?>&#x7F;</t></r>");
+        << envelope("<r a=\"&lt;&gt;&amp;&quot;&apos;&#161;\" b='&#xA1;'><t>&lt;&amp;&#xA1;</t></r>")
+        << formEnvelope("<r a=\"&lt;&gt;&amp;&quot;&apos;&#161;\" b='&#xA1;'><t>&lt;&amp;&#xA1;</t></r>");
     // The runtime reads seven bytes after a '&' for a reference: a quote
     // among them is the reference's, and the value ends at the next.
     QTest::newRow("a reference that takes the closing quote")
@@ -869,7 +867,7 @@ void TestReplyForm::namedReferences_data()
         names << n << n.toUpper() << n.toLower() << capital;
         // Past a '"' the runtime's comparison looks no further.
         if (n.size() < 6)
-            names << n + "\"";
+            names << n + "\"" << n + "'";
         names << n.left(n.size() - 1) << n + "x";
     }
     names << "" << "q" << "Q" << "x" << "-" << "*" << "\"" << "'" << "n*" << "nb*" << "*sp" << "nb-p" << "nbs-"

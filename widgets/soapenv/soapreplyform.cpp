@@ -685,7 +685,7 @@ public:
         Normalizer n(content.data(), content.size(), vocabulary, limits);
         n.m_utf8 = unicode;
         std::string out;
-        n.appendText(content, out, true, true);
+        n.appendText(content, out);
         return out;
     }
 
@@ -1337,12 +1337,13 @@ private:
     // rewritten: those longer than its window (&#x1F600;, which it reads
     // as the character and a stray ';'). Characters past U+FFFF go as UTF-8
     // where the reply is UTF-8, the others as a short reference.
-    // Unless asCame, the names the runtime looks up in its table (all but
-    // the five of XML) go as the character they name, a short reference
-    // too: the runtime's lookup is a hundred comparisons a reference.
+    // In a value, the names the runtime looks up in its table (all but the
+    // five of XML) go as the character they name, a short reference too:
+    // the runtime's lookup is a hundred comparisons a reference. A text's
+    // names stay: a literal member keeps them as they came.
     // In a text (not a value), markup among it (comments, CDATA sections,
     // instructions) is copied as it came.
-    void appendText(View raw, std::string &out, bool inText = true, bool asCame = false) const
+    void appendText(View raw, std::string &out, bool inText = true) const
     {
         charge(2 * raw.size()); // looked at, written
         std::size_t i = 0;
@@ -1372,7 +1373,7 @@ private:
                 } else {
                     out.append(raw.data() + at, length);
                 }
-            } else if (e.closed && !asCame && raw[at + 1] != '#'
+            } else if (e.closed && !inText && raw[at + 1] != '#'
                        && (c = namedCharacter(raw.substr(at + 1, length - 2))) >= 0x7F) {
                 static const char digits[] = "0123456789ABCDEF";
                 const char reference[] = {'&', '#', 'x', digits[c >> 4], digits[c & 0xF], ';'};
