@@ -369,6 +369,18 @@ std::vector<FormFamily> formFamilies()
              return listFor(reader,
                             recordFor(reader, " note=\"" + QByteArray("&;").repeated((bytes - shell.size()) / 2) + "\""));
          }},
+        {"value-of-unknown-names", "a record with one attribute value of &q; filling the reply",
+         [](int bytes, Reader reader) {
+             const QByteArray shell = listFor(reader, recordFor(reader, " note=\"\""));
+             return listFor(reader,
+                            recordFor(reader, " note=\"" + QByteArray("&q;").repeated((bytes - shell.size()) / 3) + "\""));
+         }},
+        {"value-of-last-names", "a record with one attribute value of &yuml; (the runtime's last name) filling the reply",
+         [](int bytes, Reader reader) {
+             const QByteArray shell = listFor(reader, recordFor(reader, " note=\"\""));
+             return listFor(reader, recordFor(reader, " note=\"" + QByteArray("&yuml;").repeated((bytes - shell.size()) / 6)
+                                                          + "\""));
+         }},
         {"nested-ids-referred", "ids nested in one value, each referred to once from an element the call does not read",
          [](int bytes, Reader reader) {
              const int count = bytes / 40;

@@ -546,6 +546,10 @@ keys = std_hash_collisions(8)
 bound = [
     ('value-of-amp', b'<tavroJoxSoft x="' + b'&amp;' * 12000 + b'"/>', b''),
     ('value-of-empty-references', b'<tavroJoxSoft x="' + b'&;' * 30000 + b'"/>', b''),
+    ('value-of-unknown-names', b'<tavroJoxSoft x="' + b'&q;' * 20000 + b'"/>', b''),
+    ('value-of-last-names', b'<tavroJoxSoft x="' + b'&yuml;' * 10000 + b'"/>', b''),
+    ('names-of-characters', b'<tavroJoxSoft x="&iexcl;&Agrave;&agrave;&NBSP;&;&q;&LT;&lt;" id="a&iexcl;"><softName>'
+     b'&eth;&ETH;&szlig;&nbsp"x;&abcdefgh;<![CDATA[&q;]]></softName></tavroJoxSoft><tavroJoxSoft href="#a&#xA1;"/>', b''),
     ('nested-ids-referred', b'<tavroJoxSoft><x>' + b''.join(b'<b href="#n%d"/>' % i for i in range(1700))
      + b'</x></tavroJoxSoft>', b'<multiRef id="v">' + nested + b'</multiRef>'),
     ('colliding-ids', b''.join(b'<tavroJoxSoft id="' + k + b'"/>' for k in keys), b''),
@@ -748,6 +752,18 @@ for v in (11, 12):
     put_same('hash-reference', 'id', v, PRODUCTS, envelope(v, respond(b'getRegisteredProductsForJox', products(
         b'<productDTOs><serialNo' + rid(v, b'&#115;1') + b'>98761234</serialNo></productDTOs><productDTOs><serialNo'
         + ref(v, b's1') + b'/></productDTOs>'))))
+
+    # Names of characters the runtime looks up in its table (regardless of
+    # case, 0x7F for any it does not know) in texts, attributes carried
+    # along, ids and references.
+    names = b'a&iexcl;&Agrave;&agrave;&NBSP;&q;&;&yuml;&LT;&nbsp"x;&lt;b'
+    put_same('named-characters', 'login', v, LOGIN, envelope(v, respond(b'userLogin', login(
+        token=names, extra=b'<x a="' + names.replace(b'"', b'') + b'">&eth;</x>'))))
+    for n, (i, r) in ((b'same', (b'a&agrave;', b'a&#xC0;')), (b'other', (b'a&iexcl;', b'a&cent;')),
+                      (b'unknown', (b'a&q;', b'a&#127;'))):
+        put_same('named-characters', b'ids-' + n, v, PRODUCTS, envelope(v, respond(b'getRegisteredProductsForJox',
+            products(b'<productDTOs><serialNo' + rid(v, i) + b'>98761234</serialNo></productDTOs><productDTOs><serialNo'
+                     + ref(v, r) + b'/></productDTOs>'))))
 
     # References to nothing, and ids given twice, where the runtime reads no
     # value: in the header, in an element the call does not know, after the

@@ -14,7 +14,9 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -122,6 +124,48 @@ QString shapeFault(const QByteArray &form, int readableBytes)
     return QString();
 }
 
+// The runtime alone reading <x a="value">value</x> in a mode: the
+// attribute's value and the element's text, or the error.
+struct RuntimeInput
+{
+    QByteArray data;
+    int at = 0;
+};
+
+size_t fromRuntimeInput(struct soap *soap, char *buf, size_t len)
+{
+    RuntimeInput *in = static_cast<RuntimeInput *>(soap->user);
+    const size_t n = std::min(len, size_t(in->data.size() - in->at));
+    std::memcpy(buf, in->data.constData() + in->at, n);
+    in->at += int(n);
+    return n;
+}
+
+QByteArray runtimeReads(const QByteArray &value, char quote, soap_mode mode)
+{
+    RuntimeInput in;
+    in.data = "<x a=" + QByteArray(1, quote) + value + QByteArray(1, quote) + ">" + value + "</x>";
+    struct soap *x = soap_new1(mode | SOAP_ENC_XML);
+    x->frecv = fromRuntimeInput;
+    x->user = &in;
+    QByteArray read;
+    char *t = nullptr;
+    if (soap_begin_recv(x) || soap_peek_element(x)) {
+        read = "error " + QByteArray::number(x->error);
+    } else {
+        const char *a = soap_attr_value(x, "a", 0, 0);
+        read = "a=[" + QByteArray(a ? a : "<none>") + "] ";
+        if (!soap_instring(x, "x", &t, nullptr, 0, 1, 0, -1, nullptr))
+            read += "error " + QByteArray::number(x->error);
+        else
+            read += "text=[" + QByteArray(t ? t : "<null>") + "]";
+    }
+    soap_destroy(x);
+    soap_end(x);
+    soap_free(x);
+    return read;
+}
+
 } // namespace
 
 class TestReplyForm : public QObject
@@ -147,6 +191,8 @@ private slots:
     void deadline();
     void vocabularyOfBothTables();
     void letsTheReplyGo();
+    void namedReferences_data();
+    void namedReferences();
 };
 
 void TestReplyForm::forms_data()
@@ -449,13 +495,22 @@ void TestReplyForm::readOn_data()
     QTest::newRow("names as the runtime reads them")
         << envelope("<r><a:b:c/><:d/><e:/><xmlns:f/><1g/><-h/><i\"j/><k<l/></r>")
         << formEnvelope("<r><-:b:c/><-:d/><-:/><-:f/><1g/><-h/><i\"j/><k<l/></r>");
+    // Names the runtime looks up in its table written in values as the
+    // character it finds (0x7F where it finds none), in texts as they came
+    // (a literal member keeps them so); one it reads past kept as it came.
     QTest::newRow("entities no declaration makes, and a '&' the runtime reads past")
-        << envelope("<r a=\"&nbsp;&foo;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>")
-        << formEnvelope("<r a=\"&nbsp;&foo;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>");
+        << envelope("<r a=\"&nbsp;&foo;& b;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>")
+        << formEnvelope("<r a=\"&#xA0;&#x7F;&#x7F;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>");
+    QTest::newRow("names of the runtime's table, in any case")
+        << envelope("<r a=\"&iexcl;&Agrave;&agrave;&NBSP;&yuml;&;&q;&nbsp'x;\"><t>&divide;&eth;&LT;</t></r>")
+        << formEnvelope("<r a=\"&#xA1;&#xC0;&#xC0;&#xA0;&#xFF;&#x7F;&#x7F;&#x7F;\"><t>&divide;&eth;&LT;</t></r>");
+    QTest::newRow("the five of XML and numeric references as they came")
+        << envelope("<r a=\"&lt;&gt;&amp;&quot;&apos;&#161;\" b='&#xA1;'><t>&lt;&amp;&#xA1;</t></r>")
+        << formEnvelope("<r a=\"&lt;&gt;&amp;&quot;&apos;&#161;\" b='&#xA1;'><t>&lt;&amp;&#xA1;</t></r>");
     // The runtime reads seven bytes after a '&' for a reference: a quote
     // among them is the reference's, and the value ends at the next.
     QTest::newRow("a reference that takes the closing quote")
-        << envelope("<r><a x=\"&\">;\" y=\"&#x31;'\"/></r>") << formEnvelope("<r><a x=\"&\">;\" y=\"&#x31;'\"/></r>");
+        << envelope("<r><a x=\"&\">;\" y=\"&#x31;'\"/></r>") << formEnvelope("<r><a x=\"&#x7F;\" y=\"&#x31;'\"/></r>");
     QTest::newRow("an end tag of another name closes the element open")
         << envelope("<r><a>x</b><c>y</ ></r>") << formEnvelope("<r><a>x</a><c>y</c></r>");
     QTest::newRow("a document type, declarations among the texts")
@@ -790,6 +845,75 @@ void TestReplyForm::letsTheReplyGo()
                                             limits);
     QCOMPARE(held.capacity(), std::string().capacity());
     QCOMPARE(text(f), text(normalize(reply)));
+}
+
+void TestReplyForm::namedReferences_data()
+{
+    QTest::addColumn<QByteArray>("name");
+
+    // The runtime's table past the five of XML, in its order.
+    const QList<QByteArray> table = QByteArray(
+        "nbsp iexcl cent pound curren yen brvbar sect uml copy ordf laquo not shy reg macr deg plusmn sup2 sup3 acute "
+        "micro para middot cedil sup1 ordm raquo frac14 frac12 frac34 iquest Agrave Aacute Acirc Atilde Auml Aring "
+        "AElig Ccedil Egrave Eacute Ecirc Euml Igrave Iacute Icirc Iuml ETH Ntilde Ograve Oacute Ocirc Otilde Ouml "
+        "times Oslash Ugrave Uacute Ucirc Uuml Yacute THORN szlig agrave aacute acirc atilde auml aring aelig ccedil "
+        "egrave eacute ecirc euml igrave iacute icirc iuml eth ntilde ograve oacute ocirc otilde ouml divide oslash "
+        "ugrave uacute ucirc uuml yacute thorn yuml").split(' ');
+    QCOMPARE(table.size(), 96);
+    QList<QByteArray> names{"lt", "gt", "amp", "quot", "apos", "LT", "Gt", "AMP", "Quot", "aPOS"};
+    for (const QByteArray &n : table) {
+        QByteArray capital = n.toLower();
+        capital[0] = char(std::toupper(capital[0]));
+        names << n << n.toUpper() << n.toLower() << capital;
+        // Past a '"' the runtime's comparison looks no further.
+        if (n.size() < 6)
+            names << n + "\"" << n + "'";
+        names << n.left(n.size() - 1) << n + "x";
+    }
+    names << "" << "q" << "Q" << "x" << "-" << "*" << "\"" << "'" << "n*" << "nb*" << "*sp" << "nb-p" << "nbs-"
+          << "n\"bsp" << "\"nbsp" << "sup" << "sup4" << "frac1" << "frac24" << "1" << "12" << "ns1"
+          << "\xc3\xa9" << "\xff" << "nbsp\xa0" << "\xe9t" << QByteArray("nbsp\0", 5)
+          << QByteArray("lt\0", 3) << QByteArray("\0", 1) << QByteArray("a\0b", 3)
+          // At and past the runtime's window of 7 bytes.
+          << "nbspnbs" << "abcdefg" << "agravex" << "agraveyz" << "lt;" << "nbsp;";
+    QSet<QByteArray> seen;
+    for (const QByteArray &n : names) {
+        if (!seen.contains(n)) {
+            seen << n;
+            QTest::addRow("&%s;", n.toPercentEncoding(" &*\"'-#;").constData()) << n;
+        }
+    }
+}
+
+// The character the runtime reads for a named reference, in attributes and
+// texts, as plain bytes or UTF-8: the runtime alone reads the reference as
+// it reads a numeric one to the character the form finds for it.
+void TestReplyForm::namedReferences()
+{
+    QFETCH(QByteArray, name);
+
+    // The runtime reads up to 7 bytes past the '&', a ';' among them ending
+    // the name: what is left is text.
+    const QByteArray reference = name + ";";
+    const int semicolon = reference.indexOf(';');
+    const int windowBytes = std::min(semicolon, 7);
+    const QByteArray window = reference.left(windowBytes);
+    const QByteArray rest = reference.mid(semicolon < 7 ? semicolon + 1 : 7);
+    const uint32_t c = SoapReplyForm::namedCharacter(std::string_view(window.constData(), size_t(window.size())));
+    QVERIFY(c == '<' || c == '>' || c == '&' || c == '"' || c == '\'' || (c >= 0x7F && c <= 0xFF));
+    const QByteArray numeric = "&#x" + QByteArray::number(c, 16) + ";";
+    const char quote = name.contains('"') ? '\'' : '"';
+    for (const soap_mode mode : {0, SOAP_C_UTFSTRING}) {
+        const QByteArray asNamed = runtimeReads("a&" + reference + "b", quote, mode);
+        QVERIFY2(!asNamed.startsWith("error"), asNamed.constData());
+        QCOMPARE(asNamed, runtimeReads("a" + numeric + rest + "b", quote, mode));
+    }
+    if (c > '\'') {
+        // As UTF-8 the text is the character itself.
+        const QByteArray asNamed = runtimeReads("&" + reference, quote, SOAP_C_UTFSTRING);
+        const QByteArray utf8 = QString(QChar(char16_t(c))).toUtf8();
+        QVERIFY2(asNamed.endsWith("text=[" + utf8 + rest + "]"), asNamed.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReplyForm)

@@ -1068,6 +1068,53 @@ void TestSoapFailures::asTheRuntimeReads_data()
             << login << 0 << QByteArray("<null>");
     }
 
+    // Names of characters as the runtime's table reads them: regardless of
+    // case, the first of a name in two cases winning, 0x7F for any other.
+    const QByteArray names = "a&iexcl;&Agrave;&agrave;&NBSP;&q;&;&yuml;&LT;&nbsp\"x;&lt;b";
+    const QByteArray namesRead = "a\xC2\xA1\xC3\x80\xC3\x80\xC2\xA0\x7F\x7F\xC3\xBF\x7F\xC2\xA0<b";
+    QTest::newRow("names of characters in a text") << replyEnvelope(responseElement("userLogin", loginContent(names)))
+                                                   << login << 0 << namesRead;
+    QTest::newRow("names of characters in a text, in a value referred to")
+        << replyEnvelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo "
+                                                                        "id=\"s\">" + names + "</serialNo></productDTOs>"
+                                                                        "<productDTOs><serialNo href=\"#s\"/>"
+                                                                        "</productDTOs></return>"))
+        << products << 0 << namesRead + "," + namesRead;
+    QTest::newRow("names of characters in serial numbers")
+        << replyEnvelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                        "1&copy;2&x;3</serialNo></productDTOs></return>"))
+        << products << 0 << QByteArray("1\xC2\xA9" "2\x7F" "3");
+    QTest::newRow("names of characters in attributes carried along in a fault's string")
+        << fault11("f:Server", "").replace("<faultstring>maintenance</faultstring>",
+                                           "<faultstring>down <a x=\"&iexcl;&q;&amp;\" y='&yuml;&;'>&Eacute;</a> now"
+                                           "</faultstring>")
+        << login << int(SOAP_SVR_FAULT)
+        << QByteArray("down <a x=\"\xC2\xA1\x7F&\" y='\xC3\xBF\x7F'>\xC3\x89</a> now");
+    // Ids and references with names in them, decoded as the runtime decodes
+    // them before it compares them.
+    const auto referred = [](const QByteArray &id, const QByteArray &href) {
+        return replyEnvelope(responseElement("getRegisteredProductsForJox",
+                                             "<return><code>0</code><productDTOs><serialNo id=\"" + id + "\">1</serialNo>"
+                                             "</productDTOs><productDTOs><serialNo href=\"" + href + "\"/></productDTOs>"
+                                             "</return>"));
+    };
+    QTest::newRow("a reference to an id of another name of a character")
+        << referred("a&iexcl;", "#a&cent;") << products << int(SOAP_MISSING_ID) << QByteArray();
+    QTest::newRow("a reference to an id of the same character, named in another case")
+        << referred("a&agrave;", "#a&#xC0;") << products << 0 << QByteArray("1,1");
+    QTest::newRow("a reference to an id of a name the runtime does not know")
+        << referred("a&q;", "#a&#127;") << products << 0 << QByteArray("1,1");
+    QTest::newRow("a reference to an id of a name in capitals")
+        << referred("a&NBSP;", "#a&nbsp;") << products << 0 << QByteArray("1,1");
+    QTest::newRow("SOAP 1.2: a reference to an id of another name of a character")
+        << envelope12(responseElement("userLogin", "<return enc:ref=\"a&NBSP;\"/><x enc:id=\"a&iexcl;\"><code>0</code>"
+                                                   "<token>tok</token></x>"))
+        << login << int(SOAP_MISSING_ID) << QByteArray();
+    QTest::newRow("SOAP 1.2: a reference to an id of the same character")
+        << envelope12(responseElement("userLogin", "<return enc:ref=\"a&NBSP;\"/><x enc:id=\"a&#160;\"><code>0</code>"
+                                                   "<token>tok</token></x>"))
+        << login << 0 << QByteArray("tok");
+
     // Characters past U+FFFF, which the runtime read with a stray ';'.
     QTest::newRow("characters past U+FFFF")
         << replyEnvelope(responseElement("userLogin", loginContent("a&#x1F600;b&#128512;c"))) << login << 0

@@ -765,6 +765,36 @@ private slots:
                 << envelope(response("userLogin", "<return><code>0</code><><x/></a>" + pad + "<token>tok</token></return>"))
                 << login << 0 << QByteArray("<null>") << none;
         }
+        // Names of characters as the runtime's table reads them: regardless
+        // of case, the first of a name in two cases winning, 0x7F for any
+        // other; ids and references with them decoded so before they are
+        // compared.
+        const QByteArray names = "a&iexcl;&Agrave;&agrave;&NBSP;&q;&;&yuml;&LT;&nbsp\"x;&lt;b";
+        const QByteArray namesRead = "a\xC2\xA1\xC3\x80\xC3\x80\xC2\xA0\x7F\x7F\xC3\xBF\x7F\xC2\xA0<b";
+        QTest::newRow("names of characters in a text and the header's message")
+            << replyEnvelope(response("userLogin", "<return><code>0</code><token>" + names + "</token></return>"),
+                             "<soap:Header><h a=\"&eth;&x;\"><code>1</code><message>&szlig;&Q;</message></h></soap:Header>")
+            << login << 0 << namesRead << QByteArray("\xC3\x9F\x7F");
+        const auto referred = [](const QByteArray &id, const QByteArray &href) {
+            return replyEnvelope(response("getRegisteredProductsForJox",
+                                          "<return><code>0</code><productDTOs><serialNo id=\"" + id + "\">1</serialNo>"
+                                          "</productDTOs><productDTOs><serialNo href=\"" + href + "\"/></productDTOs>"
+                                          "</return>"));
+        };
+        QTest::newRow("a reference to an id of another name of a character")
+            << referred("a&iexcl;", "#a&cent;") << products << int(SOAP_MISSING_ID) << QByteArray() << none;
+        QTest::newRow("a reference to an id of the same character, named in another case")
+            << referred("a&agrave;", "#a&#xC0;") << products << 0 << QByteArray("1,1") << none;
+        QTest::newRow("a reference to an id of a name the runtime does not know")
+            << referred("a&q;", "#a&#127;") << products << 0 << QByteArray("1,1") << none;
+        QTest::newRow("SOAP 1.2: a reference to an id of another name of a character")
+            << envelope12(response("userLogin", "<return enc:ref=\"a&NBSP;\"/><x enc:id=\"a&iexcl;\"><code>0</code>"
+                                                "<token>tok</token></x>"))
+            << login << int(SOAP_MISSING_ID) << QByteArray() << none;
+        QTest::newRow("SOAP 1.2: a reference to an id of the same character")
+            << envelope12(response("userLogin", "<return enc:ref=\"a&NBSP;\"/><x enc:id=\"a&#160;\"><code>0</code>"
+                                                "<token>tok</token></x>"))
+            << login << 0 << QByteArray("tok") << none;
         QTest::newRow("characters past U+FFFF")
             << replyEnvelope(response("userLogin", "<return><code>0</code><token>a&#x1F600;b</token></return>")) << login
             << 0 << QByteArray("a\xF0\x9F\x98\x80" "b") << none;

@@ -146,6 +146,83 @@ Entity entityAt(const char *data, std::size_t at, std::size_t end)
     return e;
 }
 
+// The names the runtime knows past the five of XML, in its order: Latin-1's
+// upper half, U+00A0 on.
+constexpr const char *LatinNames[96] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
+    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
+    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
+    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
+    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
+    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+constexpr std::size_t LatinNameBytes = 6; // the longest
+
+// A name of at most LatinNameBytes, its letters in lower case, as a number.
+uint64_t foldedKey(View name)
+{
+    uint64_t key = 0;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        key = key << 8 | (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return key;
+}
+
+struct LatinEntry
+{
+    uint64_t key;
+    uint32_t c;
+};
+
+// The names by their keys, each key with the first name's character.
+const std::vector<LatinEntry> &latinTable()
+{
+    static const std::vector<LatinEntry> table = [] {
+        std::vector<LatinEntry> t;
+        for (uint32_t i = 0; i < 96; ++i)
+            t.push_back(LatinEntry{foldedKey(LatinNames[i]), 0xA0 + i});
+        std::stable_sort(t.begin(), t.end(), [](const LatinEntry &a, const LatinEntry &b) { return a.key < b.key; });
+        t.erase(std::unique(t.begin(), t.end(), [](const LatinEntry &a, const LatinEntry &b) { return a.key == b.key; }),
+                t.end());
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+// The runtime reads the name as a C string; it compares it with the five
+// names of XML as they are, then with its table of names letter for letter
+// regardless of case, the name ending at a '"' there, the first that
+// matches winning ("agrave" reads as U+00C0); else its mark 0x7F.
+uint32_t namedCharacter(std::string_view name)
+{
+    name = name.substr(0, name.find('\0'));
+    if (name == "lt")
+        return '<';
+    if (name == "gt")
+        return '>';
+    if (name == "amp")
+        return '&';
+    if (name == "quot")
+        return '"';
+    if (name == "apos")
+        return '\'';
+    name = name.substr(0, name.find('"'));
+    if (name.empty() || name.size() > LatinNameBytes)
+        return 0x7F;
+    const std::vector<LatinEntry> &table = latinTable();
+    const uint64_t key = foldedKey(name);
+    const auto found = std::lower_bound(table.begin(), table.end(), key,
+                                        [](const LatinEntry &e, uint64_t k) { return e.key < k; });
+    return found != table.end() && found->key == key ? found->c : 0x7F;
+}
+
+namespace {
+
 // The character the runtime makes of an entity's name (the bytes between
 // '&' and ';'), or -1 for the end of the text (a reference to 0).
 long entityValue(View name)
@@ -175,22 +252,7 @@ long entityValue(View name)
         value = negative ? -value : value;
         return value == 0 ? -1 : value;
     }
-    if (name == "lt")
-        return '<';
-    if (name == "gt")
-        return '>';
-    if (name == "amp")
-        return '&';
-    if (name == "quot")
-        return '"';
-    if (name == "apos")
-        return '\'';
-    if (name == "nbsp")
-        return 0xA0;
-    if (name == "copy")
-        return 0xA9;
-    // The runtime's mark for a character it does not know.
-    return 0x7F;
+    return namedCharacter(name);
 }
 
 // A text or attribute value as the runtime decodes it: its references
@@ -1275,6 +1337,10 @@ private:
     // rewritten: those longer than its window (&#x1F600;, which it reads
     // as the character and a stray ';'). Characters past U+FFFF go as UTF-8
     // where the reply is UTF-8, the others as a short reference.
+    // In a value, the names the runtime looks up in its table (all but the
+    // five of XML) go as the character they name, a short reference too:
+    // the runtime's lookup is a hundred comparisons a reference. A text's
+    // names stay: a literal member keeps them as they came.
     // In a text (not a value), markup among it (comments, CDATA sections,
     // instructions) is copied as it came.
     void appendText(View raw, std::string &out, bool inText = true) const
@@ -1307,6 +1373,12 @@ private:
                 } else {
                     out.append(raw.data() + at, length);
                 }
+            } else if (e.closed && !inText && raw[at + 1] != '#'
+                       && (c = namedCharacter(raw.substr(at + 1, length - 2))) >= 0x7F) {
+                static const char digits[] = "0123456789ABCDEF";
+                const char reference[] = {'&', '#', 'x', digits[c >> 4], digits[c & 0xF], ';'};
+                charge(sizeof reference);
+                out.append(reference, sizeof reference);
             } else {
                 out.append(raw.data() + at, length);
             }

@@ -167,6 +167,12 @@ Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &
 // Form), so that a text read from it reads them as a text of the form does.
 std::string contentAsWritten(std::string_view content, bool unicode);
 
+// The character the runtime reads for a named reference, &name; (the name
+// as its window holds it, not one that starts with '#'): one of the five of
+// XML, one of Latin-1's upper half, or 0x7F, its mark for a name it does not
+// know.
+uint32_t namedCharacter(std::string_view name);
+
 } // namespace SoapReplyForm
 
 #endif
