@@ -828,6 +828,24 @@ void TestSoapFailures::asTheRuntimeReads_data()
                                     "</faultcode></Fault>")
             << products << 0 << QByteArray("98761234");
     }
+    // A declaration without a value declares again what its name last
+    // declared in the reply, and nothing where it never had one.
+    const auto declared = [&](const QByteArray &root, const QByteArray &faultTag) {
+        return "<soap:Envelope xmlns:soap=\"" + Env11 + "\"" + root + "><soap:Header><h xmlns:=\"urn:q\"/></soap:Header>"
+               "<soap:Body><t:userLoginResponse xmlns:t=\"" + ns + "\">" + loginContent() + "</t:userLoginResponse>"
+               + faultTag + "<faultcode>Server</faultcode><faultstring>down</faultstring></soap:Fault></soap:Body>"
+               "</soap:Envelope>";
+    };
+    const QByteArray byDefault = " xmlns=\"" + Env11 + "\"";
+    QTest::newRow("the default declared without a value, never given one")
+        << declared(byDefault, "<Fault xmlns:>").replace("</soap:Fault>", "</Fault>").replace("<h xmlns:=\"urn:q\"/>", "")
+        << login << int(SOAP_SVR_FAULT) << QByteArray("down");
+    QTest::newRow("the default declared without a value, given one before")
+        << declared(" xmlns=\"urn:q\"", "<Fault xmlns:>").replace("<h xmlns:=\"urn:q\"/>", "")
+               .replace("<t:userLoginResponse", "<t:userLoginResponse xmlns:=\"" + Env11 + "\"").replace("</soap:Fault>", "</Fault>")
+        << login << int(SOAP_SVR_FAULT) << QByteArray("down");
+    QTest::newRow("a prefix declared without a value")
+        << declared("", "<soap:Fault xmlns:soap>") << login << int(SOAP_FAULT) << QByteArray("down");
 
     // A reference read once its value is decoded, as the runtime reads it.
     QTest::newRow("a reference's '#' written &#35;: products")

@@ -625,6 +625,7 @@ public:
             m_stop = m_meter.error() == SOAP_EOF ? Stop::Expired : Stop::Refused;
         }
         m_bindings.clear();
+        m_lastDeclared.clear();
         m_declared.clear();
         std::vector<Attribute>().swap(m_attributes);
         m_seen.clear();
@@ -1418,10 +1419,13 @@ private:
 
     // ---- Names ------------------------------------------------------------
 
-    // The tag's declarations, first: they hold for the tag's own names.
+    // The tag's declarations, first: they hold for the tag's own names. One
+    // without a value declares again what the same name last declared in
+    // the reply (the runtime keeps each attribute name's last value), and
+    // nothing where it never had one.
     void declareNamespaces(Open &open)
     {
-        bool defaulted = false;
+        uint32_t byDefaultFirst = None;
         for (Attribute &a : m_attributes) {
             const bool byDefault = a.qname == "xmlns" || a.qname == "xmlns:";
             if (!byDefault && a.prefix != "xmlns")
@@ -1431,45 +1435,72 @@ private:
             // The xml prefix is bound for good, and xmlns names no prefix.
             if (prefix == "xml" || prefix == "xmlns")
                 continue;
-            declare(prefix, a.hasValue ? decode(a.value) : std::string(), open);
-            defaulted = defaulted || byDefault;
+            uint32_t index;
+            if (a.hasValue) {
+                index = uriIndex(decode(a.value), prefix);
+                const auto last = m_lastDeclared.insert(a.qname, index);
+                if (last.second)
+                    m_memory += EntryBytes + a.qname.size();
+                else
+                    *last.first = index;
+            } else if (const uint32_t *last = m_lastDeclared.find(a.qname)) {
+                index = *last;
+            } else {
+                continue;
+            }
+            bind(prefix, index, open);
+            if (byDefault && index != None && m_uris[index].prefix.empty() && byDefaultFirst == None)
+                byDefaultFirst = index;
         }
-        if (defaulted) {
+        // Each namespace declared by default gets its prefix once the tag's
+        // own prefixes are in (one of them may name it): the one bound last
+        // first, as it names the tag.
+        if (byDefaultFirst != None) {
             const std::vector<uint32_t> *found = m_bindings.find(View());
             const uint32_t index = found ? found->back() : None;
             if (index != None && m_uris[index].prefix.empty())
                 m_uris[index].prefix = choosePrefix(View());
+            for (std::size_t i = byDefaultFirst; i < m_uris.size(); ++i) {
+                charge(1);
+                if (m_uris[i].prefix.empty())
+                    m_uris[i].prefix = choosePrefix(View());
+            }
         }
     }
 
-    void declare(View prefix, const std::string &uri, Open &open)
+    // The index of a namespace (None: none), noted the first time; a
+    // prefix given, its prefix in the form if it has none yet.
+    uint32_t uriIndex(const std::string &uri, View prefix)
     {
-        uint32_t index = None;
-        if (!uri.empty()) {
-            if (const uint32_t *found = m_uriIndex.find(uri)) {
-                index = *found;
-            } else {
-                if (m_uris.size() >= MaxNamespaces)
-                    m_meter.stop(SOAP_EOM);
-                index = uint32_t(m_uris.size());
-                Uri u;
-                u.text = uri;
-                u.asDefault = " xmlns=\"";
-                escapeInto(uri, '"', u.asDefault);
-                u.asDefault += '"';
-                charge(3 * MatchWork * (uri.size() + 64));
-                u.envelope = matches(uri, m_vocabulary.envelope, m_vocabulary.envelopePattern);
-                u.encoding = matches(uri, m_vocabulary.encoding, m_vocabulary.encodingPattern);
-                u.instance = matches(uri, m_vocabulary.instance, m_vocabulary.instancePattern);
-                m_uris.push_back(u);
-                m_uriIndex.insert(uri, index);
-                m_memory += 2 * (EntryBytes + uri.size()) + m_uris.back().asDefault.size();
-            }
-            // A namespace declared by default gets its prefix once the tag's
-            // own prefixes are in (one of them may name it).
-            if (m_uris[index].prefix.empty() && !prefix.empty())
-                m_uris[index].prefix = choosePrefix(prefix);
+        if (uri.empty())
+            return None;
+        uint32_t index;
+        if (const uint32_t *found = m_uriIndex.find(uri)) {
+            index = *found;
+        } else {
+            if (m_uris.size() >= MaxNamespaces)
+                m_meter.stop(SOAP_EOM);
+            index = uint32_t(m_uris.size());
+            Uri u;
+            u.text = uri;
+            u.asDefault = " xmlns=\"";
+            escapeInto(uri, '"', u.asDefault);
+            u.asDefault += '"';
+            charge(3 * MatchWork * (uri.size() + 64));
+            u.envelope = matches(uri, m_vocabulary.envelope, m_vocabulary.envelopePattern);
+            u.encoding = matches(uri, m_vocabulary.encoding, m_vocabulary.encodingPattern);
+            u.instance = matches(uri, m_vocabulary.instance, m_vocabulary.instancePattern);
+            m_uris.push_back(u);
+            m_uriIndex.insert(uri, index);
+            m_memory += 2 * (EntryBytes + uri.size()) + m_uris.back().asDefault.size();
         }
+        if (m_uris[index].prefix.empty() && !prefix.empty())
+            m_uris[index].prefix = choosePrefix(prefix);
+        return index;
+    }
+
+    void bind(View prefix, uint32_t index, Open &open)
+    {
         m_bindings.insert(prefix, {}).first->push_back(index);
         m_declared.push_back(prefix);
         ++open.declarations;
@@ -2500,6 +2531,7 @@ private:
     View m_declaration; // the default namespace the tag being read declares in the form
     unsigned m_made = 0;
     KeyedMap<std::vector<uint32_t>> m_bindings{m_meter};
+    KeyedMap<uint32_t> m_lastDeclared{m_meter}; // by the declaration's name, its last value
     std::vector<View> m_declared;
 
     KeyedMap<uint32_t> m_ids{m_meter};
