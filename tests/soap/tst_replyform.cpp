@@ -495,22 +495,22 @@ void TestReplyForm::readOn_data()
     QTest::newRow("names as the runtime reads them")
         << envelope("<r><a:b:c/><:d/><e:/><xmlns:f/><1g/><-h/><i\"j/><k<l/></r>")
         << formEnvelope("<r><-:b:c/><-:d/><-:/><-:f/><1g/><-h/><i\"j/><k<l/></r>");
-    // Names the runtime looks up in its table written in values as the
-    // character it finds (0x7F where it finds none), in texts as they came
-    // (a literal member keeps them so); one it reads past kept as it came.
+    // Names of characters, known to the runtime or not, in values and texts
+    // as they came (a literal member keeps them so); one it reads past kept
+    // as it came.
     QTest::newRow("entities no declaration makes, and a '&' the runtime reads past")
         << envelope("<r a=\"&nbsp;&foo;& b;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>")
-        << formEnvelope("<r a=\"&#xA0;&#x7F;&#x7F;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>");
+        << formEnvelope("<r a=\"&nbsp;&foo;& b;\"><t>a&nbsp;b&copy;&foo;c & d;&#xZZ;&abcdefgh</t></r>");
     QTest::newRow("names of the runtime's table, in any case")
         << envelope("<r a=\"&iexcl;&Agrave;&agrave;&NBSP;&yuml;&;&q;&nbsp'x;\"><t>&divide;&eth;&LT;</t></r>")
-        << formEnvelope("<r a=\"&#xA1;&#xC0;&#xC0;&#xA0;&#xFF;&#x7F;&#x7F;&#x7F;\"><t>&divide;&eth;&LT;</t></r>");
+        << formEnvelope("<r a=\"&iexcl;&Agrave;&agrave;&NBSP;&yuml;&;&q;&nbsp'x;\"><t>&divide;&eth;&LT;</t></r>");
     QTest::newRow("the five of XML and numeric references as they came")
         << envelope("<r a=\"&lt;&gt;&amp;&quot;&apos;&#161;\" b='&#xA1;'><t>&lt;&amp;&#xA1;</t></r>")
         << formEnvelope("<r a=\"&lt;&gt;&amp;&quot;&apos;&#161;\" b='&#xA1;'><t>&lt;&amp;&#xA1;</t></r>");
     // The runtime reads seven bytes after a '&' for a reference: a quote
     // among them is the reference's, and the value ends at the next.
     QTest::newRow("a reference that takes the closing quote")
-        << envelope("<r><a x=\"&\">;\" y=\"&#x31;'\"/></r>") << formEnvelope("<r><a x=\"&#x7F;\" y=\"&#x31;'\"/></r>");
+        << envelope("<r><a x=\"&\">;\" y=\"&#x31;'\"/></r>") << formEnvelope("<r><a x=\"&\">;\" y=\"&#x31;'\"/></r>");
     QTest::newRow("an end tag of another name closes the element open")
         << envelope("<r><a>x</b><c>y</ ></r>") << formEnvelope("<r><a>x</a><c>y</c></r>");
     QTest::newRow("a document type, declarations among the texts")

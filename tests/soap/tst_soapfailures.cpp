@@ -172,7 +172,7 @@ QByteArray padding()
     return "<pad>" + QByteArray(6000, 'x') + "</pad>";
 }
 
-enum class Reader { Login, Products, Software };
+enum class Reader { Login, Products, Software, Item };
 
 // A login reply of about 9 KB, most of it its message.
 QByteArray longLogin()
@@ -766,10 +766,12 @@ void TestSoapFailures::asTheRuntimeReads_data()
     QTest::addColumn<int>("reader");
     QTest::addColumn<int>("result");
     // The login's token, the products' serial numbers, the records' names
-    // (joined by ','), or the fault's string.
+    // (joined by ','), the login's literal member (Item), or the fault's
+    // string (with its detail for Item).
     QTest::addColumn<QByteArray>("value");
 
     const int login = int(Reader::Login), products = int(Reader::Products), software = int(Reader::Software);
+    const int item = int(Reader::Item);
     const QByteArray ns = TavroSoap::ServiceNamespace;
     const QByteArray goodResponse = responseElement("userLogin", loginContent());
     const auto fault11 = [](const QByteArray &code, const QByteArray &more = QByteArray()) {
@@ -1133,6 +1135,21 @@ void TestSoapFailures::asTheRuntimeReads_data()
                                                    "<token>tok</token></x>"))
         << login << 0 << QByteArray("tok");
 
+    // A literal member keeps the elements within it as the reply wrote
+    // them, names of characters in their values too (only its own start
+    // tag's values are decoded).
+    QTest::newRow("names of characters in values within a literal member")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><token>tok</token><z a=\"&eth;\"><y a=\"&eth;&q;\""
+                                                      " b='&Agrave;&;'/></z></return>"))
+        << item << 0 << QByteArray("<z a=\"\xC3\x90\"><y a=\"&eth;&q;\" b='&Agrave;&;'/></z>");
+    QTest::newRow("SOAP 1.2: names of characters in values within a literal member")
+        << envelope12(responseElement("userLogin", "<return><code>0</code><token>tok</token><z><y a=\"&NBSP;&yuml;\"/></z>"
+                                                   "</return>"))
+        << item << 0 << QByteArray("<z><y a=\"&NBSP;&yuml;\"/></z>");
+    QTest::newRow("names of characters in values within a fault's detail")
+        << fault11("f:Server", "<detail><x a=\"&eth;\"><y b='&q;'/></x></detail>") << item << int(SOAP_SVR_FAULT)
+        << QByteArray("maintenance detail <x a=\"\xC3\x90\"><y b='&q;'/></x>");
+
     // Characters past U+FFFF, which the runtime read with a stray ';'.
     QTest::newRow("characters past U+FFFF")
         << replyEnvelope(responseElement("userLogin", loginContent("a&#x1F600;b&#128512;c"))) << login << 0
@@ -1183,6 +1200,13 @@ void TestSoapFailures::asTheRuntimeReads()
                 out = text(response.return_->token);
             break;
         }
+        case Reader::Item: {
+            ns1__userLoginResponse response;
+            status = playReply(server, context, served, soap_call___ns1__userLogin, response);
+            if (response.return_)
+                out = text(response.return_->__item);
+            break;
+        }
         case Reader::Products: {
             ns1__getRegisteredProductsForJoxResponse response;
             status = playReply(server, context, served, soap_call___ns1__getRegisteredProductsForJox, response);
@@ -1206,6 +1230,8 @@ void TestSoapFailures::asTheRuntimeReads()
         }
         if (status != SOAP_OK)
             out = context->fault ? text(*soap_faultstring(context.soap())) : QByteArray();
+        if (status != SOAP_OK && Reader(reader) == Reader::Item && context->fault)
+            out += " detail " + text(*soap_faultdetail(context.soap()));
         return status;
     };
     QByteArray alone;

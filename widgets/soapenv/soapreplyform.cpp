@@ -1338,10 +1338,9 @@ private:
     // rewritten: those longer than its window (&#x1F600;, which it reads
     // as the character and a stray ';'). Characters past U+FFFF go as UTF-8
     // where the reply is UTF-8, the others as a short reference.
-    // In a value, the names the runtime looks up in its table (all but the
-    // five of XML) go as the character they name, a short reference too:
-    // the runtime's lookup is a hundred comparisons a reference. A text's
-    // names stay: a literal member keeps them as they came.
+    // Names of characters stay as they came, in values too: a literal
+    // member keeps the values of the elements within it as the reply wrote
+    // them, and which element a call takes as one the form cannot know.
     // In a text (not a value), markup among it (comments, CDATA sections,
     // instructions) is copied as it came.
     void appendText(View raw, std::string &out, bool inText = true) const
@@ -1374,12 +1373,6 @@ private:
                 } else {
                     out.append(raw.data() + at, length);
                 }
-            } else if (e.closed && !inText && raw[at + 1] != '#'
-                       && (c = namedCharacter(raw.substr(at + 1, length - 2))) >= 0x7F) {
-                static const char digits[] = "0123456789ABCDEF";
-                const char reference[] = {'&', '#', 'x', digits[c >> 4], digits[c & 0xF], ';'};
-                charge(sizeof reference);
-                out.append(reference, sizeof reference);
             } else {
                 out.append(raw.data() + at, length);
             }
