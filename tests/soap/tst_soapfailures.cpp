@@ -848,6 +848,33 @@ void TestSoapFailures::asTheRuntimeReads_data()
         << login << int(SOAP_SVR_FAULT) << QByteArray("down");
     QTest::newRow("a prefix declared without a value")
         << declared("", "<soap:Fault xmlns:soap>") << login << int(SOAP_FAULT) << QByteArray("down");
+    // What the runtime never reads as a tag gives a name no value.
+    const QByteArray env11Fault = "<f:Fault xmlns:f><faultcode>Server</faultcode><faultstring>down</faultstring></f:Fault>";
+    const auto afterLogin = [&](const QByteArray &header, const QByteArray &more, const QByteArray &fault) {
+        return "<soap:Envelope xmlns:soap=\"" + Env11 + "\"><soap:Header>" + header + "</soap:Header><soap:Body>"
+               "<t:userLoginResponse xmlns:t=\"" + ns + "\"><return><code>0</code><token>tok</token>" + more
+               + "</return></t:userLoginResponse>" + fault + "</soap:Body></soap:Envelope>";
+    };
+    const QByteArray givenF = "<in xmlns:f=\"" + Env11 + "\"/>";
+    QTest::newRow("a name given a value in a header entry")
+        << afterLogin("<h xmlns:f=\"" + Env11 + "\"/>", "", env11Fault) << login << int(SOAP_FAULT) << QByteArray("down");
+    QTest::newRow("a name given a value in a literal member")
+        << afterLogin("", givenF, env11Fault) << item << int(SOAP_FAULT) << QByteArray("down detail <null>");
+    QTest::newRow("xmlns: and xmlns are two names")
+        << afterLogin("<h xmlns=\"" + Env11 + "\"/>", "", "<Fault xmlns:><faultcode>Server</faultcode></Fault>")
+        << login << int(SOAP_TAG_MISMATCH) << QByteArray("");
+    QTest::newRow("the default given a value, then again without, in one tag")
+        << afterLogin("<h xmlns=\"urn:q\"/>", "", "<Fault xmlns:=\"" + Env11 + "\" xmlns><faultcode>Server</faultcode></Fault>")
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("the default without a value, then with one, in one tag")
+        << afterLogin("<h xmlns=\"urn:q\"/>", "", "<Fault xmlns xmlns:=\"" + Env11 + "\"><faultcode>Server</faultcode></Fault>")
+        << login << int(SOAP_SVR_FAULT) << QByteArray("<null>");
+    QTest::newRow("the envelope's prefix without a value")
+        << afterLogin("", "", "").replace("xmlns:soap=\"" + Env11 + "\"", "xmlns:soap") << login << int(SOAP_SYNTAX_ERROR) << QByteArray("");
+    const QByteArray longName = "xmlns:" + QByteArray(2100, 'p');
+    QTest::newRow("a long name given a value, another alike without")
+        << afterLogin("<h " + longName + "a=\"urn:a\"/>", "", "<soap:Fault " + longName + "b><faultcode>Server</faultcode></soap:Fault>")
+        << login << int(SOAP_FAULT) << QByteArray("<null>");
 
     // A reference read once its value is decoded, as the runtime reads it.
     QTest::newRow("a reference's '#' written &#35;: products")
