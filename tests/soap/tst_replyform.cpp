@@ -876,6 +876,16 @@ void TestReplyForm::namedReferences_data()
           << QByteArray("lt\0", 3) << QByteArray("\0", 1) << QByteArray("a\0b", 3)
           // At and past the runtime's window of 7 bytes.
           << "nbspnbs" << "abcdefg" << "agravex" << "agraveyz" << "lt;" << "nbsp;";
+    // Every byte as a name of its own (but '#', a numeric reference's), in
+    // place of a table name's last letter (the runtime folds no case but
+    // A-Z's) and after one (only a '"' ends its comparison).
+    for (int b = 1; b < 256; ++b) {
+        if (b == ';')
+            continue;
+        if (b != '#')
+            names << QByteArray(1, char(b));
+        names << "nbs" + QByteArray(1, char(b)) << "nbsp" + QByteArray(1, char(b));
+    }
     QSet<QByteArray> seen;
     for (const QByteArray &n : names) {
         if (!seen.contains(n)) {
