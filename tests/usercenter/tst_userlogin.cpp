@@ -28,6 +28,18 @@ namespace {
 
 const QByteArray URI = UserCenterSoap::ServiceNamespace;
 
+// The row's translation (none: the library's own Chinese texts), in use as
+// long as the translator lives.
+bool useTranslation(QTranslator &translator, const QString &translation)
+{
+    if (translation.isEmpty())
+        return true;
+    if (!translator.load(translation))
+        return false;
+    QCoreApplication::installTranslator(&translator);
+    return true;
+}
+
 QByteArray response(const QByteArray &operation, const QByteArray &content, const QByteArray &header = QByteArray())
 {
     return serviceReply(operation, content, header);
@@ -330,10 +342,7 @@ private slots:
         QFETCH(QString, translation);
         QFETCH(bool, restyle);
         QTranslator translator;
-        if (!translation.isEmpty()) {
-            QVERIFY2(translator.load(translation), qPrintable(translation));
-            QCoreApplication::installTranslator(&translator);
-        }
+        QVERIFY2(useTranslation(translator, translation), qPrintable(translation));
         QString prompt;
         QRXUserLogin dialog(nullptr, prompt);
         dialog.show();
@@ -378,15 +387,9 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(bool, withLog);
         QTranslator translator;
-        if (!translation.isEmpty()) {
-            QVERIFY2(translator.load(translation), qPrintable(translation));
-            QCoreApplication::installTranslator(&translator);
-        }
+        QVERIFY2(useTranslation(translator, translation), qPrintable(translation));
         const QByteArray fixtureRoot = qgetenv("ORBEL_ROOT");
-        const auto restore = qScopeGuard([&] {
-            qputenv("ORBEL_ROOT", fixtureRoot);
-            QCoreApplication::removeTranslator(&translator);
-        });
+        const auto restore = qScopeGuard([&] { qputenv("ORBEL_ROOT", fixtureRoot); });
         // The run's store, naming the reply servers, in a folder like /tmp.
         QTemporaryDir room;
         const QString root = room.filePath(QStringLiteral("shared"));
@@ -447,14 +450,10 @@ private slots:
         QFETCH(bool, underAFile);
         QFETCH(QString, reason);
         QTranslator translator;
-        if (!translation.isEmpty()) {
-            QVERIFY2(translator.load(translation), qPrintable(translation));
-            QCoreApplication::installTranslator(&translator);
-        }
+        QVERIFY2(useTranslation(translator, translation), qPrintable(translation));
         const QByteArray fixtureRoot = qgetenv("ORBEL_ROOT");
         const auto restore = qScopeGuard([&] {
             qputenv("ORBEL_ROOT", fixtureRoot);
-            QCoreApplication::removeTranslator(&translator);
             QRXSettingsPrivate::SetDefaultRowsSource(nullptr);
         });
         // A new store names the reply servers.
