@@ -88,7 +88,9 @@ void systemListUsers(const std::function<void(quint32 uid, quint32 gid)>& each)
 // entry says whether it is the user's; a group bearing the user's name is
 // the user's private group by the convention that makes one for every user,
 // and no other user's as far as the system lists users. A group of any
-// other name could be the primary group of a user no listing shows.
+// other name could be the primary group of a user no listing shows; one
+// bearing another user's name that is that user's primary group is known
+// to be that user's, without a listing.
 bool systemGroupOf(quint32 uid, quint32 gid, QVector<quint32>* members, QVector<quint32>* primaryOf)
 {
     InstallRootTrust::AccountDatabase db;
@@ -106,9 +108,18 @@ bool systemGroupOf(quint32 uid, quint32 gid, QVector<quint32>* members, QVector<
             id = InstallRootTrust::NoUser;
         members->append(id);
     }
+    const auto userOf = [&db](quint32 id, QByteArray* name, quint32* group) {
+        return db.user ? db.user(id, name, group) : systemUser(id, name, group);
+    };
+    quint32 namesake = InstallRootTrust::NoUser;
+    QByteArray namesakeName;
+    quint32 namesakeGroup = 0;
+    if ((db.userNamed ? db.userNamed(groupName, &namesake) : systemUserNamed(groupName, &namesake)) && namesake != uid
+        && userOf(namesake, &namesakeName, &namesakeGroup) && namesakeGroup == gid)
+        primaryOf->append(namesake);
     QByteArray userName;
     quint32 primary = 0;
-    if (!(db.user ? db.user(uid, &userName, &primary) : systemUser(uid, &userName, &primary))) {
+    if (!userOf(uid, &userName, &primary)) {
         // Whose primary group it is cannot be told without the user's entry.
         primaryOf->append(InstallRootTrust::NoUser);
         return true;

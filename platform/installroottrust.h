@@ -80,8 +80,9 @@ public:
     // users.
     static bool isPrivateGroup(quint32 uid, quint32 gid);
     // What the account database tells of gid for uid: Private as
-    // isPrivateGroup(); Shared when another user is in it (a member, or a
-    // user listed with it as primary group) or uid is not; Unsure when uid
+    // isPrivateGroup(); Shared when another user is in it (a member, a user
+    // listed with it as primary group, or the user whose name it bears when
+    // it is that user's primary group) or uid is not; Unsure when uid
     // is in it and no other user is known to be, but the database cannot
     // tell that none is (a group not named after the user, whose other
     // users a directory service need not list; a group or user it does not

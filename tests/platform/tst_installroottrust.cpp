@@ -72,6 +72,7 @@ struct Directory
     bool userKnown = true;
     QVector<QPair<quint32, quint32>> listed; // uid, primary gid
     QMap<QByteArray, quint32> named;
+    QMap<quint32, quint32> others; // the primary groups of users named, the user aside
 
     InstallRootTrust::AccountDatabase database() const
     {
@@ -85,7 +86,12 @@ struct Directory
             *uid = named.value(name);
             return named.contains(name);
         };
-        db.user = [this](quint32, QByteArray* name, quint32* gid) {
+        db.user = [this](quint32 uid, QByteArray* name, quint32* gid) {
+            if (others.contains(uid)) {
+                *name = named.key(uid);
+                *gid = others.value(uid);
+                return true;
+            }
             *name = userName;
             *gid = userGroup;
             return userKnown;
@@ -267,6 +273,19 @@ void TestInstallRootTrust::privateGroupWithoutListing_data()
     Directory sharedStaff = soleMember;
     sharedStaff.memberNames = { "ann", "bob" };
     QTest::newRow("another name, another member") << sharedStaff << false << Shared;
+    // A group bearing another user's name is known to be that user's
+    // private group when it is that user's primary group.
+    Directory bobs = supplementary;
+    bobs.groupName = "bob";
+    bobs.others = { { 1001, 77 } };
+    QTest::newRow("another user's name and primary group, the user its sole member") << bobs << false << Shared;
+    Directory bobsUnknownUser = bobs;
+    bobsUnknownUser.userKnown = false;
+    bobsUnknownUser.memberNames.clear();
+    QTest::newRow("another user's name and primary group, the user unknown") << bobsUnknownUser << false << Shared;
+    Directory bobsNotPrimary = bobs;
+    bobsNotPrimary.others = { { 1001, 99 } };
+    QTest::newRow("another user's name, not that user's primary group") << bobsNotPrimary << false << Unsure;
 }
 
 // A directory service may list none of its users: the user's private group
