@@ -529,7 +529,8 @@ bool removeAside(const QByteArray& aside, const QString& package, const PackageS
     reclaimStep(3);
     *removed << package;
     if (mark.installed)
-        qInfo().noquote() << "A package a killed run installed and recorded as installed, removed:" << shownText(package);
+        qInfo().noquote() << "A package a killed run installed and recorded as installed, removed:"
+                          << shownText(package);
     else
         qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
     return true;

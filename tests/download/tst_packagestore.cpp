@@ -437,8 +437,8 @@ void TestPackageStore::killedWhileSettling()
     QCOMPARE(markers(update), QStringList());
     QCOMPARE(reclaimed, installed && !gone ? QStringList{ package } : QStringList());
     QVERIFY2(!log.contains("never recorded"), qPrintable(log.messages().join('\n')));
-    QVERIFY2(log.contains("A package a killed run installed and recorded as installed, removed:") == (installed && !gone),
-             qPrintable(log.messages().join('\n')));
+    const bool saidInstalled = log.contains("A package a killed run installed and recorded as installed, removed:");
+    QVERIFY2(saidInstalled == (installed && !gone), qPrintable(log.messages().join('\n')));
     if (gone)
         QCOMPARE(Environment::read(package), QByteArray("the user's own"));
     else
@@ -510,7 +510,9 @@ void TestPackageStore::killedWhileDeciphering()
 
 void TestPackageStore::plainNameOfAnotherKindStays_data()
 {
-    QTest::addColumn<QString>("entry"); // at the plain archive's name: "dir", "dir/" (with a file), "link", "dirlink", "dangling"
+    // At the plain archive's name: "dir", "dir/" (with a file), "link",
+    // "dirlink", "dangling".
+    QTest::addColumn<QString>("entry");
     QTest::newRow("an empty folder") << "dir";
     QTest::newRow("a folder with a file") << "dir/";
     QTest::newRow("a link to a file") << "link";
@@ -1164,8 +1166,8 @@ void TestPackageStore::markersNameOnePackage_data()
         << true << "keep.zip";
     QTest::newRow("installation recorded, before the others")
         << padded(heading + "leaf keep.zip\n" + file + "installed\nplacing keep.zip 7\n") << false << "";
-    QTest::newRow("installation recorded twice") << padded(heading + "leaf keep.zip\n" + file + "installed\ninstalled\n")
-                                                 << false << "";
+    QTest::newRow("installation recorded twice")
+        << padded(heading + "leaf keep.zip\n" + file + "installed\ninstalled\n") << false << "";
     QTest::newRow("installation recorded, naming nothing") << padded(heading + "installed\n") << false << "";
     QTest::newRow("empty") << QByteArray() << false << "";
 }
