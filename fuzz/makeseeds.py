@@ -343,6 +343,14 @@ for i, v in enumerate([marker(heading + 'leaf keep.zip\n' + digest + plain),
                        marker(heading + 'leaf keep.zip\n' + digest + plain + plain),
                        marker(heading + 'leaf keep.zip\n' + digest + plain.upper().replace('PLAIN', 'plain'))]):
     put('fuzz_packagefilename', 'plainmarker%d' % i, v)
+# Markers of packages whose installation is recorded: after the other lines, before them, twice, and a near word.
+placing = 'placing keep.zip 1765790000\n'
+for i, v in enumerate([marker(heading + 'leaf keep.zip\n' + digest + 'installed\n'),
+                       marker(heading + 'leaf keep.zip\n' + digest + plain + placing + 'installed\n'),
+                       marker(heading + 'leaf keep.zip\n' + digest + 'installed\n' + plain),
+                       marker(heading + 'leaf keep.zip\n' + digest + 'installed\ninstalled\n'),
+                       marker(heading + 'leaf keep.zip\n' + digest + 'installed \n')]):
+    put('fuzz_packagefilename', 'installedmarker%d' % i, v)
 # Names of the program's own files there, in other cases and forms.
 for i, v in enumerate(['attachment; filename="WaitSetup.xml.abcdef"', 'attachment; filename="setup.XML.Abc123"',
                        'attachment; filename="sn.xml"', 'attachment; filename="Setup.xml. "',

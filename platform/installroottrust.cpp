@@ -88,7 +88,9 @@ void systemListUsers(const std::function<void(quint32 uid, quint32 gid)>& each)
 // entry says whether it is the user's; a group bearing the user's name is
 // the user's private group by the convention that makes one for every user,
 // and no other user's as far as the system lists users. A group of any
-// other name could be the primary group of a user no listing shows.
+// other name could be the primary group of a user no listing shows; one
+// bearing another user's name that is that user's primary group is known
+// to be that user's, without a listing.
 bool systemGroupOf(quint32 uid, quint32 gid, QVector<quint32>* members, QVector<quint32>* primaryOf)
 {
     InstallRootTrust::AccountDatabase db;
@@ -106,9 +108,23 @@ bool systemGroupOf(quint32 uid, quint32 gid, QVector<quint32>* members, QVector<
             id = InstallRootTrust::NoUser;
         members->append(id);
     }
+    const auto userOf = [&db](quint32 id, QByteArray* name, quint32* group) {
+        return db.user ? db.user(id, name, group) : systemUser(id, name, group);
+    };
+    quint32 namesake = InstallRootTrust::NoUser;
+    QByteArray namesakeName;
+    quint32 namesakeGroup = 0;
+    if ((db.userNamed ? db.userNamed(groupName, &namesake) : systemUserNamed(groupName, &namesake)) && namesake != uid
+        && userOf(namesake, &namesakeName, &namesakeGroup) && namesakeGroup == gid)
+        primaryOf->append(namesake);
     QByteArray userName;
     quint32 primary = 0;
-    if (!(db.user ? db.user(uid, &userName, &primary) : systemUser(uid, &userName, &primary)) || primary != gid)
+    if (!userOf(uid, &userName, &primary)) {
+        // Whose primary group it is cannot be told without the user's entry.
+        primaryOf->append(InstallRootTrust::NoUser);
+        return true;
+    }
+    if (primary != gid)
         return true;
     primaryOf->append(uid);
     if (groupName != userName)
@@ -189,7 +205,25 @@ struct Distrust
     enum Kind { None, Owner, Anyone, OwnGroup, Group, User, Unreadable };
     Kind kind = None;
     quint32 id = 0; // the owner, group or user it names
+    // OwnGroup, Group: the user is in the group and no other user is known
+    // to be, but the account database cannot tell that none is.
+    bool unsure = false;
 };
+
+// Why a group that can write is not trusted: None when it is the user's own
+// private group.
+Distrust distrustOfGroup(Distrust::Kind kind, quint32 gid)
+{
+    switch (InstallRootTrust::standingOfGroup(quint32(::geteuid()), gid)) {
+    case InstallRootTrust::GroupStanding::Private:
+        return {};
+    case InstallRootTrust::GroupStanding::Unsure:
+        return { kind, gid, true };
+    case InstallRootTrust::GroupStanding::Shared:
+        break;
+    }
+    return { kind, gid };
+}
 
 // Whether a user other than the folder's owner (and root) may write it.
 // Under an access list the mode's group bits are only the list's mask, so
@@ -200,15 +234,13 @@ Distrust writersOf(int fd, const QByteArray& path, const struct stat& st)
 {
     if (st.st_mode & S_IWOTH)
         return { Distrust::Anyone, 0 };
-    const uid_t user = ::geteuid();
-    auto groupTrusted = [user](quint32 gid) { return InstallRootTrust::isPrivateGroup(quint32(user), gid); };
     acl_t acl = fd >= 0 ? ::acl_get_fd(fd) : ::acl_get_file(path.constData(), ACL_TYPE_ACCESS);
     if (!acl) {
         if (errno != ENOTSUP)
             return { Distrust::Unreadable, 0 };
         // A file system without access lists: the mode says all.
-        if ((st.st_mode & S_IWGRP) && !groupTrusted(quint32(st.st_gid)))
-            return { Distrust::OwnGroup, quint32(st.st_gid) };
+        if (st.st_mode & S_IWGRP)
+            return distrustOfGroup(Distrust::OwnGroup, quint32(st.st_gid));
         return {};
     }
     struct Entry
@@ -255,10 +287,12 @@ Distrust writersOf(int fd, const QByteArray& path, const struct stat& st)
             continue;
         if (writer.tag == ACL_USER && !trustedOwner(uid_t(writer.id)))
             return { Distrust::User, writer.id };
-        if (writer.tag == ACL_GROUP_OBJ && !groupTrusted(quint32(st.st_gid)))
-            return { Distrust::OwnGroup, quint32(st.st_gid) };
-        if (writer.tag == ACL_GROUP && !groupTrusted(writer.id))
-            return { Distrust::Group, writer.id };
+        if (writer.tag == ACL_GROUP_OBJ || writer.tag == ACL_GROUP) {
+            const Distrust group = distrustOfGroup(writer.tag == ACL_GROUP ? Distrust::Group : Distrust::OwnGroup,
+                                                   writer.tag == ACL_GROUP ? writer.id : quint32(st.st_gid));
+            if (group.kind != Distrust::None)
+                return group;
+        }
     }
     return {};
 }
@@ -357,6 +391,9 @@ QString untrustedWay(const QString& folder, const QByteArray& where, const Distr
         return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 所有用户都能写入").arg(folder, on);
     case Distrust::OwnGroup:
     case Distrust::Group:
+        if (distrust.unsure)
+            return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而程序无法判断该组是否只属于您")
+                .arg(folder, on, groupName(gid_t(distrust.id)));
         return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而该组不只属于您")
             .arg(folder, on, groupName(gid_t(distrust.id)));
     case Distrust::User:
@@ -431,9 +468,16 @@ QString refusalOfLink(const QString& folder, const QByteArray& native)
     case Distrust::Anyone:
         return InstallRootTrust::tr("拒绝使用 %1：它是指向所有用户都能写入的文件夹的符号链接").arg(folder);
     case Distrust::OwnGroup:
+        if (writers.unsure)
+            return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而程序无法判断该组是否只属于您")
+                .arg(folder, groupName(gid_t(writers.id)));
         return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而该组不只属于您")
             .arg(folder, groupName(gid_t(writers.id)));
     case Distrust::Group:
+        if (writers.unsure)
+            return InstallRootTrust::tr(
+                       "拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而程序无法判断该组是否只属于您")
+                .arg(folder, groupName(gid_t(writers.id)));
         return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而该组不只属于您")
             .arg(folder, groupName(gid_t(writers.id)));
     case Distrust::User:
@@ -454,6 +498,9 @@ QString refusalOfWriters(const QString& what, const Distrust& writers, const QBy
         return InstallRootTrust::tr("拒绝使用 %1：所有用户都能写入它").arg(what);
     case Distrust::OwnGroup:
     case Distrust::Group:
+        if (writers.unsure)
+            return InstallRootTrust::tr("拒绝使用 %1：组 %2 能写入它，而程序无法判断该组是否只属于您")
+                .arg(what, groupName(gid_t(writers.id)));
         return InstallRootTrust::tr("拒绝使用 %1：组 %2 能写入它，而该组不只属于您")
             .arg(what, groupName(gid_t(writers.id)));
     case Distrust::User:
@@ -485,8 +532,11 @@ QString refusalOfRoot(const QString& root, bool make)
     const QByteArray native = QFile::encodeName(root);
     struct stat st;
     if (::lstat(native.constData(), &st) != 0) {
-        if (!make)
-            return InstallRootTrust::tr("无法打开 %1：%2").arg(what, reasonOf(errno));
+        // Only a root that is not there is made; one the system does not let
+        // the program look at (EACCES, EIO...) may be there: its reason.
+        const int why = errno;
+        if (!make || (why != ENOENT && why != ENOTDIR))
+            return InstallRootTrust::tr("无法打开 %1：%2").arg(what, reasonOf(why));
         // Nothing is made where another user could change the way: the way
         // to the deepest folder that is there, and that folder (sticky or
         // not: only the name made in it must stay ours), are judged first.
@@ -796,19 +846,31 @@ bool InstallRootTrust::mayRead(const QString& path, QString* error)
     return refused.isEmpty() || failWith(error, refused);
 }
 
-bool InstallRootTrust::isPrivateGroup(quint32 uid, quint32 gid)
+InstallRootTrust::GroupStanding InstallRootTrust::standingOfGroup(quint32 uid, quint32 gid)
 {
     QVector<quint32> members;
     QVector<quint32> primaryOf;
     {
         QMutexLocker lock(&g_lookupLock);
         if (!(g_lookup ? g_lookup(gid, &members, &primaryOf) : systemGroupOf(uid, gid, &members, &primaryOf)))
-            return false;
+            return GroupStanding::Unsure;
     }
-    auto onlyUser = [uid](const QVector<quint32>& ids) {
-        return std::all_of(ids.cbegin(), ids.cend(), [uid](quint32 id) { return id == uid; });
-    };
-    return primaryOf.contains(uid) && onlyUser(primaryOf) && onlyUser(members);
+    const auto other = [uid](quint32 id) { return id != uid; };
+    const auto otherUser = [uid](quint32 id) { return id != uid && id != NoUser; };
+    if (std::any_of(members.cbegin(), members.cend(), other)
+        || std::any_of(primaryOf.cbegin(), primaryOf.cend(), otherUser))
+        return GroupStanding::Shared;
+    if (primaryOf.contains(uid) && !primaryOf.contains(NoUser))
+        return GroupStanding::Private;
+    // The user's, or maybe so, and no other user's that the database shows.
+    if (members.contains(uid) || primaryOf.contains(uid) || primaryOf.contains(NoUser))
+        return GroupStanding::Unsure;
+    return GroupStanding::Shared;
+}
+
+bool InstallRootTrust::isPrivateGroup(quint32 uid, quint32 gid)
+{
+    return standingOfGroup(uid, gid) == GroupStanding::Private;
 }
 
 void InstallRootTrust::setGroupLookup(const GroupLookup& lookup)

@@ -79,11 +79,22 @@ public:
     // member, and no other user's primary group as far as the system lists
     // users.
     static bool isPrivateGroup(quint32 uid, quint32 gid);
+    // What the account database tells of gid for uid: Private as
+    // isPrivateGroup(); Shared when another user is in it (a member, a user
+    // listed with it as primary group, or the user whose name it bears when
+    // it is that user's primary group) or uid is not; Unsure when uid
+    // is in it and no other user is known to be, but the database cannot
+    // tell that none is (a group not named after the user, whose other
+    // users a directory service need not list; a group or user it does not
+    // know).
+    enum class GroupStanding { Private, Shared, Unsure };
+    static GroupStanding standingOfGroup(quint32 uid, quint32 gid);
 
     // What the account database says of a group: false when it does not
     // know gid; else the ids of the users it lists as members and of the
     // users whose primary group it is (a member name that names no user
-    // counts as another user's, NoUser).
+    // counts as another user's, NoUser; NoUser among the users whose
+    // primary group it is: users the database may not show).
     using GroupLookup = std::function<bool(quint32 gid, QVector<quint32>* members, QVector<quint32>* primaryOf)>;
     static constexpr quint32 NoUser = 0xffffffffu;
     // Test seam: replaces the account database (empty function restores it).

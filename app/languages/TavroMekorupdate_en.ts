@@ -242,6 +242,22 @@
         <source>无法创建 %1：%2</source>
         <translation>cannot create %1: %2</translation>
     </message>
+    <message>
+        <source>拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而程序无法判断该组是否只属于您</source>
+        <translation>refused to use %1: the folder %2 on the way to it can be written by the group %3, and the program cannot tell whether that group is yours alone</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而程序无法判断该组是否只属于您</source>
+        <translation>refused to use %1: it is a symbolic link to a folder its group %2 can write, and the program cannot tell whether that group is yours alone</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而程序无法判断该组是否只属于您</source>
+        <translation>refused to use %1: it is a symbolic link to a folder the group %2 can write too, and the program cannot tell whether that group is yours alone</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：组 %2 能写入它，而程序无法判断该组是否只属于您</source>
+        <translation>refused to use %1: the group %2 can write it, and the program cannot tell whether that group is yours alone</translation>
+    </message>
 </context>
 <context>
     <name>tavroupdate</name>

@@ -520,7 +520,7 @@ bool putBack(const QString& folder, const QByteArray& aside, const Stale& stale)
 
 // The last step of removing a killed run's package: the file moved aside
 // under a name of ours goes.
-bool removeAside(const QByteArray& aside, const QString& package, QStringList* removed)
+bool removeAside(const QByteArray& aside, const QString& package, const PackageStore::Mark& mark, QStringList* removed)
 {
     if (::unlink(aside.constData()) != 0) {
         qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package) << strerror(errno);
@@ -528,7 +528,11 @@ bool removeAside(const QByteArray& aside, const QString& package, QStringList* r
     }
     reclaimStep(3);
     *removed << package;
-    qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
+    if (mark.installed)
+        qInfo().noquote() << "A package a killed run installed and recorded as installed, removed:"
+                          << shownText(package);
+    else
+        qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
     return true;
 }
 
@@ -545,7 +549,7 @@ bool settleAside(const QString& folder, const QByteArray& aside, const Stale& st
     case Found::Unknown:
         return false;
     case Found::Package:
-        return removeAside(aside, package, removed);
+        return removeAside(aside, package, stale.mark, removed);
     case Found::NotAFile:
     case Found::Other:
         break;
@@ -585,7 +589,7 @@ bool removeMarked(const QString& folder, const Stale& stale, const QByteArray& a
     reclaimStep(2);
     struct stat st;
     if (::lstat(aside.constData(), &st) == 0 && S_ISREG(st.st_mode) && Seen::of(st).sameFile(judged))
-        return removeAside(aside, package, removed);
+        return removeAside(aside, package, stale.mark, removed);
     // Another file took the name between the look and the move.
     return putBack(folder, aside, stale);
 }
@@ -805,7 +809,7 @@ bool parseMark(const QByteArray& content, PackageStore::Mark* mark)
         digest->md5 = QByteArray::fromHex(md5);
         return true;
     };
-    if (lines.size() >= 3 && lines.size() <= 5) {
+    if (lines.size() >= 3 && lines.size() <= 6) {
         const QByteArray leaf = "leaf ";
         if (!lines.at(1).startsWith(leaf) || !packageName(lines.at(1).mid(leaf.size()), &m.leaf))
             return false;
@@ -814,7 +818,7 @@ bool parseMark(const QByteArray& content, PackageStore::Mark* mark)
         int next = 3;
         if (next < lines.size() && lines.at(next).startsWith("plain ") && !digestLine(lines.at(next++), "plain", &m.plain))
             return false;
-        if (next < lines.size()) {
+        if (next < lines.size() && lines.at(next) != "installed") {
             const QByteArray placing = "placing ";
             const QByteArray& line = lines.at(next++);
             const int at = line.lastIndexOf(' ');
@@ -822,6 +826,10 @@ bool parseMark(const QByteArray& content, PackageStore::Mark* mark)
                 || !packageName(line.mid(placing.size(), at - placing.size()), &m.placing)
                 || !plainNumber(line.mid(at + 1), &m.placingAt))
                 return false;
+        }
+        if (next < lines.size() && lines.at(next) == "installed") {
+            m.installed = true;
+            ++next;
         }
         if (next != lines.size())
             return false;
@@ -847,6 +855,8 @@ QByteArray PackageStore::markText(const Mark& mark)
             text += "plain " + QByteArray::number(mark.plain.size) + ' ' + mark.plain.md5.toHex() + '\n';
         if (!mark.placing.isEmpty())
             text += "placing " + mark.placing.toUtf8() + ' ' + QByteArray::number(mark.placingAt) + '\n';
+        if (mark.installed)
+            text += "installed\n";
     }
     // Names a package may have fit many times over.
     if (text.size() < MarkerBytes)
@@ -1119,6 +1129,13 @@ bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* k
                           const std::function<bool()>& record)
 {
     const bool recorded = record();
+    // A kill before the package goes leaves it to the next reclaim, which
+    // then says that its installation was recorded.
+    PackageStore::Mark mark;
+    if (installed && recorded && keeping->isHeld() && readMarker(keeping->m_fd, &mark)) {
+        mark.installed = true;
+        writeMarker(keeping->m_fd, mark);
+    }
     const auto settled = currentLimits().settled;
     if (settled)
         settled(1);

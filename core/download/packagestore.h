@@ -97,6 +97,9 @@ public:
         FileDigest plain; // once it is deciphered in place: the plain archive
         QString placing;
         qint64 placingAt = 0;
+        // Its installation is recorded (settle()): only the file was left
+        // to remove.
+        bool installed = false;
     };
     // How far from the marked moment an empty placeholder's time may lie
     // (FAT keeps times in steps of 2 s).
@@ -156,7 +159,9 @@ public:
     // not): record() writes its record (the installation, or the package
     // waiting), then an installed package goes, then its marker. A kill
     // between any two leaves a package its record names, or one the next
-    // reclaim() removes, or a marker of a file that is gone. record()'s
+    // reclaim() removes (an installed one's marker says, once record()
+    // wrote its record, that it is recorded, and the reclaim's log line
+    // says so), or a marker of a file that is gone. record()'s
     // answer. A package that was not installed and whose record could not
     // be written goes too: nothing would name it.
     static bool settle(const QString& packagePath, bool installed, Keeping* keeping,
@@ -183,8 +188,9 @@ public:
     // A marker's content, always MarkerBytes long (so one write replaces
     // it whole): a line saying what it is, then, once it names a package,
     // "leaf <name>" and "file <size> <md5 in hex>", "plain <size> <md5 in
-    // hex>" once it is deciphered in place, and "placing <name> <seconds>"
-    // while a placeholder may be made. readMark() is true for a
+    // hex>" once it is deciphered in place, "placing <name> <seconds>"
+    // while a placeholder may be made, and "installed" once its
+    // installation is recorded. readMark() is true for a
     // marker that names a package (a name one may have); isMarker() for
     // any marker of ours, also one that names nothing yet.
     static const int MarkerBytes = 1024;

@@ -103,8 +103,11 @@ bool StaleTemporaries::hasShape(const QString& name, const QString& pattern)
     const QString tail = pattern.mid(star + 1);
     if (name.size() != head.size() + 6 + tail.size() || !name.startsWith(head) || !name.endsWith(tail))
         return false;
+    // The letters mkstemp and QTemporaryFile draw from: ASCII's letters and
+    // digits, nothing else.
     for (const QChar c : name.midRef(head.size(), 6)) {
-        if (c.unicode() > 127 || !c.isLetterOrNumber())
+        const ushort u = c.unicode();
+        if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')))
             return false;
     }
     return true;

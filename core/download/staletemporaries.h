@@ -13,7 +13,7 @@
 // however young it is, and one whose lock is held stays, however old.
 //
 // Only what is provably ours goes: a name of the exact shape the program
-// makes (the "*" of a pattern is the six letters or digits mkstemp and
+// makes (the "*" of a pattern is the six ASCII letters or digits mkstemp and
 // QTemporaryFile put there), and a regular file, never a link. A folder is
 // ours only where the stamp made beside it as it was made names it
 // (stagingStamp()); an empty one of that shape, which a kill before its

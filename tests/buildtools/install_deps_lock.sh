@@ -1,8 +1,9 @@
 #!/bin/sh
 # scripts/install-deps while another program holds the package manager's
 # lock: it says so once and waits for it, within its bound, showing the
-# package manager's complaints about the lock once; any other failure ends
-# it at once. The package manager is faked on PATH.
+# package manager's complaints about the lock once, and says once when the
+# lock frees and that it goes on installing; any other failure ends it at
+# once. The package manager is faked on PATH.
 #   install_deps_lock.sh <source folder>
 set -eu
 SRC=$1
@@ -62,6 +63,7 @@ run() {
     echo "$status" >"$WORK/$name.status"
 }
 said() { grep -c "another program holds the package manager's lock" "$WORK/$1.err" || true; }
+freed() { grep -c "^install-deps: the package manager's lock is free; going on installing tavro-missing-pkg$" "$WORK/$1.err" || true; }
 calls() { wc -l <"$WORK/$1/calls"; }
 
 # The lock frees after three tries: one message naming the holder, then the install.
@@ -73,6 +75,12 @@ grep -q "(held by process 4242 (unattended-upgr)); waiting for it, up to 60 s" "
 [ "$(calls frees)" = 5 ] || fail "apt-get ran $(calls frees) times, expected 3 locked + update + install"
 tail -n 1 "$WORK/frees/calls" | grep -q "^install .*tavro-missing-pkg" || fail "the package was not installed"
 grep -q "apt-get's own line" "$WORK/frees.out" || fail "apt-get's output was not shown"
+# What it installs, and the end of the wait, once, after the wait.
+grep -q "^install-deps: installing tavro-missing-pkg" "$WORK/frees.err" \
+    || fail "what it installs was not said: $(cat "$WORK/frees.err")"
+[ "$(freed frees)" = 1 ] || fail "the end of the wait was said $(freed frees) times, expected once: $(cat "$WORK/frees.err")"
+sed -n "/another program holds the package manager's lock/,\$p" "$WORK/frees.err" | grep -q "lock is free" \
+    || fail "the end of the wait was said before the wait: $(cat "$WORK/frees.err")"
 # The package manager's complaints about the lock: once, not at every poll.
 for line in "Could not get lock" "Unable to lock directory" "Reading package lists"; do
     n=$(cat "$WORK/frees.out" "$WORK/frees.err" | grep -c "$line" || true)
@@ -84,18 +92,21 @@ run held 1000 1
 [ "$(cat "$WORK/held.status")" != 0 ] || fail "a lock held for good counted as installed"
 grep -q "lock was still held after 1 s" "$WORK/held.err" || fail "no word of the bound: $(cat "$WORK/held.err")"
 ! grep -q "^install" "$WORK/held/calls" || fail "installed although the lock was held"
+[ "$(freed held)" = 0 ] || fail "a lock held for good was said to be free"
 
 # Any other failure ends it at once, without a wait.
 OTHER_ERROR="The repository does not have a Release file." run other 0 60
 [ "$(cat "$WORK/other.status")" != 0 ] || fail "a failed update counted as installed"
 [ "$(said other)" = 0 ] || fail "waited for a lock nobody held"
 [ "$(calls other)" = 1 ] || fail "apt-get ran $(calls other) times after a plain failure"
+[ "$(freed other)" = 0 ] || fail "a lock nobody held was said to be free"
 
 # --quiet: apt-get's own lines stay out unless it fails.
 run quiet 1 60 --quiet
 [ "$(cat "$WORK/quiet.status")" = 0 ] || fail "a quiet install failed"
 ! grep -q "apt-get's own line" "$WORK/quiet.out" "$WORK/quiet.err" || fail "a quiet install showed apt-get's output"
 [ "$(said quiet)" = 1 ] || fail "a quiet install kept the wait to itself"
+[ "$(freed quiet)" = 1 ] || fail "a quiet install said the end of the wait $(freed quiet) times, expected once"
 OTHER_ERROR="The repository does not have a Release file." run quietfail 0 60 --quiet
 grep -q "does not have a Release file" "$WORK/quietfail.err" || fail "a quiet failure hid apt-get's reason"
 echo PASS

@@ -1,9 +1,10 @@
 #!/bin/sh
 # scripts/run while another program holds the package manager's lock: the
 # wait is said on the terminal while it lasts (the package check's output
-# goes to build/run.log), without the package manager's own complaints.
-# The package manager is faked on PATH; the test frees its lock once the
-# wait was said.
+# goes to build/run.log), without the package manager's own complaints, and
+# so are what it installs and the end of the wait. The last run's log is
+# kept beside the new one, and only that one. The package manager is faked
+# on PATH; the test frees its lock once the wait was said.
 #   run_lock_wait.sh <source folder>
 set -eu
 SRC=$1
@@ -48,6 +49,10 @@ echo "apt-get's own line"
 SH
 chmod +x "$WORK/bin"/*
 : >"$WORK/state/held"
+# The logs of two earlier runs.
+mkdir -p "$WORK/src/build"
+echo "the last run's own line" >"$WORK/src/build/run.log"
+echo "an older run's own line" >"$WORK/src/build/run.log.1"
 
 mkfifo "$WORK/terminal"
 env PATH="$WORK/bin:$PATH" STATE="$WORK/state" TAVRO_APT_LOCK_WAIT=120 TAVRO_APT_LOCK_POLL=0.1 \
@@ -69,6 +74,9 @@ while IFS= read -r line <&6; do
     esac
 done
 [ "$said" = 1 ] || fail "the wait for the lock was not said on the terminal while the lock was held: $(cat "$WORK/shown")"
+grep -q "^install-deps: installing libsecret-1-0" "$WORK/shown" \
+    || fail "what is installed was not said before the wait: $(cat "$WORK/shown")"
+! grep -q "lock is free" "$WORK/shown" || fail "the lock was said to be free while held: $(cat "$WORK/shown")"
 [ -e "$WORK/src/build/run.log" ] || fail "no log"
 grep -q "^update" "$WORK/state/calls" || fail "the wait was said before the package manager was asked"
 rm "$WORK/state/held"
@@ -87,6 +95,9 @@ sed '/^run: installing the Debian packages failed/,$d' "$WORK/shown" >"$WORK/bef
     || fail "the wait was not said once: $(cat "$WORK/shown")"
 grep -q "(held by process 4242 (unattended-upgr)); waiting for it, up to 120 s" "$WORK/before" \
     || fail "the wait does not name the holder and the bound: $(cat "$WORK/before")"
+# The end of the wait, once the lock freed, and that it goes on installing.
+[ "$(grep -c "^install-deps: the package manager's lock is free; going on installing libsecret-1-0" "$WORK/before")" = 1 ] \
+    || fail "the end of the wait was not said once: $(cat "$WORK/shown")"
 ! grep -q -e "Could not get lock" -e "apt-get's own line" "$WORK/before" \
     || fail "the package manager's output reached the terminal: $(cat "$WORK/before")"
 grep -q "^run: installing the Debian packages failed" "$WORK/shown" || fail "the failure was not reported: $(cat "$WORK/shown")"
@@ -95,4 +106,10 @@ grep -q "Unable to locate package libsecret-1-0" "$WORK/shown" || fail "the fail
 for line in "another program holds the package manager's lock" "Could not get lock" "apt-get's own line"; do
     grep -q "$line" "$WORK/src/build/run.log" || fail "the log lacks '$line'"
 done
+# The last run's log is kept, the older one gone.
+[ "$(cat "$WORK/src/build/run.log.1")" = "the last run's own line" ] \
+    || fail "the last run's log was not kept as run.log.1: $(cat "$WORK/src/build/run.log.1" 2>&1)"
+! grep -q "run's own line" "$WORK/src/build/run.log" || fail "an earlier run's log is in this run's"
+[ "$(find "$WORK/src/build" -name 'run.log*' | wc -l)" = 2 ] \
+    || fail "more logs than this run's and the last: $(ls "$WORK/src/build")"
 echo PASS

@@ -9,6 +9,7 @@
 #include "installrecord.h"
 #include "installroot.h"
 #include "installroottrust.h"
+#include "logcapture.h"
 #include "packageholder.h"
 #include "packagestore.h"
 #include "staletemporaries.h"
@@ -54,6 +55,8 @@ private slots:
     void killedWhileSettling();
     void killedWhileDeciphering_data();
     void killedWhileDeciphering();
+    void plainNameOfAnotherKindStays_data();
+    void plainNameOfAnotherKindStays();
     void decipheredInPlaceAsTheCipherDoes_data();
     void decipheredInPlaceAsTheCipherDoes();
     void unrecordedPackageGoes();
@@ -348,7 +351,12 @@ void TestPackageStore::killedRunsLeaveNoPackageUnnamed()
     // recorded one stays.
     first.kill();
     second.kill();
-    QCOMPARE(PackageStore::reclaim(update, waitList), QStringList{ update + "/keep.zip" });
+    {
+        LogCapture log(QtInfoMsg);
+        QCOMPARE(PackageStore::reclaim(update, waitList), QStringList{ update + "/keep.zip" });
+        QVERIFY2(log.contains("A package a killed run kept and never recorded, removed:"),
+                 qPrintable(log.messages().join('\n')));
+    }
     QCOMPARE(Environment::read(update + "/keep (2).zip"), QByteArray("second"));
     QCOMPARE(waitingPackage(Environment::read(waitList), 900), update + "/keep (2).zip");
     QCOMPARE(Environment::read(update + "/keep (3).zip"), QByteArray("third"));
@@ -422,10 +430,15 @@ void TestPackageStore::killedWhileSettling()
     QCOMPARE(QFile::exists(package), !gone);
     if (gone)
         QVERIFY(write(package, "the user's own"));
-    // The next batch removes the installed package, and only that.
+    // The next batch removes the installed package, and only that, saying
+    // that it was installed and recorded.
+    LogCapture log(QtInfoMsg);
     const QStringList reclaimed = PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
     QCOMPARE(markers(update), QStringList());
     QCOMPARE(reclaimed, installed && !gone ? QStringList{ package } : QStringList());
+    QVERIFY2(!log.contains("never recorded"), qPrintable(log.messages().join('\n')));
+    const bool saidInstalled = log.contains("A package a killed run installed and recorded as installed, removed:");
+    QVERIFY2(saidInstalled == (installed && !gone), qPrintable(log.messages().join('\n')));
     if (gone)
         QCOMPARE(Environment::read(package), QByteArray("the user's own"));
     else
@@ -493,6 +506,66 @@ void TestPackageStore::killedWhileDeciphering()
     QCOMPARE(entriesButMarkers(update), usersFile ? QStringList{ "keep.zip" } : QStringList());
     if (usersFile)
         QCOMPARE(Environment::read(package), QByteArray("the user's own"));
+}
+
+void TestPackageStore::plainNameOfAnotherKindStays_data()
+{
+    // At the plain archive's name: "dir", "dir/" (with a file), "link",
+    // "dirlink", "dangling".
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("an empty folder") << "dir";
+    QTest::newRow("a folder with a file") << "dir/";
+    QTest::newRow("a link to a file") << "link";
+    QTest::newRow("a link to a folder") << "dirlink";
+    QTest::newRow("a link that leads nowhere") << "dangling";
+}
+
+// A killed run was deciphering its package; what lies under the name of its
+// plain archive when the next batch comes is not a file it wrote: it stays,
+// as does whatever it leads to, and the package goes.
+void TestPackageStore::plainNameOfAnotherKindStays()
+{
+    QFETCH(QString, entry);
+    TempInstallRoot root;
+    QVERIFY(InstallRoot::ensureUpdateFolder());
+    const QString update = InstallRoot::updateFolder();
+    const QString package = update + "/keep.zip";
+    {
+        Keeper keeper({ "decipher", update, "keep.zip", "PK the plain archive ", "300", "1" });
+        QCOMPARE(keeper.line(), package);
+        QCOMPARE(keeper.line(), QStringLiteral("step 1"));
+        keeper.kill();
+    }
+    const QStringList marker = markers(update);
+    QCOMPARE(marker.size(), 1);
+    const QString plainName = ".tavro-plain-" + marker.first().mid(int(qstrlen(".tavro-keeping-")));
+    const QString plain = update + '/' + plainName;
+    QVERIFY(QFileInfo(plain).isFile());
+    QVERIFY(QFile::remove(plain));
+    QTemporaryDir elsewhere;
+    QVERIFY(write(elsewhere.filePath("theirs"), "theirs"));
+    const bool folder = entry == "dir" || entry == "dir/";
+    if (folder) {
+        QVERIFY(QDir().mkdir(plain));
+        if (entry.endsWith('/'))
+            QVERIFY(write(plain + "/mine", "mine"));
+    } else if (entry == "link") {
+        QVERIFY(QFile::link(elsewhere.filePath("theirs"), plain));
+    } else if (entry == "dirlink") {
+        QVERIFY(QFile::link(elsewhere.path(), plain));
+    } else {
+        QVERIFY(QFile::link(elsewhere.filePath("nowhere"), plain));
+    }
+    QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList{ package });
+    QCOMPARE(markers(update), QStringList());
+    QCOMPARE(entriesButMarkers(update), QStringList{ plainName });
+    const QFileInfo left(plain);
+    QCOMPARE(left.isSymLink(), !folder);
+    if (folder)
+        QVERIFY(left.isDir());
+    if (entry == "dir/")
+        QCOMPARE(Environment::read(plain + "/mine"), QByteArray("mine"));
+    QCOMPARE(Environment::read(elsewhere.filePath("theirs")), QByteArray("theirs"));
 }
 
 void TestPackageStore::decipheredInPlaceAsTheCipherDoes_data()
@@ -1085,6 +1158,17 @@ void TestPackageStore::markersNameOnePackage_data()
                                             << false << "";
     QTest::newRow("placing a path") << padded(heading + "leaf keep.zip\n" + file + "placing ../keep.zip 1\n")
                                     << false << "";
+    QTest::newRow("installation recorded") << padded(heading + "leaf keep.zip\n" + file + "installed\n") << true
+                                           << "keep.zip";
+    QTest::newRow("installation recorded, after the other lines")
+        << padded(heading + "leaf keep.zip\n" + file + "plain 4090 fedcba9876543210fedcba9876543210\n"
+                  + "placing keep.zip 7\ninstalled\n")
+        << true << "keep.zip";
+    QTest::newRow("installation recorded, before the others")
+        << padded(heading + "leaf keep.zip\n" + file + "installed\nplacing keep.zip 7\n") << false << "";
+    QTest::newRow("installation recorded twice")
+        << padded(heading + "leaf keep.zip\n" + file + "installed\ninstalled\n") << false << "";
+    QTest::newRow("installation recorded, naming nothing") << padded(heading + "installed\n") << false << "";
     QTest::newRow("empty") << QByteArray() << false << "";
 }
 

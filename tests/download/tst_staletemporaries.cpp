@@ -116,6 +116,15 @@ void TestStaleTemporaries::likeNamedEntriesStay_data()
     QTest::newRow("a file of a staging folder's shape") << false << ".tavro-install-AbCdEf" << "";
     QTest::newRow("a half file's name") << false << ".tavro-unzip-notes" << "";
     QTest::newRow("a stamp's name, not ours") << false << ".tavro-install-AbCdEf.stamp" << "";
+    // Six characters, not all of the letters and digits mkstemp and
+    // QTemporaryFile draw from.
+    QTest::newRow("a half file's length, a dot in it") << false << ".tavro-unzip-my.old" << "";
+    QTest::newRow("a download's length, spaces in it") << true << ".tavro-download-a b cd" << "";
+    QTest::newRow("an old-web download's length, a dash in it") << true << ".oldweb-my-rep.part" << "";
+    QTest::newRow("a copy's length, an underscore in it") << false << ".tavro-copy-ab_cd1" << "";
+    QTest::newRow("a half file's length, letters beyond ASCII") << false << ".tavro-unzip-宝马宝马宝马" << "";
+    QTest::newRow("a half file's length, digits beyond ASCII") << false << ".tavro-unzip-abc١٢٣" << "";
+    QTest::newRow("an empty staging folder's length, a dot in it") << false << ".tavro-install-my.old/" << "";
 }
 
 void TestStaleTemporaries::likeNamedEntriesStay()

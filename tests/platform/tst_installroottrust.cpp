@@ -1,8 +1,9 @@
 // The judgement of the install root where what a test sees depends on the
 // order of its steps: the root's link changed between the walk that judges
 // the way and the opening of the folder; a file named in the root through a
-// link; a private group known where the system lists no users; a missing
-// root said in the interface language.
+// link; a private group known where the system lists no users, and one it
+// cannot tell said so; a missing root, and every reason the system gives
+// for a root it cannot look at, said in the interface language.
 #include "installroottrust.h"
 
 #include "machineskip.h"
@@ -11,11 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +29,11 @@ namespace {
 // while lookedAt counts the looks.
 QByteArray g_goesAtSecondLook;
 int g_lookedAt = 0;
+// A path every look at fails with this errno (0: none), while looksFailed
+// counts the looks.
+QByteArray g_failingPath;
+int g_failsWith = 0;
+int g_looksFailed = 0;
 
 } // namespace
 
@@ -35,6 +44,11 @@ extern "C" int lstat(const char* path, struct stat* st) noexcept
     static const Lstat system = reinterpret_cast<Lstat>(::dlsym(RTLD_NEXT, "lstat"));
     if (!g_goesAtSecondLook.isEmpty() && g_goesAtSecondLook == path && ++g_lookedAt == 2)
         ::rmdir(path);
+    if (g_failsWith != 0 && g_failingPath == path) {
+        ++g_looksFailed;
+        errno = g_failsWith;
+        return -1;
+    }
     return system(path, st);
 }
 
@@ -58,6 +72,7 @@ struct Directory
     bool userKnown = true;
     QVector<QPair<quint32, quint32>> listed; // uid, primary gid
     QMap<QByteArray, quint32> named;
+    QMap<quint32, quint32> others; // the primary groups of users named, the user aside
 
     InstallRootTrust::AccountDatabase database() const
     {
@@ -71,7 +86,12 @@ struct Directory
             *uid = named.value(name);
             return named.contains(name);
         };
-        db.user = [this](quint32, QByteArray* name, quint32* gid) {
+        db.user = [this](quint32 uid, QByteArray* name, quint32* gid) {
+            if (others.contains(uid)) {
+                *name = named.key(uid);
+                *gid = others.value(uid);
+                return true;
+            }
             *name = userName;
             *gid = userGroup;
             return userKnown;
@@ -99,6 +119,10 @@ private slots:
     void readThroughLinks();
     void privateGroupWithoutListing_data();
     void privateGroupWithoutListing();
+    void groupNotToldSaysSo_data();
+    void groupNotToldSaysSo();
+    void everyReasonInTheInterfaceLanguage_data();
+    void everyReasonInTheInterfaceLanguage();
     void missingRootInTheInterfaceLanguage();
     void rootGoneWhileJudgedForReading();
 
@@ -195,42 +219,73 @@ void TestInstallRootTrust::privateGroupWithoutListing_data()
 {
     QTest::addColumn<Directory>("directory");
     QTest::addColumn<bool>("isPrivate");
+    QTest::addColumn<int>("standing");
+    const int Private = int(InstallRootTrust::GroupStanding::Private);
+    const int Shared = int(InstallRootTrust::GroupStanding::Shared);
+    const int Unsure = int(InstallRootTrust::GroupStanding::Unsure);
     const quint32 me = 1000;
     Directory own;
     own.groupName = "ann";
     own.userName = "ann";
     own.userGroup = 77;
     own.named = { { "ann", me }, { "bob", 1001 } };
-    QTest::newRow("the user's own group, no user listed") << own << true;
+    QTest::newRow("the user's own group, no user listed") << own << true << Private;
     Directory listed = own;
     listed.listed = { { me, 77 }, { 1002, 100 } };
-    QTest::newRow("the user's own group, users listed") << listed << true;
+    QTest::newRow("the user's own group, users listed") << listed << true << Private;
     Directory member = own;
     member.memberNames = { "ann" };
-    QTest::newRow("the user's own group, the user a member") << member << true;
+    QTest::newRow("the user's own group, the user a member") << member << true << Private;
     Directory staff = own;
     staff.groupName = "staff";
     staff.listed = { { me, 77 } };
     // Anyone the listing leaves out could have it as primary group.
-    QTest::newRow("another name, only the user listed") << staff << false;
+    QTest::newRow("another name, only the user listed") << staff << false << Unsure;
     Directory shared = own;
     shared.listed = { { me, 77 }, { 1001, 77 } };
-    QTest::newRow("the user's name, another user listed with it") << shared << false;
+    QTest::newRow("the user's name, another user listed with it") << shared << false << Shared;
     Directory withBob = own;
     withBob.memberNames = { "bob" };
-    QTest::newRow("another member") << withBob << false;
+    QTest::newRow("another member") << withBob << false << Shared;
     Directory stranger = own;
     stranger.memberNames = { "carl" };
-    QTest::newRow("a member that is no user") << stranger << false;
+    QTest::newRow("a member that is no user") << stranger << false << Shared;
     Directory notPrimary = own;
     notPrimary.userGroup = 78;
-    QTest::newRow("not the user's primary group") << notPrimary << false;
+    QTest::newRow("not the user's primary group") << notPrimary << false << Shared;
     Directory noUser = own;
     noUser.userKnown = false;
-    QTest::newRow("the user unknown") << noUser << false;
+    QTest::newRow("the user unknown") << noUser << false << Unsure;
     Directory noGroup = own;
     noGroup.groupKnown = false;
-    QTest::newRow("the group unknown") << noGroup << false;
+    QTest::newRow("the group unknown") << noGroup << false << Unsure;
+    Directory soleMember = staff;
+    soleMember.memberNames = { "ann" };
+    QTest::newRow("another name, the user its sole member") << soleMember << false << Unsure;
+    Directory supplementary = own;
+    supplementary.groupName = "staff";
+    supplementary.userGroup = 78;
+    supplementary.memberNames = { "ann" };
+    QTest::newRow("another name, the user its sole member, not primary") << supplementary << false << Unsure;
+    Directory notTheUsers = supplementary;
+    notTheUsers.memberNames.clear();
+    QTest::newRow("not the user's group at all") << notTheUsers << false << Shared;
+    Directory sharedStaff = soleMember;
+    sharedStaff.memberNames = { "ann", "bob" };
+    QTest::newRow("another name, another member") << sharedStaff << false << Shared;
+    // A group bearing another user's name is known to be that user's
+    // private group when it is that user's primary group.
+    Directory bobs = supplementary;
+    bobs.groupName = "bob";
+    bobs.others = { { 1001, 77 } };
+    QTest::newRow("another user's name and primary group, the user its sole member") << bobs << false << Shared;
+    Directory bobsUnknownUser = bobs;
+    bobsUnknownUser.userKnown = false;
+    bobsUnknownUser.memberNames.clear();
+    QTest::newRow("another user's name and primary group, the user unknown") << bobsUnknownUser << false << Shared;
+    Directory bobsNotPrimary = bobs;
+    bobsNotPrimary.others = { { 1001, 99 } };
+    QTest::newRow("another user's name, not that user's primary group") << bobsNotPrimary << false << Unsure;
 }
 
 // A directory service may list none of its users: the user's private group
@@ -240,8 +295,161 @@ void TestInstallRootTrust::privateGroupWithoutListing()
 {
     QFETCH(Directory, directory);
     QFETCH(bool, isPrivate);
+    QFETCH(int, standing);
     InstallRootTrust::setAccountDatabase(directory.database());
     QCOMPARE(InstallRootTrust::isPrivateGroup(1000, 77), isPrivate);
+    QCOMPARE(int(InstallRootTrust::standingOfGroup(1000, 77)), standing);
+}
+
+void TestInstallRootTrust::groupNotToldSaysSo_data()
+{
+    QTest::addColumn<QString>("where"); // the folder the group can write
+    QTest::addColumn<QByteArray>("groupName");
+    QTest::addColumn<QList<QByteArray>>("memberNames");
+    QTest::addColumn<QString>("chinese"); // empty: used
+    QTest::addColumn<QString>("english");
+    const QString unsure = QStringLiteral("而程序无法判断该组是否只属于您");
+    const QString unsureEnglish = QStringLiteral("and the program cannot tell whether that group is yours alone");
+    const QList<QByteArray> none;
+    const QList<QByteArray> onlyAnn{ "ann" };
+    QTest::newRow("the root, a group named after the user") << "root" << QByteArray("ann") << none << "" << "";
+    QTest::newRow("the root, another name, the user its sole member")
+        << "root" << QByteArray("staff") << onlyAnn << "拒绝使用 安装根目录 <root>：组 <group> 能写入它，" + unsure
+        << "refused to use the install root <root>: the group <group> can write it, " + unsureEnglish;
+    QTest::newRow("the root, another name, no member listed")
+        << "root" << QByteArray("staff") << none << "拒绝使用 安装根目录 <root>：组 <group> 能写入它，" + unsure
+        << "refused to use the install root <root>: the group <group> can write it, " + unsureEnglish;
+    QTest::newRow("the root, another name, another member")
+        << "root" << QByteArray("staff") << QList<QByteArray>{ "ann", "bob" }
+        << "拒绝使用 安装根目录 <root>：组 <group> 能写入它，而该组不只属于您"
+        << "refused to use the install root <root>: the group <group> can write it, a group not yours alone";
+    QTest::newRow("a folder on the way, another name, the user its sole member")
+        << "way" << QByteArray("staff") << onlyAnn
+        << "拒绝使用 安装根目录 <root>：途经的文件夹 <folder> 组 <group> 能写入，" + unsure
+        << "refused to use the install root <root>: the folder <folder> on the way to it can be written by the group "
+           "<group>, "
+               + unsureEnglish;
+    QTest::newRow("the folder the user's link leads to, another name, the user its sole member")
+        << "link" << QByteArray("staff") << onlyAnn
+        << "拒绝使用 <root>/Update：它是指向组 <group> 能写入的文件夹的符号链接，" + unsure
+        << "refused to use <root>/Update: it is a symbolic link to a folder its group <group> can write, " + unsureEnglish;
+}
+
+// A folder the user's group can write, in a database that does not say
+// whether another user has that group: refused, saying that it cannot be
+// told, not that the group is another user's too.
+void TestInstallRootTrust::groupNotToldSaysSo()
+{
+    QFETCH(QString, where);
+    QFETCH(QByteArray, groupName);
+    QFETCH(QList<QByteArray>, memberNames);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    QTemporaryDir room;
+    const QString way = room.filePath(QStringLiteral("way"));
+    const QString root = way + QStringLiteral("/Orbel");
+    const QString target = room.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(madeAs(way, where == QLatin1String("way") ? 0770 : 0700));
+    QVERIFY(madeAs(root, where == QLatin1String("root") ? 0770 : 0700));
+    QVERIFY(madeAs(target, 0770));
+    const QString folder = where == QLatin1String("way") ? way : where == QLatin1String("root") ? root : target;
+    Directory directory;
+    directory.groupName = groupName;
+    directory.memberNames = memberNames;
+    directory.userName = "ann";
+    directory.userGroup = QFileInfo(folder).groupId();
+    directory.named = { { "ann", quint32(::geteuid()) }, { "bob", quint32(::geteuid()) + 1 } };
+    InstallRootTrust::setAccountDatabase(directory.database());
+    TempInstallRoot guard;
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    const bool link = where == QLatin1String("link");
+    if (link)
+        QVERIFY(QFile::link(target, root + QStringLiteral("/Update")));
+    const auto judge = [link](QString* why) {
+        return link ? InstallRootTrust::ensureFolder(QStringLiteral("Update"), why) : InstallRootTrust::ensureRoot(why);
+    };
+    const auto filled = [&](QString text) {
+        const struct group* g = ::getgrgid(QFileInfo(folder).groupId());
+        return text.replace(QLatin1String("<root>"), root)
+            .replace(QLatin1String("<folder>"), folder)
+            .replace(QLatin1String("<group>"), g ? QString::fromLocal8Bit(g->gr_name) : QString::number(QFileInfo(folder).groupId()));
+    };
+    QString why;
+    QCOMPARE(judge(&why), chinese.isEmpty());
+    QCOMPARE(why, filled(chinese));
+    QCoreApplication::installTranslator(&m_english);
+    why.clear();
+    QCOMPARE(judge(&why), english.isEmpty());
+    QCOMPARE(why, filled(english));
+}
+
+void TestInstallRootTrust::everyReasonInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("ENOENT") << ENOENT << "没有这个文件或文件夹" << "no such file or folder";
+    QTest::newRow("EACCES") << EACCES << "没有权限" << "permission denied";
+    QTest::newRow("EPERM") << EPERM << "不允许这样做" << "operation not permitted";
+    QTest::newRow("ENOTDIR") << ENOTDIR << "路径中有一处不是文件夹" << "a part of the path is not a folder";
+    QTest::newRow("ELOOP") << ELOOP << "符号链接太多" << "too many symbolic links";
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "名称太长" << "the name is too long";
+    QTest::newRow("EROFS") << EROFS << "文件系统只读" << "the file system is read-only";
+    QTest::newRow("ENOSPC") << ENOSPC << "磁盘已满" << "no space left on the disk";
+    QTest::newRow("EDQUOT") << EDQUOT << "超出磁盘配额" << "the disk quota is exceeded";
+    QTest::newRow("EIO") << EIO << "输入输出错误" << "input/output error";
+    QTest::newRow("EMFILE") << EMFILE << "打开的文件太多" << "too many open files";
+    QTest::newRow("ENFILE") << ENFILE << "打开的文件太多" << "too many open files";
+    QTest::newRow("ENOMEM") << ENOMEM << "内存不足" << "out of memory";
+    QTest::newRow("any other (EOVERFLOW)") << EOVERFLOW << QStringLiteral("系统错误 %1").arg(EOVERFLOW)
+                                           << QStringLiteral("system error %1").arg(EOVERFLOW);
+}
+
+// A root the system does not let the program look at, for whatever reason,
+// says that reason in the interface language, read or signed in to alike;
+// one that may be there (any reason but its absence) is never taken for a
+// missing one to make, where the reason would be lost.
+void TestInstallRootTrust::everyReasonInTheInterfaceLanguage()
+{
+    QFETCH(int, error);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    QTemporaryDir room;
+    const QString root = room.filePath(QStringLiteral("Orbel"));
+    QVERIFY(madeAs(root, 0700));
+    TempInstallRoot guard;
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    g_failingPath = QFile::encodeName(root);
+    g_failsWith = error;
+    g_looksFailed = 0;
+    const auto stop = qScopeGuard([] { g_failsWith = 0; });
+    QString path;
+    QString why;
+    QCOMPARE(InstallRootTrust::openSettingsFile(&path, &why), -1);
+    if (g_looksFailed == 0)
+        TAVRO_MACHINE_SKIP("this C library's lstat cannot be watched");
+    QCOMPARE(why, QStringLiteral("无法打开 安装根目录 %1：%2").arg(root, chinese));
+    why.clear();
+    QVERIFY(!InstallRootTrust::mayRead(root + QStringLiteral("/Version.txt"), &why));
+    QCOMPARE(why, QStringLiteral("无法打开 安装根目录 %1：%2").arg(root, chinese));
+    const bool missing = error == ENOENT || error == ENOTDIR;
+    if (!missing) {
+        why.clear();
+        QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+        QCOMPARE(why, QStringLiteral("无法打开 安装根目录 %1：%2").arg(root, chinese));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/settings.dat")));
+    }
+    QCoreApplication::installTranslator(&m_english);
+    QCOMPARE(InstallRootTrust::openSettingsFile(&path, &why), -1);
+    QCOMPARE(why, QStringLiteral("cannot open the install root %1: %2").arg(root, english));
+    why.clear();
+    QVERIFY(!InstallRootTrust::mayRead(root + QStringLiteral("/Version.txt"), &why));
+    QCOMPARE(why, QStringLiteral("cannot open the install root %1: %2").arg(root, english));
+    if (!missing) {
+        why.clear();
+        QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+        QCOMPARE(why, QStringLiteral("cannot open the install root %1: %2").arg(root, english));
+    }
 }
 
 // A missing root the library's store may not make is said in the interface
