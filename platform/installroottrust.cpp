@@ -1,6 +1,7 @@
 #include "installroottrust.h"
 
 #include "rootkeeper.h"
+#include "settingsfilemodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -807,8 +808,16 @@ int openSettings(QString* path, QString* error, bool makeRoot)
     }
     if (fd < 0)
         fd = openJudged(*path, true, &refused);
-    if (fd < 0)
+    if (fd < 0) {
         failWith(error, refused);
+        return -1;
+    }
+    InstallRootTrust::ModeChange change;
+    {
+        QMutexLocker lock(&g_modeChangeLock);
+        change = g_modeChange;
+    }
+    SettingsFileModes::keep(*path, fd, change);
     return fd;
 }
 

@@ -58,7 +58,10 @@ public:
     // can write. SQLite opens the files beside it by name (its "-journal",
     // "-wal" and "-shm"): each one there is judged the same way. The root
     // being trusted, no other user can put another file under any of these
-    // names afterwards. Returns a descriptor opened as a path only (O_PATH),
+    // names afterwards. Those of the user's that others can read are made
+    // owner-only, and a side file the user cannot write beside a store the
+    // user can is made writable again while no connection holds the store
+    // (settingsfilemodes.h). Returns a descriptor opened as a path only (O_PATH),
     // the caller's to close: closing it drops none of this process's locks
     // on the file. -1 when refused or not opened, with *error saying why.
     static int openSettingsFile(QString* path, QString* error);
@@ -116,7 +119,8 @@ public:
     // restores it).
     RXCOMMON_TEST_SEAM static void setAccountDatabase(const AccountDatabase& database);
 
-    // Changes an open folder's mode, as fchmod does (0 or -1 with errno).
+    // Changes an open folder's mode, as fchmod does (0 or -1 with errno),
+    // or that of settings.dat or a file beside it, opened as a path only.
     using ModeChange = std::function<int(int fd, mode_t mode)>;
     // Test seam: replaces fchmod (empty function restores it), to act as
     // FAT does, where a mode cannot change.

@@ -957,6 +957,8 @@ void TestInstallRoot::installRoot()
             QCOMPARE(modeOf(folder), mode_t(0700));
             QCOMPARE(modeOf(room.filePath("home/new")), mode_t(0700));
         }
+        // It holds the sign-in token: others no longer read it.
+        QCOMPARE(modeOf(store), mode_t(0600));
         return;
     }
     // Neither deliverable read what lies there, and nothing there changed.

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <poll.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +160,12 @@ public:
     }
 
     void release() { m_process.write("release\n"); }
+    // Ends the holder as a crash would: nothing rolled back or closed.
+    bool kill()
+    {
+        m_process.kill();
+        return m_process.waitForFinished(60000);
+    }
     // Ends the hold delayMs after now, as a transaction of that length would.
     void releaseAfter(int delayMs) { tell(QByteArray("wait ") + QByteArray::number(delayMs)); }
     // Ends the hold keeping what was written in it.
@@ -337,6 +344,8 @@ private slots:
     void laterWriteWhileTheDelayedOneWaitsStands();
     void laterWriteDuringTheOpeningsWaitStands();
     void failedDelayedWriteSaysWhy();
+    void storeLeftReadOnlyByARun_data();
+    void storeLeftReadOnlyByARun();
 };
 
 void TestHeldSettings::initTestCase()
@@ -840,6 +849,105 @@ void TestHeldSettings::failedDelayedWriteSaysWhy()
     QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("delayed"));
     open.release();
     QVERIFY(open.released());
+}
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+}
+
+// How the run that could only read the store ends.
+enum class RunEnds { Ended, Killed, StillHolds };
+
+} // namespace
+
+void TestHeldSettings::storeLeftReadOnlyByARun_data()
+{
+    QTest::addColumn<int>("ends"); // RunEnds
+    QTest::newRow("the run ended") << int(RunEnds::Ended);
+    QTest::newRow("the run was killed") << int(RunEnds::Killed);
+    QTest::newRow("the run still holds the store") << int(RunEnds::StillHolds);
+}
+
+// A run while settings.dat could only be read (the user made it 0400)
+// leaves SQLite's log and its index with that mode. Once the user can write
+// the store again, the next opening makes them owner-only and writable, as
+// SQLite makes them for a writable store, and the next write lands. While
+// that run still holds the store (the index is shared memory of live
+// connections) they stay as they are: the write fails and says so, and
+// lands once the run has ended.
+void TestHeldSettings::storeLeftReadOnlyByARun()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    QFETCH(int, ends);
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    const QString log = file + QStringLiteral("-wal");
+    const QString index = file + QStringLiteral("-shm");
+    QVERIFY(QRXSettings().SetOrbelHotkey(QStringLiteral("before")));
+    QVERIFY(!QFileInfo::exists(log) && !QFileInfo::exists(index));
+
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    Holder run;
+    QString error;
+    QVERIFY2(run.hold(file, QStringLiteral("open"), &error), qPrintable(error));
+    QCOMPARE(modeOf(log), mode_t(0400));
+    QCOMPARE(modeOf(index), mode_t(0400));
+    if (RunEnds(ends) == RunEnds::Ended) {
+        run.release();
+        QVERIFY(run.released());
+    } else if (RunEnds(ends) == RunEnds::Killed) {
+        QVERIFY(run.kill());
+    }
+    QCOMPARE(modeOf(index), mode_t(0400));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+
+    if (RunEnds(ends) == RunEnds::StillHolds) {
+        LogCapture said(QtWarningMsg);
+        {
+            QRXSettings store;
+            QVERIFY(store.OpenSettingFile());
+            QCOMPARE(store.GetOrbelHotkey(), QString("before"));
+            QVERIFY(!store.SetOrbelHotkey(QStringLiteral("during")));
+        }
+        QCOMPARE(modeOf(index), mode_t(0400));
+        const QString text = said.messages().join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0400) cannot be written, and another connection "
+                                              "may hold the store")
+                                   .arg(index)),
+                 qPrintable(text));
+        QVERIFY2(said.contains(QStringLiteral("settings.dat: the write of \"OrbelHotkey\" failed: ")), qPrintable(text));
+        run.release();
+        QVERIFY(run.released());
+    }
+
+    // SQLite itself gives an empty log the store's mode as it opens it, even
+    // while another connection holds the store; not the index.
+    QStringList unwritable{ index };
+    if (RunEnds(ends) != RunEnds::StillHolds) {
+        QCOMPARE(modeOf(log), mode_t(0400));
+        unwritable.append(log);
+    }
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QVERIFY(store.SetOrbelHotkey(QStringLiteral("after")));
+        QCOMPARE(modeOf(index), mode_t(0600));
+        QCOMPARE(modeOf(log), mode_t(0600));
+    }
+    QCOMPARE(QRXSettings().GetOrbelHotkey(), QString("after"));
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("after"));
+    const QString text = said.messages().join(QLatin1Char('\n'));
+    for (const QString& side : qAsConst(unwritable)) {
+        QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0400) could not be written, as a run that could "
+                                              "only read the store leaves it; made owner-only and writable (0600)")
+                                   .arg(side)),
+                 qPrintable(text));
+    }
 }
 
 int main(int argc, char* argv[])

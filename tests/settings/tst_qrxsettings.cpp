@@ -223,6 +223,7 @@ private slots:
     void readOnlyStoreWithoutStampsReads_data();
     void readOnlyStoreWithoutStampsReads();
     void busyStoreWithoutStampsIsNotHeld();
+    void refusedWriteSaidOncePerKeyAndReason();
 };
 
 void TestQRXSettings::init()
@@ -762,6 +763,53 @@ void TestQRXSettings::busyStoreWithoutStampsIsNotHeld()
     QVERIFY2(plainSql(file, { "UPDATE setting_table SET dataValue='fr' WHERE item='OrbelLanguage'" }, &error),
              qPrintable(error));
     QVERIFY(stampOf(file, "OrbelLanguage") > 0);
+}
+
+// A write the store refuses is logged with SQLite's reason, once per key
+// and reason: a store that refuses every write does not fill the log, and
+// none fails unsaid.
+void TestQRXSettings::refusedWriteSaidOncePerKeyAndReason()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    QRXSettingsPrivate::ForgetStore();
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().OpenSettingFile());
+    const auto failed = [](const LogCapture& log, const QString& key) {
+        QStringList reasons;
+        const QString said = QStringLiteral("settings.dat: the write of \"%1\" failed: ").arg(key);
+        for (const QString& message : log.messages()) {
+            if (message.startsWith(said))
+                reasons.append(message.mid(said.size()));
+        }
+        return reasons;
+    };
+    LogCapture log;
+
+    // The user made the store read-only.
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QVERIFY(!store.SetOrbelHotkey("a"));
+        QVERIFY(!store.SetOrbelHotkey("b"));
+        QVERIFY(!store.SetOrbelLanguage("de"));
+    }
+    QCOMPARE(failed(log, "OrbelHotkey").size(), 1);
+    QVERIFY2(failed(log, "OrbelHotkey").constFirst().contains("readonly"), qPrintable(log.messages().join('\n')));
+    QCOMPARE(failed(log, "OrbelLanguage"), failed(log, "OrbelHotkey"));
+
+    // Writable again, but another program removed the table.
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    QRXSettings store;
+    QVERIFY(store.OpenSettingFile());
+    QVERIFY(onRawConnection(file, [](QSqlQuery& q) { QVERIFY(q.exec("DROP TABLE setting_table")); }));
+    QVERIFY(!store.SetOrbelHotkey("c"));
+    QVERIFY(!store.SetOrbelHotkey("d"));
+    const QStringList reasons = failed(log, "OrbelHotkey");
+    QVERIFY2(reasons.size() == 2, qPrintable(reasons.join('\n')));
+    QVERIFY2(reasons.at(1).contains("no such table"), qPrintable(reasons.at(1)));
+    QCOMPARE(failed(log, "OrbelLanguage").size(), 1);
 }
 
 int main(int argc, char* argv[])

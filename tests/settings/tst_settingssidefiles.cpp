@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -186,6 +188,8 @@ private slots:
     void sideFile();
     void logOfAStoreOpenElsewhere();
     void nothingMadeBesideARefusedFile();
+    void keptFromOtherUsers_data();
+    void keptFromOtherUsers();
 
 private:
     QTranslator m_english;
@@ -397,6 +401,121 @@ void TestSettingsSideFiles::nothingMadeBesideARefusedFile()
     QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{ "settings.dat-wal" });
     QCOMPARE(contentOf(log), QByteArray(4096, 'x'));
+}
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+}
+
+// What changing a file's mode does: what it does elsewhere, or what it does
+// on FAT (vfat as udisks mounts it refuses the change; mounted "quiet", it
+// says done and changes nothing).
+enum class ModeChange { Works, Refused, DoesNothing };
+
+} // namespace
+
+void TestSettingsSideFiles::keptFromOtherUsers_data()
+{
+    QTest::addColumn<int>("mode"); // of the store and its log and index
+    QTest::addColumn<int>("change"); // ModeChange
+    QTest::addColumn<int>("after");
+    const int works = int(ModeChange::Works);
+    QTest::newRow("others may read them") << 0644 << works << 0600;
+    QTest::newRow("the group may read them") << 0640 << works << 0600;
+    // The mount decides who reads a file there: used as it is, and said.
+    QTest::newRow("FAT, the mode fixed") << 0644 << int(ModeChange::Refused) << 0644;
+    QTest::newRow("FAT mounted quiet") << 0644 << int(ModeChange::DoesNothing) << 0644;
+}
+
+// settings.dat holds the sign-in token, the user's name, e-mail and serial
+// number, and its log holds them too until they reach the store. A store of
+// the user's that others can read (a copy, the user's own chmod), with its
+// log and index, is made owner-only when it is opened, saying so; the token
+// is then out of another user's reach even in a root others may enter.
+void TestSettingsSideFiles::keptFromOtherUsers()
+{
+    QFETCH(int, mode);
+    QFETCH(int, change);
+    QFETCH(int, after);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    const QStringList files{ store, store + "-wal", store + "-shm" };
+    const QString token = QStringLiteral("token-4c1f9e");
+    StoredSettings::put(Key, Old);
+    QByteArray log;
+    QByteArray index;
+    QVERIFY(logOver(store, token, &log, &index));
+    QVERIFY(writeFile(files.at(1), log));
+    QVERIFY(writeFile(files.at(2), index));
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                   | QFile::ExeOther));
+    for (const QString& file : files)
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+    int asked = 0;
+    if (ModeChange(change) != ModeChange::Works) {
+        InstallRootTrust::setModeChange([&asked, change](int, mode_t) {
+            ++asked;
+            if (ModeChange(change) == ModeChange::DoesNothing)
+                return 0;
+            errno = EPERM;
+            return -1;
+        });
+    }
+    const auto restore = qScopeGuard([] { InstallRootTrust::setModeChange({}); });
+
+    {
+        LogCapture said(QtWarningMsg);
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QCOMPARE(settings.GetCustomValue(Key).toString(), token);
+        const QStringList messages = said.messages();
+        for (const QString& file : files) {
+            QCOMPARE(modeOf(file), mode_t(after));
+            const QString text = after == mode
+                                     ? QStringLiteral("settings.dat: %1 (mode 0%2) can be read by other users, and its "
+                                                      "mode cannot change (")
+                                           .arg(file, QString::number(mode, 8))
+                                     : QStringLiteral("settings.dat: %1 (mode 0%2) could be read by other users; made "
+                                                      "owner-only (0600)")
+                                           .arg(file, QString::number(mode, 8));
+            QVERIFY2(std::any_of(messages.cbegin(), messages.cend(),
+                                 [&text](const QString& message) { return message.startsWith(text); }),
+                     qPrintable(messages.join('\n')));
+        }
+        if (after == mode)
+            QCOMPARE(asked, files.size());
+
+        // Another user, who may enter the root, reads none of them.
+        if (after != mode) {
+            QByteArray read;
+            bool refused = false;
+            QVERIFY2(AnotherUser::canReach(store).isEmpty(), qPrintable(AnotherUser::canReach(store)));
+            const QString failure = AnotherUser::run(
+                [&files] {
+                    QByteArray read;
+                    for (const QString& file : files) {
+                        QFile f(file);
+                        if (f.open(QIODevice::ReadOnly))
+                            read += file.toUtf8() + ": " + f.readAll() + '\n';
+                    }
+                    return read;
+                },
+                &read, &refused);
+            if (refused)
+                TAVRO_MACHINE_SKIP(failure);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QVERIFY2(read.isEmpty(), read.constData());
+        }
+    }
+    // A second opening finds nothing more to say.
+    LogCapture said(QtWarningMsg);
+    QCOMPARE(StoredSettings::stored(Key), token);
+    QVERIFY2(said.messages().isEmpty(), qPrintable(said.messages().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsSideFiles)

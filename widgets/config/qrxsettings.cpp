@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTextCodec>
 #include <QSqlDatabase>
@@ -164,6 +165,9 @@ struct Known
     bool exitHooked = false;
     bool failureLogged = false;
     int rounds = 0;
+    // The reasons already logged of the writes of each key the store
+    // refused, until one of that key gets through.
+    QHash<QString, QSet<QString>> refusedWrites;
 
     void wrote(const QString& key, const QVariant& value)
     {
@@ -220,6 +224,22 @@ QString unopenedValue(const QString& key, const QString& fallback)
 {
     QVariant pending;
     return knownValue(key, &pending, true) ? pending.toString() : fallback;
+}
+
+// A write the store refused (a store SQLite opened read-only, a full disk):
+// said once per key and reason, as every later write of the key would fail
+// alike.
+void logRefusedWrite(const QString& key, const QString& why)
+{
+    Known& k = known();
+    {
+        QMutexLocker lock(&k.mutex);
+        QSet<QString>& said = k.refusedWrites[key];
+        if (said.contains(why))
+            return;
+        said.insert(why);
+    }
+    logCritical(QStringLiteral("settings.dat: the write of \"%1\" failed: %2").arg(key, why));
 }
 
 bool knowsStore()
@@ -498,6 +518,7 @@ void QRXSettingsPrivate::ForgetStore()
     k.writtenAt.clear();
     k.pending.clear();
     k.order.clear();
+    k.refusedWrites.clear();
 }
 
 void QRXSettingsPrivate::FlushPending(int waitMs)
@@ -532,6 +553,7 @@ void QRXSettingsPrivate::FlushPending(int waitMs)
             }
             k.failureLogged = false;
             k.wrote(entry.first, stored);
+            k.refusedWrites.remove(entry.first);
             const auto it = k.pending.constFind(entry.first);
             if (it != k.pending.constEnd() && it->generation == entry.second.generation) {
                 k.pending.erase(it);
@@ -581,6 +603,9 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::run(Access access, const QString& sq
     }
     const QSqlError error = query->lastError();
     failure = error.text();
+    // SQLite's own words: Qt's around them differ between a first and a
+    // later run of one statement.
+    failureReason = error.databaseText().isEmpty() ? failure : error.databaseText();
     if (!isBusyError(error))
         return Ran::Failed;
     if (busyTimeoutMs > 0)
@@ -933,8 +958,10 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
         return Ran::Done;
     QString error;
     const Ran ran = connectStore(&error);
-    if (ran != Ran::Done)
+    if (ran != Ran::Done) {
         failure = error;
+        failureReason = error;
+    }
     return ran;
 }
 
@@ -1012,6 +1039,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
         Known& k = known();
         QMutexLocker lock(&k.mutex);
         k.wrote(key, text);
+        k.refusedWrites.remove(key);
     }
     return ran;
 }
@@ -1096,11 +1124,15 @@ bool QRXSettingsPrivate::set(const QString& key, const QVariant& value, qint64 m
     case Ran::Done:
         return true;
     case Ran::Busy:
-        // Held by another connection: the write lands once the store frees.
-        return delayWrite(key, text, madeAt);
+        // Held by another connection: the write lands once the store frees,
+        // where an event loop carries it there.
+        if (delayWrite(key, text, madeAt))
+            return true;
+        break;
     case Ran::Failed:
         break;
     }
+    logRefusedWrite(key, failureReason);
     return false;
 }
 

@@ -67,6 +67,8 @@ public:
     bool heldAtOpening;
     // Why the last statement or connection that did not get through failed.
     QString failure;
+    // The same in SQLite's words alone, when it gave some.
+    QString failureReason;
 
     // SetCustomValue of a write made at madeAt (ms since 1970).
     bool set(const QString& key, const QVariant& value, qint64 madeAt);

@@ -1,0 +1,32 @@
+#ifndef SETTINGSFILEMODES_H
+#define SETTINGSFILEMODES_H
+
+#include "installroottrust.h"
+
+#include <QString>
+
+// The modes of settings.dat and of the files SQLite keeps beside it
+// (its "-journal", "-wal" and "-shm"), once InstallRootTrust has judged
+// them all usable. settings.dat holds the sign-in token, the user's name,
+// e-mail and serial number: each of these files of the user's that others
+// can read is made owner-only. A side file the user cannot write beside a
+// store the user can (SQLite makes its side files with the store's mode,
+// so a run while the store was read-only leaves them so) would open the
+// store read-only for good (SQLite gives an empty log the store's mode as
+// it opens it, but never the index, which is not empty): it is made
+// owner-only and writable again, as SQLite makes it for a writable store,
+// while no connection holds the store (then the next connection is the
+// first on the index, not a writer joining live ones). Others' read is
+// taken away whether or not one holds it: that changes only who may open
+// the files later, nothing a connection has open. Each change is logged;
+// one a file system cannot hold (FAT) leaves the file as its mount shows
+// it, and is logged once a process.
+namespace SettingsFileModes {
+
+// store: settings.dat's path; storeFd: it, opened as a path only (O_PATH).
+// change: InstallRootTrust's mode seam, or empty for the system's.
+void keep(const QString& store, int storeFd, const InstallRootTrust::ModeChange& change);
+
+} // namespace SettingsFileModes
+
+#endif
