@@ -868,6 +868,9 @@ void TestReplyForm::workFigures_data()
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
         << 5094;
+    // Ten ids: the map of ids grows past its first slots.
+    QTest::newRow("ten values, each referred to")
+        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6419;
     QTest::newRow("a default namespace, a type, references in a value")
         << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 5061;
 }
