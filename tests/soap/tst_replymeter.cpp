@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,20 +40,20 @@ Limits keyed(const SipHash::Key &key = testKey())
     return limits;
 }
 
-// The slot a key hashes to among `homes` slots (a power of two).
-std::size_t home(const std::string &key, std::size_t homes, const SipHash::Key &k = testKey())
+// The slot a key hashes to among `size` slots (a power of two).
+std::size_t home(const std::string &key, std::size_t size, const SipHash::Key &k = testKey())
 {
-    return std::size_t(SipHash::hash(k, key.data(), key.size())) & (homes - 1);
+    return std::size_t(SipHash::hash(k, key.data(), key.size())) & (size - 1);
 }
 
 // `count` keys of one length, none of them in `taken`, whose slot among
-// `homes` is `at`.
-std::vector<std::string> keysAt(std::size_t at, std::size_t homes, int count, std::vector<std::string> *taken = nullptr)
+// `size` is `at`.
+std::vector<std::string> keysAt(std::size_t at, std::size_t size, int count, std::vector<std::string> *taken = nullptr)
 {
     std::vector<std::string> keys;
     for (int i = 1000; int(keys.size()) < count; ++i) {
         const std::string key = "k" + std::to_string(i);
-        if (home(key, homes) != at)
+        if (home(key, size) != at)
             continue;
         if (taken && std::find(taken->begin(), taken->end(), key) != taken->end())
             continue;
@@ -63,7 +64,7 @@ std::vector<std::string> keysAt(std::size_t at, std::size_t homes, int count, st
     return keys;
 }
 
-// What charge(n) and a call cost: the meter's work before and after.
+// The work a call costs: the meter's work after it, less that before.
 template <typename Call>
 std::size_t cost(Meter &meter, Call &&call)
 {
