@@ -5,6 +5,7 @@
 // as it came from the last whole tag on, a little of it.
 
 #include "repeated.h"
+#include "replymeter.h"
 #include "servicenamespace.h"
 #include "siphash.h"
 #include "soapreplyform.h"
@@ -60,6 +61,31 @@ Form normalize(const QByteArray &reply, std::size_t maxBytes = 64 * 1024 * 1024,
     limits.maxWork = maxWork;
     return SoapReplyForm::normalize(reply.constData(), std::size_t(reply.size()),
                                     SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
+}
+
+// The same, its maps under a key of the test's (00..0f): the slots a key
+// probes, and so the work, are the same in every run.
+Form normalizeKeyed(const QByteArray &reply, std::size_t maxWork = std::size_t(-1))
+{
+    static const SipHash::Key key = [] {
+        unsigned char bytes[16];
+        for (int i = 0; i < 16; ++i)
+            bytes[i] = static_cast<unsigned char>(i);
+        return SipHash::keyOf(bytes);
+    }();
+    SoapReplyForm::Limits limits;
+    limits.maxBytes = 64 * 1024 * 1024;
+    limits.maxWork = maxWork;
+    limits.mapKey = &key;
+    return SoapReplyForm::normalize(reply.constData(), std::size_t(reply.size()),
+                                    SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
+}
+
+// A clock that moves a second each time it is read.
+int g_clockReads = 0;
+std::chrono::steady_clock::time_point secondsAsRead()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(++g_clockReads));
 }
 
 QByteArray text(const Form &form)
@@ -186,9 +212,12 @@ private slots:
     void faults();
     void work_data();
     void work();
+    void workFigures_data();
+    void workFigures();
     void largestReferences();
     void keyedHash();
     void deadline();
+    void deadlinePassesDuringTheWork();
     void vocabularyOfBothTables();
     void letsTheReplyGo();
     void namedReferences_data();
@@ -359,6 +388,18 @@ void TestReplyForm::forms_data()
         << envelope("<r><a id=\"\">1</a><b href=\"#\"/></r>") << formEnvelope("<r><a" + IdMark + ">1</a><b>1</b></r>");
     QTest::newRow("not a SOAP envelope: ids and references mean nothing")
         << QByteArray("<html><a href=\"#x\" id=\"x\">1</a></html>") << QByteArray("<html><a>1</a></html>");
+    // The runtime keeps each attribute name's last value: a declaration
+    // without one binds what the same name declared last, not first.
+    QTest::newRow("a prefix declared without a value: its name's last value")
+        << envelope("<r><a xmlns:p=\"urn:a\"/><b xmlns:p=\"urn:b\"/><c xmlns:p><p:d/></c></r>")
+        << formEnvelope("<r><a/><b/><c><ns1:d/></c></r>", " xmlns:p=\"urn:a\" xmlns:ns1=\"urn:b\"");
+    // A value's names without a prefix mean what they meant where it was
+    // written: copied where they would mean another, it says so.
+    QTest::newRow("a value's names without a prefix copied under another default namespace")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\"><Body><t:r xmlns:t=\"urn:t\"><y xmlns=\"\"><x href=\"#v\"/>"
+                      "</y></t:r><multiRef id=\"v\"><n>1</n></multiRef></Body></Envelope>")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:ns1=\"" + Env + "\" xmlns:t=\"urn:t\"><Body><t:r>"
+                      "<y xmlns=\"\"><x xmlns=\"" + Env + "\"><n>1</n></x></y></t:r></Body></Envelope>");
 }
 
 void TestReplyForm::forms()
@@ -402,6 +443,10 @@ void TestReplyForm::contentsAsTheyCame_data()
     QTest::newRow("a value referred to twice")
         << envelope("<r><t href=\"#v\"/><t href=\"#v\"/></r><m id=\"v\">x<a href=\"#none\"/></m>")
         << QStringList{"t", "x<a href=\"#none\"/>", "t", "x<a href=\"#none\"/>"};
+    // What is written otherwise two levels down is within the text too.
+    QTest::newRow("an element written otherwise two levels down")
+        << envelope("<r><t>see <b><a href=\"#top\">here</a></b></t></r>")
+        << QStringList{"t", "see <b><a href=\"#top\">here</a></b>"};
 }
 
 // Where the form writes markup within an element's content otherwise than
@@ -804,6 +849,65 @@ void TestReplyForm::work()
         QVERIFY2(f.work <= workBound(reply, f), qPrintable(figures));
 }
 
+// The form's exact work on a few small replies, under the test's key: a
+// charge halved or dropped anywhere on their way shows here. Where a
+// change of the form's reading changes what it charges, these figures are
+// the ones to set again, from the failure's message.
+void TestReplyForm::workFigures_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("work");
+
+    QTest::newRow("a plain response")
+        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4993;
+    QTest::newRow("a value referred to twice")
+        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return href=\"#id0\"/><return href=\"#id0\"/></ns1:r>"
+                    "<multiRef id=\"id0\" xsi:type=\"ns2:R\" xmlns:ns2=\"urn:t\"><code>0</code></multiRef>")
+        << 5529;
+    QTest::newRow("a string's content kept as it came")
+        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
+                    "</ns1:r>")
+        << 5094;
+    // Ten ids: the map of ids grows past its first slots.
+    QTest::newRow("ten values, each referred to")
+        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6419;
+    QTest::newRow("a default namespace, a type, references in a value")
+        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 5061;
+}
+
+void TestReplyForm::workFigures()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, work);
+
+    const Form f = normalizeKeyed(reply);
+    QCOMPARE(f.error, 0);
+    QCOMPARE(f.work, std::size_t(work));
+    QCOMPARE(normalizeKeyed(reply).work, f.work);
+    // Held to its limit to the unit: the whole work allowed, the form;
+    // a unit less, refused at the last charge.
+    const Form atLimit = normalizeKeyed(reply, f.work);
+    QCOMPARE(atLimit.error, 0);
+    QCOMPARE(text(atLimit), text(f));
+    const Form short1 = normalizeKeyed(reply, f.work - 1);
+    QCOMPARE(short1.error, int(SOAP_EOM));
+    QVERIFY(short1.text.empty());
+    QCOMPARE(short1.work, f.work);
+    // Under any limit, refused at the charge that passes it: past the
+    // limit by that charge alone (no charge here is a quarter of the work),
+    // and at that same charge for every limit short of it.
+    std::size_t previous = 0;
+    for (std::size_t limit = 0; limit < f.work; ++limit) {
+        const Form refused = normalizeKeyed(reply, limit);
+        const QString figures = QString("limit %1, refused at %2").arg(limit).arg(refused.work);
+        QCOMPARE(refused.error, int(SOAP_EOM));
+        QVERIFY2(refused.work > limit && refused.work - limit <= f.work / 4, qPrintable(figures));
+        if (limit > 0 && limit < previous)
+            QVERIFY2(refused.work == previous, qPrintable(figures));
+        previous = refused.work;
+    }
+}
+
 void TestReplyForm::deadline()
 {
     SoapReplyForm::Limits limits;
@@ -814,6 +918,33 @@ void TestReplyForm::deadline()
                                             SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
     QVERIFY(f.expired);
     QCOMPARE(f.error, int(SOAP_EOF));
+}
+
+// A deadline that passes while the form works: the clock is looked at as
+// the work grows, every ClockWork units, and the form stops at the first
+// look past the deadline.
+void TestReplyForm::deadlinePassesDuringTheWork()
+{
+    const QByteArray reply = envelope(QByteArray("<x/>").repeated(100000));
+    SoapReplyForm::Limits limits;
+    limits.maxBytes = 1 << 30;
+    limits.now = secondsAsRead;
+    g_clockReads = 0;
+    const Form whole = SoapReplyForm::normalize(reply.constData(), std::size_t(reply.size()),
+                                                SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
+    QCOMPARE(whole.error, 0);
+    QVERIFY2(g_clockReads >= 5, qPrintable(QString("the clock read %1 times").arg(g_clockReads)));
+    // Passed at the third look.
+    limits.deadline = std::chrono::steady_clock::time_point(std::chrono::seconds(3));
+    g_clockReads = 0;
+    const Form f = SoapReplyForm::normalize(reply.constData(), std::size_t(reply.size()),
+                                            SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
+    QVERIFY(f.expired);
+    QCOMPARE(f.error, int(SOAP_EOF));
+    QVERIFY(f.text.empty());
+    QCOMPARE(g_clockReads, 3);
+    QVERIFY2(f.work >= 3 * SoapReplyForm::ClockWork && f.work < 4 * SoapReplyForm::ClockWork,
+             qPrintable(QString("stopped at work %1").arg(f.work)));
 }
 
 // The namespaces whose attributes the runtime reads come from the call's

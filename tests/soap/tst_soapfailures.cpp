@@ -860,6 +860,13 @@ void TestSoapFailures::asTheRuntimeReads_data()
         << afterLogin("<h xmlns:f=\"" + Env11 + "\"/>", "", env11Fault) << login << int(SOAP_FAULT) << QByteArray("down");
     QTest::newRow("a name given a value in a literal member")
         << afterLogin("", givenF, env11Fault) << item << int(SOAP_FAULT) << QByteArray("down detail <null>");
+    // Its last value, not its first.
+    QTest::newRow("a name given two values, the envelope's last")
+        << afterLogin("<h xmlns:f=\"urn:q\"/><g xmlns:f=\"" + Env11 + "\"/>", "", env11Fault) << login << int(SOAP_FAULT)
+        << QByteArray("down");
+    QTest::newRow("a name given two values, the envelope's first")
+        << afterLogin("<h xmlns:f=\"" + Env11 + "\"/><g xmlns:f=\"urn:q\"/>", "", env11Fault) << login << 0
+        << QByteArray("tok");
     QTest::newRow("xmlns: and xmlns are two names")
         << afterLogin("<h xmlns=\"" + Env11 + "\"/>", "", "<Fault xmlns:><faultcode>Server</faultcode></Fault>")
         << login << int(SOAP_TAG_MISMATCH) << QByteArray("");

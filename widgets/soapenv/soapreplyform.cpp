@@ -1,6 +1,7 @@
 #include "soapreplyform.h"
 
-#include "siphash.h"
+#include "keyedmap.h"
+#include "replymeter.h"
 
 #include <stdsoap2.h>
 
@@ -32,7 +33,6 @@ Vocabulary Vocabulary::of(const struct Namespace *table)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using View = std::string_view;
 
 constexpr uint32_t None = UINT32_MAX;
@@ -48,8 +48,6 @@ constexpr View Unbound = "-";
 // A map entry (its slot, the key's bytes counted besides) as the reading
 // counts it.
 constexpr std::size_t EntryBytes = 64;
-// Work charged between looks at the clock: well under a millisecond of it.
-constexpr std::size_t ClockWork = 64 * 1024;
 // What an attribute's name costs to be compared with the names the runtime
 // reads (a few short ones).
 constexpr std::size_t RoleWork = 16;
@@ -412,195 +410,6 @@ View markText(Mark m)
     }
     return View();
 }
-
-// Thrown by the meter where the form stops: its reason is in the meter.
-struct Stopped
-{
-};
-
-// Everything the form looks at (lexing, searching, decoding, hashing,
-// comparing keys, measuring, copying) is charged here where it is looked
-// at; the moment a charge passes the work limit the form stops there
-// (SOAP_EOM), and at the deadline, looked at as the work grows (SOAP_EOF).
-class Meter
-{
-public:
-    explicit Meter(const Limits &limits)
-        : m_limits(limits)
-    {
-    }
-
-    void charge(std::size_t n)
-    {
-        m_work += n;
-        if (m_work > m_limits.maxWork)
-            stop(SOAP_EOM);
-        if (m_work >= m_nextLook) {
-            m_nextLook = m_work + ClockWork;
-            if (Clock::now() >= m_limits.deadline)
-                stop(SOAP_EOF);
-        }
-    }
-
-    // The memory the form holds, against its limit.
-    void hold(std::size_t bytes)
-    {
-        if (bytes > m_limits.maxBytes)
-            stop(SOAP_EOM);
-    }
-
-    [[noreturn]] void stop(int error)
-    {
-        m_error = error;
-        throw Stopped();
-    }
-
-    std::size_t work() const { return m_work; }
-    int error() const { return m_error; }
-
-private:
-    const Limits &m_limits;
-    std::size_t m_work = 0;
-    std::size_t m_nextLook = ClockWork;
-    int m_error = 0;
-};
-
-// A map from the reply's names and ids: SipHash under the process's key,
-// open addressing. Every byte hashed, every slot probed and every key
-// compared is charged to the meter, so that even a chain the hash did not
-// spread would show in the count.
-template <typename V>
-class KeyedMap
-{
-public:
-    explicit KeyedMap(Meter &meter)
-        : m_meter(meter)
-    {
-    }
-
-    std::size_t size() const { return m_count; }
-
-    V *find(View key)
-    {
-        if (!m_count)
-            return nullptr;
-        const std::size_t at = slotOf(key, hash(key));
-        return m_slots[at].used ? &m_slots[at].value : nullptr;
-    }
-
-    // The value of key, and whether it was put in now (with value).
-    std::pair<V *, bool> insert(View key, V value)
-    {
-        grow();
-        const uint64_t h = hash(key);
-        const std::size_t at = slotOf(key, h);
-        Slot &s = m_slots[at];
-        if (s.used)
-            return {&s.value, false};
-        m_meter.charge(key.size());
-        s.used = true;
-        s.hash = h;
-        s.key.assign(key.data(), key.size());
-        s.value = std::move(value);
-        ++m_count;
-        return {&s.value, true};
-    }
-
-    // The value of key, changed by change(value), and taken out where that
-    // says so: one lookup.
-    template <typename Change>
-    void update(View key, Change &&change)
-    {
-        if (!m_count)
-            return;
-        const std::size_t at = slotOf(key, hash(key));
-        if (m_slots[at].used && change(m_slots[at].value))
-            erase(at);
-    }
-
-    // Emptied and let go: its cost was charged as it grew.
-    void clear()
-    {
-        std::vector<Slot>().swap(m_slots);
-        m_count = 0;
-    }
-
-private:
-    struct Slot
-    {
-        std::string key;
-        V value{};
-        uint64_t hash = 0;
-        bool used = false;
-    };
-
-    void erase(std::size_t hole)
-    {
-        m_slots[hole] = Slot();
-        --m_count;
-        // The entries after it move back over the hole where their own
-        // slot allows, as linear probing needs.
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t j = (hole + 1) & mask; m_slots[j].used; j = (j + 1) & mask) {
-            m_meter.charge(1);
-            const std::size_t home = std::size_t(m_slots[j].hash) & mask;
-            const bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
-            if (between)
-                continue;
-            m_slots[hole] = std::move(m_slots[j]);
-            m_slots[j] = Slot();
-            hole = j;
-        }
-    }
-
-    uint64_t hash(View key) const
-    {
-        m_meter.charge(SipHash::work(key.size()));
-        return SipHash::hash(SipHash::processKey(), key.data(), key.size());
-    }
-
-    // The slot of key, or the free one where it would go.
-    std::size_t slotOf(View key, uint64_t h) const
-    {
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
-            m_meter.charge(1);
-            const Slot &s = m_slots[i];
-            if (!s.used)
-                return i;
-            if (s.hash == h && s.key.size() == key.size()) {
-                m_meter.charge(key.size());
-                if (View(s.key) == key)
-                    return i;
-            }
-        }
-    }
-
-    // At most half full, so that a probe meets a free slot soon.
-    void grow()
-    {
-        if (2 * (m_count + 1) <= m_slots.size())
-            return;
-        std::vector<Slot> old(std::max<std::size_t>(16, 2 * m_slots.size()));
-        old.swap(m_slots);
-        m_meter.charge(old.size());
-        const std::size_t mask = m_slots.size() - 1;
-        for (Slot &s : old) {
-            if (!s.used)
-                continue;
-            std::size_t i = std::size_t(s.hash) & mask;
-            while (m_slots[i].used) {
-                m_meter.charge(1);
-                i = (i + 1) & mask;
-            }
-            m_slots[i] = std::move(s);
-        }
-    }
-
-    Meter &m_meter;
-    std::vector<Slot> m_slots;
-    std::size_t m_count = 0;
-};
 
 class Normalizer
 {

@@ -54,6 +54,9 @@
 #include <vector>
 
 struct Namespace;
+namespace SipHash {
+struct Key;
+}
 
 namespace SoapReplyForm {
 
@@ -119,6 +122,10 @@ struct Limits
     // The work the form may do.
     std::size_t maxWork = SIZE_MAX;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // Seams for tests: the clock the deadline is read on (never null), and
+    // the key the form's maps hash with (null: the process's own).
+    std::chrono::steady_clock::time_point (*now)() = &std::chrono::steady_clock::now;
+    const SipHash::Key *mapKey = nullptr;
 };
 
 // An element whose content the form writes otherwise than the reply (a

@@ -1,0 +1,78 @@
+#ifndef REPLYMETER_H
+#define REPLYMETER_H
+
+// The meter of a reply's normal form (soapreplyform.h): the one place its
+// work is counted, held to its limit and to its deadline.
+// Header only, internal: each deliverable compiles its own copy.
+
+#include "siphash.h"
+#include "soapreplyform.h"
+
+#include <stdsoap2.h>
+
+#include <cstddef>
+
+namespace SoapReplyForm {
+
+// Work charged between looks at the clock: well under a millisecond of it.
+constexpr std::size_t ClockWork = 64 * 1024;
+
+// Thrown by the meter where the form stops: its reason is in the meter.
+struct Stopped
+{
+};
+
+// Everything the form looks at (lexing, searching, decoding, hashing,
+// comparing keys, measuring, copying) is charged here where it is looked
+// at; the moment a charge passes the work limit the form stops there
+// (SOAP_EOM), and at the deadline, looked at as the work grows (SOAP_EOF).
+class Meter
+{
+public:
+    explicit Meter(const Limits &limits)
+        : m_limits(limits)
+        , m_key(limits.mapKey ? *limits.mapKey : SipHash::processKey())
+    {
+    }
+
+    void charge(std::size_t n)
+    {
+        m_work += n;
+        if (m_work > m_limits.maxWork)
+            stop(SOAP_EOM);
+        if (m_work >= m_nextLook) {
+            m_nextLook = m_work + ClockWork;
+            if (m_limits.now() >= m_limits.deadline)
+                stop(SOAP_EOF);
+        }
+    }
+
+    // The memory the form holds, against its limit.
+    void hold(std::size_t bytes)
+    {
+        if (bytes > m_limits.maxBytes)
+            stop(SOAP_EOM);
+    }
+
+    [[noreturn]] void stop(int error)
+    {
+        m_error = error;
+        throw Stopped();
+    }
+
+    std::size_t work() const { return m_work; }
+    int error() const { return m_error; }
+    // The key the form's maps hash with.
+    const SipHash::Key &key() const { return m_key; }
+
+private:
+    const Limits &m_limits;
+    const SipHash::Key m_key;
+    std::size_t m_work = 0;
+    std::size_t m_nextLook = ClockWork;
+    int m_error = 0;
+};
+
+} // namespace SoapReplyForm
+
+#endif
