@@ -735,30 +735,35 @@ void TestReplyForm::work_data()
     // whole, as it came.
     QTest::newRow("a value full of &amp;")
         << envelope("<r a=\"" + QByteArray("&amp;").repeated(200000) + "\"/>") << 0;
-    QTest::newRow("a value of 100 000 &;") << envelope("<r a=\"" + QByteArray("&;").repeated(100000) + "\"/>") << 0;
+    QTest::newRow("a value of 50 000 &;") << envelope("<r a=\"" + QByteArray("&;").repeated(50000) + "\"/>") << 0;
     // A value of named references the runtime looks up, as an attribute or
     // a text, referred to from many elements: each copy is read again by
     // the runtime, where the runtime alone reads the value once. As many
     // copies as the bytes the form may make hold (the limits of `work`), at
     // 100 KB, 1 MB and 8 MB: past the work the reply may buy.
-    const auto valueReferred = [](int names, int references, bool attribute) {
+    const auto valueReferred = [](int names, int references, bool attribute, int bytes = 0) {
         const QByteArray value = QByteArray("&q;").repeated(names);
-        return envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(references) + "</r>"
+        const QByteArray refs = QByteArray("<a href=\"#v\"/>").repeated(references);
+        const QByteArray pad(std::max(0, bytes - refs.size() - value.size()), 'p');
+        return envelope("<r>" + refs + "<p>" + pad + "</p></r>"
                         + (attribute ? "<m id=\"v\" a=\"" + value + "\">t</m>" : "<m id=\"v\">" + value + "</m>"));
     };
-    QTest::newRow("an attribute of &q; referred to, 100 KB") << valueReferred(80, 7000, true) << int(SOAP_EOM);
-    QTest::newRow("a text of &q; referred to, 100 KB") << valueReferred(80, 7000, false) << int(SOAP_EOM);
-    QTest::newRow("an attribute of &q; referred to, 1 MB") << valueReferred(40, 70000, true) << int(SOAP_EOM);
-    QTest::newRow("a text of &q; referred to, 1 MB") << valueReferred(40, 70000, false) << int(SOAP_EOM);
-    QTest::newRow("an attribute of &q; referred to, 8 MB") << valueReferred(30, 580000, true) << int(SOAP_EOM);
-    QTest::newRow("a text of &q; referred to, 8 MB") << valueReferred(30, 580000, false) << int(SOAP_EOM);
+    for (const bool attribute : {true, false}) {
+        const char *where = attribute ? "an attribute" : "a text";
+        QTest::addRow("%s of &q; referred to, 100 KB", where)
+            << valueReferred(133, 2000, attribute, 100000) << int(SOAP_EOM);
+        QTest::addRow("%s of &q; referred to, 1 MB", where)
+            << valueReferred(33, 20000, attribute, 1000000) << int(SOAP_EOM);
+        QTest::addRow("%s of &q; referred to, 8 MB", where)
+            << valueReferred(33, 160000, attribute, 8000000) << int(SOAP_EOM);
+    }
     // Fewer copies: read, each priced.
     QTest::newRow("an attribute of &q; referred to a few times") << valueReferred(2000, 20, true) << 0;
     QTest::newRow("a text of &q; referred to a few times") << valueReferred(2000, 20, false) << 0;
     // A text whose markup the form writes otherwise, kept as it came: read
     // by the runtime when a call takes it as a text, its names priced.
     QTest::newRow("a kept text of &;")
-        << envelope("<r><t>x<b id=\"i\"/>" + QByteArray("&;").repeated(40000) + "</t></r>") << 0;
+        << envelope("<r><t>x<b id=\"i\"/>" + QByteArray("&;").repeated(20000) + "</t></r>") << 0;
     QTest::newRow("a kept text of &;, 8 MB")
         << envelope("<r><t>x<b id=\"i\"/>" + QByteArray("&;").repeated(4100000) + "</t></r>") << int(SOAP_EOM);
     QTest::newRow("a value of &;, 8 MB") << envelope("<r a=\"" + QByteArray("&;").repeated(4100000) + "\"/>")

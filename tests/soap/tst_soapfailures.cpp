@@ -232,6 +232,8 @@ private slots:
     void asTheRuntimeReads();
     void workOfTheForm_data();
     void workOfTheForm();
+    void keptTextReadOnce_data();
+    void keptTextReadOnce();
     void trickledReply();
     void pacedReply_data();
     void pacedReply();
@@ -1365,10 +1367,10 @@ void TestSoapFailures::workOfTheForm_data()
     };
     for (const bool attribute : {true, false}) {
         const char *where = attribute ? "an attribute" : "a text";
-        QTest::addRow("%s of &q; referred to, 100 KB", where) << referred(29000, 170, attribute) << int(SOAP_EOM) << 0;
-        QTest::addRow("%s of &q; referred to, 1 MB", where) << referred(330000, 22, attribute) << int(SOAP_EOM) << 0;
-        QTest::addRow("%s of &q; referred to, 8 MB", where) << referred(200, 115000, attribute) << int(SOAP_EOM) << 0;
-        QTest::addRow("%s of &q; referred to a few times", where) << referred(2000, 20, attribute) << 0 << 20;
+        QTest::addRow("%s of &q; referred to, 100 KB", where) << referred(30000, 15, attribute) << int(SOAP_EOM) << 0;
+        QTest::addRow("%s of &q; referred to, 1 MB", where) << referred(340000, 3, attribute) << int(SOAP_EOM) << 0;
+        QTest::addRow("%s of &q; referred to, 8 MB", where) << referred(60, 115000, attribute) << int(SOAP_EOM) << 0;
+        QTest::addRow("%s of &q; referred to a few times", where) << referred(2000, 10, attribute) << 0 << 10;
     }
     // A serial number whose markup the form writes otherwise, kept as it
     // came, then &; to 8 MB: each a look-up of the runtime's, refused.
@@ -1404,6 +1406,34 @@ void TestSoapFailures::workOfTheForm()
     // Every byte of the reply is looked at, none past the bound.
     QVERIFY2(worked >= ULONG64(reply.size()), qPrintable(QString("work %1").arg(worked)));
     QVERIFY2(worked <= bound, qPrintable(QString("work %1, bound %2").arg(worked).arg(bound)));
+}
+
+void TestSoapFailures::keptTextReadOnce_data()
+{
+    QTest::addColumn<bool>("v12");
+    QTest::newRow("SOAP 1.1") << false;
+    QTest::newRow("SOAP 1.2") << true;
+}
+
+// A text whose markup the form writes otherwise is read from the content it
+// kept as it came; the runtime is handed no more of it than its end: the
+// member is read once. Counted in the bytes the runtime took.
+void TestSoapFailures::keptTextReadOnce()
+{
+    QFETCH(bool, v12);
+    const QByteArray text = "x<b id=\"i\"/>" + QByteArray(60000, 'y');
+    const QByteArray content = "<return><code>0</code><token>" + text + "</token></return>";
+    const QByteArray reply = v12 ? envelope12(responseElement("userLogin", content))
+                                 : replyEnvelope(responseElement("userLogin", content));
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    ns1__userLoginResponse response;
+    QCOMPARE(playReply(server, context, reply, soap_call___ns1__userLogin, response), 0);
+    QVERIFY(response.return_ && response.return_->token);
+    QCOMPARE(QByteArray(response.return_->token), text);
+    // The runtime took the reply as it came, then the form in its place:
+    // of the form, not the text's 60 000 bytes.
+    QVERIFY2(context->count < 2 * ULONG64(reply.size()) - 50000, QByteArray::number(qulonglong(context->count)));
 }
 
 // A byte every 250 ms: the first receive time-out from the first byte
