@@ -81,9 +81,9 @@ constexpr std::size_t MaxPrefixBytes = 32;
 // tag's lexing, the search for its value's end, its decoding, a QName's
 // rewriting, hashing, recording, keeping a text's content as it came), and
 // the runtime's reading of what the form writes is priced as above. The
-// largest real replies take at most 7 units a byte (a list of multi-reference
-// values, each copied once); the base leaves room for the copies of a small
-// reply's shared values. A unit costs at most about 15 ns (the runtime's
+// largest real replies take at most 7.4 units a byte (a list of
+// multi-reference values, each copied once); the base leaves room for the
+// copies of a small reply's shared values. A unit costs at most about 15 ns (the runtime's
 // reading of a named reference, 64 units, some 1 us), so that no reply of
 // the size cap costs much more than 2 s of processor time beyond what the
 // runtime alone spends on it.
