@@ -9,6 +9,13 @@
 //     bench_replies form                  the shapes that cost the normal form
 //                                         itself more than its size, at 1, 2
 //                                         and 8 MB, through every reader
+//     bench_replies runtime               the shapes that cost the runtime's
+//                                         reading of the form more than its
+//                                         size, at 0.1, 1 and 8 MB, through
+//                                         every call (both logins too)
+//     bench_replies <family> [size] [reader]
+//                                         one of them at one size (8, 1, or
+//                                         100k) through one reader
 //     bench_replies real                  the real replies
 //     bench_replies slow                  shapes the runtime alone took minutes for
 //     bench_replies <real reply> [--bare] one of them; --bare hands the runtime
@@ -287,7 +294,10 @@ std::vector<Family> families()
 
 // ---- Shapes that cost the normal form itself -------------------------------
 
-enum class Reader { Software, Products, LibraryProducts };
+// TavroDiag's software and products calls (the products call the sign-in's,
+// AccountService::registeredProducts) and its login (AccountService::
+// userLogin); the library's products call and login.
+enum class Reader { Software, Products, LibraryProducts, Login, LibraryLogin };
 
 const char *readerName(Reader r)
 {
@@ -295,28 +305,66 @@ const char *readerName(Reader r)
     case Reader::Software: return "software";
     case Reader::Products: return "products";
     case Reader::LibraryProducts: return "library";
+    case Reader::Login: return "login";
+    case Reader::LibraryLogin: return "library-login";
     }
     return "";
 }
 
-// A list for the reader: its records, and values after the response.
+QByteArray library(QByteArray reply)
+{
+    return reply.replace("ns1:", "tavro:").replace("xmlns:ns1", "xmlns:tavro");
+}
+
+// A list for the reader: its records, and values after the response (for a
+// login, its result with the records after its members).
 QByteArray listFor(Reader reader, const QByteArray &records, const QByteArray &after = QByteArray())
 {
     switch (reader) {
     case Reader::Software: return softList(records, after);
     case Reader::Products: return productList(records, after);
-    case Reader::LibraryProducts:
-        return productList(records, after).replace("ns1:", "tavro:").replace("xmlns:ns1", "xmlns:tavro");
+    case Reader::LibraryProducts: return library(productList(records, after));
+    case Reader::Login:
+        return response("userLogin", "<return><code>0</code><cc>1</cc><token>tok</token>" + records + "</return>", after);
+    case Reader::LibraryLogin:
+        return library(response("userLogin", "<return><code>0</code><cc>1</cc><token>tok</token>" + records
+                                                 + "</return>", after));
     }
     return QByteArray();
 }
 
-// A record of the reader's list, with attributes and content of its own.
+// A record of the reader's list, with attributes and content of its own (for
+// a login, an element its result does not know).
 QByteArray recordFor(Reader reader, const QByteArray &attributes, const QByteArray &content = QByteArray())
 {
     if (reader == Reader::Software)
         return "<tavroJoxSoft" + attributes + ">" + content + "</tavroJoxSoft>";
+    if (reader == Reader::Login || reader == Reader::LibraryLogin)
+        return "<x" + attributes + ">" + content + "</x>";
     return "<productDTOs" + attributes + "><serialNo>98651234</serialNo>" + content + "</productDTOs>";
+}
+
+// A text member the reader takes, with this content: a software record's
+// name, a product's serial number, a login's token (in place of its own).
+QByteArray textMemberFor(Reader reader, const QByteArray &content)
+{
+    switch (reader) {
+    case Reader::Software: return "<tavroJoxSoft><softName>" + content + "</softName></tavroJoxSoft>";
+    case Reader::Products:
+    case Reader::LibraryProducts: return "<productDTOs><serialNo>" + content + "</serialNo></productDTOs>";
+    case Reader::Login:
+    case Reader::LibraryLogin: break;
+    }
+    return "<token>" + content + "</token>";
+}
+
+QByteArray textListFor(Reader reader, const QByteArray &content, const QByteArray &after = QByteArray())
+{
+    const QByteArray member = textMemberFor(reader, content);
+    if (reader != Reader::Login && reader != Reader::LibraryLogin)
+        return listFor(reader, member, after);
+    const QByteArray reply = response("userLogin", "<return><code>0</code><cc>1</cc>" + member + "</return>", after);
+    return reader == Reader::Login ? reply : library(reply);
 }
 
 // 2^15 keys of 240 bytes that libstdc++'s std::hash sends to one value.
@@ -446,6 +494,54 @@ std::vector<FormFamily> formFamilies()
              }
              return listFor(reader, recordFor(reader, QByteArray(), "<note>" + open + QByteArray("</a>").repeated(levels)
                                                                         + "</note>"));
+         }},
+    };
+}
+
+// ---- Shapes that cost the runtime's reading of the form -------------------
+
+// A value of piece repeated after the response, as an attribute's value or
+// as its text, and elements referring to it in a record of the reader's,
+// their copies some four fifths of what the reply may make (8 times it and
+// 16 MiB): the form copies the value to each, and the runtime reads each
+// copy, where the runtime alone reads it once.
+QByteArray valueReferred(int bytes, Reader reader, const QByteArray &piece, bool attribute)
+{
+    const QByteArray reference = "<x href=\"#v\"/>";
+    const double budget = 8.0 * bytes + 16.0 * MB;
+    const int references = std::max(1, int(0.8 * budget / bytes));
+    const QByteArray shell = listFor(reader, recordFor(reader, QByteArray(), reference.repeated(references)),
+                                     "<multiRef id=\"v\" note=\"\">t</multiRef>");
+    const int count = std::max(1, (bytes - shell.size()) / int(piece.size()));
+    const QByteArray value = attribute ? "<multiRef id=\"v\" note=\"" + piece.repeated(count) + "\">t</multiRef>"
+                                       : "<multiRef id=\"v\">" + piece.repeated(count) + "</multiRef>";
+    return listFor(reader, recordFor(reader, QByteArray(), reference.repeated(references)), value);
+}
+
+std::vector<FormFamily> runtimeFamilies()
+{
+    return {
+        {"attribute-of-names-referred", "a value whose attribute is &q; repeated, referred to by half the reply",
+         [](int bytes, Reader reader) { return valueReferred(bytes, reader, "&q;", true); }},
+        {"text-of-names-referred", "a value whose text is &q; repeated, referred to by half the reply",
+         [](int bytes, Reader reader) { return valueReferred(bytes, reader, "&q;", false); }},
+        {"kept-text-of-empty-refs", "a text member the call reads, its markup written otherwise by the form, then &;"
+                                    " filling the reply",
+         [](int bytes, Reader reader) {
+             const QByteArray shell = textListFor(reader, "x<b id=\"i\"/>");
+             return textListFor(reader, "x<b id=\"i\"/>" + QByteArray("&;").repeated((bytes - shell.size()) / 2));
+         }},
+        {"kept-text-of-names", "a text member the call reads, its markup written otherwise by the form, then &q;"
+                               " filling the reply",
+         [](int bytes, Reader reader) {
+             const QByteArray shell = textListFor(reader, "x<b id=\"i\"/>");
+             return textListFor(reader, "x<b id=\"i\"/>" + QByteArray("&q;").repeated((bytes - shell.size()) / 3));
+         }},
+        {"attribute-of-empty-refs", "an attribute value of &; filling the reply, on a record (a login: its own element)",
+         [](int bytes, Reader reader) {
+             const QByteArray shell = listFor(reader, recordFor(reader, " note=\"\""));
+             return listFor(reader,
+                            recordFor(reader, " note=\"" + QByteArray("&;").repeated((bytes - shell.size()) / 2) + "\""));
          }},
     };
 }
@@ -620,6 +716,26 @@ extern "C" __attribute__((noinline)) Outcome measuredCall(Reader reader)
         out.read = products.serials.size();
         break;
     }
+    case Reader::Login: {
+        const AccountService::Login login = AccountService::userLogin("u", "p", site, 80, 600);
+        out.error = login.result;
+        out.read = login.token.size();
+        break;
+    }
+    case Reader::LibraryLogin: {
+        struct soap soap;
+        soap_init(&soap);
+        soap_set_mode(&soap, SOAP_C_UTFSTRING);
+        SoapReplyBounds::setTimeouts(&soap, 600, 600, 600);
+        login::tavro__userLogin request;
+        login::tavro__userLoginResponse response;
+        out.error = login::soap_call___tavro__userLogin(&soap, "http://127.0.0.1/s", nullptr, &request, &response);
+        out.read = response.return_ && response.return_->token ? long(std::strlen(response.return_->token)) : 0;
+        soap_destroy(&soap);
+        soap_end(&soap);
+        soap_done(&soap);
+        break;
+    }
     case Reader::LibraryProducts: {
         struct soap soap;
         soap_init(&soap);
@@ -694,12 +810,18 @@ int main(int argc, char **argv)
         args.erase(flag);
     }
     const std::string what = args.empty() ? "" : args[0];
-    const int megabytes = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
+    // A size in MB, or in KB with a 'k' after it.
+    const std::string sizeArg = args.size() > 1 ? args[1] : std::string();
+    const int megabytes = sizeArg.empty() || sizeArg.back() == 'k' ? 0 : std::atoi(sizeArg.c_str());
+    const int kilobytes = !sizeArg.empty() && sizeArg.back() == 'k' ? std::atoi(sizeArg.c_str()) : 0;
+    const std::string readerArg = args.size() > 2 ? args[2] : std::string();
     if (what == "list") {
         for (const Family &f : families())
             std::printf("%-22s %s\n", f.name, f.what);
         for (const FormFamily &f : formFamilies())
             std::printf("%-22s %s (every reader)\n", f.name, f.what);
+        for (const FormFamily &f : runtimeFamilies())
+            std::printf("%-22s %s (every call)\n", f.name, f.what);
         for (const Real &r : reals())
             std::printf("%-22s real, %d entries\n", r.name, r.entries);
         for (const Real &r : slowForTheRuntime())
@@ -726,6 +848,23 @@ int main(int argc, char **argv)
                 continue;
             for (const Reader reader : {Reader::Software, Reader::Products, Reader::LibraryProducts})
                 run(f.name, f.make(room(size), reader), reader, readerName(reader));
+        }
+    }
+    // The runtime's families at 100 KB, 1 MB and 8 MB, through every call
+    // (one of them: its name, a size, a reader).
+    for (const FormFamily &f : runtimeFamilies()) {
+        if (what != "runtime" && what != f.name)
+            continue;
+        found = true;
+        for (const int size : {100 * 1024, MB, 8 * MB}) {
+            if ((megabytes && size != megabytes * MB) || (kilobytes && size != kilobytes * 1024))
+                continue;
+            for (const Reader reader :
+                 {Reader::Software, Reader::Products, Reader::LibraryProducts, Reader::Login, Reader::LibraryLogin}) {
+                if (!readerArg.empty() && readerArg != readerName(reader))
+                    continue;
+                run(f.name, f.make(std::min(size, room(8)), reader), reader, readerName(reader));
+            }
         }
     }
     for (const Real &r : reals()) {

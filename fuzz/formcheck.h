@@ -12,6 +12,8 @@
 
 #include <stdsoap2.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -28,6 +30,133 @@ inline bool encodingNamespace(const std::string &uri)
 {
     return uri == "http://schemas.xmlsoap.org/soap/encoding/"
            || !soap_tag_cmp(uri.c_str(), "http://www.w3.org/*/soap-encoding");
+}
+
+// Whether an href's value, as the runtime decodes it, begins with '#' (a
+// reference to an id of the reply; another is a link's address).
+inline bool localReference(std::string_view value)
+{
+    if (value.substr(0, 1) == "#")
+        return true;
+    if (value.substr(0, 2) != "&#")
+        return false;
+    const bool hex = value.substr(2, 1) == "x" || value.substr(2, 1) == "X";
+    const long c = std::strtol(std::string(value.substr(hex ? 3 : 2, 8)).c_str(), nullptr, hex ? 16 : 10);
+    return c == '#';
+}
+
+// The named references the runtime looks up in its table of names as it
+// reads the form's first `size` bytes: in texts and attribute values (not
+// in names, comments, CDATA sections, instructions or declarations), each
+// '&' with the bytes after it up to a ';' or seven of them, but a character
+// reference and XML's five.
+inline std::size_t lookUps(const char *data, std::size_t size)
+{
+    const std::string_view form(data, size);
+    std::size_t count = 0;
+    const auto reference = [&](std::size_t &k) {
+        const std::size_t from = k++;
+        while (k < size && k - from <= 7 && form[k++] != ';') {
+        }
+        std::string_view name = form.substr(from + 1, k - from - 1);
+        if (!name.empty() && name.back() == ';')
+            name.remove_suffix(1);
+        name = name.substr(0, name.find('\0'));
+        count += !(name.substr(0, 1) == "#" || name == "lt" || name == "gt" || name == "amp" || name == "quot"
+                   || name == "apos");
+    };
+    std::size_t p = 0;
+    while (p < size) {
+        if (form[p] == '&') {
+            reference(p);
+            continue;
+        }
+        if (form[p] != '<') {
+            ++p;
+            continue;
+        }
+        const std::string_view rest = form.substr(p);
+        std::string_view closing;
+        if (rest.substr(0, 4) == "<!--")
+            closing = "-->";
+        else if (rest.substr(0, 9) == "<![CDATA[")
+            closing = "]]>";
+        else if (rest.substr(0, 2) == "<?")
+            closing = "?>";
+        else if (rest.substr(0, 2) == "<!") {
+            std::size_t open = 1;
+            for (p += 2; p < size && open; ++p)
+                open += form[p] == '<' ? 1 : form[p] == '>' ? -1 : 0;
+            continue;
+        }
+        if (!closing.empty()) {
+            const std::size_t end = form.find(closing, p + 2);
+            p = end == std::string_view::npos ? size : end + closing.size();
+            continue;
+        }
+        // An end tag; a start tag: its name, then name="value" pairs, as
+        // fault() reads them.
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        if (rest.substr(0, 2) == "</") {
+            const std::size_t end = form.find('>', p);
+            p = end == std::string_view::npos ? size : end + 1;
+            continue;
+        }
+        ++p;
+        while (p < size && !blank(form[p]) && form[p] != '>' && form[p] != '/')
+            ++p;
+        for (;;) {
+            while (p < size && blank(form[p]))
+                ++p;
+            if (p >= size || form[p] == '>' || form[p] == '/')
+                break;
+            while (p < size && form[p] != '=' && !blank(form[p]) && form[p] != '>' && form[p] != '/')
+                ++p;
+            while (p < size && blank(form[p]))
+                ++p;
+            if (p >= size || form[p] != '=')
+                continue;
+            ++p;
+            while (p < size && blank(form[p]))
+                ++p;
+            if (p >= size || (form[p] != '"' && form[p] != '\''))
+                break;
+            const char quote = form[p++];
+            while (p < size && form[p] != quote) {
+                if (form[p] == '&')
+                    reference(p);
+                else
+                    ++p;
+            }
+            ++p;
+        }
+        if (p < size && form[p] == '/')
+            ++p;
+        if (p < size && form[p] == '>')
+            ++p;
+    }
+    return count;
+}
+
+// What the runtime may spend reading a form, in the form's units of work:
+// its bytes, and NamePrice for each named reference in it and in the
+// contents kept as they came (read in place of those of the form by a call
+// that takes them as texts; the outermost of them, which hold the others).
+inline std::size_t readingPrice(const SoapReplyForm::Form &form)
+{
+    std::size_t names = lookUps(form.text.data(), form.text.size());
+    std::vector<SoapReplyForm::Span> spans(form.contents);
+    std::sort(spans.begin(), spans.end(), [](const SoapReplyForm::Span &a, const SoapReplyForm::Span &b) {
+        return a.at < b.at || (a.at == b.at && a.length > b.length);
+    });
+    std::size_t outerEnd = 0;
+    for (const SoapReplyForm::Span &span : spans) {
+        if (span.at < outerEnd || std::size_t(span.at) + span.length > form.raw.size())
+            continue;
+        names += lookUps(form.raw.data() + span.at, span.length);
+        outerEnd = std::size_t(span.at) + span.length;
+    }
+    return form.text.size() + SoapReplyForm::NamePrice * names;
 }
 
 // What is wrong with the form's first `size` bytes (its own text, past a
@@ -145,7 +274,7 @@ inline std::string fault(const char *data, std::size_t size)
             }
             if (++attributes > SoapReplyForm::MaxAttributes)
                 return "an element with more attributes than the form allows";
-            if (name == "id" || name == "href" || name == "ref")
+            if (name == "id" || name == "ref" || (name == "href" && localReference(value)))
                 return "an id or a reference: " + std::string(name);
             const std::size_t colon = name.find(':');
             const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);

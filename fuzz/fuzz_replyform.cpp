@@ -2,12 +2,14 @@
 // parses it. Whatever the bytes: it holds no id or reference, declares each
 // namespace once and only on its root (FormCheck, a reader of its own); it
 // stays within its limit; what follows a fault is the reply's own text, no
-// more than TailBytes of it; its work is bounded by the reply and the form
-// (WorkFactor), not by the machine's load, and is never less than the form
-// it wrote (a reply refused makes nothing, and costs no more than that bound
-// on the reply alone); and the form of a form is itself (of a
-// marked form, once its marks are left out). The bound is also the work's
-// limit: a path that is not linear stops there.
+// more than TailBytes of it; its work is bounded by the reply alone
+// (WorkFactor times it, and WorkBase), not by the machine's load nor by the
+// form it writes, and is never less than the runtime's price of reading that
+// form (its bytes, and NamePrice for each named reference in it and in the
+// contents it kept, as FormCheck counts them); each content it kept lies
+// between the start and end tags of its element in the form; and the form
+// of a form is itself (of a marked form, once its marks are left out). The
+// bound is also the work's limit: a path that is not linear stops there.
 #include "formcheck.h"
 #include "fuzzsupport.h"
 #include "soapreplyform.h"
@@ -22,7 +24,7 @@ SoapReplyForm::Form normalize(const char* data, size_t size, size_t limit)
 {
     SoapReplyForm::Limits limits;
     limits.maxBytes = limit;
-    limits.maxWork = SoapReplyForm::WorkFactor * (size + limit) + SoapReplyForm::WorkBase;
+    limits.maxWork = SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase;
     return SoapReplyForm::normalize(data, size, SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
 }
 
@@ -43,11 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(form.text.size() <= limit);
-    if (form.work > SoapReplyForm::WorkFactor * (size + form.text.size()) + SoapReplyForm::WorkBase
-        || form.work < form.text.size())
-        std::fprintf(stderr, "work %zu on a reply of %zu and a form of %zu\n", form.work, size, form.text.size());
-    FUZZ_CHECK(form.work >= form.text.size());
-    FUZZ_CHECK(form.work <= SoapReplyForm::WorkFactor * (size + form.text.size()) + SoapReplyForm::WorkBase);
+    const size_t bound = SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase;
+    const size_t read = FormCheck::readingPrice(form);
+    if (form.work > bound || form.work < read)
+        std::fprintf(stderr, "work %zu on a reply of %zu and a form of %zu, which the runtime reads for %zu\n", form.work,
+                     size, form.text.size(), read);
+    FUZZ_CHECK(form.work >= read);
+    FUZZ_CHECK(form.work <= bound);
     FUZZ_CHECK(form.tailBytes <= SoapReplyForm::TailBytes && form.tailBytes <= form.text.size());
     FUZZ_CHECK(form.faulted || form.tailBytes == 0);
     const size_t normalized = form.text.size() - form.tailBytes;
@@ -61,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t t = 0; t < form.texts.size(); ++t) {
         const SoapReplyForm::Text &text = form.texts[t];
         FUZZ_CHECK(text.at > 0 && text.at <= normalized && form.text[text.at - 1] == '>');
+        FUZZ_CHECK(text.end >= text.at && text.end < normalized && form.text.compare(text.end, 2, "</") == 0);
         FUZZ_CHECK(t == 0 || form.texts[t - 1].at < text.at);
         FUZZ_CHECK(text.content < form.contents.size());
         const SoapReplyForm::Span &span = form.contents[text.content];

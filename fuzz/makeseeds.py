@@ -563,6 +563,15 @@ bound = [
     ('colliding-ids', b''.join(b'<tavroJoxSoft id="' + k + b'"/>' for k in keys), b''),
     ('colliding-prefixes', b''.join(b'<a xmlns:' + k + b'="urn:x">' for k in keys) + b'</a>' * len(keys), b''),
     ('colliding-names', b'<tavroJoxSoft' + b''.join(b' ' + k + b'=""' for k in keys) + b'/>', b''),
+    # A value of names the runtime looks up, copied to each element that
+    # refers to it (the runtime reads each copy); a text the form keeps as it
+    # came, of them too.
+    ('attribute-of-names-referred', b'<tavroJoxSoft>' + b'<x href="#v"/>' * 4000 + b'</tavroJoxSoft>',
+     b'<multiRef id="v" a="' + b'&q;' * 80 + b'">t</multiRef>'),
+    ('text-of-names-referred', b'<tavroJoxSoft>' + b'<x href="#v"/>' * 4000 + b'</tavroJoxSoft>',
+     b'<multiRef id="v">' + b'&q;' * 80 + b'</multiRef>'),
+    ('kept-text-of-empty-references', b'<tavroJoxSoft><softName>x<b id="i"/>' + b'&;' * 10000
+     + b'</softName></tavroJoxSoft>', b''),
 ]
 for name, records, after in bound:
     seed = soft_list_after(b'queryLatestPublicSofts', records, after)

@@ -70,8 +70,8 @@ SOAP_FMAC1 char **SOAP_FMAC2 soap_in__ns1__string(struct soap *soap, const char 
         return nullptr;
     if (SoapReplyBounds::markedValue(soap, tag, a))
         return a;
-    char **p = SoapReplyBounds::textAsCame(soap, 1, 0, -1, nullptr, [&] {
-        return soap_instring(soap, tag, a, type, SOAP_TYPE_tavrows__ns1__string, 1, 0, -1, nullptr);
+    char **p = SoapReplyBounds::textAsCame(soap, tag, 1, 0, -1, nullptr, [&](long minlen, long maxlen, const char *pattern) {
+        return soap_instring(soap, tag, a, type, SOAP_TYPE_tavrows__ns1__string, 1, minlen, maxlen, pattern);
     });
     // The runtime's copy of the text; a reference to another element's text
     // makes none.

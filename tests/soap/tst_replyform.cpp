@@ -4,6 +4,7 @@
 // following), the texts as they came, and what cannot be read handed over
 // as it came from the last whole tag on, a little of it.
 
+#include "formcheck.h"
 #include "repeated.h"
 #include "replymeter.h"
 #include "servicenamespace.h"
@@ -93,11 +94,11 @@ QByteArray text(const Form &form)
     return QByteArray(form.text.data(), int(form.text.size()));
 }
 
-// The work a form may take for a reply: WorkFactor times the reply and the
-// form, and WorkBase.
-std::size_t workBound(const QByteArray &reply, const Form &form)
+// The work a form may take for a reply: WorkFactor times the reply, and
+// WorkBase, whatever the form.
+std::size_t workBound(const QByteArray &reply)
 {
-    return SoapReplyForm::WorkFactor * (std::size_t(reply.size()) + form.text.size()) + SoapReplyForm::WorkBase;
+    return SoapReplyForm::WorkFactor * std::size_t(reply.size()) + SoapReplyForm::WorkBase;
 }
 
 // What a form must be whatever the reply: no id or reference, declarations
@@ -140,7 +141,9 @@ QString shapeFault(const QByteArray &form, int readableBytes)
         for (const QXmlStreamAttribute &a : reader.attributes()) {
             const bool plain = a.namespaceUri().isEmpty();
             const QString name = a.name().toString();
-            if ((plain && (name == "id" || name == "href" || name == "ref"))
+            // (An href that names no id of the reply is a link's address.)
+            const bool local = name != "href" || a.value().startsWith('#');
+            if ((plain && local && (name == "id" || name == "href" || name == "ref"))
                 || (a.namespaceUri() == QLatin1String(Enc) && (name == "id" || name == "ref")))
                 return "an id or reference on " + reader.name().toString();
         }
@@ -349,7 +352,7 @@ void TestReplyForm::forms_data()
     QTest::newRow("attributes the runtime carries along, those it reads, none it would take for ids")
         << envelope("<r a=\"1\" b='x\"y' s:mustUnderstand=\"1\" href=\"x\" ref=\"z\" rx-reply-ref=\"missing\""
                     " rx-reply-id=\"1\"/>")
-        << formEnvelope("<r a=\"1\" b='x\"y' s:mustUnderstand=\"1\"/>");
+        << formEnvelope("<r a=\"1\" b='x\"y' s:mustUnderstand=\"1\" href=\"x\"/>");
     QTest::newRow("ids and references of other namespaces carried along, the encoding's not")
         << envelope("<r xmlns:c=\"" + Enc12 + "\" xmlns:e=\"" + Enc
                     + "\" xsi:ref=\"#v\" xsi:id=\"v\" xml:id=\"k\" c:ref=\"v\" e:id=\"w\" e:ref=\"w\"/>")
@@ -414,7 +417,8 @@ void TestReplyForm::forms()
     QCOMPARE(f.marked, form.contains("rx-reply-"));
     const QString fault = shapeFault(text(f), int(f.text.size()));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY(f.work <= workBound(reply, f));
+    QVERIFY(f.work >= FormCheck::readingPrice(f));
+    QVERIFY(f.work <= workBound(reply));
 }
 
 // A reference the runtime would not have found, or an id given more than
@@ -465,6 +469,9 @@ void TestReplyForm::contentsAsTheyCame()
         const std::size_t open = f.text.rfind('<', t.at - 1);
         std::string name = f.text.substr(open + 1, t.at - 1 - open - 1);
         name = name.substr(0, name.find(' '));
+        // Its content in the form ends at its own end tag.
+        QVERIFY2(t.end >= t.at && f.text.compare(t.end, name.size() + 3, "</" + name + ">") == 0,
+                 qPrintable(QString::fromStdString(name + " ends at: " + f.text.substr(t.end, 40))));
         kept << QString::fromStdString(name);
         const SoapReplyForm::Span &span = f.contents[t.content];
         kept << QString::fromStdString(f.raw.substr(span.at, span.length));
@@ -689,7 +696,7 @@ void TestReplyForm::largestReferences()
     QCOMPARE(normalize(reply, needed + 4096, whole.work).error, 0);
     const Form short1 = normalize(reply, needed + 4096, whole.work - 1);
     QCOMPARE(short1.error, int(SOAP_EOM));
-    QCOMPARE(short1.work, whole.work);
+    QVERIFY(short1.work <= whole.work - 1); // the charge that would pass the limit is not made
     QCOMPARE(normalize(reply, needed + 4096, whole.work / 2).error, int(SOAP_EOM));
 }
 
@@ -714,9 +721,10 @@ void TestReplyForm::keyedHash()
 }
 
 // The form's work, counted (bytes hashed, compared and copied, elements
-// copied), stays within WorkFactor times the reply and the form together,
-// however the reply is laid out: each id's text is looked up once, never
-// again for each copy. A count, not a time: it holds on a loaded machine.
+// copied, and the runtime's reading of what it writes), stays within
+// WorkFactor times the reply, however the reply is laid out: each id's text
+// is looked up once, never again for each copy. A count, not a time: it
+// holds on a loaded machine.
 void TestReplyForm::work_data()
 {
     QTest::addColumn<QByteArray>("reply");
@@ -772,7 +780,42 @@ void TestReplyForm::work_data()
     // whole, as it came.
     QTest::newRow("a value full of &amp;")
         << envelope("<r a=\"" + QByteArray("&amp;").repeated(200000) + "\"/>") << 0;
-    QTest::newRow("a value full of &;") << envelope("<r a=\"" + QByteArray("&;").repeated(500000) + "\"/>") << 0;
+    QTest::newRow("a value of 50 000 &;") << envelope("<r a=\"" + QByteArray("&;").repeated(50000) + "\"/>") << 0;
+    // A value of named references the runtime looks up, as an attribute or
+    // a text, referred to from many elements: each copy is read again by
+    // the runtime, where the runtime alone reads the value once. As many
+    // copies as the bytes the form may make hold (the limits of `work`), at
+    // 100 KB, 1 MB and 8 MB: past the work the reply may buy.
+    const auto valueReferred = [](int names, int references, bool attribute, int bytes = 0) {
+        const QByteArray value = QByteArray("&q;").repeated(names);
+        const QByteArray refs = QByteArray("<a href=\"#v\"/>").repeated(references);
+        const QByteArray pad(std::max(0, bytes - refs.size() - value.size()), 'p');
+        return envelope("<r>" + refs + "<p>" + pad + "</p></r>"
+                        + (attribute ? "<m id=\"v\" a=\"" + value + "\">t</m>" : "<m id=\"v\">" + value + "</m>"));
+    };
+    for (const bool attribute : {true, false}) {
+        const char *where = attribute ? "an attribute" : "a text";
+        QTest::addRow("%s of &q; referred to, 100 KB", where)
+            << valueReferred(133, 2000, attribute, 100000) << int(SOAP_EOM);
+        QTest::addRow("%s of &q; referred to, 1 MB", where)
+            << valueReferred(33, 20000, attribute, 1000000) << int(SOAP_EOM);
+        QTest::addRow("%s of &q; referred to, 8 MB", where)
+            << valueReferred(33, 160000, attribute, 8000000) << int(SOAP_EOM);
+    }
+    // Fewer copies: read, each priced.
+    QTest::newRow("an attribute of &q; referred to a few times") << valueReferred(2000, 20, true) << 0;
+    QTest::newRow("a text of &q; referred to a few times") << valueReferred(2000, 20, false) << 0;
+    // A text whose markup the form writes otherwise, kept as it came: read
+    // by the runtime when a call takes it as a text, its names priced.
+    QTest::newRow("a kept text of &;")
+        << envelope("<r><t>x<b id=\"i\"/>" + QByteArray("&;").repeated(20000) + "</t></r>") << 0;
+    QTest::newRow("a kept text of &;, 8 MB")
+        << envelope("<r><t>x<b id=\"i\"/>" + QByteArray("&;").repeated(4100000) + "</t></r>") << int(SOAP_EOM);
+    QTest::newRow("a value of &;, 8 MB") << envelope("<r a=\"" + QByteArray("&;").repeated(4100000) + "\"/>")
+                                         << int(SOAP_EOM);
+    // Each a look-up in the runtime's table of names: so many are refused.
+    QTest::newRow("a value full of &;") << envelope("<r a=\"" + QByteArray("&;").repeated(500000) + "\"/>")
+                                        << int(SOAP_EOM);
     // Ids nested in one value, each referred to once: the copies would
     // pass any limit, and measuring them must not take longer than reading.
     QByteArray nested, referring;
@@ -832,21 +875,20 @@ void TestReplyForm::work()
     QFETCH(int, error);
 
     // Within the limits the fuzz target gives, the work's own limit the
-    // bound for the largest form they allow: a path that is not linear
-    // stops there instead of running on.
+    // bound: a path that is not linear stops there instead of running on.
     const std::size_t limit = 8 * std::size_t(reply.size()) + (1 << 20);
-    const Form f = normalize(reply, limit, SoapReplyForm::WorkFactor * (reply.size() + limit) + SoapReplyForm::WorkBase);
-    const QString figures = QString("work %1, reply %2, form %3").arg(f.work).arg(reply.size()).arg(f.text.size());
+    const Form f = normalize(reply, limit, workBound(reply));
+    const QString figures = QString("work %1, reply %2, form %3, its reading %4")
+                                .arg(f.work)
+                                .arg(reply.size())
+                                .arg(f.text.size())
+                                .arg(FormCheck::readingPrice(f));
+    // Counted from both sides: every byte written is charged, and every
+    // named reference at the runtime's price, and no more than the bound is;
+    // a reply refused makes nothing.
+    QVERIFY2(f.work >= FormCheck::readingPrice(f), qPrintable(figures));
+    QVERIFY2(f.work <= workBound(reply), qPrintable(figures));
     QCOMPARE(f.error, error);
-    // Counted from both sides: every byte written is charged, and no more
-    // than the bound is; a reply refused makes nothing, and costs no more
-    // than its reading.
-    QVERIFY2(f.work >= f.text.size(), qPrintable(figures));
-    if (f.error)
-        QVERIFY2(f.work <= SoapReplyForm::WorkFactor * std::size_t(reply.size()) + SoapReplyForm::WorkBase,
-                 qPrintable(figures));
-    else
-        QVERIFY2(f.work <= workBound(reply, f), qPrintable(figures));
 }
 
 // The form's exact work on a few small replies, under the test's key: a

@@ -232,6 +232,8 @@ private slots:
     void asTheRuntimeReads();
     void workOfTheForm_data();
     void workOfTheForm();
+    void keptTextReadOnce_data();
+    void keptTextReadOnce();
     void trickledReply();
     void pacedReply_data();
     void pacedReply();
@@ -1066,6 +1068,15 @@ void TestSoapFailures::asTheRuntimeReads_data()
             << envelope(responseElement("userLogin", "<return><code>0</code><token>" + markup
                                                       + "</token><p>x&ab<c/></p></return>"))
             << login << 0 << markupRead;
+        // An href that names no id of the reply is a link's address, kept.
+        QTest::newRow(v + "a text that is a link")
+            << envelope(responseElement("userLogin", loginContent("<a href=\"http://www.example.com/\">here</a>")))
+            << login << 0 << QByteArray("<a href=\"http://www.example.com/\">here</a>");
+        QTest::newRow(v + "a serial number that is a link")
+            << envelope(responseElement("getRegisteredProductsForJox", "<return><code>0</code><productDTOs><serialNo>"
+                                                                        "<a href='x.html'>1</a></serialNo></productDTOs>"
+                                                                        "</return>"))
+            << products << 0 << QByteArray("<a href='x.html'>1</a>");
     }
     QTest::newRow("a fault's string whose content is markup")
         << fault11("f:Server", "").replace("<faultstring>maintenance</faultstring>",
@@ -1350,11 +1361,39 @@ void TestSoapFailures::workOfTheForm_data()
     for (const std::string &key : StdHashCollisions::keys(10, StdHashCollisions::markup()))
         colliding += "<productDTOs id=\"" + QByteArray::fromStdString(key) + "\"><serialNo>98761234</serialNo></productDTOs>";
     QTest::newRow("entries with ids of one std::hash value") << products(colliding) << 0 << 1024;
+    // A value of named references the runtime looks up (&q;), as an
+    // attribute or a text, referred to from an element of each entry: the
+    // copies are within the bytes the reply may make, but each is read again
+    // by the runtime (where the runtime alone reads the value once), past
+    // the work the reply may buy. At 100 KB, 1 MB and 8 MB.
+    const auto referred = [&](int names, int entries, bool attribute) {
+        const QByteArray value = QByteArray("&q;").repeated(names);
+        return products(QByteArray("<productDTOs><serialNo>98761234</serialNo><x href=\"#v\"/></productDTOs>").repeated(entries),
+                        attribute ? "<multiRef id=\"v\" a=\"" + value + "\">t</multiRef>"
+                                  : "<multiRef id=\"v\">" + value + "</multiRef>");
+    };
+    for (const bool attribute : {true, false}) {
+        const char *where = attribute ? "an attribute" : "a text";
+        QTest::addRow("%s of &q; referred to, 100 KB", where) << referred(30000, 15, attribute) << int(SOAP_EOM) << 0;
+        QTest::addRow("%s of &q; referred to, 1 MB", where) << referred(340000, 3, attribute) << int(SOAP_EOM) << 0;
+        QTest::addRow("%s of &q; referred to, 8 MB", where) << referred(60, 115000, attribute) << int(SOAP_EOM) << 0;
+        QTest::addRow("%s of &q; referred to a few times", where) << referred(2000, 10, attribute) << 0 << 10;
+    }
+    // A serial number whose markup the form writes otherwise, kept as it
+    // came, then &; to 8 MB: each a look-up of the runtime's, refused.
+    QTest::newRow("a kept serial number of &;, 8 MB")
+        << products("<productDTOs><serialNo>1<b id=\"i\"/>" + QByteArray("&;").repeated(4100000)
+                    + "</serialNo></productDTOs>")
+        << int(SOAP_EOM) << 0;
+    QTest::newRow("an entry with a value of &;, 8 MB")
+        << products("<productDTOs note=\"" + QByteArray("&;").repeated(4100000) + "\"><serialNo>98761234</serialNo>"
+                    "</productDTOs>")
+        << int(SOAP_EOM) << 0;
 }
 
 // The form's work is charged to the call and stays within WorkFactor times
-// what the reply is and makes, and no less than the reply: a count, held
-// whatever the machine's load.
+// the reply (and WorkBase), whatever it makes, and no less than the reply: a
+// count, held whatever the machine's load.
 void TestSoapFailures::workOfTheForm()
 {
     QFETCH(QByteArray, reply);
@@ -1370,11 +1409,38 @@ void TestSoapFailures::workOfTheForm()
     const ULONG64 worked = SoapReplyBounds::formWork(context.soap());
     if (result != SOAP_EOM)
         QCOMPARE(SoapReplyBudget::worked(context.soap()), worked);
-    const ULONG64 bound = SoapReplyForm::WorkFactor * (ULONG64(reply.size()) + SoapReplyBudget::spent(context.soap()))
-                          + SoapReplyForm::WorkBase;
+    const ULONG64 bound = SoapReplyForm::WorkFactor * ULONG64(reply.size()) + SoapReplyForm::WorkBase;
     // Every byte of the reply is looked at, none past the bound.
     QVERIFY2(worked >= ULONG64(reply.size()), qPrintable(QString("work %1").arg(worked)));
     QVERIFY2(worked <= bound, qPrintable(QString("work %1, bound %2").arg(worked).arg(bound)));
+}
+
+void TestSoapFailures::keptTextReadOnce_data()
+{
+    QTest::addColumn<bool>("v12");
+    QTest::newRow("SOAP 1.1") << false;
+    QTest::newRow("SOAP 1.2") << true;
+}
+
+// A text whose markup the form writes otherwise is read from the content it
+// kept as it came; the runtime is handed no more of it than its end: the
+// member is read once. Counted in the bytes the runtime took.
+void TestSoapFailures::keptTextReadOnce()
+{
+    QFETCH(bool, v12);
+    const QByteArray text = "x<b id=\"i\"/>" + QByteArray(60000, 'y');
+    const QByteArray content = "<return><code>0</code><token>" + text + "</token></return>";
+    const QByteArray reply = v12 ? envelope12(responseElement("userLogin", content))
+                                 : replyEnvelope(responseElement("userLogin", content));
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    ns1__userLoginResponse response;
+    QCOMPARE(playReply(server, context, reply, soap_call___ns1__userLogin, response), 0);
+    QVERIFY(response.return_ && response.return_->token);
+    QCOMPARE(QByteArray(response.return_->token), text);
+    // The runtime took the reply as it came, then the form in its place:
+    // of the form, not the text's 60 000 bytes.
+    QVERIFY2(context->count < 2 * ULONG64(reply.size()) - 50000, QByteArray::number(qulonglong(context->count)));
 }
 
 // A byte every 250 ms: the first receive time-out from the first byte

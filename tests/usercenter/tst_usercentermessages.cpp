@@ -739,6 +739,15 @@ private slots:
                                                                     "<x id=\"s\" xmlns:n=\"urn:n\">1</x>2</serialNo>"
                                                                     "</productDTOs></return>"))
                 << products << 0 << QByteArray("<x id=\"s\" xmlns:n=\"urn:n\">1</x>2") << none;
+            // An href that names no id of the reply is a link's address, kept.
+            QTest::newRow(v + "a text that is a link")
+                << envelope(response("userLogin", "<return><code>0</code><token><a href=\"http://www.example.com/\">here"
+                                                  "</a></token></return>"))
+                << login << 0 << QByteArray("<a href=\"http://www.example.com/\">here</a>") << none;
+            QTest::newRow(v + "the header's message that is a link")
+                << envelope(good, "<" + env + ":Header><h><code>1</code><message><a href=\"http://www.example.com/\">"
+                                  "here</a></message></h></" + env + ":Header>")
+                << login << 0 << QByteArray("tok") << QByteArray("<a href=\"http://www.example.com/\">here</a>");
         }
         QTest::newRow("a text whose content is markup, in a value referred to")
             << replyEnvelope(response("userLogin", "<return href=\"#r\"/>") + "<multiRef id=\"r\"><code>0</code><token>"
@@ -868,7 +877,7 @@ private slots:
     }
 
     // The normal form's work is charged to the call and stays within
-    // WorkFactor times what the reply is and makes: each id is looked up
+    // WorkFactor times the reply, whatever it makes: each id is looked up
     // once, never again for each copy of a reference to it.
     void workOfTheForm()
     {
@@ -885,8 +894,7 @@ private slots:
         QCOMPARE(out.return_->__sizeproductDTOs, 1000);
         const ULONG64 worked = SoapReplyBudget::worked(&context);
         QVERIFY(worked > 0);
-        QVERIFY(worked <= SoapReplyForm::WorkFactor * (ULONG64(reply.size()) + SoapReplyBudget::spent(&context))
-                              + SoapReplyForm::WorkBase);
+        QVERIFY(worked <= SoapReplyForm::WorkFactor * ULONG64(reply.size()) + SoapReplyForm::WorkBase);
     }
 
     void responseInAnotherNamespaceFails()

@@ -213,8 +213,8 @@ SOAP_FMAC1 char **SOAP_FMAC2 rxenv_instring(struct soap *soap, const char *tag, 
 {
     if (SoapReplyBounds::markedValue(soap, tag, p))
         return p;
-    return SoapReplyBounds::textAsCame(soap, flag, minlen, maxlen, pattern, [&] {
-        return soap_instring(soap, tag, p, type, t, flag, minlen, maxlen, pattern);
+    return SoapReplyBounds::textAsCame(soap, tag, flag, minlen, maxlen, pattern, [&](long min, long max, const char *pat) {
+        return soap_instring(soap, tag, p, type, t, flag, min, max, pat);
     });
 }
 

@@ -30,7 +30,9 @@
 // - Texts: where the form writes markup within an element's content
 //   otherwise than the reply, it keeps the content as it came; a reader that
 //   takes the element as a text takes the runtime's own reading of that
-//   content (textAsCame), as the runtime keeps a string's markup.
+//   content (textAsCame), as the runtime keeps a string's markup, and the
+//   runtime is handed the element's content in the form as empty: it reads
+//   the member once.
 
 #include "soapcallstate.h"
 #include "soapreplybudget.h"
@@ -449,16 +451,33 @@ inline bool recordBegun(struct soap *soap)
 namespace Detail {
 
 // The content the form kept as it came for the element the runtime has
-// peeked, by its number, or -1.
-inline long contentAt(struct soap *soap)
+// peeked, where it has one.
+inline const SoapReplyForm::Text *keptAt(struct soap *soap)
 {
     State *s = state(soap);
     if (!s || s->texts.empty() || !s->handing || soap_peek_element(soap))
-        return -1;
+        return nullptr;
     const ULONG64 at = readAt(soap) - s->formBase;
     const auto found = std::lower_bound(s->texts.begin(), s->texts.end(), at,
                                         [](const SoapReplyForm::Text &t, ULONG64 k) { return t.at < k; });
-    return found != s->texts.end() && found->at == at ? long(found->content) : -1;
+    return found != s->texts.end() && found->at == at ? &*found : nullptr;
+}
+
+// The runtime, just past the start tag of that element, goes on from where
+// its content ends in the form: what it reads there is an empty content.
+// Where it reads from then is counted as if it had read the content.
+inline void passContent(struct soap *soap, State *s, const SoapReplyForm::Text &kept)
+{
+    ULONG64 n = kept.end - kept.at;
+    const size_t buffered = soap->buflen - soap->bufidx;
+    if (n <= buffered) {
+        soap->bufidx += size_t(n);
+        return;
+    }
+    soap->bufidx = soap->buflen;
+    n -= buffered;
+    s->formAt += size_t(n);
+    s->formBase -= n;
 }
 
 inline size_t fromInput(struct soap *soap, char *buffer, size_t length)
@@ -477,7 +496,7 @@ constexpr unsigned ScratchReads = 64;
 // The runtime's own reading of a kept content as a text, by a context of
 // its own in the mode of the call's: false, with its error in the call's
 // context, where it fails.
-inline bool readContent(struct soap *soap, State *s, long content, char **p, int flag, long minlen, long maxlen,
+inline bool readContent(struct soap *soap, State *s, size_t content, char **p, int flag, long minlen, long maxlen,
                         const char *pattern)
 {
     if (s->read[size_t(content)]) {
@@ -499,10 +518,13 @@ inline bool readContent(struct soap *soap, State *s, long content, char **p, int
     const SoapReplyForm::Span &span = s->contents[size_t(content)];
     // The contents nest (each holds those within it), and the runtime alone
     // reads no text within a text it read: read as they came, they take no
-    // more than the bytes kept, each once (and the form's base of work, for
-    // a few texts within texts), charged before they are read.
-    if (span.length > s->raw.size() + SoapReplyForm::WorkBase - s->contentBytesRead
-        || !SoapReplyBudget::chargeWork(soap, ULONG64(span.length))) {
+    // more than the bytes kept, each once (and NestedTextBytes, for a few
+    // texts within texts), charged before they are read with the runtime's
+    // price of the named references among them.
+    const std::string_view kept = std::string_view(s->raw).substr(span.at, span.length);
+    if (span.length > s->raw.size() + SoapReplyForm::NestedTextBytes - s->contentBytesRead
+        || !SoapReplyBudget::chargeWork(soap, 2 * ULONG64(span.length)
+                                                  + SoapReplyForm::NamePrice * SoapReplyForm::namedReferences(kept))) {
         soap->error = SOAP_EOM;
         return false;
     }
@@ -514,7 +536,7 @@ inline bool readContent(struct soap *soap, State *s, long content, char **p, int
     in.text.erase(0, in.at);
     in.at = 0;
     in.text += "<x>";
-    in.text += SoapReplyForm::contentAsWritten(std::string_view(s->raw).substr(span.at, span.length), s->unicode);
+    in.text += SoapReplyForm::contentAsWritten(kept, s->unicode);
     in.text += "</x>";
     const auto restart = [s, x] {
         s->scratchOpen = false;
@@ -557,18 +579,32 @@ inline bool readContent(struct soap *soap, State *s, long content, char **p, int
 
 } // namespace Detail
 
-// A reader of a text (read, the runtime's reading of it from the form):
-// where the form writes markup within the element's content otherwise than
-// the reply, the text is the runtime's own reading of the content as the
-// reply had it. Null, with the error in the context, where either fails.
+// A reader of a text (read(minlen, maxlen, pattern), the runtime's reading
+// of element tag from the form): where the form writes markup within the
+// element's content otherwise than the reply, the text is the runtime's own
+// reading of the content as the reply had it, and the runtime, taking the
+// element, reads an empty content in the form there (its length and pattern
+// then judged on the text). Null, with the error in the context, where
+// either fails.
 template <typename Read>
-inline char **textAsCame(struct soap *soap, int flag, long minlen, long maxlen, const char *pattern, Read read)
+inline char **textAsCame(struct soap *soap, const char *tag, int flag, long minlen, long maxlen, const char *pattern,
+                         Read read)
 {
-    const long content = flag == 1 ? Detail::contentAt(soap) : -1;
-    char **p = read();
-    if (!p || !*p || content < 0)
+    const SoapReplyForm::Text *kept = flag == 1 ? Detail::keptAt(soap) : nullptr;
+    // (Only an element the reader takes: another reader's is left as it is.)
+    if (!kept || soap_element_begin_in(soap, tag, 1, nullptr)) {
+        if (kept)
+            soap->error = SOAP_OK;
+        return read(minlen, maxlen, pattern);
+    }
+    soap_revert(soap);
+    Detail::State *s = Detail::state(soap);
+    const SoapReplyForm::Text text = *kept;
+    Detail::passContent(soap, s, text);
+    char **p = read(0, -1, nullptr);
+    if (!p || !*p)
         return p;
-    return Detail::readContent(soap, Detail::state(soap), content, p, flag, minlen, maxlen, pattern) ? p : nullptr;
+    return Detail::readContent(soap, s, text.content, p, flag, minlen, maxlen, pattern) ? p : nullptr;
 }
 
 // Called by a call stub once the context is set up (a test's or fuzz

@@ -13,11 +13,13 @@
 // the size cap does, as if memory had run out (SOAP_EOM), and a caller's
 // charge answers false.
 // The work of putting the normal form together (bytes hashed, compared and
-// copied) is charged in an account of its own, WorkPerByte times what the
-// reply may make: a reply may cost no more time than it may make memory.
+// copied, and the runtime's reading of what it writes, priced) is charged in
+// an account of its own, set by the reply's bytes alone (soapreplyform.h):
+// what a reply makes buys it no more time.
 // Header only, as soapreplybounds.h: each deliverable compiles its own copy.
 
 #include "soapcallstate.h"
+#include "soapreplyform.h"
 
 #include <stdsoap2.h>
 
@@ -38,8 +40,6 @@ constexpr size_t ObjectBytes = 256;
 // The headers of one allocation beside its bytes (the runtime's, the
 // allocator's, a container's).
 constexpr size_t AllocationBytes = 48;
-// The work the normal form may take for each byte the reply may make.
-constexpr ULONG64 WorkPerByte = 4;
 
 namespace Detail {
 
@@ -100,10 +100,12 @@ inline ULONG64 spent(const struct soap *soap)
     return s ? s->spent : 0;
 }
 
-// The work the reply's reading may take in all, and has taken.
+// The work the reply's reading may take in all, and has taken: the normal
+// form's, and the readings of the contents it kept.
 inline ULONG64 workAllowance(const struct soap *soap)
 {
-    return WorkPerByte * allowance(soap);
+    const Detail::State *s = Detail::state(soap);
+    return SoapReplyForm::WorkFactor * (s ? s->received : 0) + SoapReplyForm::WorkBase;
 }
 
 inline ULONG64 worked(const struct soap *soap)

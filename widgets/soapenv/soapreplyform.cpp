@@ -253,6 +253,18 @@ long entityValue(View name)
     return namedCharacter(name);
 }
 
+// Whether the runtime looks the reference at a '&' up in its table of
+// names: not a character reference, none of XML's five (the name as its
+// window holds it, up to a NUL).
+bool looksUp(const char *data, std::size_t at, const Entity &e)
+{
+    View name(data + at + 1, e.length - 1 - (e.closed ? 1 : 0));
+    name = name.substr(0, name.find('\0'));
+    if (!name.empty() && name[0] == '#')
+        return false;
+    return name != "lt" && name != "gt" && name != "amp" && name != "quot" && name != "apos";
+}
+
 // A text or attribute value as the runtime decodes it: its references
 // replaced, a reference to 0 ending it.
 std::string decoded(View raw)
@@ -348,6 +360,7 @@ struct Pending
 {
     uint32_t contentAt, end;
     uint32_t bodyAt, record;
+    uint32_t bodyEnd; // where its end tag begins in the body
 };
 
 enum class Event : uint8_t { Start, End, Text };
@@ -358,13 +371,14 @@ struct Recorded
 {
     Event kind;
     bool empty = false;
+    bool kept = false;      // Start: its content is kept as it came (m_recordTexts)
     uint32_t at = 0, length = 0; // what it writes, in the pool: a start tag's name and attributes, a text
     uint32_t nameLength = 0;     // Start: the name's part of it
+    uint32_t names = 0;          // the named references it writes (NamePrice each, for each copy)
     uint32_t end = 0;      // Start: its End (itself when empty); End: its Start
     uint32_t ref = None;   // Start: the reference it makes (a slot)
     uint32_t site = None;  // Start, with ref: the default namespace around it in the form
     uint32_t target = None; // Start: the value it is, when it carries an id (its attributes end with the mark)
-    bool kept = false;      // Start: its content is kept as it came (m_recordTexts)
 };
 
 // An element with an id, in the order of the reply.
@@ -458,7 +472,7 @@ public:
             form.faulted = m_stop == Stop::Fault;
             try {
                 if (form.faulted && !m_rootSeen) {
-                    m_meter.charge(m_tail.size());
+                    chargeTail();
                     form.text = std::move(m_tail);
                     form.tailBytes = form.text.size();
                 } else {
@@ -468,7 +482,7 @@ public:
                     form.contents = std::move(m_texts);
                     form.marked = m_marked;
                     if (form.faulted) {
-                        m_meter.charge(m_tail.size());
+                        chargeTail();
                         form.faultAt = m_lastTagEnd;
                         form.tailBytes = m_tail.size();
                         form.text += m_tail;
@@ -485,6 +499,17 @@ public:
         form.work = m_meter.work();
         form.workBytes = m_memory + m_peakStack;
         return form;
+    }
+
+    // The named references the runtime looks up in a text.
+    static std::size_t lookUps(View text) { return namesIn(text); }
+
+    // The reply's own text that ends a faulty form: copied, and read by the
+    // runtime, any '&' of it a named reference for all the form knows.
+    void chargeTail()
+    {
+        charge(2 * m_tail.size()
+               + std::size_t(std::count(m_tail.begin(), m_tail.end(), '&')) * NamePrice);
     }
 
     // A kept content with its character references written as in texts.
@@ -943,7 +968,7 @@ private:
         }
         rendered += m_declaration;
         charge(m_declaration.size());
-        renderAttributes(rendered);
+        const std::size_t names = renderAttributes(rendered);
         if (written) {
             if (depth == 0) {
                 m_rootName.assign(rendered, 0, nameLength);
@@ -961,7 +986,8 @@ private:
                 m_body += tag.empty ? "/>" : ">";
                 open.bodyAt = uint32_t(m_body.size());
             }
-            charge(rendered.size());
+            // (What a reference writes is priced where it is copied.)
+            charge(rendered.size() + (ref == None ? names * NamePrice : 0));
             withinLimit();
         }
         open.contentAt = uint32_t(p);
@@ -981,7 +1007,7 @@ private:
         if (depth == 0)
             m_rootDefault = open.context;
         if (recording)
-            record(rendered, nameLength, tag.empty, ref, site, target, meaning.nil, open);
+            record(rendered, nameLength, names, tag.empty, ref, site, target, meaning.nil, open);
         open.target = target;
         if (depth == 0)
             m_rootSeen = true;
@@ -1011,6 +1037,7 @@ private:
         m_stack.pop_back();
         if (!open.skipped && !m_stack.empty()) {
             const std::size_t before = m_body.size();
+            m_closedAt = before;
             m_body += "</";
             renderName(Name{open.uri, View(m_data + open.localAt, open.localLength), open.bare}, m_body);
             m_body.resize(before + 2 + endName(View(m_body).substr(before + 2)).size());
@@ -1061,7 +1088,7 @@ private:
         if (open.rewritten && open.hasText && !open.refers && (depth > 2 || (depth == 2 && open.target != None))
             && (open.bodyAt != None || open.record != None)) {
             m_pending.push_back(Pending{open.contentAt, uint32_t(tagAt), open.skipped ? None : open.bodyAt,
-                                        open.record});
+                                        open.record, open.skipped ? None : uint32_t(m_closedAt)});
             spend(sizeof(Pending));
         }
         if (depth == 2)
@@ -1085,24 +1112,30 @@ private:
         for (std::size_t k = 0; k < n; ++k) {
             const Pending &q = m_pending[k];
             if (owner[k] == k) {
-                charge(q.end - q.contentAt);
+                // Copied, and read by the runtime when a call takes it as a
+                // text: its named references priced.
+                const View content(m_data + q.contentAt, q.end - q.contentAt);
+                charge(2 * content.size());
+                charge(namesIn(content) * NamePrice);
                 rawAt[k] = uint32_t(m_raw.size());
-                m_raw.append(m_data + q.contentAt, q.end - q.contentAt);
+                m_raw.append(content.data(), content.size());
             }
         }
         for (std::size_t k = 0; k < n; ++k) {
             const Pending &q = m_pending[k];
             const uint32_t index = uint32_t(m_texts.size());
             m_texts.push_back(Span{rawAt[owner[k]] + (q.contentAt - m_pending[owner[k]].contentAt), q.end - q.contentAt});
-            if (q.bodyAt != None)
+            if (q.bodyAt != None) {
                 m_bodyTexts.emplace_back(q.bodyAt, index);
+                m_bodyEnds.emplace_back(q.bodyEnd, index);
+            }
             if (q.record != None) {
                 m_recordTexts.emplace_back(q.record, index);
                 m_recorded[q.record].kept = true;
             }
         }
         charge(2 * n);
-        spend(m_raw.size() - before + n * 3 * sizeof(std::pair<uint32_t, uint32_t>));
+        spend(m_raw.size() - before + n * 4 * sizeof(std::pair<uint32_t, uint32_t>));
         m_pending.clear();
     }
 
@@ -1116,6 +1149,7 @@ private:
             return;
         const View raw(m_data + begin, end - begin);
         View out = raw;
+        std::size_t names = 0;
         charge(raw.size());
         for (std::size_t i = 0; i < raw.size() && !open.hasText; ++i)
             open.hasText = !blank(static_cast<unsigned char>(raw[i]));
@@ -1123,11 +1157,11 @@ private:
             out = m_text;
         } else if (std::memchr(raw.data(), '&', raw.size())) {
             m_text.clear();
-            appendText(raw, m_text);
+            names = appendText(raw, m_text);
             out = m_text;
         }
         if (!open.skipped) {
-            charge(out.size());
+            charge(out.size() + names * NamePrice);
             m_body.append(out.data(), out.size());
             withinLimit();
         }
@@ -1136,6 +1170,7 @@ private:
             r.kind = Event::Text;
             r.at = uint32_t(m_pool.size());
             r.length = uint32_t(out.size());
+            r.names = uint32_t(names);
             charge(out.size());
             m_pool.append(out.data(), out.size());
             m_recorded.push_back(r);
@@ -1151,16 +1186,18 @@ private:
     // member keeps the values of the elements within it as the reply wrote
     // them, and which element a call takes as one the form cannot know.
     // In a text (not a value), markup among it (comments, CDATA sections,
-    // instructions) is copied as it came.
-    void appendText(View raw, std::string &out, bool inText = true) const
+    // instructions) is copied as it came. Returns the named references it
+    // wrote, which the runtime looks up (NamePrice each).
+    std::size_t appendText(View raw, std::string &out, bool inText = true) const
     {
         charge(2 * raw.size()); // looked at, written
+        std::size_t names = 0;
         std::size_t i = 0;
         while (i < raw.size()) {
             const std::size_t at = raw.find_first_of(inText ? "&<" : "&", i);
             out.append(raw.data() + i, (at == View::npos ? raw.size() : at) - i);
             if (at == View::npos)
-                return;
+                return names;
             if (raw[at] == '<') {
                 const std::size_t end = markupEnd(raw, at);
                 out.append(raw.data() + at, end - at);
@@ -1168,6 +1205,7 @@ private:
                 continue;
             }
             const Entity e = entityAt(raw.data(), at, raw.size());
+            names += looksUp(raw.data(), at, e);
             std::size_t length = e.length;
             uint32_t c = 0;
             if (!e.closed && characterReference(raw, at, length, c)) {
@@ -1187,6 +1225,31 @@ private:
             }
             i = at + length;
         }
+        return names;
+    }
+
+    // The named references the runtime looks up as it reads a text or a
+    // content (comments, CDATA sections, instructions and declarations
+    // passed over; in tags too, where it decodes a string's markup's
+    // values): each byte looked at once.
+    static std::size_t namesIn(View raw)
+    {
+        std::size_t names = 0;
+        std::size_t i = 0;
+        while (i < raw.size()) {
+            const std::size_t at = raw.find_first_of("&<", i);
+            if (at == View::npos)
+                break;
+            if (raw[at] == '<') {
+                const std::size_t inner = skipBlanksIn(raw, at + 1);
+                i = inner < raw.size() && (raw[inner] == '!' || raw[inner] == '?') ? markupEnd(raw, at) : at + 1;
+                continue;
+            }
+            const Entity e = entityAt(raw.data(), at, raw.size());
+            names += looksUp(raw.data(), at, e);
+            i = at + e.length;
+        }
+        return names;
     }
 
     // An XML character reference at a '&' (&#n; or &#xh;) to a character
@@ -1498,6 +1561,10 @@ private:
             // The marks are the form's own.
             if (local == MarkReference || local == MarkId)
                 return Role::Dropped;
+            // An href that names no id of the reply (a link's address) is
+            // no reference to the runtime: it keeps it as it came.
+            if (local == "href" && !localReference(a))
+                return Role::Other;
             // The runtime reads these by their names alone, whatever the
             // version; the form has none.
             if (local == "id" || local == "href" || local == "ref") {
@@ -1546,6 +1613,17 @@ private:
         return Role::Other;
     }
 
+    // Whether an href, decoded, names an id of the reply (a leading '#').
+    bool localReference(const Attribute &a) const
+    {
+        if (!a.hasValue || a.value.empty())
+            return false;
+        if (a.value[0] != '&')
+            return a.value[0] == '#';
+        const std::string v = decode(a.value);
+        return !v.empty() && v[0] == '#';
+    }
+
     Role noteIdRole(const Attribute &a, Meaning &m) const
     {
         m.hasId = true;
@@ -1563,8 +1641,6 @@ private:
     Role noteRefRole(const Attribute &a, Meaning &m, bool href) const
     {
         std::string v = decode(a.value);
-        if (href && (v.empty() || v[0] != '#'))
-            return Role::Dropped;
         m.hasRef = true;
         const bool hash = !v.empty() && v[0] == '#';
         m.ref = v.substr(hash ? 1 : 0);
@@ -1599,8 +1675,9 @@ private:
     // The tag's attributes that carry meaning, QNames in the form's
     // prefixes, values as they came (character references the runtime
     // misreads rewritten).
-    void renderAttributes(std::string &out, bool withoutNil = false)
+    std::size_t renderAttributes(std::string &out, bool withoutNil = false)
     {
+        std::size_t names = 0;
         for (const Attribute &a : m_attributes) {
             if (!written(a.role) || (withoutNil && nilAttribute(a)))
                 continue;
@@ -1616,9 +1693,10 @@ private:
             if (a.role == Role::QNameValue && rewriteQName(decode(a.value), true, rewritten))
                 escapeInto(rewritten, a.quote, out);
             else
-                appendText(a.value, out, false);
+                names += appendText(a.value, out, false);
             out += a.quote;
         }
+        return names;
     }
 
     // A QName (with an array's dimensions after it, for an attribute) in
@@ -1846,8 +1924,8 @@ private:
     // Records the start of an element within a value that may be referred
     // to, and what a reference to it writes (its attributes, without nil
     // for a nil value).
-    void record(const std::string &rendered, std::size_t nameLength, bool empty, uint32_t ref, uint32_t site,
-                uint32_t target, bool nil, Open &open)
+    void record(const std::string &rendered, std::size_t nameLength, std::size_t names, bool empty, uint32_t ref,
+                uint32_t site, uint32_t target, bool nil, Open &open)
     {
         Recorded r;
         r.kind = Event::Start;
@@ -1855,6 +1933,7 @@ private:
         r.at = uint32_t(m_pool.size());
         r.length = uint32_t(rendered.size());
         r.nameLength = uint32_t(nameLength);
+        r.names = uint32_t(names);
         r.ref = ref;
         r.site = site;
         r.target = target;
@@ -1924,24 +2003,36 @@ private:
     {
         View declaration; // the value's default namespace, where the place it goes has another
         View attributes;
+        std::size_t names = 0; // the named references in them
         View mark;
         const Recorded *value = nullptr; // the value's start, when found
     };
 
     static bool filled(const Piece &piece) { return piece.value && !piece.value->empty; }
 
-    Piece pieceOf(uint32_t slot, View ownAttributes, uint32_t site) const
+    static constexpr std::size_t Uncounted = SIZE_MAX;
+
+    // (ownNames: the named references in ownAttributes, where they are
+    // counted; else they are counted here. A value's are those of its start
+    // tag, its nil among them.)
+    Piece pieceOf(uint32_t slot, View ownAttributes, std::size_t ownNames, uint32_t site) const
     {
         Piece piece;
         const Resolution &r = m_resolved[slot];
         piece.mark = markText(r.mark);
         if (r.target == None) {
             piece.attributes = ownAttributes;
+            if (ownNames == Uncounted) {
+                charge(ownAttributes.size());
+                ownNames = namesIn(ownAttributes);
+            }
+            piece.names = ownNames;
             return piece;
         }
         const Target &t = m_targets[r.target];
         piece.value = &m_recorded[t.start];
         piece.attributes = pool(t.plainAttributes, t.plainLength);
+        piece.names = piece.value->names;
         // Its content takes the default namespace it was written in: said
         // where the place it goes has another, and only there.
         if (t.context == site && t.declares)
@@ -1951,17 +2042,27 @@ private:
         return piece;
     }
 
-    // The bytes of the values copied in place of references are made by the
-    // writers below, either counted (measure) or written (expand): the two
-    // cannot disagree.
+    // The bytes of the values copied in place of references, and the named
+    // references among them, are made by the writers below, either counted
+    // (measure) or written (expand): the two cannot disagree.
     struct Count
     {
         uint64_t bytes = 0;
+        uint64_t names = 0;
         void operator+=(View v) { bytes += v.size(); }
         void operator+=(char) { ++bytes; }
+        void operator+=(const Count &c)
+        {
+            bytes += c.bytes;
+            names += c.names;
+        }
+        void priced(std::size_t n) { names += n; }
+        // What the runtime spends reading it.
+        uint64_t work() const { return bytes + names * NamePrice; }
     };
 
-    // The form, each byte charged as it is written.
+    // The form, each byte charged as it is written, and each named
+    // reference at the runtime's price of looking it up.
     struct Write
     {
         std::string &out;
@@ -1976,6 +2077,7 @@ private:
             normalizer.charge(1);
             out += c;
         }
+        void priced(std::size_t n) { normalizer.charge(n * NamePrice); }
     };
 
     // A recorded start tag, its name and attributes (and the mark of its id).
@@ -1984,7 +2086,16 @@ private:
     {
         out += '<';
         out += pool(r.at, r.length);
+        out.priced(r.names);
         out += r.empty ? View("/>") : View(">");
+    }
+
+    // A recorded text.
+    template <typename Out>
+    void writeText(const Recorded &r, Out &out) const
+    {
+        out += pool(r.at, r.length);
+        out.priced(r.names);
     }
 
     // An end tag closes the element open whatever it names, to the runtime
@@ -2008,6 +2119,7 @@ private:
         out += name;
         out += piece.declaration;
         out += piece.attributes;
+        out.priced(piece.names);
         if (!piece.mark.empty()) {
             out += ' ';
             out += View(MarkReference);
@@ -2018,38 +2130,38 @@ private:
         out += filled(piece) ? View(">") : View("/>");
     }
 
-    // Bytes of the element a reference writes, its value's content counted.
-    static uint64_t referringBytes(View name, const Piece &piece, uint64_t content)
+    // The element a reference writes, its value's content counted.
+    static Count referring(View name, const Piece &piece, const Count &content)
     {
         Count count;
         openReferring(name, piece, count);
         if (filled(piece)) {
-            count.bytes += content;
+            count += content;
             writeEnd(name, count);
         }
-        return count.bytes;
+        return count;
     }
 
     // The size of each value referred to once its references are resolved,
     // each value measured once (values with ids within it too), and of what
-    // the references write in all: a value past the limit, or one that
-    // holds itself, stops the form before anything is copied. The one place
-    // values are looked at for cycles.
-    uint64_t measure()
+    // the references write in all, with the named references among it: a
+    // value past the limit, or one that holds itself, stops the form before
+    // anything is copied. The one place values are looked at for cycles.
+    Count measure()
     {
         const uint64_t cap = m_limits.maxBytes;
-        const auto add = [this, cap](uint64_t &size, uint64_t bytes) {
-            size += bytes;
-            if (size > cap)
+        const auto add = [this, cap](Count &size, const Count &more) {
+            size += more;
+            if (size.bytes > cap)
                 m_meter.stop(SOAP_EOM);
         };
         charge(m_targets.size());
-        m_sizes.assign(m_targets.size(), 0);
+        m_sizes.assign(m_targets.size(), Count());
         std::vector<uint8_t> state(m_targets.size(), 0); // new, being measured, measured
         struct Frame
         {
             uint32_t target, at, end;
-            uint64_t size;
+            Count size;
         };
         std::vector<Frame> frames;
         const auto enter = [&](uint32_t t) {
@@ -2057,7 +2169,7 @@ private:
                 m_meter.stop(SOAP_EOM); // a value inside itself has no end
             state[t] = 1;
             const uint32_t start = m_targets[t].start;
-            frames.push_back(Frame{t, start + 1, m_recorded[start].end, 0});
+            frames.push_back(Frame{t, start + 1, m_recorded[start].end, Count()});
         };
         const auto measureValue = [&](uint32_t first) {
             if (state[first] == 2)
@@ -2075,7 +2187,7 @@ private:
                 const Recorded &r = m_recorded[f.at];
                 Count count;
                 if (r.kind == Event::Text) {
-                    count += pool(r.at, r.length);
+                    writeText(r, count);
                     ++f.at;
                 } else if (r.kind == Event::End) {
                     writeEnd(nameOf(m_recorded[r.end]), count);
@@ -2089,13 +2201,13 @@ private:
                         continue; // this element again once the value is measured
                     }
                     if (r.ref != None) {
-                        count.bytes = referringBytes(nameOf(r), pieceOf(r.ref, attributesOf(r), r.site),
-                                                     inner == None ? 0 : m_sizes[inner]);
+                        count = referring(nameOf(r), pieceOf(r.ref, attributesOf(r), r.names, r.site),
+                                          inner == None ? Count() : m_sizes[inner]);
                         f.at = r.end + 1;
                     } else if (inner != None) {
                         writeStart(r, count);
                         if (!r.empty) {
-                            count.bytes += m_sizes[inner];
+                            count += m_sizes[inner];
                             writeEnd(nameOf(r), count);
                         }
                         f.at = r.end + 1;
@@ -2104,16 +2216,16 @@ private:
                         ++f.at;
                     }
                 }
-                add(f.size, count.bytes);
+                add(f.size, count);
             }
         };
-        uint64_t total = 0;
+        Count total;
         for (const Splice &s : m_splices) {
             charge(1);
             const uint32_t t = m_resolved[s.ref].target;
             if (t != None)
                 measureValue(t);
-            add(total, referringBytes(s.name, pieceOf(s.ref, s.attributes, s.site), t == None ? 0 : m_sizes[t]));
+            add(total, referring(s.name, pieceOf(s.ref, s.attributes, Uncounted, s.site), t == None ? Count() : m_sizes[t]));
         }
         return total;
     }
@@ -2174,9 +2286,14 @@ private:
         uint64_t size = head.size() + m_body.size() + (closeRoot ? 3 + m_rootName.size() : 0);
         for (const auto &mark : marks)
             size += idMark(mark.second).size();
-        size += measure();
-        // The form with what the reading holds while it is written.
+        const Count copies = measure();
+        size += copies.bytes;
+        // The form with what the reading holds while it is written; and what
+        // the copies will cost, the runtime's reading of them priced: past
+        // the work's limit, nothing is copied.
         m_meter.hold(std::size_t(std::min<uint64_t>(size + m_memory + m_body.size(), SIZE_MAX)));
+        if (m_meter.work() + size + copies.names * NamePrice > m_limits.maxWork)
+            m_meter.stop(SOAP_EOM);
         out.reserve(std::size_t(size));
         Write write{out, *this};
         write += head;
@@ -2184,16 +2301,24 @@ private:
         std::size_t from = 0;
         std::size_t mark = 0;
         // The contents kept as they came, where they are in the form.
-        charge((m_bodyTexts.size() + m_recordTexts.size()) * 32);
+        // A content begins before a reference at its place, and ends after
+        // one there (the reference is within it).
+        charge((2 * m_bodyTexts.size() + m_recordTexts.size()) * 32);
         std::sort(m_bodyTexts.begin(), m_bodyTexts.end());
+        std::sort(m_bodyEnds.begin(), m_bodyEnds.end());
         std::sort(m_recordTexts.begin(), m_recordTexts.end());
         m_formTexts = &texts;
-        std::size_t bodyText = 0;
-        const auto copyTo = [&](std::size_t at) {
+        std::vector<uint32_t> slots(m_texts.size(), None); // of the body's contents, in texts
+        std::size_t bodyText = 0, bodyEnd = 0;
+        const auto copyTo = [&](std::size_t at, bool last = false) {
             write += body.substr(from, at - from);
             from = at;
             for (; bodyText < m_bodyTexts.size() && m_bodyTexts[bodyText].first <= at; ++bodyText)
-                noteText(out.size() - (at - m_bodyTexts[bodyText].first), m_bodyTexts[bodyText].second);
+                slots[m_bodyTexts[bodyText].second] =
+                    noteText(out.size() - (at - m_bodyTexts[bodyText].first), m_bodyTexts[bodyText].second);
+            for (; bodyEnd < m_bodyEnds.size() && (m_bodyEnds[bodyEnd].first < at || (last && m_bodyEnds[bodyEnd].first == at));
+                 ++bodyEnd)
+                texts[slots[m_bodyEnds[bodyEnd].second]].end = uint32_t(out.size() - (at - m_bodyEnds[bodyEnd].first));
         };
         for (const Splice &s : m_splices) {
             for (; mark < marks.size() && marks[mark].first <= s.at; ++mark) {
@@ -2207,7 +2332,7 @@ private:
             copyTo(marks[mark].first);
             write += idMark(marks[mark].second);
         }
-        copyTo(body.size());
+        copyTo(body.size(), true);
         std::string().swap(m_body);
         if (closeRoot)
             writeEnd(m_rootName, write);
@@ -2219,11 +2344,17 @@ private:
     // keeps to the heap. Measured before: no value holds itself.
     void expand(const Splice &s, Write &out)
     {
-        const Piece piece = pieceOf(s.ref, s.attributes, s.site);
+        const Piece piece = pieceOf(s.ref, s.attributes, Uncounted, s.site);
         openReferring(s.name, piece, out);
         if (!filled(piece))
             return;
         noteRecordText(uint32_t(piece.value - m_recorded.data()), out.out.size());
+        // The contents kept of the elements copied end where their end tags
+        // are written.
+        const auto end = [this, &out](uint32_t start, View name) {
+            closeRecordText(start, out.out.size());
+            writeEnd(name, out);
+        };
         struct Frame
         {
             uint32_t at, end, closer;
@@ -2236,7 +2367,7 @@ private:
             Frame &f = frames.back();
             if (f.at == f.end) {
                 if (f.closer != None)
-                    writeEnd(nameOf(m_recorded[f.closer]), out);
+                    end(m_recorded[f.end].end, nameOf(m_recorded[f.closer]));
                 frames.pop_back();
                 continue;
             }
@@ -2244,11 +2375,11 @@ private:
             const Recorded &r = m_recorded[index];
             switch (r.kind) {
             case Event::Text:
-                out += pool(r.at, r.length);
+                writeText(r, out);
                 ++f.at;
                 break;
             case Event::End:
-                writeEnd(nameOf(m_recorded[r.end]), out);
+                end(r.end, nameOf(m_recorded[r.end]));
                 ++f.at;
                 break;
             case Event::Start:
@@ -2262,7 +2393,7 @@ private:
                     }
                     break;
                 }
-                const Piece inner = pieceOf(r.ref, attributesOf(r), r.site);
+                const Piece inner = pieceOf(r.ref, attributesOf(r), r.names, r.site);
                 openReferring(nameOf(r), inner, out);
                 if (filled(inner)) {
                     const uint32_t innerStart = uint32_t(inner.value - m_recorded.data());
@@ -2272,17 +2403,20 @@ private:
                 break;
             }
         }
-        writeEnd(s.name, out);
+        end(start, s.name);
     }
 
-    // A content kept as it came, at this place in the form.
-    void noteText(std::size_t at, uint32_t index)
+    // A content kept as it came, at this place in the form (its end, for
+    // now, there too): its place among the texts.
+    uint32_t noteText(std::size_t at, uint32_t index)
     {
-        m_formTexts->push_back(Text{uint32_t(at), index});
+        m_formTexts->push_back(Text{uint32_t(at), uint32_t(at), index});
         spend(sizeof(Text));
+        return uint32_t(m_formTexts->size() - 1);
     }
 
-    // ... that of a recorded element, where it has one.
+    // ... that of a recorded element, where it has one; the copies nest, so
+    // the last begun is the first to end.
     void noteRecordText(uint32_t record, std::size_t at)
     {
         if (!m_recorded[record].kept)
@@ -2291,7 +2425,16 @@ private:
         const auto found = std::lower_bound(m_recordTexts.begin(), m_recordTexts.end(),
                                             std::make_pair(record, uint32_t(0)));
         if (found != m_recordTexts.end() && found->first == record)
-            noteText(at, found->second);
+            m_openTexts.push_back(noteText(at, found->second));
+    }
+
+    // Where that content ends in the form.
+    void closeRecordText(uint32_t record, std::size_t at)
+    {
+        if (!m_recorded[record].kept || m_openTexts.empty())
+            return;
+        (*m_formTexts)[m_openTexts.back()].end = uint32_t(at);
+        m_openTexts.pop_back();
     }
 
     const char *m_data;
@@ -2327,8 +2470,10 @@ private:
     std::vector<Pending> m_pending;
     std::string m_raw;
     std::vector<Span> m_texts;
-    std::vector<std::pair<uint32_t, uint32_t>> m_bodyTexts, m_recordTexts;
+    std::vector<std::pair<uint32_t, uint32_t>> m_bodyTexts, m_bodyEnds, m_recordTexts;
+    std::size_t m_closedAt = 0; // where the body's last end tag begins
     std::vector<Text> *m_formTexts = nullptr;
+    std::vector<uint32_t> m_openTexts; // copied contents begun and not ended, by their places in it
     std::vector<std::pair<uint32_t, std::string>> m_wholeIds, m_wholeRefs; // by target, by slot
     View m_declaration; // the default namespace the tag being read declares in the form
     unsigned m_made = 0;
@@ -2342,7 +2487,7 @@ private:
     std::vector<bool> m_groupIndependent;
     std::vector<std::string> m_refs;
     std::vector<Resolution> m_resolved;
-    std::vector<uint64_t> m_sizes;
+    std::vector<Count> m_sizes;
 
     std::string m_prolog;
     std::string m_tail;
@@ -2372,6 +2517,11 @@ Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &
     n.read();
     std::string().swap(reply);
     return n.finish();
+}
+
+std::size_t namedReferences(std::string_view text)
+{
+    return Normalizer::lookUps(text);
 }
 
 std::string contentAsWritten(std::string_view content, bool unicode)

@@ -36,9 +36,12 @@
 //
 // The reader reads the reply in one pass, and every byte the form looks at
 // (lexing, searching, decoding, hashing, comparing keys, measuring,
-// copying) is charged to its work where it is looked at: the work is at
-// least the form's size and at most WorkFactor times the reply and the form
-// (plus WorkBase), whatever the reply's shape. The form stops the moment a
+// copying) is charged to its work where it is looked at; what it writes is
+// charged besides at the runtime's price of reading it (its bytes, and
+// NamePrice for each named reference the runtime looks up), for each copy.
+// The work is at least that price of the form and at most WorkFactor times
+// the reply (plus WorkBase), whatever the reply's shape: the form's own
+// size buys it nothing. The form stops the moment a
 // charge passes its limit, or at the deadline, looked at as the work grows;
 // the work is charged to the call's budget. Its maps of names and ids hash
 // with a key of the process's own (siphash.h), so no server can make their
@@ -76,13 +79,28 @@ constexpr std::size_t TailBytes = 4096;
 // The longest prefix of the reply's the form keeps; a longer one is written
 // as a short one of its own (the runtime cuts long names).
 constexpr std::size_t MaxPrefixBytes = 32;
-// The form's work is at most WorkFactor times the bytes of the reply and the
-// form together, plus WorkBase: a byte of the reply is looked at by a dozen
-// steps at most (its tag's lexing, the search for its value's end, its
-// decoding, a QName's rewriting, hashing, recording, copying, keeping a
-// text's content as it came).
+// The form's work is at most WorkFactor times the bytes of the reply, plus
+// WorkBase. A byte of the reply is looked at by a dozen steps at most (its
+// tag's lexing, the search for its value's end, its decoding, a QName's
+// rewriting, hashing, recording, keeping a text's content as it came), and
+// the runtime's reading of what the form writes is priced as above. The
+// largest real replies take at most 7.4 units a byte (a list of
+// multi-reference values, each copied once); the base leaves room for the
+// copies of a small reply's shared values. A unit costs at most about 15 ns (the runtime's
+// reading of a named reference, 64 units, some 1 us), so that no reply of
+// the size cap costs much more than 2 s of processor time beyond what the
+// runtime alone spends on it.
 constexpr std::size_t WorkFactor = 16;
-constexpr std::size_t WorkBase = 64 * 1024;
+constexpr std::size_t WorkBase = 4 * 1024 * 1024;
+// Texts within texts a call may read as they came besides the bytes the
+// form kept (soapreplybounds.h): a few.
+constexpr std::size_t NestedTextBytes = 64 * 1024;
+// What the runtime spends looking a named reference up in its table (one
+// that is none of XML's five, such as &q;, &; or &nbsp;), in bytes of plain
+// text it reads in that time: it compares the name with each of its names
+// of characters. Measured 39-41 in a text and 57-60 in an attribute's value
+// (&q;, &yuml;; bench/named-reference-price.sh).
+constexpr std::size_t NamePrice = 64;
 
 // The marks the form writes (attributes without a namespace, never taken
 // from a reply: the reply's own attributes of these names are left out).
@@ -135,6 +153,7 @@ struct Limits
 struct Text
 {
     uint32_t at = 0;      // in the form, just past the element's start tag
+    uint32_t end = 0;     // ... and where its end tag begins
     uint32_t content = 0; // in Form::contents
 };
 
@@ -173,6 +192,12 @@ Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &
 // misread written as the form writes them in its texts (unicode: as in
 // Form), so that a text read from it reads them as a text of the form does.
 std::string contentAsWritten(std::string_view content, bool unicode);
+
+// The named references of a text (or a content kept as it came) the
+// runtime looks up in its table of names as it reads it: those that are
+// none of XML's five and no character reference, outside CDATA sections,
+// comments and instructions. Each costs it NamePrice.
+std::size_t namedReferences(std::string_view text);
 
 // The character the runtime reads for a named reference, &name; (the name
 // as its window holds it, not one that starts with '#'): one of the five of

@@ -180,8 +180,8 @@ SOAP_FMAC1 char **SOAP_FMAC2 usercenter_instring(struct soap *soap, const char *
         return nullptr;
     if (SoapReplyBounds::markedValue(soap, tag, p))
         return p;
-    char **s = SoapReplyBounds::textAsCame(soap, flag, minlen, maxlen, pattern, [&] {
-        return soap_instring(soap, tag, p, type, t, flag, minlen, maxlen, pattern);
+    char **s = SoapReplyBounds::textAsCame(soap, tag, flag, minlen, maxlen, pattern, [&](long min, long max, const char *pat) {
+        return soap_instring(soap, tag, p, type, t, flag, min, max, pat);
     });
     // The runtime's copy of the text; a reference to another element's text
     // makes none.

@@ -116,7 +116,7 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
     // as to the runtime (SOAP_DUPLICATE_ID where it reads them).
     if (b.error == SOAP_MISSING_ID && ind.xml && ind.everyReferenceHasId)
         return allow(n.error == SOAP_OK || (n.error == SOAP_DUPLICATE_ID && ind.idsAlikeAsCut)
-                         || (n.error == SOAP_EOM && ind.valuesWithinValues > qint64(SoapReplyForm::WorkBase)),
+                         || (n.error == SOAP_EOM && ind.valuesWithinValues > qint64(SoapReplyForm::NestedTextBytes)),
                      Missed);
     if (b.error == SOAP_HREF && ind.xml && ind.everyReferenceHasId)
         return allow(n.error == SOAP_OK, OtherType);
