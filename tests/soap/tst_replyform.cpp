@@ -909,7 +909,7 @@ void TestReplyForm::workFigures_data()
     QTest::newRow("a string's content kept as it came")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
-        << 5094;
+        << 5153;
     // Ten ids: the map of ids grows past its first slots.
     QTest::newRow("ten values, each referred to")
         << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6419;
@@ -927,25 +927,24 @@ void TestReplyForm::workFigures()
     QCOMPARE(f.work, std::size_t(work));
     QCOMPARE(normalizeKeyed(reply).work, f.work);
     // Held to its limit to the unit: the whole work allowed, the form;
-    // a unit less, refused at the last charge.
+    // a unit less, refused at the last charge, which is not counted.
     const Form atLimit = normalizeKeyed(reply, f.work);
     QCOMPARE(atLimit.error, 0);
     QCOMPARE(text(atLimit), text(f));
     const Form short1 = normalizeKeyed(reply, f.work - 1);
     QCOMPARE(short1.error, int(SOAP_EOM));
     QVERIFY(short1.text.empty());
-    QCOMPARE(short1.work, f.work);
-    // Under any limit, refused at the charge that passes it: past the
-    // limit by that charge alone (no charge here is a quarter of the work),
-    // and at that same charge for every limit short of it.
+    QVERIFY(short1.work < f.work && f.work - short1.work <= f.work / 4);
+    // Under any limit, refused at the charge that would pass it: never past
+    // the limit, short of it by that charge alone (no charge here is a
+    // quarter of the work), and never less for a larger limit.
     std::size_t previous = 0;
     for (std::size_t limit = 0; limit < f.work; ++limit) {
         const Form refused = normalizeKeyed(reply, limit);
         const QString figures = QString("limit %1, refused at %2").arg(limit).arg(refused.work);
         QCOMPARE(refused.error, int(SOAP_EOM));
-        QVERIFY2(refused.work > limit && refused.work - limit <= f.work / 4, qPrintable(figures));
-        if (limit > 0 && limit < previous)
-            QVERIFY2(refused.work == previous, qPrintable(figures));
+        QVERIFY2(refused.work <= limit && limit - refused.work < f.work / 4, qPrintable(figures));
+        QVERIFY2(refused.work >= previous, qPrintable(figures));
         previous = refused.work;
     }
 }

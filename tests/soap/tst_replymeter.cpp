@@ -108,23 +108,24 @@ void TestReplyMeter::limit_data()
 {
     QTest::addColumn<QList<int>>("charges");
     QTest::addColumn<int>("maxWork");
-    // The charge the meter stops at (-1: none), and the work then.
+    // The charge the meter stops at (-1: none), and the work then: the
+    // charge that would pass the limit is not counted.
     QTest::addColumn<int>("stopsAt");
     QTest::addColumn<int>("work");
 
     const QList<int> fives{5, 5, 5};
     QTest::newRow("under the limit") << fives << 16 << -1 << 15;
     QTest::newRow("at the limit") << fives << 15 << -1 << 15;
-    QTest::newRow("a unit short: the last charge") << fives << 14 << 2 << 15;
-    QTest::newRow("passed by the second charge") << fives << 9 << 1 << 10;
-    QTest::newRow("passed by the first") << fives << 4 << 0 << 5;
-    QTest::newRow("a large charge past it, at once") << QList<int>{1, 100000, 1} << 10 << 1 << 100001;
+    QTest::newRow("a unit short: the last charge") << fives << 14 << 2 << 10;
+    QTest::newRow("passed by the second charge") << fives << 9 << 1 << 5;
+    QTest::newRow("passed by the first") << fives << 4 << 0 << 0;
+    QTest::newRow("a large charge past it, at once") << QList<int>{1, 100000, 1} << 10 << 1 << 1;
     QTest::newRow("nothing allowed, nothing charged") << QList<int>{0, 0} << 0 << -1 << 0;
-    QTest::newRow("nothing allowed") << QList<int>{0, 1} << 0 << 1 << 1;
+    QTest::newRow("nothing allowed") << QList<int>{0, 1} << 0 << 1 << 0;
 }
 
-// The work stops at the charge that passes the limit, with the work that
-// charge makes: not before it, not some charges later.
+// The work stops at the charge that would pass the limit, before it is
+// counted: not before it, not some charges later, never past the limit.
 void TestReplyMeter::limit()
 {
     QFETCH(QList<int>, charges);

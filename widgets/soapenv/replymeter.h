@@ -35,11 +35,13 @@ public:
     {
     }
 
+    // A charge that would pass the limit stops the form uncounted: the work
+    // never passes the limit, however large the charge that meets it.
     void charge(std::size_t n)
     {
-        m_work += n;
-        if (m_work > m_limits.maxWork)
+        if (n > m_limits.maxWork - m_work)
             stop(SOAP_EOM);
+        m_work += n;
         if (m_work >= m_nextLook) {
             m_nextLook = m_work + ClockWork;
             if (m_limits.now() >= m_limits.deadline)

@@ -194,6 +194,12 @@ Independent readIndependently(const Http &http, qint64 budget)
     for (const QString &r : references)
         ind.everyReferenceHasId = ind.everyReferenceHasId && ids.contains(r);
     ind.characterReference = body.contains("&#");
+    for (int at = body.indexOf('&'); at >= 0; at = body.indexOf('&', at + 1)) {
+        const QByteArray next = body.mid(at + 1, 5);
+        if (!next.startsWith('#') && !next.startsWith("lt;") && !next.startsWith("gt;") && !next.startsWith("amp;")
+            && next != "quot;" && next != "apos;")
+            ++ind.namedReferences;
+    }
     if (ind.xml)
         ind.expandsPastBudget = expandsPast(body.size(), sizes, inside, outside, budget / 2);
     else

@@ -51,6 +51,9 @@ struct Independent
     bool expandsPastBudget = false;
     // The bytes of the elements with ids within others with ids.
     qint64 valuesWithinValues = 0;
+    // References by name other than XML's five (and character references),
+    // which the runtime looks up in its table of names.
+    int namedReferences = 0;
     // Where Qt's reader finds no XML: the most blank-separated words between
     // one '<' and the next, a bound on the attributes of one tag however a
     // reader splits them.

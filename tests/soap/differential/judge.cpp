@@ -25,6 +25,7 @@ const char *const ExcuseNames[Excuses] = {
     "a literal or detail with the form's marks where the reply had ids or references",
     "a literal's attributes past the form's 64 names, by Qt's reader",
     "a literal's prefix of a namespace declared under several, by Qt's reader",
+    "named references no DTD defines, priced at the runtime's look-up, refused as too much",
     "the runtime alone's copy of an id onto itself, stopped by AddressSanitizer",
 };
 
@@ -120,6 +121,8 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
                      Missed);
     if (b.error == SOAP_HREF && ind.xml && ind.everyReferenceHasId)
         return allow(n.error == SOAP_OK, OtherType);
+    if (!ind.xml && ind.namedReferences > 0 && b.error == SOAP_OK && n.error == SOAP_EOM)
+        return allow(true, NamedReferences);
     if (!ind.xml && notXmlError(b.error) && !b.serverFault)
         return allow(notXmlError(n.error) && !n.serverFault, NotXml);
     if (ind.characterReference) {

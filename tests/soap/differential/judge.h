@@ -93,6 +93,12 @@ enum Excuse {
     // declares under several (the form declares each namespace once, under
     // one prefix): the same names by their namespaces.
     Prefixes,
+    // The reply holds named references no DTD defines (so not XML to Qt's
+    // reader), which the runtime alone reads, looking each up in its table:
+    // the form prices each such reference it hands the runtime (copies
+    // included) at that look-up and may refuse the reply as too much
+    // (SOAP_EOM).
+    NamedReferences,
     // The runtime alone copies an id onto itself (strncpy in soap_id_enter,
     // with an id given twice or past the length it keeps), which
     // AddressSanitizer stops: nothing to compare with in that build (the

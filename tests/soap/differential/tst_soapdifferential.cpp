@@ -190,6 +190,14 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     manyWords.mostWords = 1025;
     row("not XML, more words in a tag than the attributes' cap", read(SOAP_EOM), read(0), manyWords, true, PastCaps);
     row("not XML, more words in a tag, the form fails otherwise", read(SOAP_EOF), read(0), manyWords, false);
+    Independent namedNotXml;
+    namedNotXml.namedReferences = 1;
+    row("names no DTD defines, refused as too much by the form alone", read(SOAP_EOM), read(0), namedNotXml, true,
+        NamedReferences);
+    row("names no DTD defines, the form reads them otherwise", read(0, "<r>2</r>"), read(0), namedNotXml, false, Same);
+    row("no names, refused as too much by the form alone", read(SOAP_EOM), read(0), notXml, false, Same);
+    row("names no DTD defines in XML", read(SOAP_EOM), read(0), [&] { Independent i = xml; i.namedReferences = 1; return i; }(),
+        false, Same);
     row("not XML, both refuse", read(SOAP_EOF), read(SOAP_SYNTAX_ERROR), notXml, true, NotXml);
     row("not XML, the runtime alone reads it", read(SOAP_EOF), read(0), notXml, false);
     row("not XML, the runtime alone reads the server's fault", read(SOAP_TAG_MISMATCH),
@@ -326,7 +334,7 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
             readings.push_back(r);
         }
     }
-    std::vector<Independent> verdicts(14);
+    std::vector<Independent> verdicts(15);
     for (std::size_t i = 1; i < verdicts.size(); ++i)
         verdicts[i].xml = true;
     verdicts[2].ids = 1;
@@ -347,6 +355,8 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
     verdicts[12].mostWords = AttributeCap + 1;
     verdicts[13] = verdicts[2];
     verdicts[13].xml = false;
+    verdicts[14].xml = false;
+    verdicts[14].namedReferences = 1;
 
     const auto named = [&](Excuse e, const Outcome &n, const Outcome &b, const Independent &ind,
                            const Reading &shortReferences) {
@@ -386,6 +396,8 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
             return ind.xml && ind.otherNames > OtherNameCap && n.error == b.error && n.record == b.record;
         case Prefixes:
             return ind.xml && ind.namespaceUnderPrefixes && n.error == b.error && n.record == b.record;
+        case NamedReferences:
+            return !ind.xml && ind.namedReferences > 0 && b.error == SOAP_OK && n.error == SOAP_EOM;
         default: // by the readings' status, not their results
             return false;
         }
