@@ -186,6 +186,8 @@ private slots:
     void faults();
     void work_data();
     void work();
+    void deepShapes_data();
+    void deepShapes();
     void largestReferences();
     void keyedHash();
     void deadline();
@@ -802,6 +804,54 @@ void TestReplyForm::work()
                  qPrintable(figures));
     else
         QVERIFY2(f.work <= workBound(reply, f), qPrintable(figures));
+}
+
+// Deep and record-heavy replies, read or refused: what each element and
+// reference costs is counted, and kept to a few units a byte. Each markup
+// byte is charged once where it is looked at (not once for each kind of
+// markup it might open), what a name without a prefix means is known
+// without hashing, a value's bytes are looked at twice, not three times.
+// (The reading before took 11.1, 7.6 and 7.1 units a byte of these.)
+void TestReplyForm::deepShapes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<double>("perByte"); // the work's bound, per byte of the reply
+
+    const int levels = 100000;
+    QTest::newRow("elements nested in a record as deep as the reply allows")
+        << envelope("<r><x>" + QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels) + "</x></r>")
+        << 0 << 8.0;
+    QByteArray nested, referring;
+    for (int i = 0; i < 15000; ++i) {
+        nested += "<a id=\"n" + QByteArray::number(i) + "\">";
+        referring += "<b href=\"#n" + QByteArray::number(i) + "\"/>";
+    }
+    QTest::newRow("ids nested in one value, each referred to, empty elements filling the innermost")
+        << envelope("<r><x>" + referring + "</x></r><m id=\"v\">" + nested + QByteArray("<e/>").repeated(100000)
+                    + QByteArray("</a>").repeated(15000) + "</m>")
+        << int(SOAP_EOM) << 5.5;
+    QByteArray alike, values;
+    for (int i = 0; i < 30000; ++i)
+        alike += "<b href=\"#kkkkkkkkkkkk" + QByteArray::number(100 + i % 100) + "\"/>";
+    for (int i = 0; i < 100; ++i)
+        values += "<m id=\"kkkkkkkkkkkk" + QByteArray::number(100 + i) + "\"/>";
+    QTest::newRow("references to ids alike but for their last bytes, each value referred to many times")
+        << envelope("<r><x>" + alike + "</x></r>" + values) << 0 << 6.3;
+}
+
+void TestReplyForm::deepShapes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, error);
+    QFETCH(double, perByte);
+
+    const std::size_t limit = 8 * std::size_t(reply.size()) + (1 << 20);
+    const Form f = normalize(reply, limit);
+    QCOMPARE(f.error, error);
+    const double measured = double(f.work) / double(reply.size());
+    QVERIFY2(measured <= perByte, qPrintable(QString("work %1 on %2 bytes: %3 a byte")
+                                                  .arg(f.work).arg(reply.size()).arg(measured)));
 }
 
 void TestReplyForm::deadline()

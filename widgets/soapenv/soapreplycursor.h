@@ -6,7 +6,7 @@
 // search looks at charged to the meter as the step is taken, in one charge
 // per step. Nothing else holds the reply's address, so no loop can read it
 // beside the cursor, and a new one cannot go in uncharged: the bytes the
-// cursor has read are a floor of the form's work.
+// cursor has passed (its position) are a floor of the form's work.
 //
 // Meter: anything with charge(std::size_t) that may throw to stop the form.
 // Header only: each deliverable compiles its own copy.
@@ -36,9 +36,6 @@ public:
     std::size_t at() const { return m_at; }
     std::size_t size() const { return m_size; }
     bool atEnd() const { return m_at >= m_size; }
-    // Bytes the cursor has passed over, searches ahead besides: never more
-    // than the meter was charged for them.
-    std::size_t read() const { return m_read; }
 
     // The byte at the position (the cursor not at its end): looked at, and
     // charged when the cursor passes it.
@@ -134,14 +131,12 @@ public:
 private:
     SOAPREPLYCURSOR_STEP void charge(std::size_t n) const
     {
-        m_read += n;
         m_meter->charge(n);
     }
 
     const char *m_data;
     std::size_t m_size;
     std::size_t m_at = 0;
-    mutable std::size_t m_read = 0;
     Meter *m_meter;
 };
 

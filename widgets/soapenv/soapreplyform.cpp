@@ -64,7 +64,7 @@ constexpr std::size_t EntityWindow = 7;
 constexpr std::size_t IdBytes = 1022;
 
 // The bytes the lexer stops at, by kind: one look in a table per byte.
-enum ByteClass : uint8_t { Blank = 1, EndsName = 2, EndsAttributeName = 4 };
+enum ByteClass : uint8_t { Blank = 1, EndsName = 2, EndsAttributeName = 4, EndsEndName = 8 };
 
 struct ByteClasses
 {
@@ -75,6 +75,8 @@ struct ByteClasses
             of[c] = Blank | EndsName | EndsAttributeName;
         of[uint8_t('>')] = of[uint8_t('/')] = EndsName | EndsAttributeName;
         of[uint8_t('=')] = EndsAttributeName;
+        for (const unsigned char c : {'<', '&', '"', '\''})
+            of[c] |= EndsEndName;
     }
 };
 constexpr ByteClasses Classes;
@@ -155,6 +157,7 @@ struct Entity
     std::size_t at = 0;     // the '&'
     std::size_t length = 0; // with the '&' and the ';'
     bool closed = false;    // a ';' ends it within the window
+    bool markup = false;    // a '<' within it
 };
 
 // The reference at the cursor (a '&'), the cursor past its window.
@@ -165,7 +168,10 @@ Entity entity(In &in)
     e.at = in.at();
     in.advance(1);
     std::size_t taken = 0;
-    in.takeWhile([&taken](unsigned char c) { return c != ';' && taken++ < EntityWindow; });
+    in.takeWhile([&taken, &e](unsigned char c) {
+        e.markup = e.markup || c == '<';
+        return c != ';' && taken++ < EntityWindow;
+    });
     if (taken < EntityWindow && in.is(';')) {
         in.advance(1);
         e.closed = true;
@@ -175,7 +181,7 @@ Entity entity(In &in)
 }
 
 template <typename In>
-void skipBlanks(In &in)
+__attribute__((always_inline)) inline void skipBlanks(In &in)
 {
     in.takeWhile([](unsigned char c) { return blank(c); });
 }
@@ -386,6 +392,8 @@ struct Uri
 {
     std::string text;
     std::string prefix; // its prefix in the form
+    std::string qualifier; // the same with its colon, as names are written
+    std::string closer;    // ... and end tags begin
     std::string asDefault; // declared as the default namespace, in the form
     bool envelope = false;
     bool encoding = false;
@@ -464,21 +472,28 @@ class ChunkedStack
 public:
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    T &back() { return m_chunks[(m_size - 1) / ChunkSize][(m_size - 1) % ChunkSize]; }
+    T &back() { return *m_top; }
 
     void push_back(const T &value)
     {
-        if (m_size == m_chunks.size() * ChunkSize)
+        const std::size_t chunk = m_size / ChunkSize;
+        if (chunk == m_chunks.size())
             m_chunks.emplace_back(new T[ChunkSize]);
-        m_chunks[m_size / ChunkSize][m_size % ChunkSize] = value;
+        m_top = &m_chunks[chunk][m_size % ChunkSize];
+        *m_top = value;
         ++m_size;
     }
 
-    void pop_back() { --m_size; }
+    void pop_back()
+    {
+        --m_size;
+        m_top = m_size ? &m_chunks[(m_size - 1) / ChunkSize][(m_size - 1) % ChunkSize] : nullptr;
+    }
 
 private:
     std::vector<std::unique_ptr<T[]>> m_chunks; // kept as the stack falls: it may grow again
     std::size_t m_size = 0;
+    T *m_top = nullptr;
 };
 
 // An element whose content the form writes otherwise than the reply, its
@@ -991,32 +1006,46 @@ private:
     bool lexValue(Attribute &a)
     {
         const std::size_t valueAt = m_in.at();
-        std::size_t quoteAt = m_in.find(a.quote, View::npos);
+        const char quote = a.quote;
+        std::size_t quoteAt = m_in.find(quote, View::npos);
+        bool markupInWindows = false;
         for (;;) {
             if (quoteAt == m_in.size())
                 return false;
-            m_in.takeUntil('&', quoteAt);
+            m_in.takeWhile([quote](unsigned char c) { return c != uint8_t(quote) && c != '&' && c != '<'; });
             if (m_in.at() == quoteAt)
                 break;
-            entity(m_in);
+            if (m_in.is('<')) {
+                // Whether the runtime reads the value to this quote: a '<'
+                // in it opens a comment, section or instruction to the
+                // runtime, which may hold the quote.
+                m_in.advance(1);
+                skipBlanks(m_in);
+                if (m_in.at() >= quoteAt || m_in.is('!') || m_in.is('?') || m_in.is('/'))
+                    return false;
+                continue;
+            }
+            const Entity e = entity(m_in);
             if (m_in.atEnd())
                 return false;
+            markupInWindows = markupInWindows || e.markup;
             if (m_in.at() > quoteAt)
-                quoteAt = m_in.find(a.quote, View::npos);
+                quoteAt = m_in.find(quote, View::npos);
         }
         a.value = m_in.since(valueAt);
-        // Whether the runtime reads it to this quote: a '<' in it opens a
-        // comment, section or instruction to the runtime, which may hold the
-        // quote.
-        In value = m_in.over(valueAt, quoteAt);
-        for (;;) {
-            value.takeUntil('<');
-            if (value.atEnd())
-                break;
-            value.advance(1);
-            skipBlanks(value);
-            if (value.atEnd() || value.is('!') || value.is('?') || value.is('/'))
-                return false;
+        if (markupInWindows) {
+            // A '<' within a reference's window: the value looked at again
+            // whole, as the runtime reads it.
+            In value = m_in.over(valueAt, quoteAt);
+            for (;;) {
+                value.takeUntil('<');
+                if (value.atEnd())
+                    break;
+                value.advance(1);
+                skipBlanks(value);
+                if (value.atEnd() || value.is('!') || value.is('?') || value.is('/'))
+                    return false;
+            }
         }
         m_in.advance(1);
         return true;
@@ -1092,7 +1121,9 @@ private:
                 return Stop::Fault;
         }
         m_utf8 = unicodeDocument(m_in.over(0, m_prologEnd));
-        // The root and its content.
+        // The root and its content: the body as large as the reply, at
+        // most, but where names are written longer.
+        m_body.reserve(m_in.size());
         std::size_t textBegin = m_prologEnd;
         m_tagAt = m_prologEnd;
         for (;;) {
@@ -1197,9 +1228,12 @@ private:
         } else {
             open.context = site;
         }
-        rendered += m_declaration;
-        charge(m_declaration.size());
-        renderAttributes(rendered);
+        if (!m_declaration.empty()) {
+            rendered += m_declaration;
+            charge(m_declaration.size());
+        }
+        if (!m_attributes.empty())
+            renderAttributes(rendered);
         if (written) {
             if (depth == 0) {
                 m_rootName.assign(rendered, 0, nameLength);
@@ -1218,7 +1252,6 @@ private:
                 open.bodyAt = uint32_t(m_body.size());
             }
             charge(rendered.size());
-            withinLimit();
         }
         const std::size_t p = m_in.at();
         open.contentAt = uint32_t(p);
@@ -1240,12 +1273,11 @@ private:
             record(rendered, nameLength, tag.empty, ref, site, target, meaning.nil, open);
         if (depth == 0)
             m_rootSeen = true;
-        if (tag.empty) {
+        if (tag.empty)
             undeclare(open.declarations);
-        } else {
+        else
             m_stack.push_back(open);
-            withinLimit();
-        }
+        withinLimit();
         return Stop::Done;
     }
 
@@ -1268,10 +1300,19 @@ private:
         const bool inBody = !open.skipped && !m_stack.empty();
         const bool compared = !m_stack.empty() && !m_stack.back().rewritten && !open.rewritten;
         if (inBody || compared) {
+            // (A prefix of the form's holds none of the bytes an end tag's
+            // name stops at: only the local name is cut.)
             std::string &end = m_endTag;
-            end.assign("</");
-            renderName(Name{open.uri, m_in.span(open.localAt, open.localAt + open.localLength), open.bare}, end);
-            end.resize(2 + endName(View(end).substr(2)).size());
+            const View local = endName(m_in.span(open.localAt, open.localAt + open.localLength));
+            if (open.uri == UnboundIndex)
+                end.assign("</-:");
+            else if (open.uri == XmlIndex)
+                end.assign("</xml:");
+            else if (open.uri != None && !open.bare)
+                end.assign(m_uris[open.uri].closer);
+            else
+                end.assign("</");
+            end.append(local.data(), local.size());
             end += '>';
             charge(end.size());
         }
@@ -1489,7 +1530,7 @@ private:
                 continue;
             uint32_t index;
             if (a.hasValue) {
-                index = uriIndex(decode(a.value), prefix);
+                index = uriIndex(decodeView(a.value, m_decoded), prefix);
                 const auto last = m_lastDeclared.insert(a.qname, index);
                 if (last.second)
                     m_memory += EntryBytes + a.qname.size();
@@ -1510,18 +1551,18 @@ private:
         if (byDefaultFirst != None) {
             const uint32_t index = m_defaultBound.empty() ? None : m_defaultBound.back();
             if (index != None && m_uris[index].prefix.empty())
-                m_uris[index].prefix = choosePrefix(View());
+                setPrefix(index, choosePrefix(View()));
             for (std::size_t i = byDefaultFirst; i < m_uris.size(); ++i) {
                 charge(1);
                 if (m_uris[i].prefix.empty())
-                    m_uris[i].prefix = choosePrefix(View());
+                    setPrefix(uint32_t(i), choosePrefix(View()));
             }
         }
     }
 
     // The index of a namespace (None: none), noted the first time; a
     // prefix given, its prefix in the form if it has none yet.
-    uint32_t uriIndex(const std::string &uri, View prefix)
+    uint32_t uriIndex(View uri, View prefix)
     {
         if (uri.empty())
             return None;
@@ -1533,21 +1574,28 @@ private:
                 m_meter.stop(SOAP_EOM);
             index = uint32_t(m_uris.size());
             Uri u;
-            u.text = uri;
+            u.text.assign(uri.data(), uri.size());
             u.asDefault = " xmlns=\"";
             escapeInto(uri, '"', u.asDefault);
             u.asDefault += '"';
             charge(3 * MatchWork * (uri.size() + 64));
-            u.envelope = matches(uri, m_vocabulary.envelope, m_vocabulary.envelopePattern);
-            u.encoding = matches(uri, m_vocabulary.encoding, m_vocabulary.encodingPattern);
-            u.instance = matches(uri, m_vocabulary.instance, m_vocabulary.instancePattern);
+            u.envelope = matches(u.text, m_vocabulary.envelope, m_vocabulary.envelopePattern);
+            u.encoding = matches(u.text, m_vocabulary.encoding, m_vocabulary.encodingPattern);
+            u.instance = matches(u.text, m_vocabulary.instance, m_vocabulary.instancePattern);
             m_uris.push_back(u);
             m_uriIndex.insert(uri, index);
             m_memory += 2 * (EntryBytes + uri.size()) + m_uris.back().asDefault.size();
         }
         if (m_uris[index].prefix.empty() && !prefix.empty())
-            m_uris[index].prefix = choosePrefix(prefix);
+            setPrefix(index, choosePrefix(prefix));
         return index;
+    }
+
+    void setPrefix(uint32_t index, std::string prefix)
+    {
+        m_uris[index].qualifier = prefix + ':';
+        m_uris[index].closer = "</" + m_uris[index].qualifier;
+        m_uris[index].prefix = std::move(prefix);
     }
 
     void bind(View prefix, uint32_t index, Open &open)
@@ -1709,8 +1757,7 @@ private:
         } else if (n.uri == XmlIndex) {
             out += "xml:";
         } else if (n.uri != None && !n.bare) {
-            out += m_uris[n.uri].prefix;
-            out += ':';
+            out += m_uris[n.uri].qualifier;
         }
         out.append(n.local.data(), n.local.size());
     }
@@ -2174,7 +2221,7 @@ private:
 
     // The form so far and what the reading holds (its records, the elements
     // open now).
-    void withinLimit()
+    __attribute__((always_inline)) void withinLimit()
     {
         const std::size_t stack = m_stack.size() * sizeof(Open);
         m_peakStack = std::max(m_peakStack, stack);
@@ -2263,7 +2310,7 @@ private:
     static View endName(View name)
     {
         std::size_t i = 0;
-        while (i < name.size() && name[i] != '<' && name[i] != '&' && name[i] != '"' && name[i] != '\'')
+        while (i < name.size() && !(Classes.of[static_cast<unsigned char>(name[i])] & EndsEndName))
             ++i;
         return name.substr(0, i);
     }
