@@ -64,7 +64,14 @@ constexpr std::size_t EntityWindow = 7;
 constexpr std::size_t IdBytes = 1022;
 
 // The bytes the lexer stops at, by kind: one look in a table per byte.
-enum ByteClass : uint8_t { Blank = 1, EndsName = 2, EndsAttributeName = 4, EndsEndName = 8 };
+enum ByteClass : uint8_t {
+    Blank = 1,
+    EndsName = 2,
+    EndsAttributeName = 4,
+    EndsEndName = 8,
+    EndsDoubleQuoted = 16, // a value's run between references and markup
+    EndsSingleQuoted = 32,
+};
 
 struct ByteClasses
 {
@@ -77,6 +84,10 @@ struct ByteClasses
         of[uint8_t('=')] = EndsAttributeName;
         for (const unsigned char c : {'<', '&', '"', '\''})
             of[c] |= EndsEndName;
+        for (const unsigned char c : {'<', '&'})
+            of[c] |= EndsDoubleQuoted | EndsSingleQuoted;
+        of[uint8_t('"')] |= EndsDoubleQuoted;
+        of[uint8_t('\'')] |= EndsSingleQuoted;
     }
 };
 constexpr ByteClasses Classes;
@@ -1007,12 +1018,13 @@ private:
     {
         const std::size_t valueAt = m_in.at();
         const char quote = a.quote;
+        const uint8_t stops = quote == '"' ? EndsDoubleQuoted : EndsSingleQuoted;
         std::size_t quoteAt = m_in.find(quote, View::npos);
         bool markupInWindows = false;
         for (;;) {
             if (quoteAt == m_in.size())
                 return false;
-            m_in.takeWhile([quote](unsigned char c) { return c != uint8_t(quote) && c != '&' && c != '<'; });
+            m_in.takeWhile([stops](unsigned char c) { return !(Classes.of[c] & stops); });
             if (m_in.at() == quoteAt)
                 break;
             if (m_in.is('<')) {
@@ -1299,28 +1311,16 @@ private:
         // written as it came.
         const bool inBody = !open.skipped && !m_stack.empty();
         const bool compared = !m_stack.empty() && !m_stack.back().rewritten && !open.rewritten;
-        if (inBody || compared) {
-            // (A prefix of the form's holds none of the bytes an end tag's
-            // name stops at: only the local name is cut.)
-            std::string &end = m_endTag;
-            const View local = endName(m_in.span(open.localAt, open.localAt + open.localLength));
-            if (open.uri == UnboundIndex)
-                end.assign("</-:");
-            else if (open.uri == XmlIndex)
-                end.assign("</xml:");
-            else if (open.uri != None && !open.bare)
-                end.assign(m_uris[open.uri].closer);
-            else
-                end.assign("</");
-            end.append(local.data(), local.size());
-            end += '>';
-            charge(end.size());
-        }
+        std::size_t endAt = 0;
         if (inBody) {
-            charge(m_endTag.size());
-            m_body += m_endTag;
+            endAt = m_body.size();
+            writeEndTag(open, m_body);
             withinLimit();
+        } else if (compared) {
+            m_endTag.clear();
+            writeEndTag(open, m_endTag);
         }
+        const View written = inBody ? View(m_body).substr(endAt) : View(m_endTag);
         if (open.record != None) {
             Recorded r;
             r.kind = Event::End;
@@ -1335,8 +1335,28 @@ private:
             m_targets[target].complete = true;
         undeclare(open.declarations);
         if (!m_stack.empty())
-            keepContent(open, tagAt, p, compared);
+            keepContent(open, tagAt, p, compared ? written : View());
         return Stop::Done;
+    }
+
+    // The end tag the form writes for an element, its bytes charged. (A
+    // prefix of the form's holds none of the bytes an end tag's name stops
+    // at: only the local name is cut.)
+    void writeEndTag(const Open &open, std::string &out)
+    {
+        const std::size_t before = out.size();
+        const View local = endName(m_in.span(open.localAt, open.localAt + open.localLength));
+        if (open.uri == UnboundIndex)
+            out += View("</-:");
+        else if (open.uri == XmlIndex)
+            out += View("</xml:");
+        else if (open.uri != None && !open.bare)
+            out += m_uris[open.uri].closer;
+        else
+            out += View("</");
+        out.append(local.data(), local.size());
+        out += '>';
+        charge(out.size() - before);
     }
 
     // The content of an element the form writes otherwise than the reply,
@@ -1345,11 +1365,11 @@ private:
     // below the Body or Header once, the nested ones within it. Its end tag
     // (tagAt to end) makes its parent's content written otherwise too where
     // the form writes it otherwise.
-    void keepContent(const Open &open, std::size_t tagAt, std::size_t end, bool compared)
+    void keepContent(const Open &open, std::size_t tagAt, std::size_t end, View written)
     {
         Open &parent = m_stack.back();
-        if (compared)
-            parent.rewritten = end - tagAt != m_endTag.size() || m_in.span(tagAt, end) != View(m_endTag);
+        if (!written.empty())
+            parent.rewritten = end - tagAt != written.size() || m_in.span(tagAt, end) != written;
         parent.rewritten = parent.rewritten || open.rewritten;
         // Of a content with text of its own besides its elements, below the
         // Body or Header (an element there without an id is never taken as
@@ -1518,6 +1538,8 @@ private:
     // nothing where it never had one.
     void declareNamespaces(Open &open)
     {
+        if (m_attributes.empty())
+            return;
         uint32_t byDefaultFirst = None;
         for (Attribute &a : m_attributes) {
             const bool byDefault = a.qname == "xmlns" || a.qname == "xmlns:";
@@ -1647,16 +1669,19 @@ private:
     // The namespace a prefix stands for here: UnboundIndex where nothing
     // binds it. Without a prefix, an element takes the default namespace
     // and an attribute none.
-    uint32_t resolve(View prefix, bool prefixed, bool element)
+    __attribute__((always_inline)) uint32_t resolve(View prefix, bool prefixed, bool element)
     {
-        if (!prefixed && !element)
-            return None;
-        if (prefixed && prefix == "xml")
+        if (!prefixed)
+            return element && !m_defaultBound.empty() ? m_defaultBound.back() : None;
+        return resolvePrefixed(prefix);
+    }
+
+    uint32_t resolvePrefixed(View prefix)
+    {
+        if (prefix == "xml")
             return XmlIndex;
-        if (prefixed && (prefix.empty() || prefix == "xmlns"))
+        if (prefix.empty() || prefix == "xmlns")
             return UnboundIndex;
-        if (prefix.empty())
-            return m_defaultBound.empty() ? None : m_defaultBound.back();
         // The last few prefixes looked up since the bindings last changed
         // (a type's and a nil's on every element), compared before hashed.
         Resolved &cached = resolvedSlot(prefix);
@@ -1779,11 +1804,17 @@ private:
     {
         // (One for every tag, its strings' room kept.)
         Meaning &m = m_meaning;
+        if (m.hasId) {
+            m.id.clear();
+            m.wholeId.clear();
+        }
+        if (m.hasRef) {
+            m.ref.clear();
+            m.wholeRef.clear();
+        }
         m.hasId = m.hasRef = m.nil = false;
-        m.id.clear();
-        m.ref.clear();
-        m.wholeId.clear();
-        m.wholeRef.clear();
+        if (m_attributes.empty())
+            return m;
         for (Attribute &a : m_attributes) {
             if (a.role == Role::Declaration)
                 continue;
