@@ -7,6 +7,7 @@
 #include "repeated.h"
 #include "servicenamespace.h"
 #include "siphash.h"
+#include "soapreplycursor.h"
 #include "soapreplyform.h"
 #include "stdhashcollisions.h"
 #include "tavrosoap.h"
@@ -188,6 +189,7 @@ private slots:
     void work();
     void deepShapes_data();
     void deepShapes();
+    void cursorCharges();
     void largestReferences();
     void keyedHash();
     void deadline();
@@ -852,6 +854,45 @@ void TestReplyForm::deepShapes()
     const double measured = double(f.work) / double(reply.size());
     QVERIFY2(measured <= perByte, qPrintable(QString("work %1 on %2 bytes: %3 a byte")
                                                   .arg(f.work).arg(reply.size()).arg(measured)));
+}
+
+// The one way the form reads a reply: every step charges the bytes it
+// passes and every search the bytes it looks at, in the step; a second look
+// at bytes passed is charged again. What it has passed is never more than
+// what it charged.
+namespace {
+struct CountingMeter
+{
+    std::size_t work = 0;
+    void charge(std::size_t n) { work += n; }
+};
+} // namespace
+
+void TestReplyForm::cursorCharges()
+{
+    CountingMeter meter;
+    const std::string_view bytes = "name  rest&amp;<x>tail";
+    SoapReplyForm::Cursor<CountingMeter> in(bytes, meter);
+    QCOMPARE(in.takeWhile([](unsigned char c) { return c != ' '; }), std::string_view("name"));
+    QCOMPARE(meter.work, std::size_t(5)); // four passed, the blank that stopped it looked at
+    in.advance(2);
+    QCOMPARE(meter.work, std::size_t(7));
+    QCOMPARE(in.find('<', std::string_view::npos), std::size_t(15));
+    QCOMPARE(meter.work, std::size_t(7 + 10)); // looked ahead to the '<', not moved
+    QCOMPARE(in.takeUntil('&'), std::string_view("rest"));
+    QCOMPARE(meter.work, std::size_t(17 + 5));
+    QVERIFY(in.skipPast("<x>"));
+    QCOMPARE(in.at(), std::size_t(18));
+    QCOMPARE(meter.work, std::size_t(22 + 8));
+    QCOMPARE(in.span(0, 4), std::string_view("name"));
+    QCOMPARE(meter.work, std::size_t(30 + 4));
+    QVERIFY(!in.startsWith("tall"));
+    QCOMPARE(meter.work, std::size_t(34 + 4));
+    QVERIFY(in.at() <= meter.work);
+    // A cursor over part of it charges the same meter.
+    auto again = in.over(6, 10);
+    QCOMPARE(again.takeUntil('x'), std::string_view("rest"));
+    QCOMPARE(meter.work, std::size_t(38 + 4));
 }
 
 void TestReplyForm::deadline()
