@@ -71,6 +71,7 @@ enum ByteClass : uint8_t {
     EndsEndName = 8,
     EndsDoubleQuoted = 16, // a value's run between references and markup
     EndsSingleQuoted = 32,
+    EndsEndTagName = 64,
 };
 
 struct ByteClasses
@@ -81,6 +82,8 @@ struct ByteClasses
         for (const unsigned char c : {' ', '\t', '\n', '\r'})
             of[c] = Blank | EndsName | EndsAttributeName;
         of[uint8_t('>')] = of[uint8_t('/')] = EndsName | EndsAttributeName;
+        for (const unsigned char c : {' ', '\t', '\n', '\r', '>'})
+            of[c] |= EndsEndTagName;
         of[uint8_t('=')] = EndsAttributeName;
         for (const unsigned char c : {'<', '&', '"', '\''})
             of[c] |= EndsEndName;
@@ -97,13 +100,8 @@ bool blank(unsigned char c)
     return Classes.of[c] & Blank;
 }
 
-// The runtime's names: any bytes up to a blank, '>' or '/' (and '=' for an
-// attribute's).
-bool endsName(unsigned char c)
-{
-    return Classes.of[c] & EndsName;
-}
-
+// The runtime's names: any bytes up to a blank, '>' or '/' (EndsName), and
+// '=' for an attribute's.
 bool endsAttributeName(unsigned char c)
 {
     return Classes.of[c] & EndsAttributeName;
@@ -442,6 +440,7 @@ struct Tag
     std::size_t localAt = 0; // in the reply
     bool prefixed = false;
     bool empty = false;
+    bool cutEnd = false; // the name holds a byte an end tag's name stops at
 };
 
 // An element being read, as small as it can be kept (a reply may nest
@@ -451,7 +450,7 @@ struct Open
 {
     Open()
         : bare(false), body(false), qnameText(false), skipped(false), refers(false), rewritten(false), hasText(false),
-          hasChild(false)
+          hasChild(false), cutEnd(false)
     {
     }
 
@@ -470,6 +469,7 @@ struct Open
     bool rewritten : 1;        // the form writes markup in its content otherwise than the reply
     bool hasText : 1;          // its content has text of its own besides its elements
     bool hasChild : 1;         // an element in its content
+    bool cutEnd : 1;           // its end tag names it in part (endName)
 };
 static_assert(sizeof(Open) == 32, "an element open is kept in 32 bytes");
 static_assert(MaxAttributes <= UINT16_MAX, "an element's declarations are counted in 16 bits");
@@ -953,7 +953,13 @@ private:
     Stop lexStartTag(Tag &tag)
     {
         const std::size_t nameAt = m_in.at();
-        tag.qname = m_in.takeWhile([](unsigned char c) { return !endsName(c); });
+        uint8_t seen = 0; // the kinds of bytes of the name, looked at once
+        tag.qname = m_in.takeWhile([&seen](unsigned char c) {
+            const uint8_t kind = Classes.of[c];
+            seen |= kind;
+            return !(kind & EndsName);
+        });
+        tag.cutEnd = seen & EndsEndName;
         // (A tag without a name is one to the runtime: no tag, which ends
         // the record it is in.)
         if (m_in.atEnd())
@@ -1190,6 +1196,7 @@ private:
         const uint32_t depth = uint32_t(m_stack.size());
         Open open;
         open.localAt = uint32_t(tag.localAt);
+        open.cutEnd = tag.cutEnd;
         open.localLength = uint32_t(tag.local.size());
         declareNamespaces(open);
         const Name name = elementName(tag);
@@ -1298,7 +1305,7 @@ private:
     Stop endTag()
     {
         const std::size_t tagAt = m_tagAt;
-        m_in.takeWhile([](unsigned char c) { return !blank(c) && c != '>'; });
+        m_in.takeWhile([](unsigned char c) { return !(Classes.of[c] & EndsEndTagName); });
         skipBlanks(m_in);
         if (!m_in.is('>') || m_stack.empty())
             return Stop::Fault;
@@ -1345,7 +1352,8 @@ private:
     void writeEndTag(const Open &open, std::string &out)
     {
         const std::size_t before = out.size();
-        const View local = endName(m_in.span(open.localAt, open.localAt + open.localLength));
+        const View name = m_in.span(open.localAt, open.localAt + open.localLength);
+        const View local = open.cutEnd ? endName(name) : name;
         if (open.uri == UnboundIndex)
             out += View("</-:");
         else if (open.uri == XmlIndex)
