@@ -465,6 +465,41 @@ std::vector<FormFamily> formFamilies()
                                         ? recordFor(reader, QByteArray(), "<softName>" + text + "</softName>")
                                         : recordFor(reader, QByteArray()).replace("98651234", text));
          }},
+        {"deep-record", "a record holding elements nested in one another, as deep as the reply allows",
+         [](int bytes, Reader reader) {
+             const int levels = (bytes - 2048) / 7;
+             return listFor(reader, recordFor(reader, QByteArray(),
+                                              QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels)));
+         }},
+        {"nested-ids-empties", "ids nested in one value, each referred to once, empty elements filling the innermost",
+         [](int bytes, Reader reader) {
+             const int count = bytes * 127 / 8400 / 1000 * 1000;
+             QByteArray refs, nested;
+             refs.reserve(bytes / 2);
+             nested.reserve(bytes / 2);
+             for (int i = 0; i < count; ++i) {
+                 refs += "<b href=\"#n" + n(i) + "\"/>";
+                 nested += "<a id=\"n" + n(i) + "\">";
+             }
+             const QByteArray shell = listFor(reader, recordFor(reader, QByteArray(), "<note>" + refs + "</note>"),
+                                              "<multiRef id=\"v\">" + nested + QByteArray("</a>").repeated(count)
+                                                  + "</multiRef>");
+             const int empties = std::max(0, (bytes - 1024 - shell.size()) / 4);
+             nested += QByteArray("<e/>").repeated(empties) + QByteArray("</a>").repeated(count);
+             return listFor(reader, recordFor(reader, QByteArray(), "<note>" + refs + "</note>"),
+                            "<multiRef id=\"v\">" + nested + "</multiRef>");
+         }},
+        {"near-equal-ids", "references to ids alike but for their last bytes, each value referred to many times",
+         [](int bytes, Reader reader) {
+             const QByteArray stem(12, 'k');
+             QByteArray values;
+             for (int i = 0; i < 100; ++i)
+                 values += "<multiRef id=\"" + stem + n(100 + i) + "\">" + QByteArray(40, 'v') + "</multiRef>";
+             const QByteArray refs = fill(bytes - values.size() - 2048, [&stem](int i) {
+                 return "<b href=\"#" + stem + n(100 + i % 100) + "\"/>";
+             });
+             return listFor(reader, recordFor(reader, QByteArray(), "<note>" + refs + "</note>"), values);
+         }},
         {"colliding-ids", "records with ids of one std::hash value",
          [](int bytes, Reader reader) {
              const auto &keys = collidingKeys();

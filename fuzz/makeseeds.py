@@ -572,6 +572,17 @@ bound = [
      b'<multiRef id="v">' + b'&q;' * 80 + b'</multiRef>'),
     ('kept-text-of-empty-references', b'<tavroJoxSoft><softName>x<b id="i"/>' + b'&;' * 10000
      + b'</softName></tavroJoxSoft>', b''),
+    # Deep and record-heavy: elements nested in a record as deep as the run
+    # allows; ids nested in one value, each referred to, empty elements
+    # filling the innermost; references to ids alike but for their last
+    # bytes, each value referred to many times.
+    ('deep-record', b'<tavroJoxSoft><softName>' + b'<a>' * 9000 + b'</a>' * 9000 + b'</softName></tavroJoxSoft>', b''),
+    ('nested-ids-empties', b'<tavroJoxSoft><x>' + b''.join(b'<b href="#n%d"/>' % i for i in range(1000))
+     + b'</x></tavroJoxSoft>', b'<multiRef id="v">' + b''.join(b'<a id="n%d">' % i for i in range(1000))
+     + b'<e/>' * 7000 + b'</a>' * 1000 + b'</multiRef>'),
+    ('near-equal-ids', b'<tavroJoxSoft><x>' + b''.join(b'<b href="#kkkkkkkkkkkk%d"/>' % (100 + i % 100)
+                                                      for i in range(1600)) + b'</x></tavroJoxSoft>',
+     b''.join(b'<multiRef id="kkkkkkkkkkkk%d">' % (100 + i) + b'v' * 40 + b'</multiRef>' for i in range(100))),
 ]
 for name, records, after in bound:
     seed = soft_list_after(b'queryLatestPublicSofts', records, after)

@@ -9,6 +9,7 @@
 #include "replymeter.h"
 #include "servicenamespace.h"
 #include "siphash.h"
+#include "soapreplycursor.h"
 #include "soapreplyform.h"
 #include "stdhashcollisions.h"
 #include "tavrosoap.h"
@@ -217,6 +218,9 @@ private slots:
     void work();
     void workFigures_data();
     void workFigures();
+    void deepShapes_data();
+    void deepShapes();
+    void cursorCharges();
     void largestReferences();
     void keyedHash();
     void deadline();
@@ -901,20 +905,20 @@ void TestReplyForm::workFigures_data()
     QTest::addColumn<int>("work");
 
     QTest::newRow("a plain response")
-        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4993;
+        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4694;
     QTest::newRow("a value referred to twice")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return href=\"#id0\"/><return href=\"#id0\"/></ns1:r>"
                     "<multiRef id=\"id0\" xsi:type=\"ns2:R\" xmlns:ns2=\"urn:t\"><code>0</code></multiRef>")
-        << 5529;
+        << 5201;
     QTest::newRow("a string's content kept as it came")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
-        << 5153;
+        << 4855;
     // Ten ids: the map of ids grows past its first slots.
     QTest::newRow("ten values, each referred to")
-        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6419;
+        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 5529;
     QTest::newRow("a default namespace, a type, references in a value")
-        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 5061;
+        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 4788;
 }
 
 void TestReplyForm::workFigures()
@@ -947,6 +951,93 @@ void TestReplyForm::workFigures()
         QVERIFY2(refused.work >= previous, qPrintable(figures));
         previous = refused.work;
     }
+}
+
+// Deep and record-heavy replies, read or refused: what each element and
+// reference costs is counted, and kept to a few units a byte. Each markup
+// byte is charged once where it is looked at (not once for each kind of
+// markup it might open), what a name without a prefix means is known
+// without hashing, a value's bytes are looked at twice, not three times.
+// (The reading before took 11.1, 7.6 and 7.1 units a byte of these.)
+void TestReplyForm::deepShapes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<double>("perByte"); // the work's bound, per byte of the reply
+
+    const int levels = 100000;
+    QTest::newRow("elements nested in a record as deep as the reply allows")
+        << envelope("<r><x>" + QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels) + "</x></r>")
+        << 0 << 8.0;
+    QByteArray nested, referring;
+    for (int i = 0; i < 15000; ++i) {
+        nested += "<a id=\"n" + QByteArray::number(i) + "\">";
+        referring += "<b href=\"#n" + QByteArray::number(i) + "\"/>";
+    }
+    QTest::newRow("ids nested in one value, each referred to, empty elements filling the innermost")
+        << envelope("<r><x>" + referring + "</x></r><m id=\"v\">" + nested + QByteArray("<e/>").repeated(100000)
+                    + QByteArray("</a>").repeated(15000) + "</m>")
+        << int(SOAP_EOM) << 5.5;
+    QByteArray alike, values;
+    for (int i = 0; i < 30000; ++i)
+        alike += "<b href=\"#kkkkkkkkkkkk" + QByteArray::number(100 + i % 100) + "\"/>";
+    for (int i = 0; i < 100; ++i)
+        values += "<m id=\"kkkkkkkkkkkk" + QByteArray::number(100 + i) + "\"/>";
+    QTest::newRow("references to ids alike but for their last bytes, each value referred to many times")
+        << envelope("<r><x>" + alike + "</x></r>" + values) << 0 << 6.3;
+}
+
+void TestReplyForm::deepShapes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, error);
+    QFETCH(double, perByte);
+
+    const std::size_t limit = 8 * std::size_t(reply.size()) + (1 << 20);
+    const Form f = normalize(reply, limit);
+    QCOMPARE(f.error, error);
+    const double measured = double(f.work) / double(reply.size());
+    QVERIFY2(measured <= perByte, qPrintable(QString("work %1 on %2 bytes: %3 a byte")
+                                                  .arg(f.work).arg(reply.size()).arg(measured)));
+}
+
+// The one way the form reads a reply: every step charges the bytes it
+// passes and every search the bytes it looks at, in the step; a second look
+// at bytes passed is charged again. What it has passed is never more than
+// what it charged.
+namespace {
+struct CountingMeter
+{
+    std::size_t work = 0;
+    void charge(std::size_t n) { work += n; }
+};
+} // namespace
+
+void TestReplyForm::cursorCharges()
+{
+    CountingMeter meter;
+    const std::string_view bytes = "name  rest&amp;<x>tail";
+    SoapReplyForm::Cursor<CountingMeter> in(bytes, meter);
+    QCOMPARE(in.takeWhile([](unsigned char c) { return c != ' '; }), std::string_view("name"));
+    QCOMPARE(meter.work, std::size_t(5)); // four passed, the blank that stopped it looked at
+    in.advance(2);
+    QCOMPARE(meter.work, std::size_t(7));
+    QCOMPARE(in.find('<', std::string_view::npos), std::size_t(15));
+    QCOMPARE(meter.work, std::size_t(7 + 10)); // looked ahead to the '<', not moved
+    QCOMPARE(in.takeUntil('&'), std::string_view("rest"));
+    QCOMPARE(meter.work, std::size_t(17 + 5));
+    QVERIFY(in.skipPast("<x>"));
+    QCOMPARE(in.at(), std::size_t(18));
+    QCOMPARE(meter.work, std::size_t(22 + 8));
+    QCOMPARE(in.span(0, 4), std::string_view("name"));
+    QCOMPARE(meter.work, std::size_t(30 + 4));
+    QVERIFY(!in.startsWith("tall"));
+    QCOMPARE(meter.work, std::size_t(34 + 4));
+    QVERIFY(in.at() <= meter.work);
+    // A cursor over part of it charges the same meter.
+    auto again = in.over(6, 10);
+    QCOMPARE(again.takeUntil('x'), std::string_view("rest"));
+    QCOMPARE(meter.work, std::size_t(38 + 4));
 }
 
 void TestReplyForm::deadline()

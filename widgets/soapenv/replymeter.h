@@ -10,6 +10,7 @@
 
 #include <stdsoap2.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace SoapReplyForm {
@@ -36,17 +37,14 @@ public:
     }
 
     // A charge that would pass the limit stops the form uncounted: the work
-    // never passes the limit, however large the charge that meets it.
-    void charge(std::size_t n)
+    // never passes the limit, however large the charge that meets it. One
+    // add and one comparison on the way: the limit and the clock are looked
+    // at where the work reaches the nearer of the two.
+    __attribute__((always_inline)) void charge(std::size_t n)
     {
-        if (n > m_limits.maxWork - m_work)
-            stop(SOAP_EOM);
         m_work += n;
-        if (m_work >= m_nextLook) {
-            m_nextLook = m_work + ClockWork;
-            if (m_limits.now() >= m_limits.deadline)
-                stop(SOAP_EOF);
-        }
+        if (__builtin_expect(m_work >= m_next || m_work < n, 0))
+            passed(n);
     }
 
     // The memory the form holds, against its limit.
@@ -68,10 +66,32 @@ public:
     const SipHash::Key &key() const { return m_key; }
 
 private:
+    __attribute__((noinline)) void passed(std::size_t n)
+    {
+        if (m_work < n || m_work > m_limits.maxWork) {
+            m_work -= n;
+            stop(SOAP_EOM);
+        }
+        if (m_work >= m_nextLook) {
+            m_nextLook = m_work + ClockWork;
+            if (m_limits.now() >= m_limits.deadline)
+                stop(SOAP_EOF);
+        }
+        m_next = nextLook();
+    }
+
+    // Where the work next calls for a look: the clock's next look, or just
+    // past the limit.
+    std::size_t nextLook() const
+    {
+        return std::min(m_nextLook, m_limits.maxWork == SIZE_MAX ? SIZE_MAX : m_limits.maxWork + 1);
+    }
+
     const Limits &m_limits;
     const SipHash::Key m_key;
     std::size_t m_work = 0;
     std::size_t m_nextLook = ClockWork;
+    std::size_t m_next = nextLook();
     int m_error = 0;
 };
 

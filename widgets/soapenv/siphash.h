@@ -47,9 +47,32 @@ inline void round(uint64_t &v0, uint64_t &v1, uint64_t &v2, uint64_t &v3)
 // Eight bytes as a little-endian number, whatever the machine's order.
 inline uint64_t load(const unsigned char *p)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+#else
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
         v = (v << 8) | p[i];
+    return v;
+#endif
+}
+
+// The last size (< 8) bytes, as the first bytes of a little-endian number.
+inline uint64_t loadTail(const unsigned char *p, std::size_t size)
+{
+    uint64_t v = 0;
+    switch (size) {
+    case 7: v |= uint64_t(p[6]) << 48; [[fallthrough]];
+    case 6: v |= uint64_t(p[5]) << 40; [[fallthrough]];
+    case 5: v |= uint64_t(p[4]) << 32; [[fallthrough]];
+    case 4: v |= uint64_t(p[3]) << 24; [[fallthrough]];
+    case 3: v |= uint64_t(p[2]) << 16; [[fallthrough]];
+    case 2: v |= uint64_t(p[1]) << 8; [[fallthrough]];
+    case 1: v |= uint64_t(p[0]); break;
+    default: break;
+    }
     return v;
 }
 
@@ -78,9 +101,7 @@ inline uint64_t hash(const Key &key, const void *data, std::size_t size)
         round(v0, v1, v2, v3);
         v0 ^= m;
     }
-    uint64_t last = uint64_t(size) << 56;
-    for (std::size_t i = whole; i < size; ++i)
-        last |= uint64_t(p[i]) << (8 * (i - whole));
+    const uint64_t last = (uint64_t(size) << 56) | Detail::loadTail(p + whole, size - whole);
     v3 ^= last;
     round(v0, v1, v2, v3);
     round(v0, v1, v2, v3);

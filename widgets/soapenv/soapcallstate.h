@@ -18,6 +18,13 @@ struct Plugin
 {
     static State *find(const struct soap *soap)
     {
+        // Looked for on every value read: the name this copy registered is
+        // met as the same pointer, compared as text only where another copy
+        // registered it (a context has one plugin of a name).
+        for (struct soap_plugin *p = soap->plugins; p; p = p->next) {
+            if (p->id == Id)
+                return static_cast<State *>(p->data);
+        }
         for (struct soap_plugin *p = soap->plugins; p; p = p->next) {
             if (p->id && !std::strcmp(p->id, Id))
                 return static_cast<State *>(p->data);

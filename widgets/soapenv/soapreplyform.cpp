@@ -2,12 +2,15 @@
 
 #include "keyedmap.h"
 #include "replymeter.h"
+#include "soapreplycursor.h"
 
 #include <stdsoap2.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -58,16 +61,48 @@ constexpr std::size_t EntityWindow = 7;
 // differ past them are one id to it.
 constexpr std::size_t IdBytes = 1022;
 
+// The bytes the lexer stops at, by kind: one look in a table per byte.
+enum ByteClass : uint8_t {
+    Blank = 1,
+    EndsName = 2,
+    EndsAttributeName = 4,
+    EndsEndName = 8,
+    EndsDoubleQuoted = 16, // a value's run between references and markup
+    EndsSingleQuoted = 32,
+    EndsEndTagName = 64,
+};
+
+struct ByteClasses
+{
+    uint8_t of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (const unsigned char c : {' ', '\t', '\n', '\r'})
+            of[c] = Blank | EndsName | EndsAttributeName;
+        of[uint8_t('>')] = of[uint8_t('/')] = EndsName | EndsAttributeName;
+        for (const unsigned char c : {' ', '\t', '\n', '\r', '>'})
+            of[c] |= EndsEndTagName;
+        of[uint8_t('=')] = EndsAttributeName;
+        for (const unsigned char c : {'<', '&', '"', '\''})
+            of[c] |= EndsEndName;
+        for (const unsigned char c : {'<', '&'})
+            of[c] |= EndsDoubleQuoted | EndsSingleQuoted;
+        of[uint8_t('"')] |= EndsDoubleQuoted;
+        of[uint8_t('\'')] |= EndsSingleQuoted;
+    }
+};
+constexpr ByteClasses Classes;
+
 bool blank(unsigned char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return Classes.of[c] & Blank;
 }
 
-// The runtime's names: any bytes up to a blank, '>' or '/' (and '=' for an
-// attribute's).
-bool endsName(unsigned char c)
+// The runtime's names: any bytes up to a blank, '>' or '/' (EndsName), and
+// '=' for an attribute's.
+bool endsAttributeName(unsigned char c)
 {
-    return blank(c) || c == '>' || c == '/';
+    return Classes.of[c] & EndsAttributeName;
 }
 
 // The bytes of a prefix the form keeps as it came: an XML name.
@@ -126,22 +161,117 @@ bool xmlChar(uint32_t c)
 // to EntityWindow of them, ending at a ';' among them.
 struct Entity
 {
+    std::size_t at = 0;     // the '&'
     std::size_t length = 0; // with the '&' and the ';'
     bool closed = false;    // a ';' ends it within the window
+    bool markup = false;    // a '<' within it
 };
 
-Entity entityAt(const char *data, std::size_t at, std::size_t end)
+// The reference at the cursor (a '&'), the cursor past its window.
+template <typename In>
+Entity entity(In &in)
 {
     Entity e;
-    std::size_t i = at + 1;
-    while (i < end && i - at <= EntityWindow) {
-        if (data[i++] == ';') {
-            e.closed = true;
-            break;
-        }
+    e.at = in.at();
+    in.advance(1);
+    std::size_t taken = 0;
+    in.takeWhile([&taken, &e](unsigned char c) {
+        e.markup = e.markup || c == '<';
+        return c != ';' && taken++ < EntityWindow;
+    });
+    if (taken < EntityWindow && in.is(';')) {
+        in.advance(1);
+        e.closed = true;
     }
-    e.length = i - at;
+    e.length = in.at() - e.at;
     return e;
+}
+
+template <typename In>
+__attribute__((always_inline)) inline void skipBlanks(In &in)
+{
+    in.takeWhile([](unsigned char c) { return blank(c); });
+}
+
+// What a '<' opens, past the blanks the runtime allows after it.
+enum class Markup { Comment, CData, Declaration, Instruction, EndTag, StartTag };
+
+// The markup at the cursor (a '<'), the cursor past what opens it: the
+// name of a start tag or an end tag, the content of the others.
+template <typename In>
+Markup openMarkup(In &in)
+{
+    in.advance(1);
+    skipBlanks(in);
+    if (in.atEnd())
+        return Markup::StartTag;
+    switch (in.peek()) {
+    case '!':
+        if (in.skip("!--"))
+            return Markup::Comment;
+        if (in.skip("![CDATA["))
+            return Markup::CData;
+        in.advance(1);
+        return Markup::Declaration;
+    case '?': in.advance(1); return Markup::Instruction;
+    case '/': in.advance(1); return Markup::EndTag;
+    default: return Markup::StartTag;
+    }
+}
+
+// Past the comment, CDATA section, declaration or instruction opened (a
+// declaration with the '<' and '>' in it counted, as the runtime does);
+// false, at the end, where the bytes end in it. The one place the end of
+// such markup is found, by the reading and in texts read again.
+template <typename In>
+bool skipMarkup(In &in, Markup kind)
+{
+    switch (kind) {
+    case Markup::Comment: return in.skipPast("-->");
+    case Markup::CData: return in.skipPast("]]>");
+    case Markup::Instruction: return in.skipPast("?>");
+    case Markup::Declaration: {
+        int depth = 1;
+        in.takeWhile([&depth](unsigned char c) {
+            if (c == '<')
+                ++depth;
+            return c != '>' || --depth > 0;
+        });
+        if (in.atEnd())
+            return false;
+        in.advance(1);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The digits of a number from i (hexadecimal or decimal), while they last
+// and at most limit of them: its value and where they end. The one reading
+// of digits, for the runtime's references and XML's.
+struct Digits
+{
+    uint64_t value = 0;
+    std::size_t end = 0;
+};
+
+Digits digitsAt(View s, std::size_t i, bool hex, std::size_t limit)
+{
+    Digits d;
+    const std::size_t from = i;
+    for (; i < s.size() && i - from < limit; ++i) {
+        const char c = s[i];
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (hex && (c | 32) >= 'a' && (c | 32) <= 'f')
+            v = (c | 32) - 'a' + 10;
+        else
+            break;
+        d.value = d.value * (hex ? 16 : 10) + uint64_t(v);
+    }
+    d.end = i;
+    return d;
 }
 
 // The names the runtime knows past the five of XML, in its order: Latin-1's
@@ -235,55 +365,43 @@ long entityValue(View name)
         bool negative = false;
         if (i < name.size() && (name[i] == '-' || name[i] == '+'))
             negative = name[i++] == '-';
-        long value = 0;
-        for (; i < name.size(); ++i) {
-            const char d = name[i];
-            int v;
-            if (d >= '0' && d <= '9')
-                v = d - '0';
-            else if (hex && (d | 32) >= 'a' && (d | 32) <= 'f')
-                v = (d | 32) - 'a' + 10;
-            else
-                break;
-            value = value * (hex ? 16 : 10) + v;
-        }
+        // (The window holds a few digits: no number it holds passes a long.)
+        long value = long(digitsAt(name, i, hex, EntityWindow).value);
         value = negative ? -value : value;
         return value == 0 ? -1 : value;
     }
     return namedCharacter(name);
 }
 
-// Whether the runtime looks the reference at a '&' up in its table of
-// names: not a character reference, none of XML's five (the name as its
-// window holds it, up to a NUL).
-bool looksUp(const char *data, std::size_t at, const Entity &e)
+// Whether the runtime looks a reference up in its table of names: not a
+// character reference, none of XML's five (its name as the window after the
+// '&' holds it, up to a NUL).
+inline bool looksUp(View window, const Entity &e)
 {
-    View name(data + at + 1, e.length - 1 - (e.closed ? 1 : 0));
+    View name = window.substr(0, e.length - 1 - (e.closed ? 1 : 0));
     name = name.substr(0, name.find('\0'));
     if (!name.empty() && name[0] == '#')
         return false;
     return name != "lt" && name != "gt" && name != "amp" && name != "quot" && name != "apos";
 }
 
-// A text or attribute value as the runtime decodes it: its references
-// replaced, a reference to 0 ending it.
-std::string decoded(View raw)
+// A text or attribute value as the runtime decodes it, read to its end:
+// its references replaced, a reference to 0 ending it.
+template <typename In>
+std::string decoded(In &in)
 {
     std::string out;
-    out.reserve(raw.size());
-    std::size_t i = 0;
-    while (i < raw.size()) {
-        const char *amp = static_cast<const char *>(std::memchr(raw.data() + i, '&', raw.size() - i));
-        const std::size_t at = amp ? std::size_t(amp - raw.data()) : raw.size();
-        out.append(raw.data() + i, at - i);
-        if (at >= raw.size())
+    out.reserve(in.size());
+    while (!in.atEnd()) {
+        const View plain = in.takeUntil('&');
+        out.append(plain.data(), plain.size());
+        if (in.atEnd())
             break;
-        const Entity e = entityAt(raw.data(), at, raw.size());
-        const long c = entityValue(raw.substr(at + 1, e.length - 1 - (e.closed ? 1 : 0)));
+        const Entity e = entity(in);
+        const long c = entityValue(in.since(e.at + 1).substr(0, e.length - 1 - (e.closed ? 1 : 0)));
         if (c < 0)
             break;
         appendUtf8(out, uint32_t(c) & 0x1FFFFF);
-        i = at + e.length;
     }
     return out;
 }
@@ -293,6 +411,8 @@ struct Uri
 {
     std::string text;
     std::string prefix; // its prefix in the form
+    std::string qualifier; // the same with its colon, as names are written
+    std::string closer;    // ... and end tags begin
     std::string asDefault; // declared as the default namespace, in the form
     bool envelope = false;
     bool encoding = false;
@@ -327,30 +447,74 @@ struct Tag
     View qname;
     View prefix;
     View local;
+    std::size_t localAt = 0; // in the reply
     bool prefixed = false;
     bool empty = false;
+    bool cutEnd = false; // the name holds a byte an end tag's name stops at
 };
 
 // An element being read, as small as it can be kept (a reply may nest
 // elements a million deep): its name and what the reading keeps for it.
+// (The value it is, when it has an id, is its record's.)
 struct Open
 {
+    Open()
+        : bare(false), body(false), qnameText(false), skipped(false), refers(false), rewritten(false), hasText(false),
+          hasChild(false), cutEnd(false)
+    {
+    }
+
     uint32_t uri = None;
     uint32_t localAt = 0, localLength = 0; // its local name in the reply
-    uint32_t declarations = 0; // bindings its tag pushed
-    uint32_t children = 0;
     uint32_t record = None;    // its start in the recorded values
-    uint32_t target = None;    // the value it is, when it has an id
     uint32_t context = None;   // the default namespace its names take in the form
     uint32_t contentAt = 0;    // where its content begins in the reply
     uint32_t bodyAt = None;    // ... and in the body, where it is written there
-    bool bare = false;         // written without a prefix
-    bool body = false;         // the envelope's Body
-    bool qnameText = false;    // its text is a QName (a fault's code)
-    bool skipped = false;      // left out of the form (its content too)
-    bool refers = false;       // a reference: its content is the value's
-    bool rewritten = false;    // the form writes markup in its content otherwise than the reply
-    bool hasText = false;      // its content has text of its own besides its elements
+    uint16_t declarations = 0; // bindings its tag pushed (at most MaxAttributes)
+    bool bare : 1;             // written without a prefix
+    bool body : 1;             // the envelope's Body
+    bool qnameText : 1;        // its text is a QName (a fault's code)
+    bool skipped : 1;          // left out of the form (its content too)
+    bool refers : 1;           // a reference: its content is the value's
+    bool rewritten : 1;        // the form writes markup in its content otherwise than the reply
+    bool hasText : 1;          // its content has text of its own besides its elements
+    bool hasChild : 1;         // an element in its content
+    bool cutEnd : 1;           // its end tag names it in part (endName)
+};
+static_assert(sizeof(Open) == 32, "an element open is kept in 32 bytes");
+static_assert(MaxAttributes <= UINT16_MAX, "an element's declarations are counted in 16 bits");
+
+// A stack that grows by chunks that stay where they are: a push never
+// moves what is below it, whatever the depth (a vector would copy the
+// elements open again each time it doubled).
+template <typename T, std::size_t ChunkSize = 1024>
+class ChunkedStack
+{
+public:
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T &back() { return *m_top; }
+
+    void push_back(const T &value)
+    {
+        const std::size_t chunk = m_size / ChunkSize;
+        if (chunk == m_chunks.size())
+            m_chunks.emplace_back(new T[ChunkSize]);
+        m_top = &m_chunks[chunk][m_size % ChunkSize];
+        *m_top = value;
+        ++m_size;
+    }
+
+    void pop_back()
+    {
+        --m_size;
+        m_top = m_size ? &m_chunks[(m_size - 1) / ChunkSize][(m_size - 1) % ChunkSize] : nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_chunks; // kept as the stack falls: it may grow again
+    std::size_t m_size = 0;
+    T *m_top = nullptr;
 };
 
 // An element whose content the form writes otherwise than the reply, its
@@ -425,11 +589,13 @@ View markText(Mark m)
     return View();
 }
 
+using In = Cursor<Meter>;
+
 class Normalizer
 {
 public:
     Normalizer(const char *data, std::size_t size, const Vocabulary &vocabulary, const Limits &limits)
-        : m_data(data), m_size(size), m_vocabulary(vocabulary), m_limits(limits), m_meter(limits)
+        : m_vocabulary(vocabulary), m_limits(limits), m_meter(limits), m_in(View(data, size), m_meter)
     {
     }
 
@@ -448,6 +614,8 @@ public:
             m_stop = m_meter.error() == SOAP_EOF ? Stop::Expired : Stop::Refused;
         }
         m_bindings.clear();
+        std::vector<uint32_t>().swap(m_defaultBound);
+        m_resolvedPrefixes = {};
         m_lastDeclared.clear();
         m_declared.clear();
         std::vector<Attribute>().swap(m_attributes);
@@ -459,10 +627,18 @@ public:
                 m_lastTagEnd = 0;
                 m_prologEnd = 0;
             }
-            m_tail.assign(m_data + m_lastTagEnd, std::min(m_size - m_lastTagEnd, TailBytes));
         }
-        m_prolog.assign(m_data, m_prologEnd);
-        m_data = nullptr;
+        // What the form keeps of the reply's own bytes, copied through the
+        // cursor before the reply goes.
+        try {
+            if (m_stop == Stop::Fault)
+                m_tail = m_in.span(m_lastTagEnd, m_lastTagEnd + std::min(m_in.size() - m_lastTagEnd, TailBytes));
+            if (m_stop == Stop::Done || m_stop == Stop::Fault)
+                m_prolog = m_in.span(0, m_prologEnd);
+        } catch (const Stopped &) {
+            m_stop = m_meter.error() == SOAP_EOF ? Stop::Expired : Stop::Refused;
+        }
+        m_in = In(View(), m_meter);
     }
 
     Form finish()
@@ -502,7 +678,13 @@ public:
     }
 
     // The named references the runtime looks up in a text.
-    static std::size_t lookUps(View text) { return namesIn(text); }
+    static std::size_t lookUps(View text)
+    {
+        const Limits limits;
+        Meter meter(limits);
+        In in(text, meter);
+        return namesIn(in);
+    }
 
     // The reply's own text that ends a faulty form: copied, and read by the
     // runtime, any '&' of it a named reference for all the form knows.
@@ -529,245 +711,191 @@ private:
 
     // ---- The meter --------------------------------------------------------
 
-    void charge(std::size_t n) const { m_meter.charge(n); }
+    __attribute__((always_inline)) void charge(std::size_t n) const { m_meter.charge(n); }
 
     // A text or value decoded, its bytes charged.
     std::string decode(View raw) const
     {
-        charge(raw.size());
-        return decoded(raw);
+        In in(raw, m_meter);
+        return decoded(in);
+    }
+
+    // The same, as the value itself where it holds no reference (nothing
+    // copied), else decoded into buffer.
+    View decodeView(View raw, std::string &buffer) const
+    {
+        In in(raw, m_meter);
+        in.takeUntil('&');
+        if (in.atEnd())
+            return raw;
+        In again(raw, m_meter);
+        buffer = decoded(again);
+        return buffer;
     }
 
     // ---- Tokens, as the runtime reads them ---------------------------------
-    // Each search starts where the last one ended: no byte of the reply is
-    // looked at again by the lexer but the few of a reference's window.
+    // All through the cursor: each step starts where the last one ended, and
+    // no byte of the reply is looked at again by the lexer but the few of a
+    // reference's window and a value's or text's second search.
 
-    unsigned char uc(std::size_t i) const { return static_cast<unsigned char>(m_data[i]); }
-
-    bool startsWith(std::size_t p, View s) const
+    // The text from the cursor up to the next tag, comments, instructions,
+    // declarations and CDATA sections passed over, the cursor at its '<':
+    // what that tag is, past what opens it. Fault where a reference runs
+    // into markup or the reply ends.
+    Stop toNextTag(Markup &kind)
     {
-        charge(s.size());
-        return p + s.size() <= m_size && !std::memcmp(m_data + p, s.data(), s.size());
-    }
-
-    std::size_t skipBlanks(std::size_t p) const
-    {
-        const std::size_t from = p;
-        while (p < m_size && blank(uc(p)))
-            ++p;
-        charge(p - from + 1);
-        return p;
-    }
-
-    // The first c from p before end, or end.
-    std::size_t find(std::size_t p, char c, std::size_t end) const
-    {
-        const char *at = static_cast<const char *>(std::memchr(m_data + p, c, end - p));
-        const std::size_t found = at ? std::size_t(at - m_data) : end;
-        charge(found - p + 1);
-        return found;
-    }
-
-    // The reference at a '&', its window charged.
-    Entity entity(std::size_t at) const
-    {
-        const Entity e = entityAt(m_data, at, m_size);
-        charge(e.length);
-        return e;
-    }
-
-    // Moves p past the next s from p; false when there is none.
-    bool skipPast(std::size_t &p, View s) const
-    {
-        const std::size_t at = View(m_data, m_size).find(s, p);
-        charge((at == View::npos ? m_size : at + s.size()) - p);
-        if (at == View::npos)
-            return false;
-        p = at + s.size();
-        return true;
-    }
-
-    // At p, just past a "<!" that opens neither a comment nor a CDATA
-    // section: a declaration, passed over with the '<' and '>' in it
-    // counted, as the runtime does.
-    bool skipDeclaration(std::size_t &p) const
-    {
-        const std::size_t from = p;
-        int depth = 1;
-        for (; p < m_size; ++p) {
-            if (m_data[p] == '<')
-                ++depth;
-            else if (m_data[p] == '>' && --depth == 0) {
-                ++p;
-                charge(p - from);
-                return true;
-            }
-        }
-        charge(p - from);
-        return false;
-    }
-
-    // What a '<' at p opens, past the blanks the runtime allows after it.
-    enum class Markup { Comment, CData, Declaration, Instruction, EndTag, StartTag };
-
-    Markup markupAt(std::size_t p, std::size_t &inner) const
-    {
-        inner = skipBlanks(p + 1);
-        if (startsWith(inner, "!--")) {
-            inner += 3;
-            return Markup::Comment;
-        }
-        if (startsWith(inner, "![CDATA[")) {
-            inner += 8;
-            return Markup::CData;
-        }
-        if (startsWith(inner, "!")) {
-            inner += 1;
-            return Markup::Declaration;
-        }
-        if (startsWith(inner, "?")) {
-            inner += 1;
-            return Markup::Instruction;
-        }
-        if (startsWith(inner, "/")) {
-            inner += 1;
-            return Markup::EndTag;
-        }
-        return Markup::StartTag;
-    }
-
-    // Passes over a comment, CDATA section, declaration or instruction that
-    // opens at p; false when the reply ends in it.
-    bool skipMarkup(std::size_t &p, Markup kind, std::size_t inner) const
-    {
-        p = inner;
-        switch (kind) {
-        case Markup::Comment: return skipPast(p, "-->");
-        case Markup::CData: return skipPast(p, "]]>");
-        case Markup::Instruction: return skipPast(p, "?>");
-        case Markup::Declaration: return skipDeclaration(p);
-        default: return false;
-        }
-    }
-
-    // The references of a text (begin to end, no markup in it) as the
-    // runtime reads them: false where one runs into the next tag or the end.
-    bool textReferencesHold(std::size_t begin, std::size_t end) const
-    {
-        std::size_t p = begin;
+        m_textReferences = false;
         for (;;) {
-            const std::size_t at = find(p, '&', end);
-            if (at == end)
-                return true;
-            const Entity e = entity(at);
-            if (at + e.length > end || (!e.closed && at + e.length >= m_size))
-                return false;
-            p = at + e.length;
+            const std::size_t next = m_in.find('<', View::npos);
+            if (!referencesHold(next))
+                return Stop::Fault;
+            if (m_in.atEnd())
+                return Stop::Fault; // the reply ends inside an element
+            m_tagAt = m_in.at();
+            kind = openMarkup(m_in);
+            if (kind == Markup::StartTag || kind == Markup::EndTag)
+                return Stop::Done;
+            if (!skipMarkup(m_in, kind))
+                return Stop::Fault;
         }
     }
 
-    // A start tag at p ('<'): its name and attributes as the runtime reads
-    // them (into m_attributes). Fault where the runtime could not be
-    // followed: no name, a value without quotes or its end, a name given
-    // twice; Refused past MaxAttributes.
-    Stop lexStartTag(std::size_t &p, std::size_t nameAt, Tag &tag)
+    // The references of a text up to end (no markup in it) as the runtime
+    // reads them, the cursor at end: false where one runs into the next tag
+    // or the end.
+    bool referencesHold(std::size_t end)
     {
-        std::size_t i = nameAt;
-        while (i < m_size && !endsName(uc(i)))
-            ++i;
-        charge(i - nameAt + 1);
+        for (;;) {
+            m_in.takeUntil('&', end);
+            if (m_in.at() >= end)
+                return true;
+            const Entity e = entity(m_in);
+            m_textReferences = true;
+            if (m_in.at() > end || (!e.closed && m_in.atEnd()))
+                return false;
+        }
+    }
+
+    // A start tag, the cursor at its name: its name and attributes as the
+    // runtime reads them (into m_attributes), the cursor past it. Fault
+    // where the runtime could not be followed: no name, a value without
+    // quotes or its end, a name given twice; Refused past MaxAttributes.
+    Stop lexStartTag(Tag &tag)
+    {
+        const std::size_t nameAt = m_in.at();
+        uint8_t seen = 0; // the kinds of bytes of the name, looked at once
+        tag.qname = m_in.takeWhile([&seen](unsigned char c) {
+            const uint8_t kind = Classes.of[c];
+            seen |= kind;
+            return !(kind & EndsName);
+        });
+        tag.cutEnd = seen & EndsEndName;
         // (A tag without a name is one to the runtime: no tag, which ends
         // the record it is in.)
-        if (i >= m_size)
+        if (m_in.atEnd())
             return Stop::Fault;
-        tag.qname = View(m_data + nameAt, i - nameAt);
         split(tag.qname, tag.prefix, tag.local, tag.prefixed);
         charge(splitWork(tag.qname, tag.prefix, tag.prefixed));
+        tag.localAt = nameAt + (tag.prefixed ? tag.prefix.size() + 1 : 0);
         m_attributes.clear();
         for (;;) {
-            i = skipBlanks(i);
-            if (i >= m_size)
+            skipBlanks(m_in);
+            if (m_in.atEnd())
                 return Stop::Fault;
-            if (m_data[i] == '>') {
-                ++i;
+            if (m_in.is('>')) {
+                m_in.advance(1);
                 break;
             }
-            if (m_data[i] == '/') {
-                i = skipBlanks(i + 1);
-                if (i >= m_size || m_data[i] != '>')
+            if (m_in.is('/')) {
+                m_in.advance(1);
+                skipBlanks(m_in);
+                if (!m_in.is('>'))
                     return Stop::Fault;
-                ++i;
+                m_in.advance(1);
                 tag.empty = true;
                 break;
             }
             if (m_attributes.size() >= MaxAttributes)
                 m_meter.stop(SOAP_EOM);
             Attribute a;
-            const std::size_t at = i;
-            while (i < m_size && !endsName(uc(i)) && m_data[i] != '=')
-                ++i;
-            charge(i - at + RoleWork); // read, then its role
-            if (i == at)
+            a.qname = m_in.takeWhile([](unsigned char c) { return !endsAttributeName(c); });
+            charge(RoleWork); // its role
+            if (a.qname.empty())
                 return Stop::Fault;
-            a.qname = View(m_data + at, i - at);
             split(a.qname, a.prefix, a.local, a.prefixed);
             charge(splitWork(a.qname, a.prefix, a.prefixed));
-            i = skipBlanks(i);
-            if (i < m_size && m_data[i] == '=') {
-                i = skipBlanks(i + 1);
-                if (i >= m_size || (m_data[i] != '"' && m_data[i] != '\''))
+            skipBlanks(m_in);
+            if (m_in.is('=')) {
+                m_in.advance(1);
+                skipBlanks(m_in);
+                if (!m_in.is('"') && !m_in.is('\''))
                     return Stop::Fault;
-                a.quote = m_data[i++];
-                const std::size_t valueAt = i;
-                // The quote that closes it, searched for again only past a
-                // reference that takes it into itself.
-                std::size_t quoteAt = find(i, a.quote, m_size);
-                for (;;) {
-                    if (quoteAt == m_size)
-                        return Stop::Fault;
-                    const std::size_t ampAt = find(i, '&', quoteAt);
-                    if (ampAt == quoteAt) {
-                        i = quoteAt;
-                        break;
-                    }
-                    // A reference may take the quote (and more) into itself,
-                    // as the runtime's does: the value then ends at the next
-                    // quote past it, and is written as it came.
-                    const Entity e = entity(ampAt);
-                    if (ampAt + e.length >= m_size)
-                        return Stop::Fault;
-                    i = ampAt + e.length;
-                    if (i > quoteAt)
-                        quoteAt = find(i, a.quote, m_size);
-                }
-                a.value = View(m_data + valueAt, i - valueAt);
-                charge(a.value.size());
-                if (!plainValue(a.value))
+                a.quote = char(m_in.peek());
+                m_in.advance(1);
+                if (!lexValue(a))
                     return Stop::Fault;
-                ++i;
             } else {
                 a.hasValue = false;
             }
             m_attributes.push_back(a);
         }
-        p = i;
         // The runtime refuses a name given twice on a tag.
         if (repeated([](const Attribute &a) { return a.qname; }))
             return Stop::Fault;
         return Stop::Done;
     }
 
-    // Whether the runtime reads a value to the quote the form found: a '<'
-    // in it opens a comment, section or instruction to the runtime, which
-    // may hold the quote.
-    static bool plainValue(View value)
+    // A value, the cursor past its opening quote: up to the quote that
+    // closes it, searched for again only past a reference that takes it
+    // into itself, as the runtime's do (the value then ends at the next
+    // quote past it, and is written as it came). The cursor past its quote;
+    // false where the runtime could not be followed.
+    bool lexValue(Attribute &a)
     {
-        for (std::size_t lt = value.find('<'); lt != View::npos; lt = value.find('<', lt)) {
-            const std::size_t next = skipBlanksIn(value, lt + 1);
-            if (next >= value.size() || value[next] == '!' || value[next] == '?' || value[next] == '/')
+        const std::size_t valueAt = m_in.at();
+        const char quote = a.quote;
+        const uint8_t stops = quote == '"' ? EndsDoubleQuoted : EndsSingleQuoted;
+        std::size_t quoteAt = m_in.find(quote, View::npos);
+        bool markupInWindows = false;
+        for (;;) {
+            if (quoteAt == m_in.size())
                 return false;
-            lt = next;
+            m_in.takeWhile([stops](unsigned char c) { return !(Classes.of[c] & stops); });
+            if (m_in.at() == quoteAt)
+                break;
+            if (m_in.is('<')) {
+                // Whether the runtime reads the value to this quote: a '<'
+                // in it opens a comment, section or instruction to the
+                // runtime, which may hold the quote.
+                m_in.advance(1);
+                skipBlanks(m_in);
+                if (m_in.at() >= quoteAt || m_in.is('!') || m_in.is('?') || m_in.is('/'))
+                    return false;
+                continue;
+            }
+            const Entity e = entity(m_in);
+            if (m_in.atEnd())
+                return false;
+            markupInWindows = markupInWindows || e.markup;
+            if (m_in.at() > quoteAt)
+                quoteAt = m_in.find(quote, View::npos);
         }
+        a.value = m_in.since(valueAt);
+        if (markupInWindows) {
+            // A '<' within a reference's window: the value looked at again
+            // whole, as the runtime reads it.
+            In value = m_in.over(valueAt, quoteAt);
+            for (;;) {
+                value.takeUntil('<');
+                if (value.atEnd())
+                    break;
+                value.advance(1);
+                skipBlanks(value);
+                if (value.atEnd() || value.is('!') || value.is('?') || value.is('/'))
+                    return false;
+            }
+        }
+        m_in.advance(1);
         return true;
     }
 
@@ -824,61 +952,43 @@ private:
 
     Stop readDocument()
     {
-        std::size_t p = 0;
         // The prolog: blanks, a byte-order mark, declarations, a document
         // type, instructions and comments, handed over as they came.
+        Markup kind;
         for (;;) {
-            p = skipBlanks(p);
-            if (p == 0 && startsWith(p, "\xEF\xBB\xBF")) {
-                p += 3;
+            skipBlanks(m_in);
+            if (m_in.at() == 0 && m_in.skip("\xEF\xBB\xBF"))
                 continue;
-            }
-            if (p >= m_size || m_data[p] != '<')
+            if (!m_in.is('<'))
                 return Stop::Fault;
-            std::size_t inner = 0;
-            const Markup kind = markupAt(p, inner);
+            m_prologEnd = m_in.at();
+            kind = openMarkup(m_in);
             if (kind == Markup::StartTag)
                 break;
-            if (kind == Markup::EndTag || kind == Markup::CData || !skipMarkup(p, kind, inner))
+            if (kind == Markup::EndTag || kind == Markup::CData || !skipMarkup(m_in, kind))
                 return Stop::Fault;
         }
-        m_prologEnd = p;
-        charge(4 * m_prologEnd);
-        m_utf8 = unicodeDocument(View(m_data, m_prologEnd));
-        // The root and its content.
-        std::size_t textBegin = p;
-        bool first = true;
-        while (first || !m_stack.empty()) {
-            std::size_t inner = 0;
-            Markup kind = Markup::StartTag;
-            if (!first) {
-                // Text up to the next tag: comments, instructions,
-                // declarations and CDATA sections passed over.
-                for (;;) {
-                    const std::size_t next = find(p, '<', m_size);
-                    if (!textReferencesHold(p, next))
-                        return Stop::Fault;
-                    p = next;
-                    if (p >= m_size)
-                        return Stop::Fault; // the reply ends inside an element
-                    kind = markupAt(p, inner);
-                    if (kind == Markup::StartTag || kind == Markup::EndTag)
-                        break;
-                    if (!skipMarkup(p, kind, inner))
-                        return Stop::Fault;
-                }
-                if (p > textBegin)
-                    text(textBegin, p);
-            } else {
-                markupAt(p, inner);
-            }
-            const Stop stop = kind == Markup::EndTag ? endTag(p, inner) : startTag(p, inner);
+        m_utf8 = unicodeDocument(m_in.over(0, m_prologEnd));
+        // The root and its content: the body as large as the reply, at
+        // most, but where names are written longer.
+        m_body.reserve(m_in.size());
+        std::size_t textBegin = m_prologEnd;
+        m_tagAt = m_prologEnd;
+        for (;;) {
+            const Stop stop = kind == Markup::EndTag ? endTag() : startTag(m_tagAt);
             if (stop != Stop::Done)
                 return stop;
-            first = false;
-            m_lastTagEnd = p;
+            m_lastTagEnd = m_in.at();
             m_bodyAtLastTag = m_body.size();
-            textBegin = p;
+            if (m_stack.empty())
+                break;
+            // Text up to the next tag.
+            textBegin = m_in.at();
+            const Stop next = toNextTag(kind);
+            if (next != Stop::Done)
+                return next;
+            if (m_tagAt > textBegin)
+                text(textBegin, m_tagAt);
         }
         // What follows the root is not read, as by the runtime.
         return Stop::Done;
@@ -887,35 +997,36 @@ private:
     // Whether the prolog leaves the reply in UTF-8 (no encoding declared, or
     // UTF-8): the runtime reads another declared encoding (ISO-8859-1) in
     // its own way.
-    static bool unicodeDocument(View prolog)
+    static bool unicodeDocument(In prolog)
     {
-        const std::size_t declaration = prolog.find("<?xml");
-        if (declaration == View::npos)
+        if (!prolog.skipPast("<?xml"))
             return true;
-        const View head = prolog.substr(declaration, prolog.find("?>", declaration) - declaration);
-        const std::size_t at = head.find("encoding");
-        if (at == View::npos)
+        const std::size_t from = prolog.at();
+        const bool closed = prolog.skipPast("?>");
+        In head = prolog.over(from, prolog.at() - (closed ? 2 : 0));
+        if (!head.skipPast("encoding"))
             return true;
-        std::size_t i = head.find_first_of("\"'", at);
-        if (i == View::npos)
+        head.takeWhile([](unsigned char c) { return c != '"' && c != '\''; });
+        if (head.atEnd())
             return true;
-        const std::size_t close = head.find(head[i], i + 1);
-        std::string name(head.substr(i + 1, close == View::npos ? View::npos : close - i - 1));
+        const char quote = char(head.peek());
+        head.advance(1);
+        std::string name(head.takeUntil(quote));
         for (char &c : name)
             c = char(c | 32);
         return name == "utf-8" || name == "utf8";
     }
 
-    Stop startTag(std::size_t &p, std::size_t nameAt)
+    Stop startTag(std::size_t tagAt)
     {
-        const std::size_t tagAt = p;
         Tag tag;
-        const Stop lexed = lexStartTag(p, nameAt, tag);
+        const Stop lexed = lexStartTag(tag);
         if (lexed != Stop::Done)
             return lexed;
         const uint32_t depth = uint32_t(m_stack.size());
         Open open;
-        open.localAt = uint32_t(tag.local.data() - m_data);
+        open.localAt = uint32_t(tag.localAt);
+        open.cutEnd = tag.cutEnd;
         open.localLength = uint32_t(tag.local.size());
         declareNamespaces(open);
         const Name name = elementName(tag);
@@ -928,7 +1039,7 @@ private:
                 m_version = uri == Soap11 ? 1 : uri == Soap12 ? 2 : 0;
             }
         }
-        const Meaning meaning = attributeRoles(depth);
+        const Meaning &meaning = attributeRoles(depth);
         const Open *parent = depth ? &m_stack.back() : nullptr;
         const Uri *uri = uriOf(open.uri);
         open.body = depth == 1 && tag.local == "Body" && uri && uri->envelope;
@@ -937,8 +1048,8 @@ private:
         // only to be referred to: the form has it where it is referred to.
         bool independent = false;
         if (parent && parent->body) {
-            independent = m_stack.back().children > 0 && meaning.hasId;
-            ++m_stack.back().children;
+            independent = m_stack.back().hasChild && meaning.hasId;
+            m_stack.back().hasChild = true;
         }
         const bool skipping = parent && parent->skipped;
         open.skipped = skipping || independent || meaning.hasRef;
@@ -957,7 +1068,10 @@ private:
         charge(nameLength);
         const uint32_t site = parent ? parent->context : None;
         m_declaration = View();
-        if (defaultMatters(tag, name, open.qnameText)) {
+        // An element without a name (<>) carries nothing after it: the
+        // runtime would read a declaration there as its name. Its content
+        // keeps the default around it, each child declaring its own.
+        if (nameLength > 0 && defaultMatters(tag, name, open.qnameText)) {
             // What a name without a prefix means here, in the reply: the
             // runtime takes it so for elements and attributes alike.
             open.context = resolve(View(), false, true);
@@ -966,9 +1080,11 @@ private:
         } else {
             open.context = site;
         }
-        rendered += m_declaration;
-        charge(m_declaration.size());
-        const std::size_t names = renderAttributes(rendered);
+        if (!m_declaration.empty()) {
+            rendered += m_declaration;
+            charge(m_declaration.size());
+        }
+        const std::size_t names = m_attributes.empty() ? 0 : renderAttributes(rendered);
         if (written) {
             if (depth == 0) {
                 m_rootName.assign(rendered, 0, nameLength);
@@ -988,18 +1104,17 @@ private:
             }
             // (What a reference writes is priced where it is copied.)
             charge(rendered.size() + (ref == None ? names * NamePrice : 0));
-            withinLimit();
         }
+        const std::size_t p = m_in.at();
         open.contentAt = uint32_t(p);
         open.refers = ref != None;
         // Whether the parent's content is written as it came: this tag
         // among it, byte for byte.
         if (parent && !m_stack.back().rewritten) {
-            const View raw(m_data + tagAt, p - tagAt);
             const std::size_t length = rendered.size() + (tag.empty ? 3 : 2);
-            bool same = written && ref == None && raw.size() == length;
+            bool same = written && ref == None && p - tagAt == length;
             if (same) {
-                charge(length);
+                const View raw = m_in.span(tagAt, p);
                 same = raw.substr(1, rendered.size()) == rendered && raw.back() == '>';
             }
             m_stack.back().rewritten = !same;
@@ -1008,43 +1123,45 @@ private:
             m_rootDefault = open.context;
         if (recording)
             record(rendered, nameLength, names, tag.empty, ref, site, target, meaning.nil, open);
-        open.target = target;
         if (depth == 0)
             m_rootSeen = true;
-        if (tag.empty) {
+        if (tag.empty)
             undeclare(open.declarations);
-        } else {
+        else
             m_stack.push_back(open);
-            withinLimit();
-        }
+        withinLimit();
         return Stop::Done;
     }
 
     // An end tag closes the element open, whatever name it gives, as the
     // runtime's do.
-    Stop endTag(std::size_t &p, std::size_t nameAt)
+    Stop endTag()
     {
-        const std::size_t tagAt = p;
-        std::size_t i = nameAt;
-        while (i < m_size && !blank(uc(i)) && m_data[i] != '>')
-            ++i;
-        charge(i - nameAt);
-        i = skipBlanks(i);
-        if (i >= m_size || m_data[i] != '>' || m_stack.empty())
+        const std::size_t tagAt = m_tagAt;
+        m_in.takeWhile([](unsigned char c) { return !(Classes.of[c] & EndsEndTagName); });
+        skipBlanks(m_in);
+        if (!m_in.is('>') || m_stack.empty())
             return Stop::Fault;
-        p = i + 1;
+        m_in.advance(1);
+        const std::size_t p = m_in.at();
         const Open open = m_stack.back();
         m_stack.pop_back();
-        if (!open.skipped && !m_stack.empty()) {
-            const std::size_t before = m_body.size();
-            m_closedAt = before;
-            m_body += "</";
-            renderName(Name{open.uri, View(m_data + open.localAt, open.localLength), open.bare}, m_body);
-            m_body.resize(before + 2 + endName(View(m_body).substr(before + 2)).size());
-            m_body += '>';
-            charge(m_body.size() - before);
+        // The end tag the form writes, made once: written in the body, and
+        // compared with the reply's where the parent's content may yet be
+        // written as it came.
+        const bool inBody = !open.skipped && !m_stack.empty();
+        const bool compared = !m_stack.empty() && !m_stack.back().rewritten && !open.rewritten;
+        std::size_t endAt = 0;
+        if (inBody) {
+            endAt = m_body.size();
+            m_closedAt = endAt;
+            writeEndTag(open, m_body);
             withinLimit();
+        } else if (compared) {
+            m_endTag.clear();
+            writeEndTag(open, m_endTag);
         }
+        const View written = inBody ? View(m_body).substr(endAt) : View(m_endTag);
         if (open.record != None) {
             Recorded r;
             r.kind = Event::End;
@@ -1054,12 +1171,34 @@ private:
             charge(1);
             spend(sizeof(Recorded));
         }
-        if (open.target != None)
-            m_targets[open.target].complete = true;
+        const uint32_t target = targetOf(open);
+        if (target != None)
+            m_targets[target].complete = true;
         undeclare(open.declarations);
         if (!m_stack.empty())
-            keepContent(open, tagAt, p);
+            keepContent(open, tagAt, p, compared ? written : View());
         return Stop::Done;
+    }
+
+    // The end tag the form writes for an element, its bytes charged. (A
+    // prefix of the form's holds none of the bytes an end tag's name stops
+    // at: only the local name is cut.)
+    void writeEndTag(const Open &open, std::string &out)
+    {
+        const std::size_t before = out.size();
+        const View name = m_in.span(open.localAt, open.localAt + open.localLength);
+        const View local = open.cutEnd ? endName(name) : name;
+        if (open.uri == UnboundIndex)
+            out += View("</-:");
+        else if (open.uri == XmlIndex)
+            out += View("</xml:");
+        else if (open.uri != None && !open.bare)
+            out += m_uris[open.uri].closer;
+        else
+            out += View("</");
+        out.append(local.data(), local.size());
+        out += '>';
+        charge(out.size() - before);
     }
 
     // The content of an element the form writes otherwise than the reply,
@@ -1068,24 +1207,17 @@ private:
     // below the Body or Header once, the nested ones within it. Its end tag
     // (tagAt to end) makes its parent's content written otherwise too where
     // the form writes it otherwise.
-    void keepContent(const Open &open, std::size_t tagAt, std::size_t end)
+    void keepContent(const Open &open, std::size_t tagAt, std::size_t end, View written)
     {
         Open &parent = m_stack.back();
-        if (!parent.rewritten && !open.rewritten) {
-            std::string &written = m_scratch;
-            written.assign("</");
-            renderName(Name{open.uri, View(m_data + open.localAt, open.localLength), open.bare}, written);
-            written.resize(2 + endName(View(written).substr(2)).size());
-            written += '>';
-            charge(written.size());
-            parent.rewritten = View(m_data + tagAt, end - tagAt) != written;
-        }
+        if (!written.empty())
+            parent.rewritten = end - tagAt != written.size() || m_in.span(tagAt, end) != written;
         parent.rewritten = parent.rewritten || open.rewritten;
         // Of a content with text of its own besides its elements, below the
         // Body or Header (an element there without an id is never taken as
         // a text): a record's content, elements alone, is not kept.
         const std::size_t depth = m_stack.size();
-        if (open.rewritten && open.hasText && !open.refers && (depth > 2 || (depth == 2 && open.target != None))
+        if (open.rewritten && open.hasText && !open.refers && (depth > 2 || (depth == 2 && targetOf(open) != None))
             && (open.bodyAt != None || open.record != None)) {
             m_pending.push_back(Pending{open.contentAt, uint32_t(tagAt), open.skipped ? None : open.bodyAt,
                                         open.record, open.skipped ? None : uint32_t(m_closedAt)});
@@ -1114,11 +1246,10 @@ private:
             if (owner[k] == k) {
                 // Copied, and read by the runtime when a call takes it as a
                 // text: its named references priced.
-                const View content(m_data + q.contentAt, q.end - q.contentAt);
-                charge(2 * content.size());
+                const View content = m_in.span(q.contentAt, q.end);
                 charge(namesIn(content) * NamePrice);
                 rawAt[k] = uint32_t(m_raw.size());
-                m_raw.append(content.data(), content.size());
+                m_raw += content;
             }
         }
         for (std::size_t k = 0; k < n; ++k) {
@@ -1147,15 +1278,18 @@ private:
         Open &open = m_stack.back();
         if (open.skipped && open.record == None)
             return;
-        const View raw(m_data + begin, end - begin);
+        if (!open.hasText) {
+            In blanks = m_in.over(begin, end);
+            skipBlanks(blanks);
+            open.hasText = !blanks.atEnd();
+        }
+        const View raw = m_in.span(begin, end);
         View out = raw;
         std::size_t names = 0;
-        charge(raw.size());
-        for (std::size_t i = 0; i < raw.size() && !open.hasText; ++i)
-            open.hasText = !blank(static_cast<unsigned char>(raw[i]));
         if (open.qnameText && rewriteQNameText(raw, m_text)) {
             out = m_text;
-        } else if (std::memchr(raw.data(), '&', raw.size())) {
+        } else if (m_textReferences) {
+            // (References only among markup are copied as they came.)
             m_text.clear();
             names = appendText(raw, m_text);
             out = m_text;
@@ -1190,40 +1324,42 @@ private:
     // wrote, which the runtime looks up (NamePrice each).
     std::size_t appendText(View raw, std::string &out, bool inText = true) const
     {
-        charge(2 * raw.size()); // looked at, written
+        charge(raw.size()); // written
         std::size_t names = 0;
-        std::size_t i = 0;
-        while (i < raw.size()) {
-            const std::size_t at = raw.find_first_of(inText ? "&<" : "&", i);
-            out.append(raw.data() + i, (at == View::npos ? raw.size() : at) - i);
-            if (at == View::npos)
+        In in(raw, m_meter);
+        while (!in.atEnd()) {
+            const View plain = inText ? in.takeWhile([](unsigned char c) { return c != '&' && c != '<'; })
+                                      : in.takeUntil('&');
+            out.append(plain.data(), plain.size());
+            if (in.atEnd())
                 return names;
-            if (raw[at] == '<') {
-                const std::size_t end = markupEnd(raw, at);
-                out.append(raw.data() + at, end - at);
-                i = end;
+            const std::size_t at = in.at();
+            if (in.is('<')) {
+                skipMarkup(in, openMarkup(in));
+                out += in.since(at);
                 continue;
             }
-            const Entity e = entityAt(raw.data(), at, raw.size());
-            names += looksUp(raw.data(), at, e);
-            std::size_t length = e.length;
+            const Entity e = entity(in);
+            names += looksUp(in.since(at).substr(1), e);
+            std::size_t length = 0;
             uint32_t c = 0;
-            if (!e.closed && characterReference(raw, at, length, c)) {
-                if (c >= 0x10000 && m_utf8) {
-                    appendUtf8(out, c);
-                } else if (c < 0x10000) {
-                    static const char digits[] = "0123456789ABCDEF";
-                    out += "&#x";
-                    for (int shift = 12; shift >= 0; shift -= 4)
-                        out += digits[(c >> shift) & 0xF];
-                    out += ';';
-                } else {
-                    out.append(raw.data() + at, length);
-                }
-            } else {
-                out.append(raw.data() + at, length);
+            if (e.closed
+                || !characterReference(in.span(at, std::min(in.size(), at + CharacterReferenceBytes)), length, c)) {
+                out += in.since(at);
+                continue;
             }
-            i = at + length;
+            in.advance(at + length - in.at());
+            if (c >= 0x10000 && m_utf8) {
+                appendUtf8(out, c);
+            } else if (c < 0x10000) {
+                static const char digits[] = "0123456789ABCDEF";
+                out += "&#x";
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    out += digits[(c >> shift) & 0xF];
+                out += ';';
+            } else {
+                out += in.since(at);
+            }
         }
         return names;
     }
@@ -1232,53 +1368,51 @@ private:
     // content (comments, CDATA sections, instructions and declarations
     // passed over; in tags too, where it decodes a string's markup's
     // values): each byte looked at once.
-    static std::size_t namesIn(View raw)
+    template <typename Reader>
+    static std::size_t namesIn(Reader &in)
     {
         std::size_t names = 0;
-        std::size_t i = 0;
-        while (i < raw.size()) {
-            const std::size_t at = raw.find_first_of("&<", i);
-            if (at == View::npos)
+        while (!in.atEnd()) {
+            in.takeWhile([](unsigned char c) { return c != '&' && c != '<'; });
+            if (in.atEnd())
                 break;
-            if (raw[at] == '<') {
-                const std::size_t inner = skipBlanksIn(raw, at + 1);
-                i = inner < raw.size() && (raw[inner] == '!' || raw[inner] == '?') ? markupEnd(raw, at) : at + 1;
+            const std::size_t at = in.at();
+            if (in.is('<')) {
+                // A tag's name passed over, its values read on.
+                const Markup kind = openMarkup(in);
+                if (kind != Markup::StartTag && kind != Markup::EndTag)
+                    skipMarkup(in, kind);
                 continue;
             }
-            const Entity e = entityAt(raw.data(), at, raw.size());
-            names += looksUp(raw.data(), at, e);
-            i = at + e.length;
+            const Entity e = entity(in);
+            names += looksUp(in.since(at).substr(1), e);
         }
         return names;
     }
 
-    // An XML character reference at a '&' (&#n; or &#xh;) to a character
-    // XML allows: its length and character.
-    static bool characterReference(View raw, std::size_t at, std::size_t &length, uint32_t &c)
+    std::size_t namesIn(View raw) const
     {
-        std::size_t i = at + 1;
-        if (i >= raw.size() || raw[i] != '#')
+        In in(raw, m_meter);
+        return namesIn(in);
+    }
+
+    // The bytes an XML character reference may take: "&#x", its digits
+    // and the ';'.
+    static constexpr std::size_t CharacterReferenceBytes = 3 + 16 + 1;
+
+    // An XML character reference at the start of ref (&#n; or &#xh;) to a
+    // character XML allows: its length and character.
+    static bool characterReference(View ref, std::size_t &length, uint32_t &c)
+    {
+        if (ref.size() < 2 || ref[1] != '#')
             return false;
-        const bool hex = ++i < raw.size() && raw[i] == 'x';
-        if (hex)
-            ++i;
-        const std::size_t digits = i;
-        uint64_t value = 0;
-        for (; i < raw.size() && i - digits < 16; ++i) {
-            const char d = raw[i];
-            int v;
-            if (d >= '0' && d <= '9')
-                v = d - '0';
-            else if (hex && (d | 32) >= 'a' && (d | 32) <= 'f')
-                v = (d | 32) - 'a' + 10;
-            else
-                break;
-            value = value * (hex ? 16 : 10) + uint64_t(v);
-        }
-        if (i == digits || i >= raw.size() || raw[i] != ';' || value > 0x10FFFF || !xmlChar(uint32_t(value)))
+        const bool hex = ref.size() > 2 && ref[2] == 'x';
+        const std::size_t from = hex ? 3 : 2;
+        const Digits d = digitsAt(ref, from, hex, 16);
+        if (d.end == from || d.end >= ref.size() || ref[d.end] != ';' || d.value > 0x10FFFF || !xmlChar(uint32_t(d.value)))
             return false;
-        length = i + 1 - at;
-        c = uint32_t(value);
+        length = d.end + 1;
+        c = uint32_t(d.value);
         return true;
     }
 
@@ -1290,6 +1424,8 @@ private:
     // nothing where it never had one.
     void declareNamespaces(Open &open)
     {
+        if (m_attributes.empty())
+            return;
         uint32_t byDefaultFirst = None;
         for (Attribute &a : m_attributes) {
             const bool byDefault = a.qname == "xmlns" || a.qname == "xmlns:";
@@ -1302,7 +1438,7 @@ private:
                 continue;
             uint32_t index;
             if (a.hasValue) {
-                index = uriIndex(decode(a.value), prefix);
+                index = uriIndex(decodeView(a.value, m_decoded), prefix);
                 const auto last = m_lastDeclared.insert(a.qname, index);
                 if (last.second)
                     m_memory += EntryBytes + a.qname.size();
@@ -1321,21 +1457,20 @@ private:
         // own prefixes are in (one of them may name it): the one bound last
         // first, as it names the tag.
         if (byDefaultFirst != None) {
-            const std::vector<uint32_t> *found = m_bindings.find(View());
-            const uint32_t index = found ? found->back() : None;
+            const uint32_t index = m_defaultBound.empty() ? None : m_defaultBound.back();
             if (index != None && m_uris[index].prefix.empty())
-                m_uris[index].prefix = choosePrefix(View());
+                setPrefix(index, choosePrefix(View()));
             for (std::size_t i = byDefaultFirst; i < m_uris.size(); ++i) {
                 charge(1);
                 if (m_uris[i].prefix.empty())
-                    m_uris[i].prefix = choosePrefix(View());
+                    setPrefix(uint32_t(i), choosePrefix(View()));
             }
         }
     }
 
     // The index of a namespace (None: none), noted the first time; a
     // prefix given, its prefix in the form if it has none yet.
-    uint32_t uriIndex(const std::string &uri, View prefix)
+    uint32_t uriIndex(View uri, View prefix)
     {
         if (uri.empty())
             return None;
@@ -1347,26 +1482,38 @@ private:
                 m_meter.stop(SOAP_EOM);
             index = uint32_t(m_uris.size());
             Uri u;
-            u.text = uri;
+            u.text.assign(uri.data(), uri.size());
             u.asDefault = " xmlns=\"";
             escapeInto(uri, '"', u.asDefault);
             u.asDefault += '"';
             charge(3 * MatchWork * (uri.size() + 64));
-            u.envelope = matches(uri, m_vocabulary.envelope, m_vocabulary.envelopePattern);
-            u.encoding = matches(uri, m_vocabulary.encoding, m_vocabulary.encodingPattern);
-            u.instance = matches(uri, m_vocabulary.instance, m_vocabulary.instancePattern);
+            u.envelope = matches(u.text, m_vocabulary.envelope, m_vocabulary.envelopePattern);
+            u.encoding = matches(u.text, m_vocabulary.encoding, m_vocabulary.encodingPattern);
+            u.instance = matches(u.text, m_vocabulary.instance, m_vocabulary.instancePattern);
             m_uris.push_back(u);
             m_uriIndex.insert(uri, index);
             m_memory += 2 * (EntryBytes + uri.size()) + m_uris.back().asDefault.size();
         }
         if (m_uris[index].prefix.empty() && !prefix.empty())
-            m_uris[index].prefix = choosePrefix(prefix);
+            setPrefix(index, choosePrefix(prefix));
         return index;
+    }
+
+    void setPrefix(uint32_t index, std::string prefix)
+    {
+        m_uris[index].qualifier = prefix + ':';
+        m_uris[index].closer = "</" + m_uris[index].qualifier;
+        m_uris[index].prefix = std::move(prefix);
     }
 
     void bind(View prefix, uint32_t index, Open &open)
     {
-        m_bindings.insert(prefix, {}).first->push_back(index);
+        if (prefix.empty()) {
+            m_defaultBound.push_back(index);
+        } else {
+            m_bindings.insert(prefix, {}).first->push_back(index);
+            resolvedSlot(prefix).valid = false;
+        }
         m_declared.push_back(prefix);
         ++open.declarations;
     }
@@ -1374,6 +1521,12 @@ private:
     void undeclare(uint32_t count)
     {
         for (; count; --count) {
+            if (m_declared.back().empty()) {
+                m_defaultBound.pop_back();
+                m_declared.pop_back();
+                continue;
+            }
+            resolvedSlot(m_declared.back()).valid = false;
             m_bindings.update(m_declared.back(), [](std::vector<uint32_t> &bound) {
                 bound.pop_back();
                 return bound.empty();
@@ -1402,18 +1555,51 @@ private:
     // The namespace a prefix stands for here: UnboundIndex where nothing
     // binds it. Without a prefix, an element takes the default namespace
     // and an attribute none.
-    uint32_t resolve(View prefix, bool prefixed, bool element)
+    __attribute__((always_inline)) uint32_t resolve(View prefix, bool prefixed, bool element)
     {
-        if (!prefixed && !element)
-            return None;
-        if (prefixed && prefix == "xml")
+        if (!prefixed)
+            return element && !m_defaultBound.empty() ? m_defaultBound.back() : None;
+        return resolvePrefixed(prefix);
+    }
+
+    uint32_t resolvePrefixed(View prefix)
+    {
+        if (prefix == "xml")
             return XmlIndex;
-        if (prefixed && (prefix.empty() || prefix == "xmlns"))
+        if (prefix.empty() || prefix == "xmlns")
             return UnboundIndex;
+        // The last few prefixes looked up since the bindings last changed
+        // (a type's and a nil's on every element), compared before hashed.
+        Resolved &cached = resolvedSlot(prefix);
+        if (cached.valid && cached.prefix.size() == prefix.size()) {
+            charge(prefix.size());
+            if (View(cached.prefix) == prefix)
+                return cached.index;
+        }
         const std::vector<uint32_t> *found = m_bindings.find(prefix);
-        if (!found)
-            return prefixed ? UnboundIndex : None;
-        return found->back();
+        const uint32_t index = found ? found->back() : UnboundIndex;
+        if (prefix.size() <= MaxPrefixBytes) {
+            charge(prefix.size());
+            cached.prefix.assign(prefix.data(), prefix.size());
+            cached.index = index;
+            cached.valid = true;
+        }
+        return index;
+    }
+
+    // Where a prefix's last resolution is kept: a binding of the prefix
+    // or its end forgets what is kept there.
+    struct Resolved
+    {
+        std::string prefix;
+        uint32_t index = None;
+        bool valid = false;
+    };
+
+    Resolved &resolvedSlot(View prefix)
+    {
+        const std::size_t mix = prefix.size() * 31 + uint8_t(prefix.back()) * 7 + uint8_t(prefix.front());
+        return m_resolvedPrefixes[mix % m_resolvedPrefixes.size()];
     }
 
     // An element's name as the form writes it. An element the reply names
@@ -1482,8 +1668,7 @@ private:
         } else if (n.uri == XmlIndex) {
             out += "xml:";
         } else if (n.uri != None && !n.bare) {
-            out += m_uris[n.uri].prefix;
-            out += ':';
+            out += m_uris[n.uri].qualifier;
         }
         out.append(n.local.data(), n.local.size());
     }
@@ -1501,9 +1686,21 @@ private:
         bool nil = false;
     };
 
-    Meaning attributeRoles(uint32_t depth)
+    const Meaning &attributeRoles(uint32_t depth)
     {
-        Meaning m;
+        // (One for every tag, its strings' room kept.)
+        Meaning &m = m_meaning;
+        if (m.hasId) {
+            m.id.clear();
+            m.wholeId.clear();
+        }
+        if (m.hasRef) {
+            m.ref.clear();
+            m.wholeRef.clear();
+        }
+        m.hasId = m.hasRef = m.nil = false;
+        if (m_attributes.empty())
+            return m;
         for (Attribute &a : m_attributes) {
             if (a.role == Role::Declaration)
                 continue;
@@ -1689,8 +1886,8 @@ private:
                 continue;
             out += '=';
             out += a.quote;
-            std::string rewritten;
-            if (a.role == Role::QNameValue && rewriteQName(decode(a.value), true, rewritten))
+            std::string &rewritten = m_qname;
+            if (a.role == Role::QNameValue && rewriteQName(decodeView(a.value, m_decoded), true, rewritten))
                 escapeInto(rewritten, a.quote, out);
             else
                 names += appendText(a.value, out, false);
@@ -1702,10 +1899,9 @@ private:
     // A QName (with an array's dimensions after it, for an attribute) in
     // the form's prefixes, with the blanks around it kept. False, and
     // nothing rewritten, where it is not a plain one.
-    bool rewriteQName(const std::string &value, bool attribute, std::string &out)
+    bool rewriteQName(View raw, bool attribute, std::string &out)
     {
-        charge(5 * value.size() + 1); // the blanks, the token's bytes, brackets and colons, the copy
-        const View raw(value);
+        charge(5 * raw.size() + 1); // the blanks, the token's bytes, brackets and colons, the copy
         std::size_t lead = 0;
         while (lead < raw.size() && blank(static_cast<unsigned char>(raw[lead])))
             ++lead;
@@ -1713,8 +1909,12 @@ private:
         while (end > lead && blank(static_cast<unsigned char>(raw[end - 1])))
             --end;
         const View token = raw.substr(lead, end - lead);
-        if (token.empty() || token.find_first_of("&<> \t\r\n\"'") != View::npos)
+        if (token.empty())
             return false;
+        for (const char c : token) {
+            if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || blank(static_cast<unsigned char>(c)))
+                return false;
+        }
         const std::size_t bracket = attribute ? token.find('[') : View::npos;
         const View qname = token.substr(0, bracket);
         View prefix, local;
@@ -1738,24 +1938,26 @@ private:
     // in the form's prefixes as plain text.
     bool rewriteQNameText(View raw, std::string &out)
     {
-        charge(2 * raw.size()); // the markup among it, looked at and copied
+        charge(raw.size()); // the markup among it copied
         std::string value;
-        std::size_t i = 0;
-        while (i < raw.size()) {
-            const std::size_t lt = raw.find('<', i);
-            const std::size_t stop = lt == View::npos ? raw.size() : lt;
-            value += decode(raw.substr(i, stop - i));
-            if (lt == View::npos)
+        In in(raw, m_meter);
+        while (!in.atEnd()) {
+            const std::size_t from = in.at();
+            in.takeUntil('<');
+            value += decode(in.since(from));
+            if (in.atEnd())
                 break;
             // Only markup the reading passed over lies in a text: a CDATA
             // section's content counts, comments and instructions do not.
-            const std::size_t inner = skipBlanksIn(raw, lt + 1);
-            const std::size_t end = markupEnd(raw, lt);
-            if (raw.substr(inner, 8) == "![CDATA[")
-                value.append(raw.substr(inner + 8, end - 3 - (inner + 8)));
-            else if (raw.substr(inner, 3) != "!--" && raw.substr(inner, 1) != "?")
+            const Markup kind = openMarkup(in);
+            const std::size_t inner = in.at();
+            const bool closed = skipMarkup(in, kind);
+            if (kind == Markup::CData) {
+                const View content = in.since(inner);
+                value.append(content.substr(0, content.size() - (closed ? 3 : 0)));
+            } else if (kind != Markup::Comment && kind != Markup::Instruction) {
                 return false; // a declaration: left as it came
-            i = end;
+            }
         }
         std::string rewritten;
         if (!rewriteQName(value, false, rewritten))
@@ -1765,64 +1967,30 @@ private:
         return true;
     }
 
-    // The end of the comment, CDATA section, instruction or declaration
-    // that opens at a '<' of a text (the reading found its end).
-    static std::size_t markupEnd(View raw, std::size_t lt)
-    {
-        const std::size_t inner = skipBlanksIn(raw, lt + 1);
-        std::size_t end = View::npos;
-        if (raw.substr(inner, 3) == "!--")
-            end = raw.find("-->", inner + 3) + 3;
-        else if (raw.substr(inner, 8) == "![CDATA[")
-            end = raw.find("]]>", inner + 8) + 3;
-        else if (raw.substr(inner, 1) == "?")
-            end = raw.find("?>", inner + 1) + 2;
-        else {
-            int depth = 0;
-            for (end = lt; end < raw.size(); ++end) {
-                if (raw[end] == '<')
-                    ++depth;
-                else if (raw[end] == '>' && --depth == 0)
-                    break;
-            }
-            ++end;
-        }
-        return std::min(end, raw.size());
-    }
-
-    static std::size_t skipBlanksIn(View s, std::size_t i)
-    {
-        while (i < s.size() && blank(static_cast<unsigned char>(s[i])))
-            ++i;
-        return i;
-    }
-
     // A text or value (quote: the quote around it, or 0 for a text) escaped.
     void escapeInto(View text, char quote, std::string &out) const
     {
         const std::size_t before = out.size();
-        for (const char c : text) {
-            switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '"':
-                if (quote == '"')
-                    out += "&quot;";
-                else
-                    out += c;
-                break;
-            case '\'':
-                if (quote == '\'')
-                    out += "&apos;";
-                else
-                    out += c;
-                break;
-            case '\t': out += quote ? "&#9;" : "\t"; break;
-            case '\n': out += quote ? "&#10;" : "\n"; break;
-            case '\r': out += quote ? "&#13;" : "\r"; break;
-            default: out += c;
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char *with = nullptr;
+            switch (text[i]) {
+            case '&': with = "&amp;"; break;
+            case '<': with = "&lt;"; break;
+            case '"': with = quote == '"' ? "&quot;" : nullptr; break;
+            case '\'': with = quote == '\'' ? "&apos;" : nullptr; break;
+            case '\t': with = quote ? "&#9;" : nullptr; break;
+            case '\n': with = quote ? "&#10;" : nullptr; break;
+            case '\r': with = quote ? "&#13;" : nullptr; break;
+            default: break;
             }
+            if (!with)
+                continue;
+            out.append(text.data() + from, i - from);
+            out += with;
+            from = i + 1;
         }
+        out.append(text.data() + from, text.size() - from);
         charge(text.size() + out.size() - before);
     }
 
@@ -1973,6 +2141,9 @@ private:
         withinLimit();
     }
 
+    // The value an element open is, when it has an id: its record's.
+    uint32_t targetOf(const Open &open) const { return open.record == None ? None : m_recorded[open.record].target; }
+
     // ---- The limit --------------------------------------------------------
 
     void spend(std::size_t bytes)
@@ -1983,7 +2154,7 @@ private:
 
     // The form so far and what the reading holds (its records, the elements
     // open now).
-    void withinLimit()
+    __attribute__((always_inline)) void withinLimit()
     {
         const std::size_t stack = m_stack.size() * sizeof(Open);
         m_peakStack = std::max(m_peakStack, stack);
@@ -2101,7 +2272,13 @@ private:
     // An end tag closes the element open whatever it names, to the runtime
     // too; it names it up to the bytes the runtime takes in a start tag's
     // name and not in an end tag's ('<', a reference, a quote).
-    static View endName(View name) { return name.substr(0, name.find_first_of("<&\"'")); }
+    static View endName(View name)
+    {
+        std::size_t i = 0;
+        while (i < name.size() && !(Classes.of[static_cast<unsigned char>(name[i])] & EndsEndName))
+            ++i;
+        return name.substr(0, i);
+    }
 
     template <typename Out>
     static void writeEnd(View name, Out &out)
@@ -2437,8 +2614,6 @@ private:
         m_openTexts.pop_back();
     }
 
-    const char *m_data;
-    std::size_t m_size;
     const Vocabulary &m_vocabulary;
     const Limits &m_limits;
 
@@ -2453,8 +2628,12 @@ private:
     std::size_t m_memory = 0;
     std::size_t m_peakStack = 0;
     mutable Meter m_meter;
+    // The reply, read through it alone.
+    In m_in;
+    std::size_t m_tagAt = 0;        // the '<' of the tag being read
+    bool m_textReferences = false;  // the text before it holds references outside markup
 
-    std::vector<Open> m_stack;
+    ChunkedStack<Open> m_stack;
     std::vector<Attribute> m_attributes;
     KeyedMap<char> m_seen{m_meter};
     KeyedMap<char> m_seenNames{m_meter};
@@ -2477,7 +2656,9 @@ private:
     std::vector<std::pair<uint32_t, std::string>> m_wholeIds, m_wholeRefs; // by target, by slot
     View m_declaration; // the default namespace the tag being read declares in the form
     unsigned m_made = 0;
-    KeyedMap<std::vector<uint32_t>> m_bindings{m_meter};
+    KeyedMap<std::vector<uint32_t>> m_bindings{m_meter}; // by prefix, what it is bound to, the last bound last
+    std::vector<uint32_t> m_defaultBound; // the same of the default namespace
+    std::array<Resolved, 8> m_resolvedPrefixes;
     KeyedMap<uint32_t> m_lastDeclared{m_meter}; // by the declaration's name, its last value
     std::vector<View> m_declared;
 
@@ -2496,6 +2677,9 @@ private:
     bool m_rootEmpty = false;
     std::string m_body;
     std::string m_scratch;
+    std::string m_qname, m_decoded;
+    Meaning m_meaning;
+    std::string m_endTag;
     std::string m_text;
     std::vector<Splice> m_splices;
     std::vector<Recorded> m_recorded;
