@@ -7,6 +7,7 @@
 // frees, unless another program wrote the same key after them; reads
 // meanwhile give them and what the process last knew, and a worker thread's
 // write lands too.
+#include "filemode.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
 
@@ -852,12 +853,6 @@ void TestHeldSettings::failedDelayedWriteSaysWhy()
 }
 
 namespace {
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
-}
 
 // How the run that could only read the store ends.
 enum class RunEnds { Ended, Killed, StillHolds };

@@ -8,6 +8,7 @@
 // neither it nor the store changes. The user's own ones (a log a crash left,
 // a journal a crash left, the log of a store open elsewhere) are used as
 // SQLite itself uses them.
+#include "filemode.h"
 #include "installroottrust.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
@@ -404,12 +405,6 @@ void TestSettingsSideFiles::nothingMadeBesideARefusedFile()
 }
 
 namespace {
-
-mode_t modeOf(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
-}
 
 // What changing a file's mode does: what it does elsewhere, or what it does
 // on FAT (vfat as udisks mounts it refuses the change; mounted "quiet", it
