@@ -572,6 +572,10 @@ bound = [
      b'<multiRef id="v">' + b'&q;' * 80 + b'</multiRef>'),
     ('kept-text-of-empty-references', b'<tavroJoxSoft><softName>x<b id="i"/>' + b'&;' * 10000
      + b'</softName></tavroJoxSoft>', b''),
+    # A value of elements with many attributes, referred to: the runtime
+    # looks each attribute of each copy up in its list.
+    ('attributes-referred', b'<tavroJoxSoft>' + b'<x href="#v"/>' * 12 + b'</tavroJoxSoft>',
+     b'<multiRef id="v">' + (b'<z' + b''.join(b' a%d=""' % a for a in range(16)) + b'/>') * 300 + b'</multiRef>'),
     # Deep and record-heavy: elements nested in a record as deep as the run
     # allows; ids nested in one value, each referred to, empty elements
     # filling the innermost; references to ids alike but for their last

@@ -218,6 +218,8 @@ private slots:
     void work();
     void workFigures_data();
     void workFigures();
+    void attributesOfCopies_data();
+    void attributesOfCopies();
     void deepShapes_data();
     void deepShapes();
     void cursorCharges();
@@ -892,7 +894,7 @@ void TestReplyForm::work()
     // a reply refused makes nothing.
     QVERIFY2(f.work >= FormCheck::readingPrice(f), qPrintable(figures));
     QVERIFY2(f.work <= workBound(reply), qPrintable(figures));
-    QCOMPARE(f.error, error);
+    QVERIFY2(f.error == error, qPrintable(QString("error %1, ").arg(f.error) + figures));
 }
 
 // The form's exact work on a few small replies, under the test's key: a
@@ -909,7 +911,7 @@ void TestReplyForm::workFigures_data()
     QTest::newRow("a value referred to twice")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return href=\"#id0\"/><return href=\"#id0\"/></ns1:r>"
                     "<multiRef id=\"id0\" xsi:type=\"ns2:R\" xmlns:ns2=\"urn:t\"><code>0</code></multiRef>")
-        << 5201;
+        << 5329;
     QTest::newRow("a string's content kept as it came")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
@@ -1038,6 +1040,45 @@ void TestReplyForm::cursorCharges()
     auto again = in.over(6, 10);
     QCOMPARE(again.takeUntil('x'), std::string_view("rest"));
     QCOMPARE(meter.work, std::size_t(38 + 4));
+}
+
+// A value of elements with many attributes, referred to: the runtime looks
+// each attribute of each copy up in its list of attributes (some 45 bytes'
+// worth each, where the runtime alone reads the value once), so each copy
+// pays NamePrice for each. Past what the reply may buy: refused.
+void TestReplyForm::attributesOfCopies_data()
+{
+    QTest::addColumn<int>("elements");
+    QTest::addColumn<int>("references");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("100 KB, a few copies: read") << 1000 << 3 << 0;
+    QTest::newRow("100 KB, a dozen copies") << 1000 << 12 << int(SOAP_EOM);
+    QTest::newRow("1 MB") << 10000 << 4 << int(SOAP_EOM);
+    QTest::newRow("8 MB") << 70000 << 2 << int(SOAP_EOM);
+}
+
+void TestReplyForm::attributesOfCopies()
+{
+    QFETCH(int, elements);
+    QFETCH(int, references);
+    QFETCH(int, error);
+
+    const int attributes = 16;
+    QByteArray element = "<z";
+    for (int a = 0; a < attributes; ++a)
+        element += " a" + QByteArray::number(a) + "=\"\"";
+    element += "/>";
+    const QByteArray reply = envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(references) + "</r><m id=\"v\">"
+                                      + element.repeated(elements) + "</m>");
+    const Form f = normalize(reply, 8 * std::size_t(reply.size()) + (1 << 20), workBound(reply));
+    const QString figures = QString("work %1, reply %2").arg(f.work).arg(reply.size());
+    QCOMPARE(f.error, error);
+    QVERIFY2(f.work <= workBound(reply), qPrintable(figures));
+    if (!error) {
+        const std::size_t lookUps = std::size_t(references) * std::size_t(elements) * attributes;
+        QVERIFY2(f.work >= f.text.size() + lookUps * SoapReplyForm::NamePrice, qPrintable(figures));
+    }
 }
 
 void TestReplyForm::deadline()

@@ -3,7 +3,7 @@
 #include "replynormalizer.h"
 
 namespace SoapReplyForm {
-namespace Normal {
+namespace {
 
 auto Normalizer::asWritten(View content, bool unicode) -> std::string
 {
@@ -165,5 +165,5 @@ void Normalizer::closeRecordText(uint32_t record, std::size_t at)
     m_openTexts.pop_back();
 }
 
-} // namespace Normal
+} // namespace
 } // namespace SoapReplyForm

@@ -3,7 +3,7 @@
 #include "replynormalizer.h"
 
 namespace SoapReplyForm {
-namespace Normal {
+namespace {
 
 auto Normalizer::toNextTag(Markup &kind) -> Stop
 {
@@ -294,7 +294,8 @@ auto Normalizer::startTag(std::size_t tagAt) -> Stop
         rendered += m_declaration;
         charge(m_declaration.size());
     }
-    const std::size_t names = m_attributes.empty() ? 0 : renderAttributes(rendered);
+    std::size_t attributes = 0;
+    const std::size_t names = m_attributes.empty() ? 0 : renderAttributes(rendered, false, &attributes);
     if (written) {
         if (depth == 0) {
             m_rootName.assign(rendered, 0, nameLength);
@@ -332,7 +333,10 @@ auto Normalizer::startTag(std::size_t tagAt) -> Stop
     if (depth == 0)
         m_rootDefault = open.context;
     if (recording)
-        record(rendered, nameLength, names, tag.empty, ref, site, target, meaning.nil, open);
+        // Each copy of a value is read again: its attributes are looked up
+        // in the runtime's list of attributes for each (written once here,
+        // they are the reply's own).
+        record(rendered, nameLength, names + attributes, tag.empty, ref, site, target, meaning.nil, open);
     if (depth == 0)
         m_rootSeen = true;
     if (tag.empty)
@@ -445,5 +449,5 @@ void Normalizer::text(std::size_t begin, std::size_t end)
     }
 }
 
-} // namespace Normal
+} // namespace
 } // namespace SoapReplyForm

@@ -3,7 +3,7 @@
 #include "replynormalizer.h"
 
 namespace SoapReplyForm {
-namespace Normal {
+namespace {
 
 void Normalizer::declareNamespaces(Open &open)
 {
@@ -267,10 +267,7 @@ auto Normalizer::attributeRoles(uint32_t depth) -> const Meaning &
             }
             continue;
         }
-        std::string key(a.local);
-        key += '\0';
-        key += std::to_string(a.name.uri);
-        charge(key.size());
+        const std::string key = nameKey(a.name.uri, a.local);
         if (!m_seenNames.insert(key, 0).second)
             a.role = Role::Dropped;
     }
@@ -377,12 +374,20 @@ auto Normalizer::noteRefRole(const Attribute &a, Meaning &m, bool href) const ->
     return Role::Reference;
 }
 
+// A name by its namespace, as the maps of names key it: its local part and
+// the namespace's number, apart.
+auto Normalizer::nameKey(uint32_t uri, View local) const -> std::string
+{
+    std::string key(local);
+    key += '\0';
+    key += std::to_string(uri);
+    charge(key.size());
+    return key;
+}
+
 auto Normalizer::otherName(const Name &n) -> bool
 {
-    std::string key(n.local);
-    key += '\0';
-    key += std::to_string(n.uri);
-    charge(key.size());
+    const std::string key = nameKey(n.uri, n.local);
     if (m_otherNames.find(key))
         return true;
     if (m_otherNames.size() >= MaxOtherNames)
@@ -392,12 +397,14 @@ auto Normalizer::otherName(const Name &n) -> bool
     return true;
 }
 
-auto Normalizer::renderAttributes(std::string &out, bool withoutNil) -> std::size_t
+auto Normalizer::renderAttributes(std::string &out, bool withoutNil, std::size_t *count) -> std::size_t
 {
     std::size_t names = 0;
     for (const Attribute &a : m_attributes) {
         if (!written(a.role) || (withoutNil && nilAttribute(a)))
             continue;
+        if (count)
+            ++*count;
         const std::size_t before = out.size();
         out += ' ';
         renderName(a.name, out);
@@ -507,5 +514,5 @@ void Normalizer::escapeInto(View text, char quote, std::string &out) const
     charge(text.size() + out.size() - before);
 }
 
-} // namespace Normal
+} // namespace
 } // namespace SoapReplyForm

@@ -5,7 +5,10 @@
 // phases, each in a source of its own: lexing (replylexer.cpp), namespaces
 // and names (replynamespaces.cpp), ids and references and the form's
 // assembly (replyreferences.cpp), contents kept as they came
-// (replykept.cpp). Internal: each deliverable compiles its own copy.
+// (replykept.cpp). soapreplyform.cpp compiles them as one unit, with this
+// header: the compiler then sees the reader whole and inlines across its
+// phases (compiled apart, the real replies cost up to 6 % more
+// instructions). Internal: each deliverable compiles its own copy.
 
 #include "soapreplyform.h"
 
@@ -25,7 +28,7 @@
 #include <vector>
 
 namespace SoapReplyForm {
-namespace Normal {
+namespace {
 
 
 using View = std::string_view;
@@ -401,8 +404,9 @@ static_assert(sizeof(Open) == 32, "an element open is kept in 32 bytes");
 static_assert(MaxAttributes <= UINT16_MAX, "an element's declarations are counted in 16 bits");
 
 // A stack that grows by chunks that stay where they are: a push never
-// moves what is below it, whatever the depth (a vector would copy the
-// elements open again each time it doubled).
+// moves what is below it, whatever the depth (a vector would copy all it
+// holds again each time it doubled). Read by index too: the recorded values
+// grow so.
 template <typename T, std::size_t ChunkSize = 1024>
 class ChunkedStack
 {
@@ -410,6 +414,8 @@ public:
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     T &back() { return *m_top; }
+    T &operator[](std::size_t i) { return m_chunks[i / ChunkSize][i % ChunkSize]; }
+    const T &operator[](std::size_t i) const { return m_chunks[i / ChunkSize][i % ChunkSize]; }
 
     void push_back(const T &value)
     {
@@ -454,7 +460,7 @@ struct Recorded
     bool kept = false;      // Start: its content is kept as it came (m_recordTexts)
     uint32_t at = 0, length = 0; // what it writes, in the pool: a start tag's name and attributes, a text
     uint32_t nameLength = 0;     // Start: the name's part of it
-    uint32_t names = 0;          // the named references it writes (NamePrice each, for each copy)
+    uint32_t names = 0;          // the look-ups it costs the runtime: named references, attributes (NamePrice each, for each copy)
     uint32_t end = 0;      // Start: its End (itself when empty); End: its Start
     uint32_t ref = None;   // Start: the reference it makes (a slot)
     uint32_t site = None;  // Start, with ref: the default namespace around it in the form
@@ -819,14 +825,16 @@ private:
     // Whether an attribute the runtime only carries along (into a literal
     // member) has a place in the form: its name is one of the first
     // MaxOtherNames.
+    std::string nameKey(uint32_t uri, View local) const;
     bool otherName(const Name &n);
 
     // ---- Rendering --------------------------------------------------------
 
     // The tag's attributes that carry meaning, QNames in the form's
     // prefixes, values as they came (character references the runtime
-    // misreads rewritten).
-    std::size_t renderAttributes(std::string &out, bool withoutNil = false);
+    // misreads rewritten). Returns the named references among them, and
+    // counts the attributes in count.
+    std::size_t renderAttributes(std::string &out, bool withoutNil = false, std::size_t *count = nullptr);
 
     // A QName (with an array's dimensions after it, for an attribute) in
     // the form's prefixes, with the blanks around it kept. False, and
@@ -900,15 +908,17 @@ private:
         std::size_t names = 0; // the named references in them
         View mark;
         const Recorded *value = nullptr; // the value's start, when found
+        uint32_t start = None;           // ... and where it is among the recorded values
     };
 
     static bool filled(const Piece &piece) { return piece.value && !piece.value->empty; }
 
-    static constexpr std::size_t Uncounted = SIZE_MAX;
 
     // (ownNames: the named references in ownAttributes, where they are
     // counted; else they are counted here. A value's are those of its start
     // tag, its nil among them.)
+    static constexpr std::size_t Uncounted = SIZE_MAX;
+
     Piece pieceOf(uint32_t slot, View ownAttributes, std::size_t ownNames, uint32_t site) const;
 
     // The bytes of the values copied in place of references, and the named
@@ -1105,11 +1115,11 @@ private:
     std::string m_endTag;
     std::string m_text;
     std::vector<Splice> m_splices;
-    std::vector<Recorded> m_recorded;
+    ChunkedStack<Recorded> m_recorded; // grows without moving what it holds
     std::string m_pool;
 };
 
-} // namespace Normal
+} // namespace
 } // namespace SoapReplyForm
 
 #endif

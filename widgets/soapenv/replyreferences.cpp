@@ -3,7 +3,7 @@
 #include "replynormalizer.h"
 
 namespace SoapReplyForm {
-namespace Normal {
+namespace {
 
 auto Normalizer::noteId(const std::string &id, const std::string &whole, bool independent) -> uint32_t
 {
@@ -158,6 +158,7 @@ auto Normalizer::pieceOf(uint32_t slot, View ownAttributes, std::size_t ownNames
         return piece;
     }
     const Target &t = m_targets[r.target];
+    piece.start = t.start;
     piece.value = &m_recorded[t.start];
     piece.attributes = pool(t.plainAttributes, t.plainLength);
     piece.names = piece.value->names;
@@ -381,7 +382,7 @@ void Normalizer::expand(const Splice &s, Write &out)
     openReferring(s.name, piece, out);
     if (!filled(piece))
         return;
-    noteRecordText(uint32_t(piece.value - m_recorded.data()), out.out.size());
+    noteRecordText(piece.start, out.out.size());
     // The contents kept of the elements copied end where their end tags
     // are written.
     const auto end = [this, &out](uint32_t start, View name) {
@@ -393,7 +394,7 @@ void Normalizer::expand(const Splice &s, Write &out)
         uint32_t at, end, closer;
     };
     std::vector<Frame> frames;
-    const uint32_t start = uint32_t(piece.value - m_recorded.data());
+    const uint32_t start = piece.start;
     frames.push_back(Frame{start + 1, piece.value->end, None});
     while (!frames.empty()) {
         charge(1);
@@ -429,7 +430,7 @@ void Normalizer::expand(const Splice &s, Write &out)
             const Piece inner = pieceOf(r.ref, attributesOf(r), r.names, r.site);
             openReferring(nameOf(r), inner, out);
             if (filled(inner)) {
-                const uint32_t innerStart = uint32_t(inner.value - m_recorded.data());
+                const uint32_t innerStart = inner.start;
                 noteRecordText(innerStart, out.out.size());
                 frames.push_back(Frame{innerStart + 1, inner.value->end, index});
             }
@@ -439,5 +440,5 @@ void Normalizer::expand(const Splice &s, Write &out)
     end(start, s.name);
 }
 
-} // namespace Normal
+} // namespace
 } // namespace SoapReplyForm

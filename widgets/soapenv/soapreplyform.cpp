@@ -2,6 +2,12 @@
 
 #include "replynormalizer.h"
 
+// The reader's phases, compiled in this unit (replynormalizer.h).
+#include "replykept.cpp"
+#include "replylexer.cpp"
+#include "replynamespaces.cpp"
+#include "replyreferences.cpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -107,7 +113,7 @@ uint32_t namedCharacter(std::string_view name)
     return found != table.end() && found->key == key ? found->c : 0x7F;
 }
 
-namespace Normal {
+namespace {
 
 void Normalizer::read()
 {
@@ -190,9 +196,8 @@ void Normalizer::chargeTail()
            + std::size_t(std::count(m_tail.begin(), m_tail.end(), '&')) * NamePrice);
 }
 
-} // namespace Normal
+} // namespace
 
-using Normal::Normalizer;
 
 Form normalize(const char *data, std::size_t size, const Vocabulary &vocabulary, const Limits &limits)
 {

@@ -38,7 +38,8 @@
 // (lexing, searching, decoding, hashing, comparing keys, measuring,
 // copying) is charged to its work where it is looked at; what it writes is
 // charged besides at the runtime's price of reading it (its bytes, and
-// NamePrice for each named reference the runtime looks up), for each copy.
+// NamePrice for each named reference and attribute the runtime looks up),
+// for each copy.
 // The work is at least that price of the form and at most WorkFactor times
 // the reply (plus WorkBase), whatever the reply's shape: the form's own
 // size buys it nothing. The form stops the moment a
@@ -95,11 +96,16 @@ constexpr std::size_t WorkBase = 4 * 1024 * 1024;
 // Texts within texts a call may read as they came besides the bytes the
 // form kept (soapreplybounds.h): a few.
 constexpr std::size_t NestedTextBytes = 64 * 1024;
-// What the runtime spends looking a named reference up in its table (one
-// that is none of XML's five, such as &q;, &; or &nbsp;), in bytes of plain
-// text it reads in that time: it compares the name with each of its names
-// of characters. Measured 39-41 in a text and 57-60 in an attribute's value
-// (&q;, &yuml;; bench/named-reference-price.sh).
+// What the runtime spends on a look-up, in bytes of plain text it reads in
+// that time: a named reference that is none of XML's five (&q;, &;, &nbsp;)
+// it compares with each of its names of characters, measured 39-41 in a
+// text and 57-60 in an attribute's value (&q;, &yuml;;
+// bench/named-reference-price.sh); an attribute (a declaration, a mark) it
+// compares with each name in its list of attributes, which the form keeps
+// to MaxOtherNames and the few the runtime reads, some 0.6-0.7 us each
+// (about 45 bytes). Each look-up of what the form writes costs this; an
+// attribute is priced so in the copies of a value alone (once, it is the
+// reply's own).
 constexpr std::size_t NamePrice = 64;
 
 // The marks the form writes (attributes without a namespace, never taken

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
+#include "soapreplyform.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -97,6 +99,10 @@ Independent readIndependently(const Http &http, qint64 budget)
     };
     QVector<Open> stack;
     QHash<QString, qint64> sizes;
+    // The attributes within each value with an id (but ids and references),
+    // as the attributes seen before its start and before its end.
+    QHash<QString, qint64> attributesWithin, attributesBefore;
+    qint64 attributesSeen = 0;
     QHash<QString, QStringList> inside;
     QStringList outside;
     const auto within = [&stack]() -> QString {
@@ -111,8 +117,10 @@ Independent readIndependently(const Http &http, qint64 budget)
         reader.readNext();
         if (reader.isEndElement() && !stack.isEmpty()) {
             const Open o = stack.takeLast();
-            if (!o.id.isNull() && !sizes.contains(o.id))
+            if (!o.id.isNull() && !sizes.contains(o.id)) {
                 sizes.insert(o.id, reader.characterOffset() - o.at);
+                attributesWithin.insert(o.id, attributesSeen - attributesBefore.value(o.id));
+            }
             if (!o.id.isNull() && !within().isNull())
                 ind.valuesWithinValues += reader.characterOffset() - o.at;
         }
@@ -121,6 +129,10 @@ Independent readIndependently(const Http &http, qint64 budget)
         if (!reader.isStartElement())
             continue;
         stack.append(Open{QString(), at});
+        for (const QXmlStreamAttribute &a : reader.attributes()) {
+            const QStringRef name = a.name();
+            attributesSeen += name != QLatin1String("id") && name != QLatin1String("href") && name != QLatin1String("ref");
+        }
         ind.longestName = std::max(ind.longestName, reader.qualifiedName().toUtf8().size());
         for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
             const QString uri = d.namespaceUri().toString();
@@ -147,6 +159,8 @@ Independent readIndependently(const Http &http, qint64 budget)
                 ind.idGivenTwice = ind.idGivenTwice || ids.contains(id);
                 ids << id;
                 stack.last().id = id;
+                if (!attributesBefore.contains(id))
+                    attributesBefore.insert(id, attributesSeen);
             } else if (name == QLatin1String("href") && ns.isEmpty() && a.value().startsWith(QLatin1Char('#'))) {
                 references << a.value().mid(1).toString();
             } else if (name == QLatin1String("ref") && ns == SoapEnc12) {
@@ -202,6 +216,14 @@ Independent readIndependently(const Http &http, qint64 budget)
     }
     if (ind.xml)
         ind.expandsPastBudget = expandsPast(body.size(), sizes, inside, outside, budget / 2);
+    // The attributes the references write, each followed wherever it stands,
+    // at the runtime's price of a look-up: past a quarter of the work the
+    // reply may buy.
+    if (ind.xml) {
+        const qint64 work = qint64(SoapReplyForm::WorkFactor) * body.size() + qint64(SoapReplyForm::WorkBase);
+        ind.copiedLookUpsPastWork
+            = expandsPast(0, attributesWithin, inside, outside, work / 4 / qint64(SoapReplyForm::NamePrice));
+    }
     else
         ind.mostWords = mostWordsBetweenTags(body);
     return ind;

@@ -26,6 +26,7 @@ const char *const ExcuseNames[Excuses] = {
     "a literal's attributes past the form's 64 names, by Qt's reader",
     "a literal's prefix of a namespace declared under several, by Qt's reader",
     "named references no DTD defines, priced at the runtime's look-up, refused as too much",
+    "attributes of copied values past the work the reply may buy, by Qt's reader, refused as too much",
     "the runtime alone's copy of an id onto itself, stopped by AddressSanitizer",
 };
 
@@ -108,6 +109,8 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
     const Independent &ind = independent();
     if (b.error == SOAP_OK && ind.xml && ind.expandsPastBudget)
         return allow(n.error == SOAP_EOM, Expands);
+    if (b.error == SOAP_OK && ind.xml && ind.copiedLookUpsPastWork && n.error == SOAP_EOM)
+        return allow(true, CopiedLookUps);
     if (ind.package)
         return allow(n.error == SOAP_MIME_ERROR, Attachments);
     if ((ind.xml && (ind.namespaces > NamespaceCap || ind.mostAttributes > AttributeCap))
@@ -121,7 +124,7 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
                      Missed);
     if (b.error == SOAP_HREF && ind.xml && ind.everyReferenceHasId)
         return allow(n.error == SOAP_OK, OtherType);
-    if (!ind.xml && ind.namedReferences > 0 && b.error == SOAP_OK && n.error == SOAP_EOM)
+    if (!ind.xml && ind.namedReferences > 0 && (b.error == SOAP_OK || !b.serverFault) && n.error == SOAP_EOM)
         return allow(true, NamedReferences);
     if (!ind.xml && notXmlError(b.error) && !b.serverFault)
         return allow(notXmlError(n.error) && !n.serverFault, NotXml);

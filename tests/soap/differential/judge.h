@@ -97,8 +97,14 @@ enum Excuse {
     // reader), which the runtime alone reads, looking each up in its table:
     // the form prices each such reference it hands the runtime (copies
     // included) at that look-up and may refuse the reply as too much
-    // (SOAP_EOM).
+    // (SOAP_EOM), where the runtime alone reads it or refuses it itself.
     NamedReferences,
+    // The runtime alone reads a reply whose references copy values holding
+    // more attributes (counted by Qt's reader, each followed wherever it
+    // stands) than a quarter of the work the reply may buy pays the
+    // runtime's look-ups of: the form prices each attribute of each copy
+    // and refuses it as too much (SOAP_EOM).
+    CopiedLookUps,
     // The runtime alone copies an id onto itself (strncpy in soap_id_enter,
     // with an id given twice or past the length it keeps), which
     // AddressSanitizer stops: nothing to compare with in that build (the

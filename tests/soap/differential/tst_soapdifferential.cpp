@@ -190,10 +190,20 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     manyWords.mostWords = 1025;
     row("not XML, more words in a tag than the attributes' cap", read(SOAP_EOM), read(0), manyWords, true, PastCaps);
     row("not XML, more words in a tag, the form fails otherwise", read(SOAP_EOF), read(0), manyWords, false);
+    Independent copiedAttributes = xml;
+    copiedAttributes.copiedLookUpsPastWork = true;
+    row("attributes of copies past the work, refused by the form alone", read(SOAP_EOM), read(0), copiedAttributes, true,
+        CopiedLookUps);
+    row("attributes of copies past the work, the form reads them otherwise", read(0, "<r>2</r>"), read(0),
+        copiedAttributes, false, Same);
+    row("attributes of copies within the work, refused by the form alone", read(SOAP_EOM), read(0), xml, false, Same);
     Independent namedNotXml;
     namedNotXml.namedReferences = 1;
     row("names no DTD defines, refused as too much by the form alone", read(SOAP_EOM), read(0), namedNotXml, true,
         NamedReferences);
+    row("names no DTD defines, refused by both", read(SOAP_EOM), read(SOAP_OCCURS), namedNotXml, true, NamedReferences);
+    row("names no DTD defines, a server's fault refused as too much", read(SOAP_EOM), fault(read(SOAP_FAULT)), namedNotXml,
+        false, Same);
     row("names no DTD defines, the form reads them otherwise", read(0, "<r>2</r>"), read(0), namedNotXml, false, Same);
     row("no names, refused as too much by the form alone", read(SOAP_EOM), read(0), notXml, false, Same);
     row("names no DTD defines in XML", read(SOAP_EOM), read(0), [&] { Independent i = xml; i.namedReferences = 1; return i; }(),
@@ -334,7 +344,7 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
             readings.push_back(r);
         }
     }
-    std::vector<Independent> verdicts(15);
+    std::vector<Independent> verdicts(16);
     for (std::size_t i = 1; i < verdicts.size(); ++i)
         verdicts[i].xml = true;
     verdicts[2].ids = 1;
@@ -357,6 +367,7 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
     verdicts[13].xml = false;
     verdicts[14].xml = false;
     verdicts[14].namedReferences = 1;
+    verdicts[15].copiedLookUpsPastWork = true;
 
     const auto named = [&](Excuse e, const Outcome &n, const Outcome &b, const Independent &ind,
                            const Reading &shortReferences) {
@@ -396,8 +407,10 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
             return ind.xml && ind.otherNames > OtherNameCap && n.error == b.error && n.record == b.record;
         case Prefixes:
             return ind.xml && ind.namespaceUnderPrefixes && n.error == b.error && n.record == b.record;
+        case CopiedLookUps:
+            return ind.xml && ind.copiedLookUpsPastWork && b.error == SOAP_OK && n.error == SOAP_EOM;
         case NamedReferences:
-            return !ind.xml && ind.namedReferences > 0 && b.error == SOAP_OK && n.error == SOAP_EOM;
+            return !ind.xml && ind.namedReferences > 0 && (b.error == SOAP_OK || !b.serverFault) && n.error == SOAP_EOM;
         default: // by the readings' status, not their results
             return false;
         }
