@@ -733,6 +733,24 @@ double cpuSeconds()
 }
 
 // The one function bench/replies-vs-runtime.sh counts.
+// A context of the library's code sets, as its calls make one.
+struct LibraryContext
+{
+    struct soap soap;
+    LibraryContext()
+    {
+        soap_init(&soap);
+        soap_set_mode(&soap, SOAP_C_UTFSTRING);
+        SoapReplyBounds::setTimeouts(&soap, 600, 600, 600);
+    }
+    ~LibraryContext()
+    {
+        soap_destroy(&soap);
+        soap_end(&soap);
+        soap_done(&soap);
+    }
+};
+
 extern "C" __attribute__((noinline)) Outcome measuredCall(Reader reader)
 {
     Outcome out{};
@@ -758,32 +776,20 @@ extern "C" __attribute__((noinline)) Outcome measuredCall(Reader reader)
         break;
     }
     case Reader::LibraryLogin: {
-        struct soap soap;
-        soap_init(&soap);
-        soap_set_mode(&soap, SOAP_C_UTFSTRING);
-        SoapReplyBounds::setTimeouts(&soap, 600, 600, 600);
+        LibraryContext c;
         login::tavro__userLogin request;
         login::tavro__userLoginResponse response;
-        out.error = login::soap_call___tavro__userLogin(&soap, "http://127.0.0.1/s", nullptr, &request, &response);
+        out.error = login::soap_call___tavro__userLogin(&c.soap, "http://127.0.0.1/s", nullptr, &request, &response);
         out.read = response.return_ && response.return_->token ? long(std::strlen(response.return_->token)) : 0;
-        soap_destroy(&soap);
-        soap_end(&soap);
-        soap_done(&soap);
         break;
     }
     case Reader::LibraryProducts: {
-        struct soap soap;
-        soap_init(&soap);
-        soap_set_mode(&soap, SOAP_C_UTFSTRING);
-        SoapReplyBounds::setTimeouts(&soap, 600, 600, 600);
+        LibraryContext c;
         product::tavro__getRegisteredProductsForJox request;
         product::tavro__getRegisteredProductsForJoxResponse response;
-        out.error = product::soap_call___tavro__getRegisteredProductsForJox(&soap, "http://127.0.0.1/s", nullptr,
+        out.error = product::soap_call___tavro__getRegisteredProductsForJox(&c.soap, "http://127.0.0.1/s", nullptr,
                                                                            &request, &response);
         out.read = response.return_ ? response.return_->__sizeproductDTOs : 0;
-        soap_destroy(&soap);
-        soap_end(&soap);
-        soap_done(&soap);
         break;
     }
     }
