@@ -1049,28 +1049,34 @@ void TestReplyForm::cursorCharges()
 void TestReplyForm::attributesOfCopies_data()
 {
     QTest::addColumn<int>("elements");
+    QTest::addColumn<int>("attributes");
     QTest::addColumn<int>("references");
+    QTest::addColumn<int>("pad"); // bytes of text besides
     QTest::addColumn<int>("error");
 
-    QTest::newRow("100 KB, a few copies: read") << 1000 << 3 << 0;
-    QTest::newRow("100 KB, a dozen copies") << 1000 << 12 << int(SOAP_EOM);
-    QTest::newRow("1 MB") << 10000 << 4 << int(SOAP_EOM);
-    QTest::newRow("8 MB") << 70000 << 2 << int(SOAP_EOM);
+    QTest::newRow("100 KB, a few copies: read") << 1000 << 16 << 3 << 0 << 0;
+    QTest::newRow("100 KB, a dozen copies") << 1000 << 16 << 12 << 0 << int(SOAP_EOM);
+    QTest::newRow("1 MB") << 10000 << 16 << 2 << 0 << int(SOAP_EOM);
+    // Half the reply a value of elements of 64 attributes, copied eight
+    // times; the rest a text.
+    QTest::newRow("8 MB") << 9000 << 64 << 8 << 3900000 << int(SOAP_EOM);
 }
 
 void TestReplyForm::attributesOfCopies()
 {
     QFETCH(int, elements);
+    QFETCH(int, attributes);
     QFETCH(int, references);
+    QFETCH(int, pad);
     QFETCH(int, error);
 
-    const int attributes = 16;
     QByteArray element = "<z";
     for (int a = 0; a < attributes; ++a)
         element += " a" + QByteArray::number(a) + "=\"\"";
     element += "/>";
-    const QByteArray reply = envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(references) + "</r><m id=\"v\">"
-                                      + element.repeated(elements) + "</m>");
+    const QByteArray reply = envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(references) + "<p>"
+                                      + QByteArray(pad, 'x') + "</p></r><m id=\"v\">" + element.repeated(elements)
+                                      + "</m>");
     const Form f = normalize(reply, 8 * std::size_t(reply.size()) + (1 << 20), workBound(reply));
     const QString figures = QString("work %1, reply %2").arg(f.work).arg(reply.size());
     QCOMPARE(f.error, error);

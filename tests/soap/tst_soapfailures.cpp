@@ -1383,18 +1383,19 @@ void TestSoapFailures::workOfTheForm_data()
     // referred to from each: the runtime looks each attribute of each copy
     // up in its list of attributes, where the runtime alone reads the value
     // once.
-    const auto attributesReferred = [&](int elements, int entries) {
+    const auto attributesReferred = [&](int elements, int entries, int count = 16, int pad = 0) {
         QByteArray attributes;
-        for (int a = 0; a < 16; ++a)
+        for (int a = 0; a < count; ++a)
             attributes += " a" + QByteArray::number(a) + "=\"\"";
-        return products(QByteArray("<productDTOs href=\"#v\"/>").repeated(entries),
+        return products(QByteArray("<productDTOs href=\"#v\"/>").repeated(entries)
+                            + (pad ? "<pad>" + QByteArray(pad, 'x') + "</pad>" : QByteArray()),
                         "<multiRef id=\"v\"><serialNo>98761234</serialNo>" + ("<z" + attributes + "/>").repeated(elements)
                             + "</multiRef>");
     };
     QTest::newRow("a value of attributes referred to, 100 KB, a few copies") << attributesReferred(1000, 3) << 0 << 3;
     QTest::newRow("a value of attributes referred to, 100 KB") << attributesReferred(1000, 12) << int(SOAP_EOM) << 0;
-    QTest::newRow("a value of attributes referred to, 1 MB") << attributesReferred(10000, 4) << int(SOAP_EOM) << 0;
-    QTest::newRow("a value of attributes referred to, 8 MB") << attributesReferred(70000, 2) << int(SOAP_EOM) << 0;
+    QTest::newRow("a value of attributes referred to, 1 MB") << attributesReferred(10000, 2) << int(SOAP_EOM) << 0;
+    QTest::newRow("a value of attributes referred to, 8 MB") << attributesReferred(9000, 8, 64, 3900000) << int(SOAP_EOM) << 0;
     // A serial number whose markup the form writes otherwise, kept as it
     // came, then &; to 8 MB: each a look-up of the runtime's, refused.
     QTest::newRow("a kept serial number of &;, 8 MB")
