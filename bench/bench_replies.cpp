@@ -115,6 +115,17 @@ int room(int megabytes)
 
 QByteArray n(int i) { return QByteArray::number(i); }
 
+// References to count ids, and the values of those ids opened one in another.
+void nestedIds(int count, int bytes, QByteArray &refs, QByteArray &nested)
+{
+    refs.reserve(bytes / 2);
+    nested.reserve(bytes / 2);
+    for (int i = 0; i < count; ++i) {
+        refs += "<b href=\"#n" + n(i) + "\"/>";
+        nested += "<a id=\"n" + n(i) + "\">";
+    }
+}
+
 // ---- Hostile families ------------------------------------------------------
 
 // The records of the shapes below, the i-th of each: a software record with
@@ -433,12 +444,7 @@ std::vector<FormFamily> formFamilies()
          [](int bytes, Reader reader) {
              const int count = bytes / 40;
              QByteArray refs, nested;
-             refs.reserve(bytes / 2);
-             nested.reserve(bytes / 2);
-             for (int i = 0; i < count; ++i) {
-                 refs += "<b href=\"#n" + n(i) + "\"/>";
-                 nested += "<a id=\"n" + n(i) + "\">";
-             }
+             nestedIds(count, bytes, refs, nested);
              nested += QByteArray("</a>").repeated(count);
              return listFor(reader, recordFor(reader, QByteArray(), "<note>" + refs + "</note>"),
                             "<multiRef id=\"v\">" + nested + "</multiRef>");
@@ -475,12 +481,7 @@ std::vector<FormFamily> formFamilies()
          [](int bytes, Reader reader) {
              const int count = bytes * 127 / 8400 / 1000 * 1000;
              QByteArray refs, nested;
-             refs.reserve(bytes / 2);
-             nested.reserve(bytes / 2);
-             for (int i = 0; i < count; ++i) {
-                 refs += "<b href=\"#n" + n(i) + "\"/>";
-                 nested += "<a id=\"n" + n(i) + "\">";
-             }
+             nestedIds(count, bytes, refs, nested);
              const QByteArray shell = listFor(reader, recordFor(reader, QByteArray(), "<note>" + refs + "</note>"),
                                               "<multiRef id=\"v\">" + nested + QByteArray("</a>").repeated(count)
                                                   + "</multiRef>");
