@@ -402,6 +402,25 @@ void TestReplyForm::forms_data()
     QTest::newRow("a prefix declared without a value: its name's last value")
         << envelope("<r><a xmlns:p=\"urn:a\"/><b xmlns:p=\"urn:b\"/><c xmlns:p><p:d/></c></r>")
         << formEnvelope("<r><a/><b/><c><ns1:d/></c></r>", " xmlns:p=\"urn:a\" xmlns:ns1=\"urn:b\"");
+    // Declarations as lists repeat them: the same name with the same value
+    // again, then another value, then the first again; a prefix bound
+    // anew inside an element, and its outer binding back after it, for
+    // names and types alike.
+    QTest::newRow("a name declared again with each of two values, then without one")
+        << envelope("<r><a xmlns:p=\"urn:a\"/><b xmlns:p=\"urn:a\"/><c xmlns:p=\"urn:b\"/>"
+                    "<d xmlns:p=\"urn:a\"/><g xmlns:x=\"urn:c\"/><e xmlns:p><p:f/></e></r>")
+        << formEnvelope("<r><a/><b/><c/><d/><g/><e><p:f/></e></r>",
+                        " xmlns:p=\"urn:a\" xmlns:ns1=\"urn:b\" xmlns:x=\"urn:c\"");
+    QTest::newRow("a prefix bound anew inside, then its outer binding again")
+        << envelope("<r xmlns:p=\"urn:a\"><p:x xsi:type=\"p:T\"/><i xmlns:p=\"urn:b\"><p:y xsi:type=\"p:T\"/>"
+                    "</i><p:z xsi:type=\"p:T\"/><j xmlns:p=\"urn:b\"/><p:w/></r>")
+        << formEnvelope("<r><p:x xsi:type=\"p:T\"/><i><ns1:y xsi:type=\"ns1:T\"/></i><p:z xsi:type=\"p:T\"/><j/><p:w/></r>",
+                        " xmlns:p=\"urn:a\" xmlns:ns1=\"urn:b\"");
+    QTest::newRow("one namespace under a new prefix on each element")
+        << envelope("<r><p1:a xmlns:p1=\"urn:a\" xsi:type=\"p1:T\"/><p2:a xmlns:p2=\"urn:a\" xsi:type=\"p2:T\"/>"
+                    "<p3:a xmlns:p3=\"urn:b\"/><p4:a xmlns:p4=\"urn:a\"/></r>")
+        << formEnvelope("<r><p1:a xsi:type=\"p1:T\"/><p1:a xsi:type=\"p1:T\"/><p3:a/><p1:a/></r>",
+                        " xmlns:p1=\"urn:a\" xmlns:p3=\"urn:b\"");
     // A value's names without a prefix mean what they meant where it was
     // written: copied where they would mean another, it says so.
     QTest::newRow("a value's names without a prefix copied under another default namespace")
@@ -907,20 +926,20 @@ void TestReplyForm::workFigures_data()
     QTest::addColumn<int>("work");
 
     QTest::newRow("a plain response")
-        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4694;
+        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4846;
     QTest::newRow("a value referred to twice")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return href=\"#id0\"/><return href=\"#id0\"/></ns1:r>"
                     "<multiRef id=\"id0\" xsi:type=\"ns2:R\" xmlns:ns2=\"urn:t\"><code>0</code></multiRef>")
-        << 5329;
+        << 5414;
     QTest::newRow("a string's content kept as it came")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
-        << 4855;
+        << 5002;
     // Ten ids: the map of ids grows past its first slots.
     QTest::newRow("ten values, each referred to")
-        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 5529;
+        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 5616;
     QTest::newRow("a default namespace, a type, references in a value")
-        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 4788;
+        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 4904;
 }
 
 void TestReplyForm::workFigures()

@@ -106,21 +106,22 @@ auto Normalizer::lexValue(Attribute &a) -> bool
     const std::size_t valueAt = m_in.at();
     const char quote = a.quote;
     const uint8_t stops = quote == '"' ? EndsDoubleQuoted : EndsSingleQuoted;
-    std::size_t quoteAt = m_in.find(quote, View::npos);
     bool markupInWindows = false;
+    // The value ends at the first quote no reference takes in; without
+    // one before the reply ends, the runtime reads no value.
     for (;;) {
-        if (quoteAt == m_in.size())
-            return false;
         m_in.takeWhile([stops](unsigned char c) { return !(Classes.of[c] & stops); });
-        if (m_in.at() == quoteAt)
+        if (m_in.atEnd())
+            return false;
+        if (m_in.is(quote))
             break;
         if (m_in.is('<')) {
-            // Whether the runtime reads the value to this quote: a '<'
-            // in it opens a comment, section or instruction to the
-            // runtime, which may hold the quote.
+            // Whether the runtime reads the value to a quote: a '<' in it
+            // opens a comment, section or instruction to the runtime,
+            // which may hold the quote.
             m_in.advance(1);
             skipBlanks(m_in);
-            if (m_in.at() >= quoteAt || m_in.is('!') || m_in.is('?') || m_in.is('/'))
+            if (m_in.atEnd() || m_in.is(quote) || m_in.is('!') || m_in.is('?') || m_in.is('/'))
                 return false;
             continue;
         }
@@ -128,9 +129,8 @@ auto Normalizer::lexValue(Attribute &a) -> bool
         if (m_in.atEnd())
             return false;
         markupInWindows = markupInWindows || e.markup;
-        if (m_in.at() > quoteAt)
-            quoteAt = m_in.find(quote, View::npos);
     }
+    const std::size_t quoteAt = m_in.at();
     a.value = m_in.since(valueAt);
     if (markupInWindows) {
         // A '<' within a reference's window: the value looked at again

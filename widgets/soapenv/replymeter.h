@@ -38,13 +38,14 @@ public:
 
     // A charge that would pass the limit stops the form uncounted: the work
     // never passes the limit, however large the charge that meets it. One
-    // add and one comparison on the way: the limit and the clock are looked
-    // at where the work reaches the nearer of the two.
+    // comparison and one subtraction on the way: the limit and the clock
+    // are looked at where the work reaches the nearer of the two.
     __attribute__((always_inline)) void charge(std::size_t n)
     {
-        m_work += n;
-        if (__builtin_expect(m_work >= m_next || m_work < n, 0))
+        if (__builtin_expect(n >= m_left, 0))
             passed(n);
+        else
+            m_left -= n;
     }
 
     // The memory the form holds, against its limit.
@@ -60,7 +61,7 @@ public:
         throw Stopped();
     }
 
-    std::size_t work() const { return m_work; }
+    std::size_t work() const { return m_next - m_left; }
     int error() const { return m_error; }
     // The key the form's maps hash with.
     const SipHash::Key &key() const { return m_key; }
@@ -68,16 +69,20 @@ public:
 private:
     __attribute__((noinline)) void passed(std::size_t n)
     {
-        if (m_work < n || m_work > m_limits.maxWork) {
-            m_work -= n;
+        std::size_t work = m_next - m_left;
+        if (n > m_limits.maxWork - work)
             stop(SOAP_EOM);
-        }
-        if (m_work >= m_nextLook) {
-            m_nextLook = m_work + ClockWork;
+        work += n;
+        // Counted first (modulo: it may lie past m_next for now), so that
+        // the work is what it is when the clock is looked at.
+        m_left = m_next - work;
+        if (work >= m_nextLook) {
+            m_nextLook = work + std::min(ClockWork, SIZE_MAX - work);
             if (m_limits.now() >= m_limits.deadline)
                 stop(SOAP_EOF);
         }
         m_next = nextLook();
+        m_left = m_next - work;
     }
 
     // Where the work next calls for a look: the clock's next look, or just
@@ -89,9 +94,10 @@ private:
 
     const Limits &m_limits;
     const SipHash::Key m_key;
-    std::size_t m_work = 0;
     std::size_t m_nextLook = ClockWork;
+    // The work is m_next - m_left: what is left before the next look.
     std::size_t m_next = nextLook();
+    std::size_t m_left = m_next;
     int m_error = 0;
 };
 

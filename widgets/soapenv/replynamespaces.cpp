@@ -20,13 +20,35 @@ void Normalizer::declareNamespaces(Open &open)
         if (prefix == "xml" || prefix == "xmlns")
             continue;
         uint32_t index;
+        Declared &same = declaredSlot(a.qname);
+        const bool sameName = same.valid && same.qname.size() == a.qname.size()
+            && (charge(a.qname.size()), View(same.qname) == a.qname);
         if (a.hasValue) {
-            index = uriIndex(decodeView(a.value, m_decoded), prefix);
-            const auto last = m_lastDeclared.insert(a.qname, index);
-            if (last.second)
-                m_memory += EntryBytes + a.qname.size();
-            else
-                *last.first = index;
+            // A declaration as the same name last made it (each value of a
+            // list may declare its namespaces again) is compared, not
+            // hashed and looked up again.
+            if (sameName && same.value.size() == a.value.size()
+                && (charge(a.value.size()), View(same.value) == a.value)) {
+                index = same.index;
+            } else {
+                index = declaredUri(a.value, prefix);
+                const auto last = m_lastDeclared.insert(a.qname, index);
+                if (last.second)
+                    m_memory += EntryBytes + a.qname.size();
+                else
+                    *last.first = index;
+                if (a.qname.size() + a.value.size() <= MaxDeclaredBytes) {
+                    charge(a.qname.size() + a.value.size());
+                    same.qname.assign(a.qname.data(), a.qname.size());
+                    same.value.assign(a.value.data(), a.value.size());
+                    same.index = index;
+                    same.valid = true;
+                } else {
+                    same.valid = false;
+                }
+            }
+        } else if (sameName) {
+            index = same.index;
         } else if (const uint32_t *last = m_lastDeclared.find(a.qname)) {
             index = *last;
         } else {
@@ -93,7 +115,7 @@ void Normalizer::bind(View prefix, uint32_t index, Open &open)
         m_defaultBound.push_back(index);
     } else {
         m_bindings.insert(prefix, {}).first->push_back(index);
-        resolvedSlot(prefix).valid = false;
+        remember(prefix, index);
     }
     m_declared.push_back(prefix);
     ++open.declarations;
@@ -107,11 +129,15 @@ void Normalizer::undeclare(uint32_t count)
             m_declared.pop_back();
             continue;
         }
-        resolvedSlot(m_declared.back()).valid = false;
-        m_bindings.update(m_declared.back(), [](std::vector<uint32_t> &bound) {
+        const View prefix = m_declared.back();
+        uint32_t index = UnboundIndex;
+        m_bindings.update(prefix, [&index](std::vector<uint32_t> &bound) {
             bound.pop_back();
+            if (!bound.empty())
+                index = bound.back();
             return bound.empty();
         });
+        remember(prefix, index);
         m_declared.pop_back();
     }
 }
@@ -140,26 +166,66 @@ auto Normalizer::resolvePrefixed(View prefix) -> uint32_t
     // The last few prefixes looked up since the bindings last changed
     // (a type's and a nil's on every element), compared before hashed.
     Resolved &cached = resolvedSlot(prefix);
-    if (cached.valid && cached.prefix.size() == prefix.size()) {
+    if (cached.valid && cached.size == prefix.size()) {
         charge(prefix.size());
-        if (View(cached.prefix) == prefix)
+        if (cached.name() == prefix)
             return cached.index;
     }
     const std::vector<uint32_t> *found = m_bindings.find(prefix);
     const uint32_t index = found ? found->back() : UnboundIndex;
-    if (prefix.size() <= MaxPrefixBytes) {
-        charge(prefix.size());
-        cached.prefix.assign(prefix.data(), prefix.size());
-        cached.index = index;
-        cached.valid = true;
+    remember(prefix, index);
+    return index;
+}
+
+void Normalizer::remember(View prefix, uint32_t index)
+{
+    Resolved &slot = resolvedSlot(prefix);
+    if (prefix.size() > MaxPrefixBytes) {
+        // Where it would be kept, nothing of it stays.
+        slot.valid = false;
+        return;
+    }
+    charge(prefix.size());
+    std::memcpy(slot.prefix, prefix.data(), prefix.size());
+    slot.size = uint8_t(prefix.size());
+    slot.index = index;
+    slot.valid = true;
+}
+
+auto Normalizer::declaredUri(View value, View prefix) -> uint32_t
+{
+    DeclaredUri &same = uriSlot(value);
+    if (same.valid && same.value.size() == value.size()) {
+        charge(value.size());
+        if (View(same.value) == value) {
+            if (same.index != None && m_uris[same.index].prefix.empty() && !prefix.empty())
+                setPrefix(same.index, choosePrefix(prefix));
+            return same.index;
+        }
+    }
+    const uint32_t index = uriIndex(decodeView(value, m_decoded), prefix);
+    if (value.size() <= MaxDeclaredBytes) {
+        charge(value.size());
+        same.value.assign(value.data(), value.size());
+        same.index = index;
+        same.valid = true;
     }
     return index;
 }
 
 auto Normalizer::resolvedSlot(View prefix) -> Resolved &
 {
-    const std::size_t mix = prefix.size() * 31 + uint8_t(prefix.back()) * 7 + uint8_t(prefix.front());
-    return m_resolvedPrefixes[mix % m_resolvedPrefixes.size()];
+    return m_resolvedPrefixes[slotMix(prefix) % m_resolvedPrefixes.size()];
+}
+
+auto Normalizer::declaredSlot(View qname) -> Declared &
+{
+    return m_lastDeclarations[slotMix(qname) % m_lastDeclarations.size()];
+}
+
+auto Normalizer::uriSlot(View value) -> DeclaredUri &
+{
+    return m_declaredUris[slotMix(value) % m_declaredUris.size()];
 }
 
 auto Normalizer::elementName(const Tag &tag) -> Name

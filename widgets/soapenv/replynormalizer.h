@@ -737,6 +737,9 @@ private:
     // prefix given, its prefix in the form if it has none yet.
     uint32_t uriIndex(View uri, View prefix);
 
+    // The same for a declaration's value as the reply has it.
+    uint32_t declaredUri(View value, View prefix);
+
     void setPrefix(uint32_t index, std::string prefix);
 
     void bind(View prefix, uint32_t index, Open &open);
@@ -763,12 +766,47 @@ private:
     // or its end forgets what is kept there.
     struct Resolved
     {
-        std::string prefix;
+        char prefix[MaxPrefixBytes];
+        uint8_t size = 0;
+        bool valid = false;
+        uint32_t index = None;
+        View name() const { return View(prefix, size); }
+    };
+
+    Resolved &resolvedSlot(View prefix);
+
+    // What a prefix now stands for, kept in its slot for the next look.
+    void remember(View prefix, uint32_t index);
+
+    // A declaration's name's last value and what it declared: kept where
+    // both are short.
+    struct Declared
+    {
+        std::string qname;
+        std::string value;
+        uint32_t index = None;
+        bool valid = false;
+    };
+    static constexpr std::size_t MaxDeclaredBytes = 512;
+
+    Declared &declaredSlot(View qname);
+
+    // A declared value's namespace, kept where it is short: lists declare
+    // one namespace again under a new prefix in each value.
+    struct DeclaredUri
+    {
+        std::string value;
         uint32_t index = None;
         bool valid = false;
     };
 
-    Resolved &resolvedSlot(View prefix);
+    DeclaredUri &uriSlot(View value);
+
+    // A few bytes of a name, mixed to pick one of a few slots.
+    static std::size_t slotMix(View name)
+    {
+        return name.empty() ? 0 : name.size() * 31 + uint8_t(name.back()) * 7 + uint8_t(name.front());
+    }
 
     // An element's name as the form writes it. An element the reply names
     // without a prefix in the envelope's namespace (a default namespace) is
@@ -1092,6 +1130,8 @@ private:
     KeyedMap<std::vector<uint32_t>> m_bindings{m_meter}; // by prefix, what it is bound to, the last bound last
     std::vector<uint32_t> m_defaultBound; // the same of the default namespace
     std::array<Resolved, 8> m_resolvedPrefixes;
+    std::array<Declared, 8> m_lastDeclarations;
+    std::array<DeclaredUri, 8> m_declaredUris;
     KeyedMap<uint32_t> m_lastDeclared{m_meter}; // by the declaration's name, its last value
     std::vector<View> m_declared;
 

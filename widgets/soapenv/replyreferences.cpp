@@ -61,10 +61,16 @@ auto Normalizer::sameText(uint32_t slot, uint32_t target) const -> bool
 void Normalizer::resolveReferences()
 {
     m_resolved.assign(m_refs.size(), Resolution());
+    const uint32_t *found = nullptr;
     for (std::size_t i = 0; i < m_refs.size(); ++i) {
         const std::string &ref = m_refs[i];
         charge(1);
-        const uint32_t *found = m_ids.find(ref);
+        // A run of references to one value (a list's members sharing it)
+        // is compared with the one before, not hashed again.
+        const bool again = i && ref.size() == m_refs[i - 1].size()
+            && (charge(ref.size()), ref == m_refs[i - 1]);
+        if (!again)
+            found = m_ids.find(ref);
         Resolution &r = m_resolved[i];
         if (!found)
             continue;

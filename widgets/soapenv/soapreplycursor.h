@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -87,6 +88,9 @@ public:
         end = std::min(end, m_size);
         if (m_at >= end)
             return end;
+        // (No object is larger: said for the compiler's sake.)
+        if (end - m_at > std::size_t(PTRDIFF_MAX))
+            __builtin_unreachable();
         const void *hit = std::memchr(m_data + m_at, c, end - m_at);
         const std::size_t found = hit ? std::size_t(static_cast<const char *>(hit) - m_data) : end;
         charge(found - m_at + (found < end));

@@ -129,6 +129,8 @@ void Normalizer::read()
     m_bindings.clear();
     std::vector<uint32_t>().swap(m_defaultBound);
     m_resolvedPrefixes = {};
+    m_lastDeclarations = {};
+    m_declaredUris = {};
     m_lastDeclared.clear();
     m_declared.clear();
     std::vector<Attribute>().swap(m_attributes);
