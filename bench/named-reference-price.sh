@@ -11,21 +11,13 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/jobs.sh
 BUILD=${1:-build}
-command -v valgrind >/dev/null 2>&1 || {
-    echo "named-reference-price: installing valgrind" >&2
-    scripts/install-deps --quiet valgrind >/dev/null
-}
+. bench/callgrind.sh
 cmake --build "$BUILD" --parallel "$JOBS" --target bench_namedprice >/dev/null
 BENCH="$BUILD/bin/bench_namedprice"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
 COUNT=200000
 
 count() {
-    valgrind --tool=callgrind --callgrind-out-file="$WORK/out" --collect-atstart=no \
-        --toggle-collect=readOnce "$BENCH" "$@" > "$WORK/log" 2>&1 \
-        || { cat "$WORK/log" >&2; exit 1; }
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/log"
+    count_instructions readOnce "$BENCH" "$@"
 }
 
 plain=$(count text x $((6 * COUNT)))

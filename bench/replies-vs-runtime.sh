@@ -9,20 +9,12 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/jobs.sh
 BUILD=${1:-build}
-command -v valgrind >/dev/null 2>&1 || {
-    echo "replies-vs-runtime: installing valgrind" >&2
-    scripts/install-deps --quiet valgrind >/dev/null
-}
+. bench/callgrind.sh
 cmake --build "$BUILD" --parallel "$JOBS" --target bench_replies >/dev/null
 BENCH="$BUILD/bin/bench_replies"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
 
 count() {
-    valgrind --tool=callgrind --callgrind-out-file="$WORK/out" --collect-atstart=no \
-        --toggle-collect=measuredCall "$BENCH" "$@" > "$WORK/log" 2>&1 \
-        || { cat "$WORK/log" >&2; exit 1; }
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/log"
+    count_instructions measuredCall "$BENCH" "$@"
 }
 
 printf '%-24s %15s %15s %7s\n' reply "normal form" "runtime alone" ratio

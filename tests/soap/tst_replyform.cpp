@@ -373,6 +373,12 @@ void TestReplyForm::forms_data()
     QTest::newRow("of names that differ in their prefixes alone, the first")
         << envelope("<r xmlns:a=\"urn:a\" xmlns:b=\"urn:a\" a:x=\"1\" b:x=\"2\" b:y=\"3\"/>")
         << formEnvelope("<r a:x=\"1\" a:y=\"3\"/>", " xmlns:a=\"urn:a\"");
+    QTest::newRow("of many names, two that differ in their prefixes alone, the first")
+        << envelope("<r xmlns:a=\"urn:a\" xmlns:b=\"urn:a\" a:x=\"1\" a:c0=\"\" a:c1=\"\" a:c2=\"\" a:c3=\"\""
+                    " a:c4=\"\" a:c5=\"\" a:c6=\"\" a:c7=\"\" b:x=\"2\" b:y=\"3\"/>")
+        << formEnvelope("<r a:x=\"1\" a:c0=\"\" a:c1=\"\" a:c2=\"\" a:c3=\"\" a:c4=\"\" a:c5=\"\" a:c6=\"\" a:c7=\"\""
+                        " a:y=\"3\"/>",
+                        " xmlns:a=\"urn:a\"");
     QTest::newRow("SOAP 1.2: references by ref and the encoding's id")
         << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"v\"/>"
                       "<b ref=\"#v\"/><v c:id=\"v\">1</v></r></e:Body></e:Envelope>")
@@ -669,6 +675,10 @@ void TestReplyForm::faults_data()
         << "<?xml version=\"1.0\"?>" + envelope("<r/>").replace("<s:Envelope", "<s:Envelope a=\"1\" a=\"2\"");
     QTest::newRow("a name given twice on a tag")
         << envelope("<r><a x=\"1\" x=\"2\"/></r>") << start + "<r><a x=\"1\" x=\"2\"/></r></s:Body></s:Envelope>";
+    const QByteArray many = " c0=\"\" c1=\"\" c2=\"\" c3=\"\" c4=\"\" c5=\"\" c6=\"\" c7=\"\"";
+    QTest::newRow("a name given twice among many on a tag")
+        << envelope("<r><a x=\"1\"" + many + " x=\"2\"/></r>")
+        << start + "<r><a x=\"1\"" + many + " x=\"2\"/></r></s:Body></s:Envelope>";
     // The runtime reads seven bytes after a '&' for a reference, markup
     // among them.
     QTest::newRow("a reference that runs into the next tag")

@@ -96,7 +96,15 @@ auto Normalizer::lexStartTag(Tag &tag) -> Stop
         m_attributes.push_back(a);
     }
     // The runtime refuses a name given twice on a tag.
-    if (repeated([](const Attribute &a) { return a.qname; }))
+    bool twice = false;
+    repeats([](const Attribute &) { return true; },
+            [](const Attribute &a, const Attribute &b, std::size_t &cost) {
+                cost = std::min(a.qname.size(), b.qname.size()) + 1;
+                return a.qname == b.qname;
+            },
+            [](const Attribute &a) { return a.qname; },
+            [&twice](Attribute &) { return twice = true, false; });
+    if (twice)
         return Stop::Fault;
     return Stop::Done;
 }

@@ -312,31 +312,14 @@ auto Normalizer::attributeRoles(uint32_t depth) -> const Meaning &
     }
     // Names that differ in their prefixes alone, the runtime takes both;
     // the form, writing one prefix for a namespace, keeps the first.
-    std::size_t named = 0;
-    for (const Attribute &a : m_attributes)
-        named += written(a.role) && a.name.uri != None;
-    if (named < 2)
-        return m;
-    m_seenNames.clear();
-    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
-        Attribute &a = m_attributes[i];
-        if (!written(a.role) || a.name.uri == None)
-            continue;
-        if (named <= 8) {
-            for (std::size_t j = 0; j < i; ++j) {
-                const Attribute &b = m_attributes[j];
-                charge(std::min(a.local.size(), b.local.size()) + 1);
-                if (written(b.role) && b.name.uri == a.name.uri && b.local == a.local) {
-                    a.role = Role::Dropped;
-                    break;
-                }
-            }
-            continue;
-        }
-        const std::string key = nameKey(a.name.uri, a.local);
-        if (!m_seenNames.insert(key, 0).second)
-            a.role = Role::Dropped;
-    }
+    std::string key;
+    repeats([](const Attribute &a) { return written(a.role) && a.name.uri != None; },
+            [](const Attribute &a, const Attribute &b, std::size_t &cost) {
+                cost = std::min(a.local.size(), b.local.size()) + 1;
+                return b.name.uri == a.name.uri && b.local == a.local;
+            },
+            [this, &key](const Attribute &a) -> View { return View(key = nameKey(a.name.uri, a.local)); },
+            [](Attribute &a) { return a.role = Role::Dropped, true; });
     return m;
 }
 

@@ -606,38 +606,44 @@ private:
     // Splits a name at its first colon, as the runtime does.
     static void split(View qname, View &prefix, View &local, bool &prefixed);
 
-    // Whether two attributes of the tag share key(a) (attributes whose key
-    // is empty are not compared): a few compared pair by pair, more through
-    // a map.
-    template <typename Key>
-    bool repeated(Key key)
+    // The tag's attributes that select(a) takes, each told to onRepeat(a)
+    // where one before it is the same (same(a, b): equal, and what comparing
+    // them cost); onRepeat says whether to go on. A few are compared pair by
+    // pair, more found through a map by key(a).
+    template <typename Select, typename Same, typename Key, typename OnRepeat>
+    void repeats(Select select, Same same, Key key, OnRepeat onRepeat)
     {
-        const std::size_t n = m_attributes.size();
+        std::size_t n = 0;
+        for (const Attribute &a : m_attributes)
+            n += select(a);
         if (n < 2)
-            return false;
+            return;
         if (n <= 8) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const View a = key(m_attributes[i]);
-                if (a.empty())
+            for (std::size_t i = 1; i < m_attributes.size(); ++i) {
+                Attribute &a = m_attributes[i];
+                if (!select(a))
                     continue;
-                for (std::size_t j = i + 1; j < n; ++j) {
-                    const View b = key(m_attributes[j]);
-                    charge(std::min(a.size(), b.size()) + 1);
-                    if (a == b)
-                        return true;
+                for (std::size_t j = 0; j < i; ++j) {
+                    const Attribute &b = m_attributes[j];
+                    if (!select(b))
+                        continue;
+                    std::size_t cost = 0;
+                    const bool equal = same(a, b, cost);
+                    charge(cost);
+                    if (equal) {
+                        if (!onRepeat(a))
+                            return;
+                        break;
+                    }
                 }
             }
-            return false;
+            return;
         }
         m_seen.clear();
-        for (const Attribute &a : m_attributes) {
-            const View k = key(a);
-            if (k.empty())
-                continue;
-            if (!m_seen.insert(k, 0).second)
-                return true;
+        for (Attribute &a : m_attributes) {
+            if (select(a) && !m_seen.insert(key(a), 0).second && !onRepeat(a))
+                return;
         }
-        return false;
     }
 
     // ---- Reading ----------------------------------------------------------
@@ -1107,7 +1113,6 @@ private:
     ChunkedStack<Open> m_stack;
     std::vector<Attribute> m_attributes;
     KeyedMap<char> m_seen{m_meter};
-    KeyedMap<char> m_seenNames{m_meter};
     KeyedMap<char> m_otherNames{m_meter};
 
     std::vector<Uri> m_uris;
