@@ -50,7 +50,9 @@ inline bool localReference(std::string_view value)
 // in names, comments, CDATA sections, instructions or declarations), each
 // '&' with the bytes after it up to a ';' or seven of them, but a character
 // reference and XML's five.
-inline std::size_t lookUps(const char *data, std::size_t size)
+// attributes, where given, counts the attributes the form writes (not its
+// declarations nor its marks).
+inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attributes = nullptr)
 {
     const std::string_view form(data, size);
     std::size_t count = 0;
@@ -110,8 +112,13 @@ inline std::size_t lookUps(const char *data, std::size_t size)
                 ++p;
             if (p >= size || form[p] == '>' || form[p] == '/')
                 break;
+            const std::size_t nameAt = p;
             while (p < size && form[p] != '=' && !blank(form[p]) && form[p] != '>' && form[p] != '/')
                 ++p;
+            const std::string_view name = form.substr(nameAt, p - nameAt);
+            if (attributes && name != "xmlns" && name.substr(0, 6) != "xmlns:" && name != SoapReplyForm::MarkReference
+                && name != SoapReplyForm::MarkId)
+                ++*attributes;
             while (p < size && blank(form[p]))
                 ++p;
             if (p >= size || form[p] != '=')
@@ -138,13 +145,32 @@ inline std::size_t lookUps(const char *data, std::size_t size)
     return count;
 }
 
+// The most attributes a reply can hold, counted loosely so as never to be
+// short: each has an '=', or without a value a blank or a quote before it.
+inline std::size_t attributeRoom(std::string_view reply)
+{
+    std::size_t room = 0;
+    bool blanks = false;
+    for (const char c : reply) {
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        room += c == '=' || c == '"' || c == '\'' || (blank && !blanks);
+        blanks = blank;
+    }
+    return room;
+}
+
 // What the runtime may spend reading a form, in the form's units of work:
 // its bytes, and NamePrice for each named reference in it and in the
 // contents kept as they came (read in place of those of the form by a call
-// that takes them as texts; the outermost of them, which hold the others).
-inline std::size_t readingPrice(const SoapReplyForm::Form &form)
+// that takes them as texts; the outermost of them, which hold the others),
+// and for each attribute of a copied value (looked up in the runtime's list
+// of attributes): those the form writes past all the reply could hold.
+inline std::size_t readingPrice(const SoapReplyForm::Form &form, std::string_view reply)
 {
-    std::size_t names = lookUps(form.text.data(), form.text.size());
+    std::size_t attributes = 0;
+    std::size_t names = lookUps(form.text.data(), form.text.size(), &attributes);
+    const std::size_t room = attributeRoom(reply);
+    names += attributes > room ? attributes - room : 0;
     std::vector<SoapReplyForm::Span> spans(form.contents);
     std::sort(spans.begin(), spans.end(), [](const SoapReplyForm::Span &a, const SoapReplyForm::Span &b) {
         return a.at < b.at || (a.at == b.at && a.length > b.length);

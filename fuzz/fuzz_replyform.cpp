@@ -6,7 +6,8 @@
 // (WorkFactor times it, and WorkBase), not by the machine's load nor by the
 // form it writes, and is never less than the runtime's price of reading that
 // form (its bytes, and NamePrice for each named reference in it and in the
-// contents it kept, as FormCheck counts them); each content it kept lies
+// contents it kept, and for each attribute of a copy, as FormCheck counts
+// them); each content it kept lies
 // between the start and end tags of its element in the form; and the form
 // of a form is itself (of a marked form, once its marks are left out). The
 // bound is also the work's limit: a path that is not linear stops there.
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(form.text.size() <= limit);
     const size_t bound = SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase;
-    const size_t read = FormCheck::readingPrice(form);
+    const size_t read = FormCheck::readingPrice(form, std::string_view(text, size));
     if (form.work > bound || form.work < read)
         std::fprintf(stderr, "work %zu on a reply of %zu and a form of %zu, which the runtime reads for %zu\n", form.work,
                      size, form.text.size(), read);

@@ -448,7 +448,7 @@ void TestReplyForm::forms()
     QCOMPARE(f.marked, form.contains("rx-reply-"));
     const QString fault = shapeFault(text(f), int(f.text.size()));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY(f.work >= FormCheck::readingPrice(f));
+    QVERIFY(f.work >= FormCheck::readingPrice(f, std::string_view(reply.constData(), std::size_t(reply.size()))));
     QVERIFY(f.work <= workBound(reply));
 }
 
@@ -917,11 +917,11 @@ void TestReplyForm::work()
                                 .arg(f.work)
                                 .arg(reply.size())
                                 .arg(f.text.size())
-                                .arg(FormCheck::readingPrice(f));
+                                .arg(FormCheck::readingPrice(f, std::string_view(reply.constData(), std::size_t(reply.size()))));
     // Counted from both sides: every byte written is charged, and every
     // named reference at the runtime's price, and no more than the bound is;
     // a reply refused makes nothing.
-    QVERIFY2(f.work >= FormCheck::readingPrice(f), qPrintable(figures));
+    QVERIFY2(f.work >= FormCheck::readingPrice(f, std::string_view(reply.constData(), std::size_t(reply.size()))), qPrintable(figures));
     QVERIFY2(f.work <= workBound(reply), qPrintable(figures));
     QVERIFY2(f.error == error, qPrintable(QString("error %1, ").arg(f.error) + figures));
 }
