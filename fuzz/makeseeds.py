@@ -78,6 +78,11 @@ vendor_ok = uc_reply(b'getVender', result(b'VenderDTOResult',
     b'<address>12 Keyuan Road</address><city>Shenzhen</city><createDate>2020-03-01T00:00:00Z</createDate>'
     b'<validFlag>1</validFlag><venderId>12</venderId><venderName>Demo Dealer</venderName></VenderDTO>'))
 put('fuzz_userproducts', 'listed', products(dto(b'986590000101') + dto(b'986590000102')))
+# A member under a prefix bound to no namespace, its local part holding a
+# colon: read as the runtime alone reads it.
+put('fuzz_userproducts', 'prefix-of-no-namespace', products(
+    dto(b'986590000101') + b'<productDTOs xmlns:s=""><pdtState>1</pdtState>'
+    b'<s:a:serialNo>986590000103</s:a:serialNo><venderName>Demo Dealer</venderName></productDTOs>'))
 put('fuzz_userproducts', 'bind-first', products(dto(b'986590000101')) + b'#NEXT#' + vendor_ok)
 put('fuzz_userproducts', 'nil-and-split', products(b'<productDTOs xsi:nil="true"/><message>x</message>'
                                                    + dto(b'') + b'<other><a/></other>' + dto(b'986590000901'))

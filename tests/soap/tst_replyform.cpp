@@ -575,6 +575,11 @@ void TestReplyForm::readOn_data()
 
     QTest::newRow("a prefix no declaration binds, of an element and an attribute")
         << envelope("<r><q:a q:x=\"1\">1</q:a></r>") << formEnvelope("<r><-:a -:x=\"1\">1</-:a></r>");
+    // A prefix bound to no namespace, before a colon or nothing: names the
+    // runtime matches with nothing stay such names, under the unbound prefix.
+    QTest::newRow("a prefix bound to no namespace, then a colon or nothing")
+        << envelope("<r xmlns:s=\"\"><s:a:c/><b s:/><s:/><s:d>1</s:d></r>")
+        << formEnvelope("<r><-:a:c/><b -:/><-:/><d>1</d></r>");
     QTest::newRow("names as the runtime reads them")
         << envelope("<r><a:b:c/><:d/><e:/><xmlns:f/><1g/><-h/><i\"j/><k<l/></r>")
         << formEnvelope("<r><-:b:c/><-:d/><-:/><-:f/><1g/><-h/><i\"j/><k<l/></r>");

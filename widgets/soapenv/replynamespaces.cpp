@@ -235,7 +235,7 @@ auto Normalizer::elementName(const Tag &tag) -> Name
     // No name is no name in the form either, under any default.
     if (tag.qname.empty())
         return n;
-    n.uri = resolve(tag.prefix, tag.prefixed, true);
+    n.uri = nameUri(tag.prefix, tag.prefixed, true, tag.local);
     if (!tag.prefixed && n.uri != None) {
         const Uri &u = m_uris[n.uri];
         if (m_formDefault == None && u.envelope)
@@ -304,7 +304,7 @@ auto Normalizer::attributeRoles(uint32_t depth) -> const Meaning &
     for (Attribute &a : m_attributes) {
         if (a.role == Role::Declaration)
             continue;
-        a.name.uri = resolve(a.prefix, a.prefixed, false);
+        a.name.uri = nameUri(a.prefix, a.prefixed, false, a.local);
         a.name.local = a.local;
         a.role = role(a, depth, m);
         if (a.role == Role::Other && !otherName(a.name))

@@ -768,6 +768,21 @@ private:
 
     uint32_t resolvePrefixed(View prefix);
 
+    // The namespace of a name as the form writes it. A prefix bound to no
+    // namespace (xmlns:p="") leaves an empty local part, or one holding a
+    // colon, that no namespace could hold: written without its prefix it
+    // would be no name, or one of another prefix that the runtime may
+    // match. Written with the unbound prefix, it stays a name the runtime
+    // matches with nothing, as it matched the reply's.
+    uint32_t nameUri(View prefix, bool prefixed, bool element, View local)
+    {
+        const uint32_t uri = resolve(prefix, prefixed, element);
+        if (!prefixed || uri != None)
+            return uri;
+        charge(local.size());
+        return local.empty() || local.find(':') != View::npos ? UnboundIndex : uri;
+    }
+
     // Where a prefix's last resolution is kept: a binding of the prefix
     // or its end forgets what is kept there.
     struct Resolved
