@@ -229,16 +229,20 @@ Independent readIndependently(const Http &http, qint64 budget)
     return ind;
 }
 
-// A literal with each prefix of its names replaced by the namespace the
-// reply declares for it.
+// A literal without its namespace declarations, each prefix of its names
+// replaced by the namespace the reply declares for it (one it declares for
+// none stays itself, marked).
 QByteArray namespacesOf(const QByteArray &literal, const Independent &ind)
 {
+    static const QRegularExpression declaration(
+        QStringLiteral("\\sxmlns(?::[^\\s=]+)?\\s*=\\s*(?:\"[^\"]*\"|'[^']*')"));
     static const QRegularExpression prefixed(QStringLiteral("(</?|\\s)([A-Za-z_][-.\\w]*):"));
-    QString out = QString::fromUtf8(literal);
+    QString out = QString::fromUtf8(literal).remove(declaration);
     QRegularExpressionMatch m;
     int from = 0;
     while ((m = prefixed.match(out, from)).hasMatch()) {
-        const QString uri = QLatin1Char('{') + ind.prefixes.value(m.captured(2), QStringLiteral("?")) + QLatin1Char('}');
+        const QString uri = QLatin1Char('{')
+                            + ind.prefixes.value(m.captured(2), QLatin1Char('?') + m.captured(2)) + QLatin1Char('}');
         out.replace(m.capturedStart(2), m.capturedLength(2) + 1, uri);
         from = m.capturedStart(2) + uri.size();
     }

@@ -24,7 +24,7 @@ const char *const ExcuseNames[Excuses] = {
     "references that, followed everywhere, loop or pass half the budget, by Qt's reader",
     "a literal or detail with the form's marks where the reply had ids or references",
     "a literal's attributes past the form's 64 names, by Qt's reader",
-    "a literal's prefix of a namespace declared under several, by Qt's reader",
+    "a literal's prefixes and declarations of namespaces, the same names by Qt's reader",
     "named references no DTD defines, priced at the runtime's look-up, refused as too much",
     "attributes of copied values past the work the reply may buy, by Qt's reader, refused as too much",
     "the runtime alone's copy of an id onto itself, stopped by AddressSanitizer",
@@ -142,7 +142,7 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
     if (n.error == b.error && n.record == b.record && n.literal != b.literal && ind.xml) {
         if (ind.otherNames > OtherNameCap)
             return allow(true, OtherNames);
-        if (ind.namespaceUnderPrefixes && ind.prefixesUnique)
+        if (ind.prefixesUnique)
             return allow(namespacesOf(n.literal, ind) == namespacesOf(b.literal, ind), Prefixes);
     }
     return allow(false, Same);

@@ -90,8 +90,10 @@ enum Excuse {
     // than the form keeps (64): the form leaves the others out.
     OtherNames,
     // Only the literal differs, by the prefix of a namespace the reply
-    // declares under several (the form declares each namespace once, under
-    // one prefix): the same names by their namespaces.
+    // declares under several, or by the declarations on its elements (the
+    // form declares each namespace once, on its root, under one prefix):
+    // the same names by their namespaces, each prefix of the reply bound to
+    // one namespace.
     Prefixes,
     // The reply holds named references no DTD defines (so not XML to Qt's
     // reader), which the runtime alone reads, looking each up in its table:

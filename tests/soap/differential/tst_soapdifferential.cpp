@@ -282,6 +282,18 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
         true, Prefixes);
     row("a literal's prefix of another namespace", literal(read(0), "<q:x/>"), literal(read(0), "<p1:x/>"), prefixes,
         false);
+    Independent declared = xml;
+    declared.prefixes = {{"r", "urn:q"}};
+    row("a literal's own declaration, left out", literal(read(0), "<x><r:y/></x>"),
+        literal(read(0), "<x xmlns:r=\"urn:q\"><r:y/></x>"), declared, true, Prefixes);
+    row("a literal's declaration left out, its names another", literal(read(0), "<x><r:z/></x>"),
+        literal(read(0), "<x xmlns:r=\"urn:q\"><r:y/></x>"), declared, false);
+    row("literals of prefixes the reply binds to nothing", literal(read(0), "<p0:x/>"), literal(read(0), "<p1:x/>"),
+        xml, false);
+    Independent rebound = declared;
+    rebound.prefixesUnique = false;
+    row("a literal's declaration left out, its prefix bound to two", literal(read(0), "<x><r:y/></x>"),
+        literal(read(0), "<x xmlns:r=\"urn:q\"><r:y/></x>"), rebound, false);
     row("the runtime alone out of time", read(0), at(read(0), Reading::OutOfTime), xml, true, RuntimeOutOfTime);
     row("the runtime alone dies", read(0), at(read(0), Reading::Died), xml, false);
     const auto report = [](Reading r, const QByteArray &text) {
@@ -329,10 +341,11 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
     // a literal: with a reference or the form's mark in its place, or under
     // one prefix or another of a namespace (the server's fault for a fault's
     // code).
-    const QByteArray literals[] = {"<x rx-reply-ref=\"missing\"/>", "<x href=\"#a\"/>", "<p0:x/>", "<p1:x/>"};
+    const QByteArray literals[] = {"<x rx-reply-ref=\"missing\"/>", "<x href=\"#a\"/>", "<p0:x/>", "<p1:x/>",
+                                   "<x xmlns:p0=\"urn:x\"><p0:y/></x>"};
     std::vector<Reading> readings;
     for (const int code : codes) {
-        for (int variant = 0; variant < 7; ++variant) {
+        for (int variant = 0; variant < 8; ++variant) {
             Reading r;
             r.outcome.error = code;
             r.outcome.record = (code == SOAP_OK ? "<r>" : "fault ") + QByteArray::number(variant == 1);
@@ -406,7 +419,7 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
         case OtherNames:
             return ind.xml && ind.otherNames > OtherNameCap && n.error == b.error && n.record == b.record;
         case Prefixes:
-            return ind.xml && ind.namespaceUnderPrefixes && n.error == b.error && n.record == b.record;
+            return ind.xml && ind.prefixesUnique && n.error == b.error && n.record == b.record;
         case CopiedLookUps:
             return ind.xml && ind.copiedLookUpsPastWork && b.error == SOAP_OK && n.error == SOAP_EOM;
         case NamedReferences:
