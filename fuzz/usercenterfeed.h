@@ -50,9 +50,9 @@ inline size_t fakeRecv(struct soap*, char* buffer, size_t length)
     return n;
 }
 
-// What the runtime of the last call was handed in place of its reply, as it
-// read it: checked by FormCheck before the next call and at the end of
-// each input.
+// What the runtime of the last call was handed in place of its reply, in
+// the form's own places: checked by FormCheck before the next call and at
+// the end of each input.
 struct Handed
 {
     QByteArray form;
@@ -60,10 +60,20 @@ struct Handed
 };
 thread_local Handed handed;
 
+// Each slice the runtime receives is the form's own bytes from where the
+// last one ended, but past a content kept as it came that a reader takes as
+// a text: the runtime passes over it, and what lay beyond its buffer is
+// never handed. Those bytes are taken from the form, so that the check
+// reads one document, whose tail begins where the form's does, not two
+// slices run together with the tail's start counted too far on.
 inline int captureForm(struct soap* soap, const char* data, size_t n)
 {
     const SoapReplyBounds::Detail::State* s = SoapReplyBounds::Detail::state(soap);
     if (s && s->handing) {
+        const size_t had = size_t(handed.form.size());
+        FUZZ_CHECK(s->formAt <= s->form.size() && n <= s->formAt && s->formAt - n >= had);
+        FUZZ_CHECK(std::memcmp(data, s->form.data() + (s->formAt - n), n) == 0);
+        handed.form.append(s->form.data() + had, int(s->formAt - n - had));
         handed.form.append(data, int(n));
         handed.normalized = int(s->form.size() - s->formTail);
     }
