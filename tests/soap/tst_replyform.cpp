@@ -738,6 +738,18 @@ void TestReplyForm::largestReferences()
     QCOMPARE(short1.error, int(SOAP_EOM));
     QVERIFY(short1.work <= whole.work - 1); // the charge that would pass the limit is not made
     QCOMPARE(normalize(reply, needed + 4096, whole.work / 2).error, int(SOAP_EOM));
+    // Where it is the runtime's reading of the copies (their named
+    // references priced) that would pass the limit, refused before anything
+    // is copied: its work that of reading the reply, far short of the limit.
+    const QByteArray named = envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(100) + "</r><m id=\"v\">"
+                                      + QByteArray("&q;").repeated(100) + "</m>");
+    const Form priced = normalize(named);
+    QCOMPARE(priced.error, 0);
+    QVERIFY(priced.work >= 100 * 100 * SoapReplyForm::NamePrice);
+    const Form refused = normalize(named, 64 * 1024 * 1024, priced.work - 100 * 100 * SoapReplyForm::NamePrice / 4);
+    QCOMPARE(refused.error, int(SOAP_EOM));
+    QVERIFY2(refused.work < priced.work / 4,
+             qPrintable(QString("refused at %1 of %2").arg(refused.work).arg(priced.work)));
 }
 
 // The maps' hash: SipHash-2-4 as its authors give it (key 00..0f, messages
@@ -955,6 +967,27 @@ void TestReplyForm::workFigures_data()
         << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 5616;
     QTest::newRow("a default namespace, a type, references in a value")
         << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 4904;
+    // Paths the rows above do not take: with them, every charge of the form
+    // is met at least once (a fault's code, a faulty reply's tail, names
+    // compared pairwise, a kept content copied, the price of a copy's
+    // attributes, a missing value's own attributes, SOAP 1.2's whole ids).
+    QTest::newRow("a fault, its code a QName in its text")
+        << envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring>bad</faultstring></s:Fault>") << 4369;
+    QTest::newRow("a reply cut short, a named reference in what is left of it")
+        << envelope("<r><a>1</a><b x=1>&q;</b></r>") << 4012;
+    QTest::newRow("two attributes of one namespace on a tag")
+        << envelope("<r><a xsi:type=\"xsd:int\" xsi:nil=\"false\">1</a></r>") << 4247;
+    QTest::newRow("a kept content within a value referred to")
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4348;
+    QTest::newRow("a value referred to twice, attributes and named references within it")
+        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 4917;
+    QTest::newRow("a reference to nothing, with attributes of its own")
+        << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4323;
+    const QByteArray longId(1100, 'i');
+    QTest::newRow("SOAP 1.2: a value after the response, its id longer than the runtime keeps")
+        << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"" + longId
+                      + "\"/></r><m c:id=\"" + longId + "\">t</m></e:Body></e:Envelope>")
+        << 13536;
 }
 
 void TestReplyForm::workFigures()

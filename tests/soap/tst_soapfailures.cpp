@@ -1435,8 +1435,15 @@ void TestSoapFailures::workOfTheForm()
 void TestSoapFailures::keptTextReadOnce_data()
 {
     QTest::addColumn<bool>("v12");
-    QTest::newRow("SOAP 1.1") << false;
-    QTest::newRow("SOAP 1.2") << true;
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("read");
+
+    const QByteArray text = "x<b id=\"i\"/>" + QByteArray(60000, 'y');
+    QTest::newRow("SOAP 1.1") << false << text << text;
+    QTest::newRow("SOAP 1.2") << true << text << text;
+    // Each a look-up of the runtime's as it reads the kept content.
+    QTest::newRow("SOAP 1.1, named references in it")
+        << false << text + QByteArray("&Eacute;&q;").repeated(10) << text + QByteArray("\xC3\x89\x7F").repeated(10);
 }
 
 // A text whose markup the form writes otherwise is read from the content it
@@ -1445,7 +1452,8 @@ void TestSoapFailures::keptTextReadOnce_data()
 void TestSoapFailures::keptTextReadOnce()
 {
     QFETCH(bool, v12);
-    const QByteArray text = "x<b id=\"i\"/>" + QByteArray(60000, 'y');
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, read);
     const QByteArray content = "<return><code>0</code><token>" + text + "</token></return>";
     const QByteArray reply = v12 ? envelope12(responseElement("userLogin", content))
                                  : replyEnvelope(responseElement("userLogin", content));
@@ -1454,7 +1462,13 @@ void TestSoapFailures::keptTextReadOnce()
     ns1__userLoginResponse response;
     QCOMPARE(playReply(server, context, reply, soap_call___ns1__userLogin, response), 0);
     QVERIFY(response.return_ && response.return_->token);
-    QCOMPARE(QByteArray(response.return_->token), text);
+    QCOMPARE(QByteArray(response.return_->token), read);
+    // The call's work: the form's, and the runtime's reading of the kept
+    // content, each byte twice and each named reference at its price.
+    const std::string_view kept(text.constData(), std::size_t(text.size()));
+    QCOMPARE(SoapReplyBudget::worked(context.soap()),
+             ULONG64(SoapReplyBounds::formWork(context.soap())) + 2 * ULONG64(kept.size())
+                 + SoapReplyForm::NamePrice * SoapReplyForm::namedReferences(kept));
     // The runtime took the reply as it came, then the form in its place:
     // of the form, not the text's 60 000 bytes.
     QVERIFY2(context->count < 2 * ULONG64(reply.size()) - 50000, QByteArray::number(qulonglong(context->count)));
