@@ -1026,7 +1026,7 @@ void TestReplyForm::workFigures()
 // reference costs is counted, and kept to a few units a byte. Each markup
 // byte is charged once where it is looked at (not once for each kind of
 // markup it might open), what a name without a prefix means is known
-// without hashing, a value's bytes are looked at twice, not three times.
+// without hashing, a value's bytes are looked at once, not three times.
 // (The reading before took 11.1, 7.6 and 7.1 units a byte of these.)
 void TestReplyForm::deepShapes_data()
 {

@@ -574,7 +574,8 @@ private:
     // ---- Tokens, as the runtime reads them ---------------------------------
     // All through the cursor: each step starts where the last one ended, and
     // no byte of the reply is looked at again by the lexer but the few of a
-    // reference's window and a value's or text's second search.
+    // reference's window, a value whose references' windows hold markup,
+    // and a text's second search.
 
     // The text from the cursor up to the next tag, comments, instructions,
     // declarations and CDATA sections passed over, the cursor at its '<':
@@ -593,11 +594,11 @@ private:
     // quotes or its end, a name given twice; Refused past MaxAttributes.
     Stop lexStartTag(Tag &tag);
 
-    // A value, the cursor past its opening quote: up to the quote that
-    // closes it, searched for again only past a reference that takes it
-    // into itself, as the runtime's do (the value then ends at the next
-    // quote past it, and is written as it came). The cursor past its quote;
-    // false where the runtime could not be followed.
+    // A value, the cursor past its opening quote: read once, up to the
+    // quote that closes it, a quote a reference takes into itself passed
+    // over as the runtime's references do (the value then ends at the next
+    // quote, and is written as it came). The cursor past its quote; false
+    // where the runtime could not be followed.
     bool lexValue(Attribute &a);
 
     // The bytes split() looks at: up to the first colon.
@@ -995,8 +996,6 @@ private:
             names += c.names;
         }
         void priced(std::size_t n) { names += n; }
-        // What the runtime spends reading it.
-        uint64_t work() const { return bytes + names * NamePrice; }
     };
 
     // The form, each byte charged as it is written, and each named
