@@ -988,6 +988,10 @@ void TestReplyForm::workFigures_data()
         << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"" + longId
                       + "\"/></r><m c:id=\"" + longId + "\">t</m></e:Body></e:Envelope>")
         << 13536;
+    QTest::newRow("a namespace declared again as it was, on each value of a list")
+        << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4816;
+    QTest::newRow("a prefix bound to no namespace, on a name and on an attribute")
+        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4124;
 }
 
 void TestReplyForm::workFigures()
