@@ -122,6 +122,9 @@ void TestReplyMeter::limit_data()
     QTest::newRow("a large charge past it, at once") << QList<int>{1, 100000, 1} << 10 << 1 << 1;
     QTest::newRow("nothing allowed, nothing charged") << QList<int>{0, 0} << 0 << -1 << 0;
     QTest::newRow("nothing allowed") << QList<int>{0, 1} << 0 << 1 << 0;
+    // Charges that pass the clock's looks are counted whole at each look.
+    QTest::newRow("charges past the clock's looks") << QList<int>{70000, 70000, 5} << 1000000 << -1 << 140005;
+    QTest::newRow("a charge to the limit at a look") << QList<int>{65535, 1} << 65536 << -1 << 65536;
 }
 
 // The work stops at the charge that would pass the limit, before it is
