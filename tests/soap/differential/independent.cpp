@@ -229,13 +229,14 @@ Independent readIndependently(const Http &http, qint64 budget)
     return ind;
 }
 
-// A literal without its namespace declarations, each prefix of its names
+// A literal without its declarations of prefixes, each prefix of its names
 // replaced by the namespace the reply declares for it (one it declares for
-// none stays itself, marked).
+// none stays itself, marked). Default declarations stay: what a name
+// without a prefix means is compared as written.
 QByteArray namespacesOf(const QByteArray &literal, const Independent &ind)
 {
     static const QRegularExpression declaration(
-        QStringLiteral("\\sxmlns(?::[^\\s=]+)?\\s*=\\s*(?:\"[^\"]*\"|'[^']*')"));
+        QStringLiteral("\\sxmlns:[^\\s=]+\\s*=\\s*(?:\"[^\"]*\"|'[^']*')"));
     static const QRegularExpression prefixed(QStringLiteral("(</?|\\s)([A-Za-z_][-.\\w]*):"));
     QString out = QString::fromUtf8(literal).remove(declaration);
     QRegularExpressionMatch m;

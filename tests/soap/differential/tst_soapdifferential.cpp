@@ -288,6 +288,8 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
         literal(read(0), "<x xmlns:r=\"urn:q\"><r:y/></x>"), declared, true, Prefixes);
     row("a literal's declaration left out, its names another", literal(read(0), "<x><r:z/></x>"),
         literal(read(0), "<x xmlns:r=\"urn:q\"><r:y/></x>"), declared, false);
+    row("a literal's default declaration left out", literal(read(0), "<x><y/></x>"),
+        literal(read(0), "<x xmlns=\"urn:q\"><y/></x>"), declared, false);
     row("literals of prefixes the reply binds to nothing", literal(read(0), "<p0:x/>"), literal(read(0), "<p1:x/>"),
         xml, false);
     Independent rebound = declared;
