@@ -575,12 +575,11 @@ void TestReplyForm::readOn_data()
 
     QTest::newRow("a prefix no declaration binds, of an element and an attribute")
         << envelope("<r><q:a q:x=\"1\">1</q:a></r>") << formEnvelope("<r><-:a -:x=\"1\">1</-:a></r>");
-    // A prefix bound to no namespace: an element keeps a prefix, the unbound
-    // one (the runtime matches it by its local part alone or not at all),
-    // and so does an attribute whose local part is empty or holds a colon.
+    // A prefix bound to no namespace, before a colon or nothing: names the
+    // runtime matches with nothing stay such names, under the unbound prefix.
     QTest::newRow("a prefix bound to no namespace, then a colon or nothing")
         << envelope("<r xmlns:s=\"\"><s:a:c/><b s:/><s:/><s:d>1</s:d></r>")
-        << formEnvelope("<r><-:a:c/><b -:/><-:/><-:d>1</-:d></r>");
+        << formEnvelope("<r><-:a:c/><b -:/><-:/><d>1</d></r>");
     QTest::newRow("names as the runtime reads them")
         << envelope("<r><a:b:c/><:d/><e:/><xmlns:f/><1g/><-h/><i\"j/><k<l/></r>")
         << formEnvelope("<r><-:b:c/><-:d/><-:/><-:f/><1g/><-h/><i\"j/><k<l/></r>");
@@ -612,7 +611,7 @@ void TestReplyForm::readOn_data()
     QTest::newRow("blanks after '<' and '/'")
         << envelope("<r>< a/ ></r>") << formEnvelope("<r><a/></r>");
     QTest::newRow("an undeclared prefix and an empty namespace")
-        << envelope("<r xmlns:p=\"\" xmlns:xml=\"urn:x\"><p:a/></r>") << formEnvelope("<r><-:a/></r>");
+        << envelope("<r xmlns:p=\"\" xmlns:xml=\"urn:x\"><p:a/></r>") << formEnvelope("<r><a/></r>");
     QTest::newRow("an undeclared prefix on the root's attribute")
         << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\" q:x=\"1\"><s:Body/></s:Envelope>")
         << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\" -:x=\"1\"><s:Body/></s:Envelope>");
@@ -992,7 +991,7 @@ void TestReplyForm::workFigures_data()
     QTest::newRow("a namespace declared again as it was, on each value of a list")
         << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4816;
     QTest::newRow("a prefix bound to no namespace, on a name and on an attribute")
-        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4133;
+        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4124;
 }
 
 void TestReplyForm::workFigures()

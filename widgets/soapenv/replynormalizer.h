@@ -780,11 +780,6 @@ private:
         const uint32_t uri = resolve(prefix, prefixed, element);
         if (!prefixed || uri != None)
             return uri;
-        // An element so named is matched by the runtime under a prefix of
-        // no namespace it knows, never by its local part alone under the
-        // form's default: it keeps a prefix, the unbound one.
-        if (element)
-            return UnboundIndex;
         charge(local.size());
         return local.empty() || local.find(':') != View::npos ? UnboundIndex : uri;
     }
