@@ -97,9 +97,14 @@ auto Normalizer::uriIndex(View uri, View prefix) -> uint32_t
         m_uriIndex.insert(uri, index);
         m_memory += 2 * (EntryBytes + uri.size()) + m_uris.back().asDefault.size();
     }
+    offerPrefix(index, prefix);
+    return index;
+}
+
+void Normalizer::offerPrefix(uint32_t index, View prefix)
+{
     if (m_uris[index].prefix.empty() && !prefix.empty())
         setPrefix(index, choosePrefix(prefix));
-    return index;
 }
 
 void Normalizer::setPrefix(uint32_t index, std::string prefix)
@@ -198,8 +203,8 @@ auto Normalizer::declaredUri(View value, View prefix) -> uint32_t
     if (same.valid && same.value.size() == value.size()) {
         charge(value.size());
         if (View(same.value) == value) {
-            if (same.index != None && m_uris[same.index].prefix.empty() && !prefix.empty())
-                setPrefix(same.index, choosePrefix(prefix));
+            if (same.index != None)
+                offerPrefix(same.index, prefix);
             return same.index;
         }
     }

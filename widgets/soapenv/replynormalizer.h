@@ -749,6 +749,10 @@ private:
 
     void setPrefix(uint32_t index, std::string prefix);
 
+    // A prefix of the reply for a namespace (index not None) that has none
+    // in the form yet.
+    void offerPrefix(uint32_t index, View prefix);
+
     void bind(View prefix, uint32_t index, Open &open);
 
     void undeclare(uint32_t count);
