@@ -575,11 +575,22 @@ void TestReplyForm::readOn_data()
 
     QTest::newRow("a prefix no declaration binds, of an element and an attribute")
         << envelope("<r><q:a q:x=\"1\">1</q:a></r>") << formEnvelope("<r><-:a -:x=\"1\">1</-:a></r>");
-    // A prefix bound to no namespace, before a colon or nothing: names the
-    // runtime matches with nothing stay such names, under the unbound prefix.
+    // A prefix bound to no namespace (xmlns:p=""): the runtime matches names
+    // under it by their local parts alone, never as names of a namespace
+    // (the envelope's Body among them), and takes no id or reference
+    // there. The form has one such prefix of its own, declared last.
     QTest::newRow("a prefix bound to no namespace, then a colon or nothing")
         << envelope("<r xmlns:s=\"\"><s:a:c/><b s:/><s:/><s:d>1</s:d></r>")
-        << formEnvelope("<r><-:a:c/><b -:/><-:/><d>1</d></r>");
+        << formEnvelope("<r><ns1:a:c/><b ns1:/><ns1:/><ns1:d>1</ns1:d></r>", " xmlns:ns1=\"\"");
+    QTest::newRow("a prefix bound to no namespace, needed before a namespace is declared")
+        << envelope("<r xmlns:p=\"\"><p:a/><b xmlns:q=\"urn:q\"><q:c/></b></r>")
+        << formEnvelope("<r><p:a/><b><q:c/></b></r>", " xmlns:q=\"urn:q\" xmlns:p=\"\"");
+    QTest::newRow("a type, an id and a reference under a prefix bound to no namespace")
+        << envelope("<r xmlns:p=\"\"><a xsi:type=\"p:T\" p:id=\"i\">1</a><b p:href=\"#i\"/></r>")
+        << formEnvelope("<r><a xsi:type=\"p:T\" p:id=\"i\">1</a><b p:href=\"#i\"/></r>", " xmlns:p=\"\"");
+    QTest::newRow("the envelope's names under a prefix bound to no namespace")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:s=\"\"><s:Body><r/></s:Body></Envelope>")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:ns1=\"" + Env + "\" xmlns:s=\"\"><s:Body><r/></s:Body></Envelope>");
     QTest::newRow("names as the runtime reads them")
         << envelope("<r><a:b:c/><:d/><e:/><xmlns:f/><1g/><-h/><i\"j/><k<l/></r>")
         << formEnvelope("<r><-:b:c/><-:d/><-:/><-:f/><1g/><-h/><i\"j/><k<l/></r>");
@@ -611,7 +622,7 @@ void TestReplyForm::readOn_data()
     QTest::newRow("blanks after '<' and '/'")
         << envelope("<r>< a/ ></r>") << formEnvelope("<r><a/></r>");
     QTest::newRow("an undeclared prefix and an empty namespace")
-        << envelope("<r xmlns:p=\"\" xmlns:xml=\"urn:x\"><p:a/></r>") << formEnvelope("<r><a/></r>");
+        << envelope("<r xmlns:p=\"\" xmlns:xml=\"urn:x\"><p:a/></r>") << formEnvelope("<r><p:a/></r>", " xmlns:p=\"\"");
     QTest::newRow("an undeclared prefix on the root's attribute")
         << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\" q:x=\"1\"><s:Body/></s:Envelope>")
         << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\" -:x=\"1\"><s:Body/></s:Envelope>");
@@ -991,7 +1002,7 @@ void TestReplyForm::workFigures_data()
     QTest::newRow("a namespace declared again as it was, on each value of a list")
         << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4816;
     QTest::newRow("a prefix bound to no namespace, on a name and on an attribute")
-        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4124;
+        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4147;
 }
 
 void TestReplyForm::workFigures()

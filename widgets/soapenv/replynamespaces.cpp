@@ -107,6 +107,21 @@ void Normalizer::offerPrefix(uint32_t index, View prefix)
         setPrefix(index, choosePrefix(prefix));
 }
 
+auto Normalizer::noNamespace(View prefix) -> uint32_t
+{
+    if (m_noNamespace != None)
+        return m_noNamespace;
+    if (m_uris.size() >= MaxNamespaces)
+        m_meter.stop(SOAP_EOM);
+    m_noNamespace = uint32_t(m_uris.size());
+    Uri u;
+    u.asDefault = " xmlns=\"\"";
+    m_uris.push_back(u);
+    m_memory += EntryBytes + u.asDefault.size();
+    setPrefix(m_noNamespace, choosePrefix(prefix));
+    return m_noNamespace;
+}
+
 void Normalizer::setPrefix(uint32_t index, std::string prefix)
 {
     m_uris[index].qualifier = prefix + ':';
@@ -240,7 +255,7 @@ auto Normalizer::elementName(const Tag &tag) -> Name
     // No name is no name in the form either, under any default.
     if (tag.qname.empty())
         return n;
-    n.uri = nameUri(tag.prefix, tag.prefixed, true, tag.local);
+    n.uri = nameUri(tag.prefix, tag.prefixed, true);
     if (!tag.prefixed && n.uri != None) {
         const Uri &u = m_uris[n.uri];
         if (m_formDefault == None && u.envelope)
@@ -309,7 +324,7 @@ auto Normalizer::attributeRoles(uint32_t depth) -> const Meaning &
     for (Attribute &a : m_attributes) {
         if (a.role == Role::Declaration)
             continue;
-        a.name.uri = nameUri(a.prefix, a.prefixed, false, a.local);
+        a.name.uri = nameUri(a.prefix, a.prefixed, false);
         a.name.local = a.local;
         a.role = role(a, depth, m);
         if (a.role == Role::Other && !otherName(a.name))
@@ -502,7 +517,7 @@ auto Normalizer::rewriteQName(View raw, bool attribute, std::string &out) -> boo
         return false;
     out.assign(raw.data(), lead);
     Name n;
-    n.uri = resolve(prefix, prefixed, true);
+    n.uri = nameUri(prefix, prefixed, true);
     n.local = local;
     n.bare = !prefixed && n.uri == m_formDefault;
     renderName(n, out);

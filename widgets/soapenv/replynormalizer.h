@@ -34,7 +34,7 @@ namespace {
 using View = std::string_view;
 
 constexpr uint32_t None = UINT32_MAX;
-// A name's namespace where the reply binds its prefix to nothing: it is
+// A name's namespace where nothing binds its prefix: it is
 // written with the prefix Unbound, which no prefix of the form looks like
 // and nothing declares, so the runtime finds no namespace for it either.
 constexpr uint32_t UnboundIndex = None - 1;
@@ -773,20 +773,20 @@ private:
 
     uint32_t resolvePrefixed(View prefix);
 
-    // The namespace of a name as the form writes it. A prefix bound to no
-    // namespace (xmlns:p="") leaves an empty local part, or one holding a
-    // colon, that no namespace could hold: written without its prefix it
-    // would be no name, or one of another prefix that the runtime may
-    // match. Written with the unbound prefix, it stays a name the runtime
-    // matches with nothing, as it matched the reply's.
-    uint32_t nameUri(View prefix, bool prefixed, bool element, View local)
+    // The namespace of a name as the form writes it. A prefix the reply
+    // binds to no namespace (xmlns:p="", not XML, yet the runtime takes
+    // it) stays such a prefix: the form has one of its own bound so, as
+    // the runtime matches a name under it by its local part alone and
+    // never as a name of the envelope's or any namespace.
+    uint32_t nameUri(View prefix, bool prefixed, bool element)
     {
         const uint32_t uri = resolve(prefix, prefixed, element);
-        if (!prefixed || uri != None)
-            return uri;
-        charge(local.size());
-        return local.empty() || local.find(':') != View::npos ? UnboundIndex : uri;
+        return prefixed && uri == None ? noNamespace(prefix) : uri;
     }
+
+    // The form's own prefix bound to no namespace, made the first time a
+    // name needs it (with the reply's prefix where that is free).
+    uint32_t noNamespace(View prefix);
 
     // Where a prefix's last resolution is kept: a binding of the prefix
     // or its end forgets what is kept there.
@@ -1138,6 +1138,8 @@ private:
     KeyedMap<char> m_prefixes{m_meter};
     uint32_t m_formDefault = None;
     uint32_t m_rootDefault = None;
+    uint32_t m_noNamespace = None; // in m_uris, with no text
+
     // Contents kept as they came: in m_raw (at, length), those of the
     // elements written in the body (by where) and recorded (by record).
     std::vector<Pending> m_pending;

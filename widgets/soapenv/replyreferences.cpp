@@ -319,10 +319,14 @@ void Normalizer::assemble(bool faulted, std::string &out, std::vector<Text> &tex
         head += m_uris[m_rootDefault].asDefault;
         declare(m_uris[m_rootDefault]);
     }
+    // The prefix bound to no namespace last: read again, the form makes it
+    // where a name first needs it, after all the root declares.
     for (std::size_t u = 0; u < m_uris.size(); ++u) {
-        if (u != m_rootDefault)
+        if (u != m_rootDefault && u != m_noNamespace)
             declare(m_uris[u]);
     }
+    if (m_noNamespace != None)
+        declare(m_uris[m_noNamespace]);
     head += m_rootAttributes;
     head += m_rootEmpty ? "/>" : ">";
     // A reply cut inside the root keeps it open, as the runtime reads it.
