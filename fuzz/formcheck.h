@@ -321,7 +321,8 @@ inline std::string fault(const char *data, std::size_t size)
                 if (!declared.insert(std::string(value)).second)
                     return "a namespace declared twice: " + std::string(value);
                 bound[std::string(name.substr(6))] = std::string(value);
-                if (declared.size() > SoapReplyForm::MaxNamespaces)
+                // (The form's one prefix of no namespace besides them.)
+                if (declared.size() - declared.count(std::string()) > SoapReplyForm::MaxNamespaces)
                     return "more namespaces than the form allows";
             }
         }

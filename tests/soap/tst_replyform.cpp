@@ -658,6 +658,10 @@ void TestReplyForm::refusals_data()
     QTest::newRow("values that double at every step")
         << envelope("<r><a href=\"#c0\"/></r>" + doubling + "<m id=\"c60\">x</m>") << int(SOAP_EOM);
     QTest::newRow("33 namespaces") << envelope(repeated(33, "<x xmlns:p=\"urn:%\"/>")) << int(SOAP_EOM);
+    // The envelope declares three; the form's prefix of no namespace is
+    // not one of them.
+    QTest::newRow("33 namespaces, a prefix of none before them")
+        << envelope("<q:y xmlns:q=\"\"/>" + repeated(33 - 3, "<x xmlns:p=\"urn:%\"/>")) << int(SOAP_EOM);
     QTest::newRow("1 025 attributes on an element") << envelope("<x " + repeated(1025, "a%=\"\" ") + "/>")
                                                      << int(SOAP_EOM);
 }

@@ -733,12 +733,10 @@ void TestSoapFailures::idsAndReferences_data()
     // The envelope declares three namespaces, the response one.
     QTest::newRow("33 namespaces") << softList(repeated(33 - 4, "<x xmlns:p=\"urn:%\"/>")) << int(SOAP_EOM) << 0;
     QTest::newRow("32 namespaces") << softList(repeated(32 - 4, "<x xmlns:p=\"urn:%\"/>")) << 0 << 0;
-    // Prefixes bound to no namespace stand under one prefix of the form.
-    const QByteArray noNamespace = "<q:x xmlns:q=\"\"/><r:x xmlns:r=\"\"/>";
-    QTest::newRow("31 namespaces, two prefixes of none")
-        << softList(repeated(31 - 4, "<x xmlns:p=\"urn:%\"/>") + noNamespace) << 0 << 0;
-    QTest::newRow("32 namespaces, a prefix of none")
-        << softList(repeated(32 - 4, "<x xmlns:p=\"urn:%\"/>") + noNamespace) << int(SOAP_EOM) << 0;
+    // Prefixes bound to no namespace (not XML) are no namespace: the form
+    // writes their names under a prefix of its own besides the 32.
+    QTest::newRow("32 namespaces, two prefixes of none")
+        << softList(repeated(32 - 4, "<x xmlns:p=\"urn:%\"/>") + "<q:x xmlns:q=\"\"/><r:x xmlns:r=\"\"/>") << 0 << 0;
 }
 
 // Ids, references and forward references in any number: the runtime is

@@ -81,7 +81,8 @@ auto Normalizer::uriIndex(View uri, View prefix) -> uint32_t
     if (const uint32_t *found = m_uriIndex.find(uri)) {
         index = *found;
     } else {
-        if (m_uris.size() >= MaxNamespaces)
+        // The form's prefix of no namespace is not one of them.
+        if (m_uris.size() - (m_noNamespace != None) >= MaxNamespaces)
             m_meter.stop(SOAP_EOM);
         index = uint32_t(m_uris.size());
         Uri u;
@@ -111,8 +112,6 @@ auto Normalizer::noNamespace(View prefix) -> uint32_t
 {
     if (m_noNamespace != None)
         return m_noNamespace;
-    if (m_uris.size() >= MaxNamespaces)
-        m_meter.stop(SOAP_EOM);
     m_noNamespace = uint32_t(m_uris.size());
     Uri u;
     u.asDefault = " xmlns=\"\"";
