@@ -200,50 +200,57 @@ inline std::string fault(const char *data, std::size_t size)
     std::size_t p = 0;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while ((p = form.find('<', p)) != std::string_view::npos) {
-        const std::string_view rest = form.substr(p);
+        // The runtime passes blanks after a '<' before it looks at what
+        // the markup is.
+        std::size_t q = p + 1;
+        while (q < size && blank(form[q]))
+            ++q;
+        if (q >= size)
+            return std::string(); // the form ends in it
+        const std::string_view rest = form.substr(q);
         // Comments, CDATA sections and instructions: passed over whole.
         std::string_view closing;
         std::size_t opening = 0;
-        if (rest.substr(0, 4) == "<!--")
-            closing = "-->", opening = 4;
-        else if (rest.substr(0, 9) == "<![CDATA[")
-            closing = "]]>", opening = 9;
-        else if (rest.substr(0, 2) == "<?")
-            closing = "?>", opening = 2;
-        else if (rest.substr(0, 2) == "<!") {
+        if (rest.substr(0, 3) == "!--")
+            closing = "-->", opening = 3;
+        else if (rest.substr(0, 8) == "![CDATA[")
+            closing = "]]>", opening = 8;
+        else if (rest.substr(0, 1) == "?")
+            closing = "?>", opening = 1;
+        else if (rest.substr(0, 1) == "!") {
             // A document type or another declaration, passed over as the
             // runtime passes it: to the '>' that closes it, the '<' and '>'
             // within it counted.
             std::size_t open = 1;
-            std::size_t q = p + 2;
-            for (; q < size && open; ++q) {
-                if (form[q] == '<')
+            std::size_t r = q + 1;
+            for (; r < size && open; ++r) {
+                if (form[r] == '<')
                     ++open;
-                else if (form[q] == '>')
+                else if (form[r] == '>')
                     --open;
             }
             if (open)
                 return std::string(); // the form ends in it
-            p = q;
+            p = r;
             continue;
         }
         if (opening) {
-            const std::size_t end = form.find(closing, p + opening);
+            const std::size_t end = form.find(closing, q + opening);
             if (end == std::string_view::npos)
                 return std::string(); // the form ends in it
             p = end + closing.size();
             continue;
         }
-        if (rest.substr(0, 2) == "</") {
+        if (rest.substr(0, 1) == "/") {
             if (!depth)
                 return "an end tag without its element";
             --depth;
             defaults.pop_back();
-            p += 2;
+            p = q + 1;
             continue;
         }
         // A start tag: its name, then name="value" pairs.
-        std::size_t i = p + 1;
+        std::size_t i = q;
         while (i < size && !blank(form[i]) && form[i] != '>' && form[i] != '/')
             ++i;
         std::size_t attributes = 0;
