@@ -621,8 +621,16 @@ void TestReplyForm::readOn_data()
         << envelope("<r a=\"x<y\" b=\"x>y\"/>") << formEnvelope("<r a=\"x<y\" b=\"x>y\"/>");
     QTest::newRow("blanks after '<' and '/'")
         << envelope("<r>< a/ ></r>") << formEnvelope("<r><a/></r>");
-    QTest::newRow("an undeclared prefix and an empty namespace")
-        << envelope("<r xmlns:p=\"\" xmlns:xml=\"urn:x\"><p:a/></r>") << formEnvelope("<r><p:a/></r>", " xmlns:p=\"\"");
+    // The runtime binds xml and xmlns as the reply declares them.
+    QTest::newRow("xml and xmlns bound anew, to a namespace and to none")
+        << envelope("<r xmlns:p=\"\" xmlns:xml=\"urn:x\"><p:a/><xml:b/><c xmlns:xmlns=\"\"><xmlns:d/></c></r><xml:e/>")
+        << formEnvelope("<r><p:a/><ns1:b/><c><p:d/></c></r><xml:e/>", " xmlns:ns1=\"urn:x\" xmlns:p=\"\"");
+    QTest::newRow("a prefix bound to no namespace, on a value left out")
+        << envelope("<r><a>1</a></r><m id=\"m\" xmlns:p=\"\"><p:x>1</p:x></m>")
+        << formEnvelope("<r><a>1</a></r>", " xmlns:p=\"\"");
+    QTest::newRow("a root without a name")
+        << QByteArray("<><s:Envelope xmlns:s=\"" + Env + "\"><s:Body><r/></s:Body></s:Envelope></>")
+        << QByteArray("<rx-reply-root xmlns:s=\"" + Env + "\"><s:Envelope><s:Body><r/></s:Body></s:Envelope></rx-reply-root>");
     QTest::newRow("an undeclared prefix on the root's attribute")
         << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\" q:x=\"1\"><s:Body/></s:Envelope>")
         << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\" -:x=\"1\"><s:Body/></s:Envelope>");

@@ -306,7 +306,10 @@ auto Normalizer::startTag(std::size_t tagAt) -> Stop
     const std::size_t names = m_attributes.empty() ? 0 : renderAttributes(rendered, false, &attributes);
     if (written) {
         if (depth == 0) {
-            m_rootName.assign(rendered, 0, nameLength);
+            if (nameLength)
+                m_rootName.assign(rendered, 0, nameLength);
+            else
+                m_rootName = MarkRoot;
             m_rootAttributes.assign(rendered, nameLength, View::npos);
             m_rootEmpty = tag.empty;
         } else if (ref != None) {

@@ -15,10 +15,8 @@ void Normalizer::declareNamespaces(Open &open)
         if (!byDefault && a.prefix != "xmlns")
             continue;
         a.role = Role::Declaration;
+        // (The runtime binds xml and xmlns too, where a reply declares them.)
         const View prefix = byDefault ? View() : a.local;
-        // The xml prefix is bound for good, and xmlns names no prefix.
-        if (prefix == "xml" || prefix == "xmlns")
-            continue;
         uint32_t index;
         Declared &same = declaredSlot(a.qname);
         const bool sameName = same.valid && same.qname.size() == a.qname.size()
@@ -54,6 +52,11 @@ void Normalizer::declareNamespaces(Open &open)
         } else {
             continue;
         }
+        // A prefix bound to no namespace has the form's own from here on,
+        // whether or not a name the form writes needs it: read again, the
+        // form declares it as it declares any other.
+        if (index == None && !byDefault)
+            noNamespace(prefix);
         bind(prefix, index, open);
         if (byDefault && index != None && m_uris[index].prefix.empty() && byDefaultFirst == None)
             byDefaultFirst = index;
@@ -149,7 +152,7 @@ void Normalizer::undeclare(uint32_t count)
             continue;
         }
         const View prefix = m_declared.back();
-        uint32_t index = UnboundIndex;
+        uint32_t index = unbound(prefix);
         m_bindings.update(prefix, [&index](std::vector<uint32_t> &bound) {
             bound.pop_back();
             if (!bound.empty())
@@ -178,9 +181,7 @@ auto Normalizer::choosePrefix(View wanted) -> std::string
 
 auto Normalizer::resolvePrefixed(View prefix) -> uint32_t
 {
-    if (prefix == "xml")
-        return XmlIndex;
-    if (prefix.empty() || prefix == "xmlns")
+    if (prefix.empty())
         return UnboundIndex;
     // The last few prefixes looked up since the bindings last changed
     // (a type's and a nil's on every element), compared before hashed.
@@ -191,7 +192,7 @@ auto Normalizer::resolvePrefixed(View prefix) -> uint32_t
             return cached.index;
     }
     const std::vector<uint32_t> *found = m_bindings.find(prefix);
-    const uint32_t index = found ? found->back() : UnboundIndex;
+    const uint32_t index = found ? found->back() : unbound(prefix);
     remember(prefix, index);
     return index;
 }

@@ -773,6 +773,9 @@ private:
 
     uint32_t resolvePrefixed(View prefix);
 
+    // What a prefix stands for where the reply binds it nowhere.
+    static uint32_t unbound(View prefix) { return prefix == "xml" ? XmlIndex : UnboundIndex; }
+
     // The namespace of a name as the form writes it. A prefix the reply
     // binds to no namespace (xmlns:p="", not XML, yet the runtime takes
     // it) stays such a prefix: the form has one of its own bound so, as

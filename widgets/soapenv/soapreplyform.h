@@ -116,6 +116,10 @@ constexpr std::size_t NamePrice = 64;
 // of that id as its value where the id is given more than once.
 constexpr char MarkReference[] = "rx-reply-ref";
 constexpr char MarkId[] = "rx-reply-id";
+// The name the form gives a root the reply names with nothing (<>): a tag
+// without a name carries no declaration (the runtime would read one as its
+// name), and the runtime matches this name with nothing either.
+constexpr char MarkRoot[] = "rx-reply-root";
 // The values of MarkReference: no value of that id ("missing"); a nil value
 // ("nil": a reader of a text or number finds none, a reader of a record an
 // empty one); a value whose id is given twice, once after the response
