@@ -52,6 +52,21 @@ inline bool localReference(std::string_view value)
 // reference and XML's five.
 // attributes, where given, counts the attributes the form writes (not its
 // declarations nor its marks).
+inline bool blankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Where the markup at a '<' says what it is: the runtime passes blanks after
+// the '<' first.
+inline std::size_t markupAt(std::string_view form, std::size_t lt)
+{
+    std::size_t q = lt + 1;
+    while (q < form.size() && blankByte(form[q]))
+        ++q;
+    return q;
+}
+
 inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attributes = nullptr)
 {
     const std::string_view form(data, size);
@@ -77,34 +92,35 @@ inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attr
             ++p;
             continue;
         }
+        p = markupAt(form, p);
         const std::string_view rest = form.substr(p);
         std::string_view closing;
-        if (rest.substr(0, 4) == "<!--")
-            closing = "-->";
-        else if (rest.substr(0, 9) == "<![CDATA[")
-            closing = "]]>";
-        else if (rest.substr(0, 2) == "<?")
-            closing = "?>";
-        else if (rest.substr(0, 2) == "<!") {
+        std::size_t opening = 0;
+        if (rest.substr(0, 3) == "!--")
+            closing = "-->", opening = 3;
+        else if (rest.substr(0, 8) == "![CDATA[")
+            closing = "]]>", opening = 8;
+        else if (rest.substr(0, 1) == "?")
+            closing = "?>", opening = 1;
+        else if (rest.substr(0, 1) == "!") {
             std::size_t open = 1;
-            for (p += 2; p < size && open; ++p)
+            for (++p; p < size && open; ++p)
                 open += form[p] == '<' ? 1 : form[p] == '>' ? -1 : 0;
             continue;
         }
         if (!closing.empty()) {
-            const std::size_t end = form.find(closing, p + 2);
+            const std::size_t end = form.find(closing, p + opening);
             p = end == std::string_view::npos ? size : end + closing.size();
             continue;
         }
         // An end tag; a start tag: its name, then name="value" pairs, as
         // fault() reads them.
-        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-        if (rest.substr(0, 2) == "</") {
+        const auto blank = blankByte;
+        if (rest.substr(0, 1) == "/") {
             const std::size_t end = form.find('>', p);
             p = end == std::string_view::npos ? size : end + 1;
             continue;
         }
-        ++p;
         while (p < size && !blank(form[p]) && form[p] != '>' && form[p] != '/')
             ++p;
         for (;;) {
@@ -198,13 +214,9 @@ inline std::string fault(const char *data, std::size_t size)
     // The default namespace within each element open ("" for none).
     std::vector<std::string_view> defaults;
     std::size_t p = 0;
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto blank = blankByte;
     while ((p = form.find('<', p)) != std::string_view::npos) {
-        // The runtime passes blanks after a '<' before it looks at what
-        // the markup is.
-        std::size_t q = p + 1;
-        while (q < size && blank(form[q]))
-            ++q;
+        const std::size_t q = markupAt(form, p);
         if (q >= size)
             return std::string(); // the form ends in it
         const std::string_view rest = form.substr(q);

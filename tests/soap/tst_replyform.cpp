@@ -625,6 +625,14 @@ void TestReplyForm::readOn_data()
     QTest::newRow("xml and xmlns bound anew, to a namespace and to none")
         << envelope("<r xmlns:p=\"\" xmlns:xml=\"urn:x\"><p:a/><xml:b/><c xmlns:xmlns=\"\"><xmlns:d/></c></r><xml:e/>")
         << formEnvelope("<r><p:a/><ns1:b/><c><p:d/></c></r><xml:e/>", " xmlns:ns1=\"urn:x\" xmlns:p=\"\"");
+    QTest::newRow("xml bound to its own namespace stays xml")
+        << envelope("<r xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"><a xml:lang=\"en\"/></r>")
+        << formEnvelope("<r><a xml:lang=\"en\"/></r>");
+    // The runtime keeps a fault code under xml as it came.
+    QTest::newRow("a fault's code under xml bound anew")
+        << envelope("<s:Fault><faultcode xmlns:xml=\"urn:z\">xml:Client</faultcode><faultstring>b</faultstring></s:Fault>")
+        << formEnvelope("<s:Fault><faultcode>xml:Client</faultcode><faultstring>b</faultstring></s:Fault>",
+                        " xmlns:ns1=\"urn:z\"");
     QTest::newRow("a prefix bound to no namespace, on a value left out")
         << envelope("<r><a>1</a></r><m id=\"m\" xmlns:p=\"\"><p:x>1</p:x></m>")
         << formEnvelope("<r><a>1</a></r>", " xmlns:p=\"\"");

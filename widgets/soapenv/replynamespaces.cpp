@@ -28,6 +28,9 @@ void Normalizer::declareNamespaces(Open &open)
             if (sameName && same.value.size() == a.value.size()
                 && (charge(a.value.size()), View(same.value) == a.value)) {
                 index = same.index;
+            } else if (prefix == "xml" && (charge(a.value.size()), decodeView(a.value, m_decoded) == XmlNamespace)) {
+                // Bound to its own namespace, xml stays as it is written.
+                index = XmlIndex;
             } else {
                 index = declaredUri(a.value, prefix);
                 const auto last = m_lastDeclared.insert(a.qname, index);
@@ -514,6 +517,10 @@ auto Normalizer::rewriteQName(View raw, bool attribute, std::string &out) -> boo
     bool prefixed = false;
     split(qname, prefix, local, prefixed);
     if (local.empty() || local.find(':') != View::npos || (prefixed && prefix.empty()))
+        return false;
+    // In a text the runtime keeps a QName under xml as it came, whatever
+    // the reply binds xml to.
+    if (!attribute && prefixed && prefix == "xml")
         return false;
     out.assign(raw.data(), lead);
     Name n;

@@ -39,6 +39,7 @@ constexpr uint32_t None = UINT32_MAX;
 // and nothing declares, so the runtime finds no namespace for it either.
 constexpr uint32_t UnboundIndex = None - 1;
 constexpr uint32_t XmlIndex = None - 2;
+constexpr View XmlNamespace = "http://www.w3.org/XML/1998/namespace";
 // The runtime reads ids and references by the envelope's version.
 constexpr View Soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr View Soap12 = "http://www.w3.org/2003/05/soap-envelope";
