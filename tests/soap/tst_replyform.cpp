@@ -427,13 +427,6 @@ void TestReplyForm::forms_data()
                     "<p3:a xmlns:p3=\"urn:b\"/><p4:a xmlns:p4=\"urn:a\"/></r>")
         << formEnvelope("<r><p1:a xsi:type=\"p1:T\"/><p1:a xsi:type=\"p1:T\"/><p3:a/><p1:a/></r>",
                         " xmlns:p1=\"urn:a\" xmlns:p3=\"urn:b\"");
-    // A value's names without a prefix mean what they meant where it was
-    // written: copied where they would mean another, it says so.
-    QTest::newRow("a value's names without a prefix copied under another default namespace")
-        << QByteArray("<Envelope xmlns=\"" + Env + "\"><Body><t:r xmlns:t=\"urn:t\"><y xmlns=\"\"><x href=\"#v\"/>"
-                      "</y></t:r><multiRef id=\"v\"><n>1</n></multiRef></Body></Envelope>")
-        << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:ns1=\"" + Env + "\" xmlns:t=\"urn:t\"><Body><t:r>"
-                      "<y xmlns=\"\"><x xmlns=\"" + Env + "\"><n>1</n></x></y></t:r></Body></Envelope>");
 }
 
 void TestReplyForm::forms()
@@ -625,6 +618,19 @@ void TestReplyForm::readOn_data()
     QTest::newRow("xml and xmlns bound anew, to a namespace and to none")
         << envelope("<r xmlns:p=\"\" xmlns:xml=\"urn:x\"><p:a/><xml:b/><c xmlns:xmlns=\"\"><xmlns:d/></c></r><xml:e/>")
         << formEnvelope("<r><p:a/><ns1:b/><c><p:d/></c></r><xml:e/>", " xmlns:ns1=\"urn:x\" xmlns:p=\"\"");
+    // A value's names without a prefix mean what they meant where it was
+    // written: copied where they would mean another, it says so (not XML
+    // where the form's prefix of none is declared).
+    QTest::newRow("a value's names without a prefix copied under another default namespace")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\"><Body><t:r xmlns:t=\"urn:t\"><y xmlns=\"\"><x href=\"#v\"/>"
+                      "</y></t:r><multiRef id=\"v\"><n>1</n></multiRef></Body></Envelope>")
+        << QByteArray("<Envelope xmlns=\"" + Env + "\" xmlns:ns1=\"" + Env + "\" xmlns:t=\"urn:t\" xmlns:ns2=\"\"><Body><t:r>"
+                      "<y xmlns=\"\"><ns2:x xmlns=\"" + Env + "\"><n>1</n></ns2:x></y></t:r></Body></Envelope>");
+    // ... and the name of the element that refers keeps its own: one in no
+    // namespace, without a prefix, stands under the form's prefix of none.
+    QTest::newRow("a reference in no namespace to a value of another default namespace")
+        << envelope("<r href=\"#v\"/><multiRef id=\"v\" xmlns=\"urn:t\" a=\"1\"><n>1</n></multiRef>")
+        << formEnvelope("<ns2:r xmlns=\"urn:t\" a=\"1\"><ns1:n>1</ns1:n></ns2:r>", " xmlns:ns1=\"urn:t\" xmlns:ns2=\"\"");
     QTest::newRow("xml bound to its own namespace stays xml")
         << envelope("<r xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"><a xml:lang=\"en\"/></r>")
         << formEnvelope("<r><a xml:lang=\"en\"/></r>");

@@ -284,6 +284,8 @@ auto Normalizer::startTag(std::size_t tagAt) -> Stop
     renderName(name, rendered);
     const std::size_t nameLength = rendered.size();
     charge(nameLength);
+    const bool bareNone = ref != None && !tag.prefixed && name.uri == None && nameLength > 0;
+    m_bareNoneReferrers = m_bareNoneReferrers || bareNone;
     const uint32_t site = parent ? parent->context : None;
     m_declaration = View();
     // An element without a name (<>) carries nothing after it: the
@@ -315,6 +317,7 @@ auto Normalizer::startTag(std::size_t tagAt) -> Stop
         } else if (ref != None) {
             m_splices.push_back(
                 Splice{m_body.size(), ref, site, rendered.substr(0, nameLength), rendered.substr(nameLength)});
+            m_bareNoneSplices.push_back(bareNone);
             m_memory += sizeof(Splice) + rendered.size();
         } else {
             m_body += '<';
@@ -347,7 +350,7 @@ auto Normalizer::startTag(std::size_t tagAt) -> Stop
         // Each copy of a value is read again: its attributes are looked up
         // in the runtime's list of attributes for each (written once here,
         // they are the reply's own).
-        record(rendered, nameLength, names + attributes, tag.empty, ref, site, target, meaning.nil, open);
+        record(rendered, nameLength, names + attributes, tag.empty, ref, bareNone, site, target, meaning.nil, open);
     if (depth == 0)
         m_rootSeen = true;
     if (tag.empty)

@@ -7,6 +7,7 @@ namespace {
 
 void Normalizer::declareNamespaces(Open &open)
 {
+    m_declaresDefault = false;
     if (m_attributes.empty())
         return;
     uint32_t byDefaultFirst = None;
@@ -61,6 +62,7 @@ void Normalizer::declareNamespaces(Open &open)
         if (index == None && !byDefault)
             noNamespace(prefix);
         bind(prefix, index, open);
+        m_declaresDefault = m_declaresDefault || byDefault;
         if (byDefault && index != None && m_uris[index].prefix.empty() && byDefaultFirst == None)
             byDefaultFirst = index;
     }
@@ -270,7 +272,8 @@ auto Normalizer::elementName(const Tag &tag) -> Name
 
 auto Normalizer::defaultMatters(const Tag &tag, const Name &name, bool qnameText) -> bool
 {
-    if ((!tag.prefixed && (name.bare || name.uri == None)) || qnameText)
+    if ((!tag.prefixed && (name.bare || name.uri == None)) || qnameText
+        || (m_declaresDefault && name.uri == m_noNamespace))
         return true;
     uint32_t byDefault = UnboundIndex; // looked up once, where a QName needs it
     for (const Attribute &a : m_attributes) {

@@ -459,6 +459,7 @@ struct Recorded
     Event kind;
     bool empty = false;
     bool kept = false;      // Start: its content is kept as it came (m_recordTexts)
+    bool bareNone = false;  // Start, with ref: named without a prefix, in no namespace
     uint32_t at = 0, length = 0; // what it writes, in the pool: a start tag's name and attributes, a text
     uint32_t nameLength = 0;     // Start: the name's part of it
     uint32_t names = 0;          // the look-ups it costs the runtime: named references, attributes (NamePrice each, for each copy)
@@ -851,7 +852,10 @@ private:
     // Whether what a name without a prefix means matters to the runtime
     // on this tag: the element's own name, a QName in it, or an attribute
     // written without one (the runtime takes such an attribute in the
-    // default namespace, as an element).
+    // default namespace, as an element). An element under the prefix of
+    // none keeps a default it declares: a copy of a value says its default
+    // on the element that refers, which may be written so, and read again
+    // the default stays there.
     bool defaultMatters(const Tag &tag, const Name &name, bool qnameText);
 
     // The form's declaration of a default namespace (None: none).
@@ -941,7 +945,7 @@ private:
     // Records the start of an element within a value that may be referred
     // to, and what a reference to it writes (its attributes, without nil
     // for a nil value).
-    void record(const std::string &rendered, std::size_t nameLength, std::size_t names, bool empty, uint32_t ref,
+    void record(const std::string &rendered, std::size_t nameLength, std::size_t names, bool empty, uint32_t ref, bool bareNone,
                 uint32_t site, uint32_t target, bool nil, Open &open);
 
     // The value an element open is, when it has an id: its record's.
@@ -972,6 +976,7 @@ private:
     struct Piece
     {
         View declaration; // the value's default namespace, where the place it goes has another
+        View qualifier;   // the prefix of none, where the element's name needs it under that
         View attributes;
         std::size_t names = 0; // the named references in them
         View mark;
@@ -987,7 +992,7 @@ private:
     // tag, its nil among them.)
     static constexpr std::size_t Uncounted = SIZE_MAX;
 
-    Piece pieceOf(uint32_t slot, View ownAttributes, std::size_t ownNames, uint32_t site) const;
+    Piece pieceOf(uint32_t slot, View ownAttributes, std::size_t ownNames, uint32_t site, bool bareNone) const;
 
     // The bytes of the values copied in place of references, and the named
     // references among them, are made by the writers below, either counted
@@ -1049,9 +1054,10 @@ private:
     static View endName(View name);
 
     template <typename Out>
-    static void writeEnd(View name, Out &out)
+    static void writeEnd(View name, Out &out, View qualifier = View())
     {
         out += View("</");
+        out += qualifier;
         out += endName(name);
         out += '>';
     }
@@ -1061,6 +1067,7 @@ private:
     static void openReferring(View name, const Piece &piece, Out &out)
     {
         out += '<';
+        out += piece.qualifier;
         out += name;
         out += piece.declaration;
         out += piece.attributes;
@@ -1100,7 +1107,7 @@ private:
     // attributes and content. Values inside the value are copied in turn,
     // without recursion: a chain of references as long as the reply allows
     // keeps to the heap. Measured before: no value holds itself.
-    void expand(const Splice &s, Write &out);
+    void expand(const Splice &s, bool bareNone, Write &out);
 
     // A content kept as it came, at this place in the form (its end, for
     // now, there too): its place among the texts.
@@ -1143,6 +1150,7 @@ private:
     uint32_t m_formDefault = None;
     uint32_t m_rootDefault = None;
     uint32_t m_noNamespace = None; // in m_uris, with no text
+    bool m_declaresDefault = false; // the tag being read declares a default namespace
 
     // Contents kept as they came: in m_raw (at, length), those of the
     // elements written in the body (by where) and recorded (by record).
@@ -1184,6 +1192,11 @@ private:
     std::string m_endTag;
     std::string m_text;
     std::vector<Splice> m_splices;
+    std::vector<bool> m_bareNoneSplices; // each splice's: named without a prefix, in no namespace
+    // A reference's element named without a prefix in no namespace, and a
+    // value whose content has a default namespace: the two may meet.
+    bool m_bareNoneReferrers = false;
+    bool m_valuesWithDefault = false;
     ChunkedStack<Recorded> m_recorded; // grows without moving what it holds
     std::string m_pool;
 };

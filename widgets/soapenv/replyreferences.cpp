@@ -95,7 +95,7 @@ void Normalizer::resolveReferences()
         m_marked = m_marked || t.bodyAt != SIZE_MAX;
 }
 
-void Normalizer::record(const std::string &rendered, std::size_t nameLength, std::size_t names, bool empty, uint32_t ref, uint32_t site, uint32_t target, bool nil, Open &open)
+void Normalizer::record(const std::string &rendered, std::size_t nameLength, std::size_t names, bool empty, uint32_t ref, bool bareNone, uint32_t site, uint32_t target, bool nil, Open &open)
 {
     Recorded r;
     r.kind = Event::Start;
@@ -105,6 +105,7 @@ void Normalizer::record(const std::string &rendered, std::size_t nameLength, std
     r.nameLength = uint32_t(nameLength);
     r.names = uint32_t(names);
     r.ref = ref;
+    r.bareNone = bareNone;
     r.site = site;
     r.target = target;
     r.end = uint32_t(m_recorded.size());
@@ -125,6 +126,7 @@ void Normalizer::record(const std::string &rendered, std::size_t nameLength, std
         t.start = open.record;
         t.nil = nil;
         t.context = open.context;
+        m_valuesWithDefault = m_valuesWithDefault || t.context != None;
         t.declares = !m_declaration.empty();
         t.plainAttributes = r.at + r.nameLength;
         t.plainLength = uint32_t(rendered.size() - nameLength);
@@ -149,7 +151,8 @@ void Normalizer::spend(std::size_t bytes)
     withinLimit();
 }
 
-auto Normalizer::pieceOf(uint32_t slot, View ownAttributes, std::size_t ownNames, uint32_t site) const -> Piece
+auto Normalizer::pieceOf(uint32_t slot, View ownAttributes, std::size_t ownNames, uint32_t site, bool bareNone) const
+    -> Piece
 {
     Piece piece;
     const Resolution &r = m_resolved[slot];
@@ -174,6 +177,10 @@ auto Normalizer::pieceOf(uint32_t slot, View ownAttributes, std::size_t ownNames
         piece.attributes.remove_prefix(defaultDeclaration(t.context).size());
     else if (t.context != site && !t.declares)
         piece.declaration = defaultDeclaration(t.context);
+    // Its element's name, without a prefix in no namespace, would take
+    // that default: under the form's prefix of none it keeps its meaning.
+    if (bareNone && t.context != None && m_noNamespace != None)
+        piece.qualifier = m_uris[m_noNamespace].qualifier;
     return piece;
 }
 
@@ -191,7 +198,7 @@ auto Normalizer::referring(View name, const Piece &piece, const Count &content) 
     openReferring(name, piece, count);
     if (filled(piece)) {
         count += content;
-        writeEnd(name, count);
+        writeEnd(name, count, piece.qualifier);
     }
     return count;
 }
@@ -250,7 +257,7 @@ auto Normalizer::measure() -> Count
                     continue; // this element again once the value is measured
                 }
                 if (r.ref != None) {
-                    count = referring(nameOf(r), pieceOf(r.ref, attributesOf(r), r.names, r.site),
+                    count = referring(nameOf(r), pieceOf(r.ref, attributesOf(r), r.names, r.site, r.bareNone),
                                       inner == None ? Count() : m_sizes[inner]);
                     f.at = r.end + 1;
                 } else if (inner != None) {
@@ -269,12 +276,13 @@ auto Normalizer::measure() -> Count
         }
     };
     Count total;
-    for (const Splice &s : m_splices) {
+    for (std::size_t i = 0; i < m_splices.size(); ++i) {
+        const Splice &s = m_splices[i];
         charge(1);
         const uint32_t t = m_resolved[s.ref].target;
         if (t != None)
             measureValue(t);
-        add(total, referring(s.name, pieceOf(s.ref, s.attributes, Uncounted, s.site), t == None ? Count() : m_sizes[t]));
+        add(total, referring(s.name, pieceOf(s.ref, s.attributes, Uncounted, s.site, m_bareNoneSplices[i]), t == None ? Count() : m_sizes[t]));
     }
     return total;
 }
@@ -298,6 +306,8 @@ auto Normalizer::idMark(uint32_t group) -> std::string
 void Normalizer::assemble(bool faulted, std::string &out, std::vector<Text> &texts)
 {
     resolveReferences();
+    if (m_bareNoneReferrers && m_valuesWithDefault)
+        noNamespace(View());
     const auto marks = idMarks();
     // The prolog and the root's tag with every declaration.
     std::string head = std::move(m_prolog);
@@ -368,13 +378,14 @@ void Normalizer::assemble(bool faulted, std::string &out, std::vector<Text> &tex
              ++bodyEnd)
             texts[slots[m_bodyEnds[bodyEnd].second]].end = uint32_t(out.size() - (at - m_bodyEnds[bodyEnd].first));
     };
-    for (const Splice &s : m_splices) {
+    for (std::size_t i = 0; i < m_splices.size(); ++i) {
+        const Splice &s = m_splices[i];
         for (; mark < marks.size() && marks[mark].first <= s.at; ++mark) {
             copyTo(marks[mark].first);
             write += idMark(marks[mark].second);
         }
         copyTo(s.at);
-        expand(s, write);
+        expand(s, m_bareNoneSplices[i], write);
     }
     for (; mark < marks.size(); ++mark) {
         copyTo(marks[mark].first);
@@ -386,32 +397,33 @@ void Normalizer::assemble(bool faulted, std::string &out, std::vector<Text> &tex
         writeEnd(m_rootName, write);
 }
 
-void Normalizer::expand(const Splice &s, Write &out)
+void Normalizer::expand(const Splice &s, bool bareNone, Write &out)
 {
-    const Piece piece = pieceOf(s.ref, s.attributes, Uncounted, s.site);
+    const Piece piece = pieceOf(s.ref, s.attributes, Uncounted, s.site, bareNone);
     openReferring(s.name, piece, out);
     if (!filled(piece))
         return;
     noteRecordText(piece.start, out.out.size());
     // The contents kept of the elements copied end where their end tags
     // are written.
-    const auto end = [this, &out](uint32_t start, View name) {
+    const auto end = [this, &out](uint32_t start, View name, View qualifier) {
         closeRecordText(start, out.out.size());
-        writeEnd(name, out);
+        writeEnd(name, out, qualifier);
     };
     struct Frame
     {
         uint32_t at, end, closer;
+        View qualifier; // the closer's
     };
     std::vector<Frame> frames;
     const uint32_t start = piece.start;
-    frames.push_back(Frame{start + 1, piece.value->end, None});
+    frames.push_back(Frame{start + 1, piece.value->end, None, View()});
     while (!frames.empty()) {
         charge(1);
         Frame &f = frames.back();
         if (f.at == f.end) {
             if (f.closer != None)
-                end(m_recorded[f.end].end, nameOf(m_recorded[f.closer]));
+                end(m_recorded[f.end].end, nameOf(m_recorded[f.closer]), f.qualifier);
             frames.pop_back();
             continue;
         }
@@ -423,7 +435,7 @@ void Normalizer::expand(const Splice &s, Write &out)
             ++f.at;
             break;
         case Event::End:
-            end(r.end, nameOf(m_recorded[r.end]));
+            end(r.end, nameOf(m_recorded[r.end]), View());
             ++f.at;
             break;
         case Event::Start:
@@ -437,17 +449,17 @@ void Normalizer::expand(const Splice &s, Write &out)
                 }
                 break;
             }
-            const Piece inner = pieceOf(r.ref, attributesOf(r), r.names, r.site);
+            const Piece inner = pieceOf(r.ref, attributesOf(r), r.names, r.site, r.bareNone);
             openReferring(nameOf(r), inner, out);
             if (filled(inner)) {
                 const uint32_t innerStart = inner.start;
                 noteRecordText(innerStart, out.out.size());
-                frames.push_back(Frame{innerStart + 1, inner.value->end, index});
+                frames.push_back(Frame{innerStart + 1, inner.value->end, index, inner.qualifier});
             }
             break;
         }
     }
-    end(start, s.name);
+    end(start, s.name, piece.qualifier);
 }
 
 } // namespace
