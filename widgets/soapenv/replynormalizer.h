@@ -1057,7 +1057,8 @@ private:
     static void writeEnd(View name, Out &out, View qualifier = View())
     {
         out += View("</");
-        out += qualifier;
+        if (!qualifier.empty())
+            out += qualifier;
         out += endName(name);
         out += '>';
     }
@@ -1067,7 +1068,8 @@ private:
     static void openReferring(View name, const Piece &piece, Out &out)
     {
         out += '<';
-        out += piece.qualifier;
+        if (!piece.qualifier.empty())
+            out += piece.qualifier;
         out += name;
         out += piece.declaration;
         out += piece.attributes;
