@@ -294,7 +294,7 @@ void TestReplyForm::forms_data()
         << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- x -->" + formEnvelope("<r/>");
     QTest::newRow("a default namespace as a prefix, types too")
         << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\">1</a><b xmlns=\"\" xsi:type=\"R\">2</b></r>")
-        << formEnvelope("<ns1:r><ns1:a xsi:type=\"ns1:R\">1</ns1:a><b xsi:type=\"R\">2</b></ns1:r>",
+        << formEnvelope("<ns1:r xmlns=\"urn:t\"><ns1:a xsi:type=\"ns1:R\">1</ns1:a><b xmlns=\"\" xsi:type=\"R\">2</b></ns1:r>",
                         " xmlns:ns1=\"urn:t\"");
     // The runtime takes the envelope's children by their names alone: with
     // the envelope's prefix they would be envelope elements to it.
@@ -321,7 +321,7 @@ void TestReplyForm::forms_data()
                         " xmlns:p=\"urn:a\" xmlns:ns1=\"urn:b\"");
     QTest::newRow("a made prefix wanted later by the reply")
         << envelope("<a xmlns=\"urn:a\"/><ns1:b xmlns:ns1=\"urn:b\"/>")
-        << formEnvelope("<ns1:a/><ns2:b/>", " xmlns:ns1=\"urn:a\" xmlns:ns2=\"urn:b\"");
+        << formEnvelope("<ns1:a xmlns=\"urn:a\"/><ns2:b/>", " xmlns:ns1=\"urn:a\" xmlns:ns2=\"urn:b\"");
     // The runtime cuts names past 1 024 bytes: a prefix that long, declared
     // and never used, would cut every name of its namespace.
     QTest::newRow("a long prefix as a short one of the form's")
@@ -631,6 +631,17 @@ void TestReplyForm::readOn_data()
     QTest::newRow("a reference in no namespace to a value of another default namespace")
         << envelope("<r href=\"#v\"/><multiRef id=\"v\" xmlns=\"urn:t\" a=\"1\"><n>1</n></multiRef>")
         << formEnvelope("<ns2:r xmlns=\"urn:t\" a=\"1\"><ns1:n>1</ns1:n></ns2:r>", " xmlns:ns1=\"urn:t\" xmlns:ns2=\"\"");
+    // A default is kept where the reply declares it, and the envelope's
+    // namespace is the form's default from its first name without a
+    // prefix, a QName's too: read again, the form is itself.
+    QTest::newRow("a type without a prefix under the envelope's namespace declared on a prefixed element")
+        << envelope("<t:a xmlns:t=\"urn:t\" xmlns=\"" + Env + "\" xsi:type=\"T\"/>")
+        << formEnvelope("<t:a xmlns=\"" + Env + "\" xsi:type=\"T\"/>", " xmlns:t=\"urn:t\"");
+    QTest::newRow("a prefixed element refers to a value named in the envelope's namespace")
+        << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\"><s:Body><t:r xmlns:t=\"urn:t\"><t:x href=\"#v\"/></t:r>"
+                      "<m xmlns=\"" + Env + "\" id=\"v\"><n>1</n></m></s:Body></s:Envelope>")
+        << QByteArray("<s:Envelope xmlns:s=\"" + Env + "\" xmlns:t=\"urn:t\"><s:Body><t:r><t:x xmlns=\"" + Env
+                      + "\"><n>1</n></t:x></t:r></s:Body></s:Envelope>");
     QTest::newRow("xml bound to its own namespace stays xml")
         << envelope("<r xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"><a xml:lang=\"en\"/></r>")
         << formEnvelope("<r><a xml:lang=\"en\"/></r>");
@@ -1003,7 +1014,7 @@ void TestReplyForm::workFigures_data()
     QTest::newRow("ten values, each referred to")
         << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 5616;
     QTest::newRow("a default namespace, a type, references in a value")
-        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 4904;
+        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 4903;
     // Paths the rows above do not take: with them, every charge of the form
     // is met at least once (a fault's code, a faulty reply's tail, names
     // compared pairwise, a kept content copied, the price of a copy's

@@ -262,9 +262,7 @@ auto Normalizer::elementName(const Tag &tag) -> Name
         return n;
     n.uri = nameUri(tag.prefix, tag.prefixed, true);
     if (!tag.prefixed && n.uri != None) {
-        const Uri &u = m_uris[n.uri];
-        if (m_formDefault == None && u.envelope)
-            m_formDefault = n.uri;
+        offerFormDefault(n.uri);
         n.bare = n.uri == m_formDefault;
     }
     return n;
@@ -272,8 +270,7 @@ auto Normalizer::elementName(const Tag &tag) -> Name
 
 auto Normalizer::defaultMatters(const Tag &tag, const Name &name, bool qnameText) -> bool
 {
-    if ((!tag.prefixed && (name.bare || name.uri == None)) || qnameText
-        || (m_declaresDefault && name.uri == m_noNamespace))
+    if ((!tag.prefixed && (name.bare || name.uri == None)) || qnameText || m_declaresDefault)
         return true;
     uint32_t byDefault = UnboundIndex; // looked up once, where a QName needs it
     for (const Attribute &a : m_attributes) {
@@ -284,8 +281,10 @@ auto Normalizer::defaultMatters(const Tag &tag, const Name &name, bool qnameText
             return true;
         if (a.role == Role::QNameValue && a.value.find(':') == View::npos) {
             charge(a.value.size());
-            if (byDefault == UnboundIndex)
+            if (byDefault == UnboundIndex) {
                 byDefault = resolve(View(), false, true);
+                offerFormDefault(byDefault);
+            }
             if (byDefault == None || byDefault == m_formDefault)
                 return true; // written without a prefix
         }
@@ -529,6 +528,8 @@ auto Normalizer::rewriteQName(View raw, bool attribute, std::string &out) -> boo
     Name n;
     n.uri = nameUri(prefix, prefixed, true);
     n.local = local;
+    if (!prefixed)
+        offerFormDefault(n.uri);
     n.bare = !prefixed && n.uri == m_formDefault;
     renderName(n, out);
     out.append(token.data() + qname.size(), token.size() - qname.size());

@@ -849,13 +849,21 @@ private:
 
     const Uri *uriOf(uint32_t index) const { return index < m_uris.size() ? &m_uris[index] : nullptr; }
 
+    // The envelope's namespace is the form's default from the first name
+    // without a prefix in it, an element's or a QName's: read again, the
+    // form makes the same choice at the same name.
+    void offerFormDefault(uint32_t index)
+    {
+        if (m_formDefault == None && index < m_uris.size() && m_uris[index].envelope)
+            m_formDefault = index;
+    }
+
     // Whether what a name without a prefix means matters to the runtime
     // on this tag: the element's own name, a QName in it, or an attribute
     // written without one (the runtime takes such an attribute in the
-    // default namespace, as an element). An element under the prefix of
-    // none keeps a default it declares: a copy of a value says its default
-    // on the element that refers, which may be written so, and read again
-    // the default stays there.
+    // default namespace, as an element). A default the tag declares is kept
+    // there: a copy of a value says its default on the element that refers,
+    // whatever that element's name, and read again it stays there.
     bool defaultMatters(const Tag &tag, const Name &name, bool qnameText);
 
     // The form's declaration of a default namespace (None: none).
