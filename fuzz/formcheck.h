@@ -67,6 +67,26 @@ inline std::size_t markupAt(std::string_view form, std::size_t lt)
     return q;
 }
 
+// What the markup past a '<' and its blanks is: a comment, a CDATA section
+// or an instruction (passed over whole: its closing, and the bytes that
+// open it), a declaration, an end tag or a start tag.
+enum class MarkupKind { Whole, Declaration, EndTag, StartTag };
+
+inline MarkupKind markupKind(std::string_view rest, std::string_view &closing, std::size_t &opening)
+{
+    if (rest.substr(0, 3) == "!--")
+        closing = "-->", opening = 3;
+    else if (rest.substr(0, 8) == "![CDATA[")
+        closing = "]]>", opening = 8;
+    else if (rest.substr(0, 1) == "?")
+        closing = "?>", opening = 1;
+    else if (rest.substr(0, 1) == "!")
+        return MarkupKind::Declaration;
+    else
+        return rest.substr(0, 1) == "/" ? MarkupKind::EndTag : MarkupKind::StartTag;
+    return MarkupKind::Whole;
+}
+
 inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attributes = nullptr)
 {
     const std::string_view form(data, size);
@@ -93,22 +113,16 @@ inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attr
             continue;
         }
         p = markupAt(form, p);
-        const std::string_view rest = form.substr(p);
         std::string_view closing;
         std::size_t opening = 0;
-        if (rest.substr(0, 3) == "!--")
-            closing = "-->", opening = 3;
-        else if (rest.substr(0, 8) == "![CDATA[")
-            closing = "]]>", opening = 8;
-        else if (rest.substr(0, 1) == "?")
-            closing = "?>", opening = 1;
-        else if (rest.substr(0, 1) == "!") {
+        const MarkupKind kind = markupKind(form.substr(p), closing, opening);
+        if (kind == MarkupKind::Declaration) {
             std::size_t open = 1;
             for (++p; p < size && open; ++p)
                 open += form[p] == '<' ? 1 : form[p] == '>' ? -1 : 0;
             continue;
         }
-        if (!closing.empty()) {
+        if (kind == MarkupKind::Whole) {
             const std::size_t end = form.find(closing, p + opening);
             p = end == std::string_view::npos ? size : end + closing.size();
             continue;
@@ -116,7 +130,7 @@ inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attr
         // An end tag; a start tag: its name, then name="value" pairs, as
         // fault() reads them.
         const auto blank = blankByte;
-        if (rest.substr(0, 1) == "/") {
+        if (kind == MarkupKind::EndTag) {
             const std::size_t end = form.find('>', p);
             p = end == std::string_view::npos ? size : end + 1;
             continue;
@@ -219,17 +233,11 @@ inline std::string fault(const char *data, std::size_t size)
         const std::size_t q = markupAt(form, p);
         if (q >= size)
             return std::string(); // the form ends in it
-        const std::string_view rest = form.substr(q);
         // Comments, CDATA sections and instructions: passed over whole.
         std::string_view closing;
         std::size_t opening = 0;
-        if (rest.substr(0, 3) == "!--")
-            closing = "-->", opening = 3;
-        else if (rest.substr(0, 8) == "![CDATA[")
-            closing = "]]>", opening = 8;
-        else if (rest.substr(0, 1) == "?")
-            closing = "?>", opening = 1;
-        else if (rest.substr(0, 1) == "!") {
+        const MarkupKind kind = markupKind(form.substr(q), closing, opening);
+        if (kind == MarkupKind::Declaration) {
             // A document type or another declaration, passed over as the
             // runtime passes it: to the '>' that closes it, the '<' and '>'
             // within it counted.
@@ -246,14 +254,14 @@ inline std::string fault(const char *data, std::size_t size)
             p = r;
             continue;
         }
-        if (opening) {
+        if (kind == MarkupKind::Whole) {
             const std::size_t end = form.find(closing, q + opening);
             if (end == std::string_view::npos)
                 return std::string(); // the form ends in it
             p = end + closing.size();
             continue;
         }
-        if (rest.substr(0, 1) == "/") {
+        if (kind == MarkupKind::EndTag) {
             if (!depth)
                 return "an end tag without its element";
             --depth;
