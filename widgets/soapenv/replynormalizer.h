@@ -789,8 +789,9 @@ private:
         return prefixed && uri == None ? noNamespace(prefix) : uri;
     }
 
-    // The form's own prefix bound to no namespace, made the first time a
-    // name needs it (with the reply's prefix where that is free).
+    // The form's own prefix bound to no namespace, made where the reply
+    // first declares one, or a copy first needs one (with the reply's
+    // prefix where that is free).
     uint32_t noNamespace(View prefix);
 
     // Where a prefix's last resolution is kept: a binding of the prefix
@@ -1161,7 +1162,6 @@ private:
     uint32_t m_rootDefault = None;
     uint32_t m_noNamespace = None; // in m_uris, with no text
     bool m_declaresDefault = false; // the tag being read declares a default namespace
-
     // Contents kept as they came: in m_raw (at, length), those of the
     // elements written in the body (by where) and recorded (by record).
     std::vector<Pending> m_pending;
