@@ -2,13 +2,14 @@
 #define REPLYNORMALIZER_H
 
 // The reader behind the reply's normal form (soapreplyform.h), shared by its
-// phases, each in a source of its own: lexing (replylexer.cpp), namespaces
-// and names (replynamespaces.cpp), ids and references and the form's
-// assembly (replyreferences.cpp), contents kept as they came
-// (replykept.cpp). soapreplyform.cpp compiles them as one unit, with this
-// header: the compiler then sees the reader whole and inlines across its
-// phases (compiled apart, the real replies cost up to 6 % more
-// instructions). Internal: each deliverable compiles its own copy.
+// phases, each in a part of its own: lexing (replylexer.inc), namespaces
+// and names (replynamespaces.inc), ids and references and the form's
+// assembly (replyreferences.inc), contents kept as they came
+// (replykept.inc). The parts are not units: soapreplyform.cpp includes
+// them, and compiles them as one unit with this header, so the compiler
+// sees the reader whole and inlines across its phases (compiled apart, the
+// real replies cost up to 6 % more instructions). Internal: each
+// deliverable compiles its own copy.
 
 #include "soapreplyform.h"
 

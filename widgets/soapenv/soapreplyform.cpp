@@ -2,11 +2,12 @@
 
 #include "replynormalizer.h"
 
-// The reader's phases, compiled in this unit (replynormalizer.h).
-#include "replykept.cpp"
-#include "replylexer.cpp"
-#include "replynamespaces.cpp"
-#include "replyreferences.cpp"
+// The reader's phases: parts of this unit, never compiled alone
+// (replynormalizer.h).
+#include "replykept.inc"
+#include "replylexer.inc"
+#include "replynamespaces.inc"
+#include "replyreferences.inc"
 
 #include <algorithm>
 #include <cstdint>
