@@ -1,13 +1,16 @@
 // What the SOAP runtime alone spends reading one named reference (&q;,
 // &yuml;, ...) against one plain byte, in a text and in an attribute's
-// value: the price the normal form charges for each such reference it hands
-// the runtime. bench/named-reference-price.sh counts the instructions of
-// readOnce under callgrind for each of these and prints the ratio.
+// value, and one element a record does not take: the prices the normal form
+// charges for each such reference it hands the runtime and for each element
+// of a copy. bench/named-reference-price.sh and bench/element-price.sh
+// count the instructions of readOnce under callgrind and print the ratios.
 //
-//     bench_namedprice <text|attribute> <piece> <count>
+//     bench_namedprice <text|attribute|record|product> <piece> <count>
 //
 // reads one element whose text (or attribute value) is piece repeated count
-// times, from memory, as the calls' text readers read a content.
+// times, from memory, as the calls' text readers read a content; or, as a
+// software record (record) or a products entry (product), one whose content
+// is piece repeated.
 
 #include "tavrosoap.h"
 
@@ -37,12 +40,22 @@ size_t fromInput(struct soap *soap, char *buffer, size_t length)
 
 } // namespace
 
+enum class Where { Text, Attribute, Record, Product };
+
 // The one function the script counts.
-extern "C" __attribute__((noinline)) int readOnce(struct soap *soap, bool attribute)
+extern "C" __attribute__((noinline)) int readOnce(struct soap *soap, Where where)
 {
     if (soap_begin_recv(soap))
         return soap->error;
-    if (attribute) {
+    if (where == Where::Record) {
+        tavrows::ns1__TavroJoxSoft record;
+        return tavrows::soap_in_ns1__TavroJoxSoft(soap, "x", &record, nullptr) ? 0 : soap->error;
+    }
+    if (where == Where::Product) {
+        tavrows::ns1__ProductDTO record;
+        return tavrows::soap_in_ns1__ProductDTO(soap, "x", &record, nullptr) ? 0 : soap->error;
+    }
+    if (where == Where::Attribute) {
         if (soap_peek_element(soap))
             return soap->error;
         const char *value = soap_attr_value(soap, "a", 0, 0);
@@ -57,10 +70,14 @@ extern "C" __attribute__((noinline)) int readOnce(struct soap *soap, bool attrib
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s text|attribute PIECE COUNT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s text|attribute|record|product PIECE COUNT\n", argv[0]);
         return 2;
     }
     const bool attribute = !std::strcmp(argv[1], "attribute");
+    const Where where = attribute ? Where::Attribute
+        : !std::strcmp(argv[1], "record") ? Where::Record
+        : !std::strcmp(argv[1], "product") ? Where::Product
+                                            : Where::Text;
     const std::string piece = argv[2];
     const long count = std::atol(argv[3]);
     std::string content;
@@ -73,7 +90,7 @@ int main(int argc, char **argv)
     soap->namespaces = tavrows::tavrodiag_namespaces;
     soap->frecv = fromInput;
     soap->user = &in;
-    const int result = readOnce(soap, attribute);
+    const int result = readOnce(soap, where);
     std::printf("%s %s x %ld: %d\n", argv[1], piece.c_str(), count, result);
     soap_destroy(soap);
     soap_end(soap);

@@ -554,6 +554,84 @@ QByteArray valueReferred(int bytes, Reader reader, const QByteArray &piece, bool
     return listFor(reader, recordFor(reader, QByteArray(), reference.repeated(references)), value);
 }
 
+// A value of empty elements no member takes, referred to by the reader's
+// own records (a login: its result, then elements it does not know): the
+// runtime reads each copy's elements through the record's members, where
+// the runtime alone reads the value once. The value a quarter of the reply,
+// referred to by 16 records (a few places); or, with most, a 64th of it,
+// referred to by as many as the form's allowance of work pays for at its
+// prices. BENCH_REFERENCES sets their number.
+QByteArray recordsReferred(int bytes, Reader reader, const QByteArray &piece, bool most)
+{
+    const bool login = reader == Reader::Login || reader == Reader::LibraryLogin;
+    const QByteArray entry = reader == Reader::Software ? "tavroJoxSoft" : login ? "x" : "productDTOs";
+    const int count = std::max(1, bytes / (most ? 64 : 4) / int(piece.size()));
+    const double allowance = double(SoapReplyForm::WorkFactor) * bytes + double(SoapReplyForm::WorkBase);
+    const double copy = double(count) * double(SoapReplyForm::ElementPrice + piece.size() + 1);
+    const char *fixed = std::getenv("BENCH_REFERENCES");
+    const int references = fixed ? std::atoi(fixed) : most ? std::max(1, int(0.9 * (allowance - 5.0 * bytes) / copy)) : 16;
+    const QByteArray refs = QByteArray("<" + entry + " href=\"#v\"/>").repeated(references);
+    const auto make = [&](const QByteArray &value) {
+        const QByteArray multiRef = "<multiRef id=\"v\">" + value + "</multiRef>";
+        if (!login)
+            return listFor(reader, refs, multiRef);
+        const QByteArray reply = response("userLogin", "<return href=\"#v\"/>" + refs, multiRef);
+        return reader == Reader::Login ? reply : library(reply);
+    };
+    QByteArray reply = make(piece.repeated(count));
+    if (reply.size() < bytes)
+        reply.replace("</multiRef>", "</multiRef><p>" + QByteArray(bytes - reply.size() - 7, 'p') + "</p>");
+    return reply;
+}
+
+// HTML as a message carries it: markup the form writes otherwise (<br />)
+// and HTML's named references, some of them past the runtime's table.
+QByteArray html(int bytes)
+{
+    const QByteArray paragraph = "Bienvenue&nbsp;chez Tavro &mdash; votre compte a &eacute;t&eacute; <b>activ&eacute;"
+                                 "</b>.<br />Merci&nbsp;! Les mises &agrave; jour sont pr&ecirc;tes.<br />\n";
+    return paragraph.repeated(std::max(1, bytes / int(paragraph.size())));
+}
+
+// The text member the reader takes (a login: its message), written by
+// member(name): its record around it.
+QByteArray textMemberAs(Reader reader, const std::function<QByteArray(const QByteArray &)> &member,
+                        const QByteArray &after = QByteArray())
+{
+    switch (reader) {
+    case Reader::Software: return listFor(reader, "<tavroJoxSoft>" + member("softName") + "</tavroJoxSoft>", after);
+    case Reader::Products:
+    case Reader::LibraryProducts:
+        return listFor(reader, "<productDTOs>" + member("serialNo") + "</productDTOs>", after);
+    case Reader::Login:
+    case Reader::LibraryLogin: break;
+    }
+    const QByteArray reply = response("userLogin", "<return><code>0</code>" + member("message") + "<cc>1</cc><token>tok"
+                                                       "</token></return>", after);
+    return reader == Reader::Login ? reply : library(reply);
+}
+
+// An HTML text the reader takes, as a value referred to by the member
+// (BENCH_REFERENCES times, default once), or inline with an id that more
+// elements after it refer to (inline), filling the reply.
+QByteArray htmlReferred(int bytes, Reader reader, bool inline_)
+{
+    const char *fixed = std::getenv("BENCH_REFERENCES");
+    const int references = fixed ? std::max(1, std::atoi(fixed)) : inline_ ? 2 : 1;
+    const auto make = [&](const QByteArray &text) {
+        if (inline_)
+            return textMemberAs(reader, [&](const QByteArray &name) {
+                return "<" + name + " id=\"m\">" + text + "</" + name + ">"
+                       + QByteArray("<x href=\"#m\"/>").repeated(references);
+            });
+        return textMemberAs(
+            reader,
+            [&](const QByteArray &name) { return QByteArray("<" + name + " href=\"#m\"/>").repeated(references); },
+            "<multiRef id=\"m\">" + text + "</multiRef>");
+    };
+    return make(html(bytes - make(QByteArray()).size()));
+}
+
 std::vector<FormFamily> runtimeFamilies()
 {
     return {
@@ -573,6 +651,29 @@ std::vector<FormFamily> runtimeFamilies()
              const QByteArray shell = textListFor(reader, "x<b id=\"i\"/>");
              return textListFor(reader, "x<b id=\"i\"/>" + QByteArray("&q;").repeated((bytes - shell.size()) / 3));
          }},
+        {"elements-referred", "a value of empty elements no member takes, referred to by 16 of the reader's records",
+         [](int bytes, Reader reader) { return recordsReferred(bytes, reader, "<a/>", false); }},
+        {"elements-referred-most", "the same, referred to by as many records as the form's allowance pays for",
+         [](int bytes, Reader reader) { return recordsReferred(bytes, reader, "<a/>", true); }},
+        {"elements-in-a-record", "a record of empty elements no member takes (a login: its result)",
+         [](int bytes, Reader reader) {
+             const auto make = [reader](const QByteArray &content) {
+                 if (reader != Reader::Login && reader != Reader::LibraryLogin)
+                     return listFor(reader, recordFor(reader, QByteArray(), content));
+                 const QByteArray reply = response("userLogin", "<return><code>0</code>" + content + "</return>");
+                 return reader == Reader::Login ? reply : library(reply);
+             };
+             return make(QByteArray("<a/>").repeated((bytes - make(QByteArray()).size()) / 4));
+         }},
+        {"text-in-a-record", "a record's text member of plain bytes (a login: its token)",
+         [](int bytes, Reader reader) {
+             const QByteArray shell = textListFor(reader, QByteArray());
+             return textListFor(reader, QByteArray(bytes - shell.size(), 't'));
+         }},
+        {"html-referred", "an HTML text the call takes, a value the member refers to (BENCH_REFERENCES times)",
+         [](int bytes, Reader reader) { return htmlReferred(bytes, reader, false); }},
+        {"html-inline-referred", "an HTML text the call takes, inline with an id two more elements refer to",
+         [](int bytes, Reader reader) { return htmlReferred(bytes, reader, true); }},
         {"attribute-of-empty-refs", "an attribute value of &; filling the reply, on a record (a login: its own element)",
          [](int bytes, Reader reader) {
              const QByteArray shell = listFor(reader, recordFor(reader, " note=\"\""));
@@ -801,10 +902,12 @@ extern "C" __attribute__((noinline)) Outcome measuredCall(Reader reader)
 // bounds as its reply is closed:
 // the call's context is met only through the transport hooks.
 ULONG64 lastWork = 0;
+ULONG64 lastWorked = 0; // the form's and the kept contents' readings'
 
 int closeAndCount(struct soap *soap, SOAP_SOCKET socket)
 {
     lastWork = SoapReplyBounds::formWork(soap);
+    lastWorked = SoapReplyBudget::worked(soap);
     return MemoryReply::Detail::close(soap, socket);
 }
 
@@ -825,14 +928,14 @@ void run(const char *name, const QByteArray &body, Reader reader, const char *wh
         }
     }
     MemoryReply::set(http(body));
-    lastWork = 0;
+    lastWork = lastWorked = 0;
     const double before = cpuSeconds();
     const Outcome out = measuredCall(reader);
     const double seconds = cpuSeconds() - before;
     const double megabytes = double(body.size()) / MB;
-    std::printf("%-22s %7.2f MB  error %2d  read %7lld  cpu %7.3f s  %7.3f s/MB  work %12llu%s%s\n", name, megabytes,
-                out.error, out.read, seconds, seconds / megabytes, (unsigned long long)lastWork, what ? "  " : "",
-                what ? what : "");
+    std::printf("%-22s %7.2f MB  error %2d  read %7lld  cpu %7.3f s  %7.3f s/MB  work %12llu  in all %12llu%s%s\n",
+                name, megabytes, out.error, out.read, seconds, seconds / megabytes, (unsigned long long)lastWork,
+                (unsigned long long)lastWorked, what ? "  " : "", what ? what : "");
     std::fflush(stdout);
 }
 
@@ -898,9 +1001,11 @@ int main(int argc, char **argv)
         if (what != "runtime" && what != f.name)
             continue;
         found = true;
-        for (const int size : {100 * 1024, MB, 8 * MB}) {
-            if ((megabytes && size != megabytes * MB) || (kilobytes && size != kilobytes * 1024))
-                continue;
+        // (A size given: that one.)
+        std::vector<int> sizes{100 * 1024, MB, 8 * MB};
+        if (megabytes || kilobytes)
+            sizes = {megabytes ? megabytes * MB : kilobytes * 1024};
+        for (const int size : sizes) {
             for (const Reader reader :
                  {Reader::Software, Reader::Products, Reader::LibraryProducts, Reader::Login, Reader::LibraryLogin}) {
                 if (!readerArg.empty() && readerArg != readerName(reader))

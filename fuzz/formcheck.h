@@ -51,7 +51,7 @@ inline bool localReference(std::string_view value)
 // '&' with the bytes after it up to a ';' or seven of them, but a character
 // reference and XML's five.
 // attributes, where given, counts the attributes the form writes (not its
-// declarations nor its marks).
+// declarations nor its marks); elements, where given, its start tags.
 inline bool blankByte(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -87,7 +87,8 @@ inline MarkupKind markupKind(std::string_view rest, std::string_view &closing, s
     return MarkupKind::Whole;
 }
 
-inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attributes = nullptr)
+inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attributes = nullptr,
+                           std::size_t *elements = nullptr)
 {
     const std::string_view form(data, size);
     std::size_t count = 0;
@@ -135,6 +136,8 @@ inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attr
             p = end == std::string_view::npos ? size : end + 1;
             continue;
         }
+        if (elements)
+            ++*elements;
         while (p < size && !blank(form[p]) && form[p] != '>' && form[p] != '/')
             ++p;
         for (;;) {
@@ -190,29 +193,21 @@ inline std::size_t attributeRoom(std::string_view reply)
 }
 
 // What the runtime may spend reading a form, in the form's units of work:
-// its bytes, and NamePrice for each named reference in it and in the
-// contents kept as they came (read in place of those of the form by a call
-// that takes them as texts; the outermost of them, which hold the others),
-// and for each attribute of a copied value (looked up in the runtime's list
-// of attributes): those the form writes past all the reply could hold.
+// its bytes, NamePrice for each named reference in it, and for each
+// attribute of a copied value (looked up in the runtime's list of
+// attributes), and ElementPrice for each element of a copied value: those
+// the form writes past all the reply could hold. (A content kept as it came
+// is charged where a call reads it, past the price of the form's content it
+// stands for.)
 inline std::size_t readingPrice(const SoapReplyForm::Form &form, std::string_view reply)
 {
-    std::size_t attributes = 0;
-    std::size_t names = lookUps(form.text.data(), form.text.size(), &attributes);
+    std::size_t attributes = 0, elements = 0;
+    std::size_t names = lookUps(form.text.data(), form.text.size(), &attributes, &elements);
     const std::size_t room = attributeRoom(reply);
     names += attributes > room ? attributes - room : 0;
-    std::vector<SoapReplyForm::Span> spans(form.contents);
-    std::sort(spans.begin(), spans.end(), [](const SoapReplyForm::Span &a, const SoapReplyForm::Span &b) {
-        return a.at < b.at || (a.at == b.at && a.length > b.length);
-    });
-    std::size_t outerEnd = 0;
-    for (const SoapReplyForm::Span &span : spans) {
-        if (span.at < outerEnd || std::size_t(span.at) + span.length > form.raw.size())
-            continue;
-        names += lookUps(form.raw.data() + span.at, span.length);
-        outerEnd = std::size_t(span.at) + span.length;
-    }
-    return form.text.size() + SoapReplyForm::NamePrice * names;
+    const std::size_t elementRoom = std::size_t(std::count(reply.begin(), reply.end(), '<'));
+    const std::size_t copied = elements > elementRoom ? elements - elementRoom : 0;
+    return form.text.size() + SoapReplyForm::NamePrice * names + SoapReplyForm::ElementPrice * copied;
 }
 
 // What is wrong with the form's first `size` bytes (its own text, past a

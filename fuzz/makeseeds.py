@@ -581,6 +581,9 @@ bound = [
     # looks each attribute of each copy up in its list.
     ('attributes-referred', b'<tavroJoxSoft>' + b'<x href="#v"/>' * 12 + b'</tavroJoxSoft>',
      b'<multiRef id="v">' + (b'<z' + b''.join(b' a%d=""' % a for a in range(16)) + b'/>') * 300 + b'</multiRef>'),
+    # A value of empty elements no member takes, referred to by records: the
+    # runtime reads each copy's elements through the record's members.
+    ('elements-referred', b'<tavroJoxSoft href="#v"/>' * 12, b'<multiRef id="v">' + b'<a/>' * 300 + b'</multiRef>'),
     # Deep and record-heavy: elements nested in a record as deep as the run
     # allows; ids nested in one value, each referred to, empty elements
     # filling the innermost; references to ids alike but for their last

@@ -218,8 +218,8 @@ private slots:
     void work();
     void workFigures_data();
     void workFigures();
-    void attributesOfCopies_data();
-    void attributesOfCopies();
+    void copiesPriced_data();
+    void copiesPriced();
     void deepShapes_data();
     void deepShapes();
     void cursorCharges();
@@ -1005,14 +1005,14 @@ void TestReplyForm::workFigures_data()
     QTest::newRow("a value referred to twice")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return href=\"#id0\"/><return href=\"#id0\"/></ns1:r>"
                     "<multiRef id=\"id0\" xsi:type=\"ns2:R\" xmlns:ns2=\"urn:t\"><code>0</code></multiRef>")
-        << 5414;
+        << 5702;
     QTest::newRow("a string's content kept as it came")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
-        << 5002;
+        << 5043;
     // Ten ids: the map of ids grows past its first slots.
     QTest::newRow("ten values, each referred to")
-        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 5616;
+        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6336;
     QTest::newRow("a default namespace, a type, references in a value")
         << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 4903;
     // Paths the rows above do not take: with them, every charge of the form
@@ -1026,16 +1026,16 @@ void TestReplyForm::workFigures_data()
     QTest::newRow("two attributes of one namespace on a tag")
         << envelope("<r><a xsi:type=\"xsd:int\" xsi:nil=\"false\">1</a></r>") << 4247;
     QTest::newRow("a kept content within a value referred to")
-        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4348;
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4533;
     QTest::newRow("a value referred to twice, attributes and named references within it")
-        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 4917;
+        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 5205;
     QTest::newRow("a reference to nothing, with attributes of its own")
-        << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4323;
+        << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4395;
     const QByteArray longId(1100, 'i');
     QTest::newRow("SOAP 1.2: a value after the response, its id longer than the runtime keeps")
         << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"" + longId
                       + "\"/></r><m c:id=\"" + longId + "\">t</m></e:Body></e:Envelope>")
-        << 13536;
+        << 13608;
     QTest::newRow("a namespace declared again as it was, on each value of a list")
         << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4816;
     QTest::newRow("a prefix bound to no namespace, on a name and on an attribute")
@@ -1079,7 +1079,9 @@ void TestReplyForm::workFigures()
 // byte is charged once where it is looked at (not once for each kind of
 // markup it might open), what a name without a prefix means is known
 // without hashing, a value's bytes are looked at once, not three times.
-// (The reading before took 11.1, 7.6 and 7.1 units a byte of these.)
+// (The reading before took 11.1, 7.6 and 7.1 units a byte of these. Of the
+// last, 2.6 a byte is the price of the runtime's reading of the 30 000
+// copies' elements.)
 void TestReplyForm::deepShapes_data()
 {
     QTest::addColumn<QByteArray>("reply");
@@ -1105,7 +1107,7 @@ void TestReplyForm::deepShapes_data()
     for (int i = 0; i < 100; ++i)
         values += "<m id=\"kkkkkkkkkkkk" + QByteArray::number(100 + i) + "\"/>";
     QTest::newRow("references to ids alike but for their last bytes, each value referred to many times")
-        << envelope("<r><x>" + alike + "</x></r>" + values) << 0 << 6.3;
+        << envelope("<r><x>" + alike + "</x></r>" + values) << 0 << 8.1;
 }
 
 void TestReplyForm::deepShapes()
@@ -1161,11 +1163,13 @@ void TestReplyForm::cursorCharges()
     QCOMPARE(meter.work, std::size_t(38 + 4));
 }
 
-// A value of elements with many attributes, referred to: the runtime looks
-// each attribute of each copy up in its list of attributes (some 45 bytes'
-// worth each, where the runtime alone reads the value once), so each copy
-// pays NamePrice for each. Past what the reply may buy: refused.
-void TestReplyForm::attributesOfCopies_data()
+// A value of elements, with many attributes or none, referred to: the
+// runtime reads each element of each copy (in a record, some 72 bytes'
+// worth: each member compared with its name) and looks each attribute up
+// in its list of attributes (some 45 bytes' worth), where the runtime alone
+// reads the value once; so each copy pays ElementPrice for each element
+// and NamePrice for each attribute. Past what the reply may buy: refused.
+void TestReplyForm::copiesPriced_data()
 {
     QTest::addColumn<int>("elements");
     QTest::addColumn<int>("attributes");
@@ -1173,15 +1177,21 @@ void TestReplyForm::attributesOfCopies_data()
     QTest::addColumn<int>("pad"); // bytes of text besides
     QTest::addColumn<int>("error");
 
-    QTest::newRow("100 KB, a few copies: read") << 1000 << 16 << 3 << 0 << 0;
-    QTest::newRow("100 KB, a dozen copies") << 1000 << 16 << 12 << 0 << int(SOAP_EOM);
-    QTest::newRow("1 MB") << 10000 << 16 << 2 << 0 << int(SOAP_EOM);
+    QTest::newRow("attributes, 100 KB, a few copies: read") << 1000 << 16 << 3 << 0 << 0;
+    QTest::newRow("attributes, 100 KB, a dozen copies") << 1000 << 16 << 12 << 0 << int(SOAP_EOM);
+    QTest::newRow("attributes, 1 MB") << 10000 << 16 << 2 << 0 << int(SOAP_EOM);
     // Half the reply a value of elements of 64 attributes, copied eight
     // times; the rest a text.
-    QTest::newRow("8 MB") << 9000 << 64 << 8 << 3900000 << int(SOAP_EOM);
+    QTest::newRow("attributes, 8 MB") << 9000 << 64 << 8 << 3900000 << int(SOAP_EOM);
+    // A quarter of the reply a value of empty elements, referred to from
+    // 16 places.
+    QTest::newRow("empty elements, 100 KB, a few copies: read") << 6000 << 0 << 3 << 70000 << 0;
+    QTest::newRow("empty elements, 100 KB, 16 copies") << 6000 << 0 << 16 << 70000 << int(SOAP_EOM);
+    QTest::newRow("empty elements, 1 MB, 16 copies") << 62500 << 0 << 16 << 700000 << int(SOAP_EOM);
+    QTest::newRow("empty elements, 8 MB, 16 copies") << 500000 << 0 << 16 << 6000000 << int(SOAP_EOM);
 }
 
-void TestReplyForm::attributesOfCopies()
+void TestReplyForm::copiesPriced()
 {
     QFETCH(int, elements);
     QFETCH(int, attributes);
@@ -1201,8 +1211,13 @@ void TestReplyForm::attributesOfCopies()
     QCOMPARE(f.error, error);
     QVERIFY2(f.work <= workBound(reply), qPrintable(figures));
     if (!error) {
+        // Each copy: the element that refers, and the value's elements.
         const std::size_t lookUps = std::size_t(references) * std::size_t(elements) * attributes;
-        QVERIFY2(f.work >= f.text.size() + lookUps * SoapReplyForm::NamePrice, qPrintable(figures));
+        const std::size_t copied = std::size_t(references) * (std::size_t(elements) + 1);
+        QVERIFY2(f.work >= f.text.size() + lookUps * SoapReplyForm::NamePrice + copied * SoapReplyForm::ElementPrice,
+                 qPrintable(figures));
+        QVERIFY2(f.work >= FormCheck::readingPrice(f, std::string_view(reply.constData(), std::size_t(reply.size()))),
+                 qPrintable(figures));
     }
 }
 

@@ -1400,6 +1400,17 @@ void TestSoapFailures::workOfTheForm_data()
     QTest::newRow("a value of attributes referred to, 100 KB") << attributesReferred(1000, 12) << int(SOAP_EOM) << 0;
     QTest::newRow("a value of attributes referred to, 1 MB") << attributesReferred(10000, 2) << int(SOAP_EOM) << 0;
     QTest::newRow("a value of attributes referred to, 8 MB") << attributesReferred(9000, 8, 64, 3900000) << int(SOAP_EOM) << 0;
+    // A value of empty elements, a quarter of the reply, that entries refer
+    // to: the runtime reads each element of each copy through the entry's
+    // members (ElementPrice each).
+    QTest::newRow("a value of empty elements referred to, 100 KB, a few copies")
+        << attributesReferred(6000, 3, 0, 70000) << 0 << 3;
+    QTest::newRow("a value of empty elements referred to by 16 entries, 100 KB")
+        << attributesReferred(6000, 16, 0, 70000) << int(SOAP_EOM) << 0;
+    QTest::newRow("a value of empty elements referred to by 16 entries, 1 MB")
+        << attributesReferred(62500, 16, 0, 700000) << int(SOAP_EOM) << 0;
+    QTest::newRow("a value of empty elements referred to by 16 entries, 8 MB")
+        << attributesReferred(500000, 16, 0, 6000000) << int(SOAP_EOM) << 0;
     // A serial number whose markup the form writes otherwise, kept as it
     // came, then &; to 8 MB: each a look-up of the runtime's, refused.
     QTest::newRow("a kept serial number of &;, 8 MB")
@@ -1468,11 +1479,11 @@ void TestSoapFailures::keptTextReadOnce()
     QVERIFY(response.return_ && response.return_->token);
     QCOMPARE(QByteArray(response.return_->token), read);
     // The call's work: the form's, and the runtime's reading of the kept
-    // content, each byte twice and each named reference at its price.
-    const std::string_view kept(text.constData(), std::size_t(text.size()));
+    // content, each byte twice; its named references are those of the
+    // element's content in the form, which the runtime passes over and the
+    // form paid for: charged once, not again.
     QCOMPARE(SoapReplyBudget::worked(context.soap()),
-             ULONG64(SoapReplyBounds::formWork(context.soap())) + 2 * ULONG64(kept.size())
-                 + SoapReplyForm::NamePrice * SoapReplyForm::namedReferences(kept));
+             ULONG64(SoapReplyBounds::formWork(context.soap())) + 2 * ULONG64(text.size()));
     // The runtime took the reply as it came, then the form in its place:
     // of the form, not the text's 60 000 bytes.
     QVERIFY2(context->count < 2 * ULONG64(reply.size()) - 50000, QByteArray::number(qulonglong(context->count)));

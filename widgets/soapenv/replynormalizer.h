@@ -1011,18 +1011,24 @@ private:
     {
         uint64_t bytes = 0;
         uint64_t names = 0;
+        uint64_t elements = 0;
         void operator+=(View v) { bytes += v.size(); }
         void operator+=(char) { ++bytes; }
         void operator+=(const Count &c)
         {
             bytes += c.bytes;
             names += c.names;
+            elements += c.elements;
         }
         void priced(std::size_t n) { names += n; }
+        void element() { ++elements; }
+        // What the runtime's reading of them costs, in units of work.
+        uint64_t price() const { return bytes + names * NamePrice + elements * ElementPrice; }
     };
 
-    // The form, each byte charged as it is written, and each named
-    // reference at the runtime's price of looking it up.
+    // The form, each byte charged as it is written, each named reference
+    // at the runtime's price of looking it up, and each element of a copy
+    // at its price of reading one.
     struct Write
     {
         std::string &out;
@@ -1038,12 +1044,15 @@ private:
             out += c;
         }
         void priced(std::size_t n) { normalizer.charge(n * NamePrice); }
+        void element() { normalizer.charge(ElementPrice); }
     };
 
     // A recorded start tag, its name and attributes (and the mark of its id).
+    // Written only in copies: an element the runtime reads once more.
     template <typename Out>
     void writeStart(const Recorded &r, Out &out) const
     {
+        out.element();
         out += '<';
         out += pool(r.at, r.length);
         out.priced(r.names);
@@ -1073,10 +1082,11 @@ private:
         out += '>';
     }
 
-    // The start tag a reference writes.
+    // The start tag a reference writes: the copy's element.
     template <typename Out>
     static void openReferring(View name, const Piece &piece, Out &out)
     {
+        out.element();
         out += '<';
         if (!piece.qualifier.empty())
             out += piece.qualifier;

@@ -494,11 +494,13 @@ inline size_t fromInput(struct soap *soap, char *buffer, size_t length)
 constexpr unsigned ScratchReads = 64;
 
 // The runtime's own reading of a kept content as a text, by a context of
-// its own in the mode of the call's: false, with its error in the call's
-// context, where it fails.
-inline bool readContent(struct soap *soap, State *s, size_t content, char **p, int flag, long minlen, long maxlen,
-                        const char *pattern)
+// its own in the mode of the call's, in place of the element's content in
+// the form (place), which the runtime passes over: false, with its error in
+// the call's context, where it fails.
+inline bool readContent(struct soap *soap, State *s, const SoapReplyForm::Text &place, char **p, int flag, long minlen,
+                        long maxlen, const char *pattern)
 {
+    const size_t content = place.content;
     if (s->read[size_t(content)]) {
         *p = const_cast<char *>(s->read[size_t(content)]);
         return true;
@@ -519,12 +521,23 @@ inline bool readContent(struct soap *soap, State *s, size_t content, char **p, i
     // The contents nest (each holds those within it), and the runtime alone
     // reads no text within a text it read: read as they came, they take no
     // more than the bytes kept, each once (and NestedTextBytes, for a few
-    // texts within texts), charged before they are read with the runtime's
-    // price of the named references among them.
+    // texts within texts). Each is charged before it is read: its bytes
+    // twice (copied, read) and the runtime's price of the named references
+    // among them, less what the form was charged for the content the
+    // runtime passes over in its place, which holds the same texts (as far
+    // as that price reaches; looked at, it is charged too). A text kept as
+    // it came is thus charged its named references once, not once more
+    // beside the form's.
     const std::string_view kept = std::string_view(s->raw).substr(span.at, span.length);
-    if (span.length > s->raw.size() + SoapReplyForm::NestedTextBytes - s->contentBytesRead
-        || !SoapReplyBudget::chargeWork(soap, 2 * ULONG64(span.length)
-                                                  + SoapReplyForm::NamePrice * SoapReplyForm::namedReferences(kept))) {
+    if (span.length > s->raw.size() + SoapReplyForm::NestedTextBytes - s->contentBytesRead) {
+        soap->error = SOAP_EOM;
+        return false;
+    }
+    const size_t price = 2 * size_t(span.length) + SoapReplyForm::NamePrice * SoapReplyForm::namedReferences(kept);
+    size_t looked = 0;
+    const size_t passed =
+        SoapReplyForm::writtenPrice(std::string_view(s->form).substr(place.at, place.end - place.at), price, looked);
+    if (!SoapReplyBudget::chargeWork(soap, ULONG64(looked) + (price > passed ? price - passed : 0))) {
         soap->error = SOAP_EOM;
         return false;
     }
@@ -604,7 +617,7 @@ inline char **textAsCame(struct soap *soap, const char *tag, int flag, long minl
     char **p = read(0, -1, nullptr);
     if (!p || !*p)
         return p;
-    return Detail::readContent(soap, s, text.content, p, flag, minlen, maxlen, pattern) ? p : nullptr;
+    return Detail::readContent(soap, s, text, p, flag, minlen, maxlen, pattern) ? p : nullptr;
 }
 
 // Called by a call stub once the context is set up (a test's or fuzz

@@ -107,6 +107,15 @@ constexpr std::size_t NestedTextBytes = 64 * 1024;
 // attribute is priced so in the copies of a value alone (once, it is the
 // reply's own).
 constexpr std::size_t NamePrice = 64;
+// What the runtime spends reading an element that a record does not take,
+// in bytes of plain text it reads in that time, in the costliest record the
+// calls read (a software record, 14 members: each compared with the
+// element's name, then the element passed over): 62 bytes' worth in
+// instructions, 65-69 in time (some 1.1 us; a products entry, 21;
+// bench/element-price.sh). Each element the form writes in a copy of a
+// value costs this, for each copy (the reply's own elements, written where
+// they stand, are read there by the runtime alone too).
+constexpr std::size_t ElementPrice = 72;
 
 // The marks the form writes (attributes without a namespace, never taken
 // from a reply: the reply's own attributes of these names are left out).
@@ -202,6 +211,12 @@ Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &
 // misread written as the form writes them in its texts (unicode: as in
 // Form), so that a text read from it reads them as a text of the form does.
 std::string contentAsWritten(std::string_view content, bool unicode);
+
+// What the runtime's reading of a text of the form costs, as the form was
+// charged for writing it: its bytes, and NamePrice for each named reference
+// (namedReferences). Counted no further than where it reaches cap (it is
+// then at least cap); looked: the bytes looked at.
+std::size_t writtenPrice(std::string_view text, std::size_t cap, std::size_t &looked);
 
 // The named references of a text (or a content kept as it came) the
 // runtime looks up in its table of names as it reads it: those that are

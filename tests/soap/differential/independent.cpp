@@ -99,8 +99,9 @@ Independent readIndependently(const Http &http, qint64 budget)
     };
     QVector<Open> stack;
     QHash<QString, qint64> sizes;
-    // The attributes within each value with an id (but ids and references),
-    // as the attributes seen before its start and before its end.
+    // The price of the attributes (but ids and references) and elements
+    // within each value with an id, as the price seen before its start and
+    // before its end.
     QHash<QString, qint64> attributesWithin, attributesBefore;
     qint64 attributesSeen = 0;
     QHash<QString, QStringList> inside;
@@ -129,9 +130,13 @@ Independent readIndependently(const Http &http, qint64 budget)
         if (!reader.isStartElement())
             continue;
         stack.append(Open{QString(), at});
+        // (The value's own element is priced too: it stands for the element
+        // that refers, which the copy writes.)
+        attributesSeen += qint64(SoapReplyForm::ElementPrice);
         for (const QXmlStreamAttribute &a : reader.attributes()) {
             const QStringRef name = a.name();
-            attributesSeen += name != QLatin1String("id") && name != QLatin1String("href") && name != QLatin1String("ref");
+            attributesSeen += qint64(SoapReplyForm::NamePrice)
+                              * (name != QLatin1String("id") && name != QLatin1String("href") && name != QLatin1String("ref"));
         }
         ind.longestName = std::max(ind.longestName, reader.qualifiedName().toUtf8().size());
         for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
@@ -160,7 +165,7 @@ Independent readIndependently(const Http &http, qint64 budget)
                 ids << id;
                 stack.last().id = id;
                 if (!attributesBefore.contains(id))
-                    attributesBefore.insert(id, attributesSeen);
+                    attributesBefore.insert(id, attributesSeen - qint64(SoapReplyForm::ElementPrice));
             } else if (name == QLatin1String("href") && ns.isEmpty() && a.value().startsWith(QLatin1Char('#'))) {
                 references << a.value().mid(1).toString();
             } else if (name == QLatin1String("ref") && ns == SoapEnc12) {
@@ -216,13 +221,12 @@ Independent readIndependently(const Http &http, qint64 budget)
     }
     if (ind.xml)
         ind.expandsPastBudget = expandsPast(body.size(), sizes, inside, outside, budget / 2);
-    // The attributes the references write, each followed wherever it stands,
-    // at the runtime's price of a look-up: past a quarter of the work the
-    // reply may buy.
+    // The attributes and elements the references write, each followed
+    // wherever it stands, at the runtime's price of a look-up and of reading
+    // an element: past a quarter of the work the reply may buy.
     if (ind.xml) {
         const qint64 work = qint64(SoapReplyForm::WorkFactor) * body.size() + qint64(SoapReplyForm::WorkBase);
-        ind.copiedLookUpsPastWork
-            = expandsPast(0, attributesWithin, inside, outside, work / 4 / qint64(SoapReplyForm::NamePrice));
+        ind.copiedLookUpsPastWork = expandsPast(0, attributesWithin, inside, outside, work / 4);
     }
     else
         ind.mostWords = mostWordsBetweenTags(body);

@@ -51,9 +51,10 @@ struct Independent
     bool expandsPastBudget = false;
     // The bytes of the elements with ids within others with ids.
     qint64 valuesWithinValues = 0;
-    // The attributes within the values the references copy, followed
-    // wherever they stand, cost the runtime's look-ups past a quarter of the
-    // work the reply may buy (SoapReplyForm::NamePrice each).
+    // The attributes and elements within the values the references copy,
+    // followed wherever they stand, cost the runtime's look-ups and readings
+    // past a quarter of the work the reply may buy (SoapReplyForm::NamePrice
+    // each attribute, SoapReplyForm::ElementPrice each element).
     bool copiedLookUpsPastWork = false;
     // References by name other than XML's five (and character references),
     // which the runtime looks up in its table of names.

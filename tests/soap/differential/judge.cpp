@@ -26,7 +26,7 @@ const char *const ExcuseNames[Excuses] = {
     "a literal's attributes past the form's 64 names, by Qt's reader",
     "a literal's prefixes and declarations of namespaces, the same names by Qt's reader",
     "named references no DTD defines, priced at the runtime's look-up, refused as too much",
-    "attributes of copied values past the work the reply may buy, by Qt's reader, refused as too much",
+    "attributes and elements of copied values past the work the reply may buy, by Qt's reader, refused as too much",
     "the runtime alone's copy of an id onto itself, stopped by AddressSanitizer",
 };
 

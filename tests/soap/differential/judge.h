@@ -102,10 +102,11 @@ enum Excuse {
     // (SOAP_EOM), where the runtime alone reads it or refuses it itself.
     NamedReferences,
     // The runtime alone reads a reply whose references copy values holding
-    // more attributes (counted by Qt's reader, each followed wherever it
-    // stands) than a quarter of the work the reply may buy pays the
-    // runtime's look-ups of: the form prices each attribute of each copy
-    // and refuses it as too much (SOAP_EOM).
+    // more attributes and elements (counted by Qt's reader, each followed
+    // wherever it stands) than a quarter of the work the reply may buy pays
+    // the runtime's look-ups and readings of: the form prices each
+    // attribute and element of each copy and refuses it as too much
+    // (SOAP_EOM).
     CopiedLookUps,
     // The runtime alone copies an id onto itself (strncpy in soap_id_enter,
     // with an id given twice or past the length it keeps), which
