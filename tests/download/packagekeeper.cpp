@@ -203,7 +203,8 @@ int settle(const QStringList& args)
     };
     PackageStore::setLimits(limits);
     QString why;
-    const bool recorded = PackageStore::settle(path, installed, &keeping, [&] {
+    const QByteArray digest = InstallRecord::installedDigest(heldTask());
+    const bool recorded = PackageStore::settle(path, installed, digest, &keeping, [&] {
         return InstallRecord::record(heldTask(), installed, path, QStringLiteral("/media/usb"), &why);
     });
     std::printf(recorded ? "settled\n" : "failed: %s\n", qPrintable(why));
@@ -270,7 +271,7 @@ int replace(const QStringList& args)
             });
         }
         QString why;
-        if (!PackageStore::settle(path, false, &keeping, [&] {
+        if (!PackageStore::settle(path, false, QByteArray(), &keeping, [&] {
                 return InstallRecord::record(heldTask(), false, path, QStringLiteral("/media/usb"), &why);
             })) {
             std::printf("failed: %s\n", qPrintable(why));

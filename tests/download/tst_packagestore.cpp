@@ -401,16 +401,21 @@ void TestPackageStore::killedWhileSettling_data()
 {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<int>("step"); // killed after it
-    QTest::newRow("installed, killed once recorded") << true << 1;
-    QTest::newRow("installed, killed once the package went") << true << 2;
-    QTest::newRow("not installed, killed once recorded") << false << 1;
-    QTest::newRow("not installed, killed before the marker went") << false << 2;
+    QTest::addColumn<bool>("listReadable"); // "Setup.xml", when the next batch begins
+    QTest::newRow("installed, killed once recorded") << true << 1 << true;
+    QTest::newRow("installed, killed between the record and the marker's line") << true << 0 << true;
+    QTest::newRow("installed, killed between the record and the marker's line, the list unreadable")
+        << true << 0 << false;
+    QTest::newRow("installed, killed once the package went") << true << 2 << true;
+    QTest::newRow("not installed, killed once recorded") << false << 1 << true;
+    QTest::newRow("not installed, killed before the marker went") << false << 2 << true;
 }
 
 void TestPackageStore::killedWhileSettling()
 {
     QFETCH(bool, installed);
     QFETCH(int, step);
+    QFETCH(bool, listReadable);
     TempInstallRoot root;
     QVERIFY(InstallRoot::ensureUpdateFolder());
     const QString update = InstallRoot::updateFolder();
@@ -430,15 +435,22 @@ void TestPackageStore::killedWhileSettling()
     QCOMPARE(QFile::exists(package), !gone);
     if (gone)
         QVERIFY(write(package, "the user's own"));
+    const QByteArray unreadable = "<setup><soft softId=";
+    if (!listReadable)
+        QVERIFY(write(InstallRoot::setupListPath(), unreadable));
     // The next batch removes the installed package, and only that, saying
-    // that it was installed and recorded.
+    // that it was installed and recorded: the record is there to read.
     LogCapture log(QtInfoMsg);
     const QStringList reclaimed = PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
     QCOMPARE(markers(update), QStringList());
     QCOMPARE(reclaimed, installed && !gone ? QStringList{ package } : QStringList());
     QVERIFY2(!log.contains("never recorded"), qPrintable(log.messages().join('\n')));
     const bool saidInstalled = log.contains("A package a killed run installed and recorded as installed, removed:");
-    QVERIFY2(saidInstalled == (installed && !gone), qPrintable(log.messages().join('\n')));
+    QVERIFY2(saidInstalled == (installed && !gone && listReadable), qPrintable(log.messages().join('\n')));
+    // A list it cannot read leaves it unsaid, and the list as it was.
+    const bool saidUnknown = log.contains("A package a killed run installed, removed; whether it was recorded is unknown");
+    QVERIFY2(saidUnknown == !listReadable, qPrintable(log.messages().join('\n')));
+    QCOMPARE(Environment::read(InstallRoot::setupListPath()), listReadable ? setup : unreadable);
     if (gone)
         QCOMPARE(Environment::read(package), QByteArray("the user's own"));
     else
@@ -645,7 +657,7 @@ void TestPackageStore::unrecordedPackageGoes()
     QCOMPARE(path, update + "/keep.zip");
     // Not installed, and its record cannot be written: nothing would ever
     // name it, now or after the program ends.
-    QVERIFY(!PackageStore::settle(path, false, &keeping, [] { return false; }));
+    QVERIFY(!PackageStore::settle(path, false, QByteArray(), &keeping, [] { return false; }));
     QCOMPARE(markers(update), QStringList());
     QCOMPARE(entriesButMarkers(update), QStringList());
     QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
