@@ -251,6 +251,10 @@ bool digestFile(const QByteArray& path, const QAtomicInt* stop, PackageStore::Fi
 // MarkerBytes long, so nothing of an earlier content is left after it.
 bool writeMarker(int fd, const PackageStore::Mark& mark)
 {
+    if (const int refused = currentLimits().markerWriteErrno) {
+        errno = refused;
+        return false;
+    }
     const QByteArray text = PackageStore::markText(mark);
     const ssize_t n = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
     if (n == text.size())
@@ -1188,23 +1192,39 @@ bool PackageStore::settle(const QString& packagePath, bool installed, const QByt
     // then tells from the marker, or from the record it names, whether the
     // installation was recorded.
     PackageStore::Mark mark;
-    const bool marked = installed && keeping->isHeld() && readMarker(keeping->m_fd, &mark);
+    bool marked = installed && keeping->isHeld() && readMarker(keeping->m_fd, &mark);
+    bool gone = false;
     if (marked) {
         mark.recording = installedRecord;
-        writeMarker(keeping->m_fd, mark);
+        if (!writeMarker(keeping->m_fd, mark)) {
+            // What the marker holds now is unknown (after a write cut
+            // short it is no marker of ours, and a reclaim would leave its
+            // package for good): the package, installed, is needed no more
+            // and goes first, so no kill leaves it to be told wrongly.
+            qWarning().noquote() << "The marker of an installed package cannot say that it is being recorded ("
+                                     + QString::fromLocal8Bit(strerror(errno)) + QStringLiteral("); it goes first:")
+                                 << shownText(packagePath);
+            marked = false;
+            gone = true;
+            QFile::remove(packagePath);
+        }
     }
     const bool recorded = record();
     if (settled)
         settled(0);
     if (marked && recorded) {
         mark.installed = true;
-        writeMarker(keeping->m_fd, mark);
+        // Said, and the package goes next all the same.
+        if (!writeMarker(keeping->m_fd, mark))
+            qWarning().noquote() << "The marker of an installed package cannot say that it is recorded ("
+                                     + QString::fromLocal8Bit(strerror(errno)) + QStringLiteral("):")
+                                 << shownText(packagePath);
     }
     if (settled)
         settled(1);
     if (!installed && !recorded)
         qWarning().noquote() << "A package that could not be recorded as waiting is removed:" << shownText(packagePath);
-    if (installed || !recorded)
+    if (!gone && (installed || !recorded))
         QFile::remove(packagePath);
     if (settled)
         settled(2);

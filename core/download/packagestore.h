@@ -166,7 +166,10 @@ public:
     // one's marker says first which record is being written (its digest,
     // installedRecord), and once record() wrote it that it is recorded: the
     // reclaim's log line says it was recorded when the marker says so or
-    // "Setup.xml" holds that record. record()'s answer. A package that was not installed and whose record could not
+    // "Setup.xml" holds that record. Where the marker cannot say which
+    // record, the installed package goes before its record is written, so
+    // no kill leaves it to a reclaim that would tell it wrongly. record()'s
+    // answer. A package that was not installed and whose record could not
     // be written goes too: nothing would name it.
     static bool settle(const QString& packagePath, bool installed, const QByteArray& installedRecord,
                        Keeping* keeping, const std::function<bool()>& record);
@@ -228,7 +231,8 @@ public:
     // piece of a file read for its digest (the bytes read so far), and
     // with -1 once the whole file is read;
     // folderLockWaitMs bounds the wait for the folder lock (0:
-    // DefaultFolderLockWaitMs).
+    // DefaultFolderLockWaitMs); markerWriteErrno makes every write of a
+    // marker's content fail with it (0: they are made).
     struct Limits
     {
         int renameNoReplaceErrno = 0;
@@ -242,6 +246,7 @@ public:
         std::function<void(int step)> deciphering;
         std::function<void(qint64 read)> digesting;
         int folderLockWaitMs = 0;
+        int markerWriteErrno = 0;
     };
     RXWIDGETS_TEST_SEAM static void setLimits(const Limits& limits);
 };

@@ -401,37 +401,45 @@ void TestPackageStore::killedWhileSettling_data()
 {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<int>("step"); // killed after it
+    QTest::addColumn<bool>("markable"); // the marker takes writes while settling
     QTest::addColumn<bool>("listReadable"); // "Setup.xml", when the next batch begins
-    QTest::newRow("installed, killed once recorded") << true << 1 << true;
-    QTest::newRow("installed, killed between the record and the marker's line") << true << 0 << true;
+    QTest::newRow("installed, killed once recorded") << true << 1 << true << true;
+    QTest::newRow("installed, killed between the record and the marker's line") << true << 0 << true << true;
     QTest::newRow("installed, killed between the record and the marker's line, the list unreadable")
-        << true << 0 << false;
-    QTest::newRow("installed, killed once the package went") << true << 2 << true;
-    QTest::newRow("not installed, killed once recorded") << false << 1 << true;
-    QTest::newRow("not installed, killed before the marker went") << false << 2 << true;
+        << true << 0 << true << false;
+    QTest::newRow("installed, the marker unwritable, killed once recorded") << true << 1 << false << true;
+    QTest::newRow("installed, killed once the package went") << true << 2 << true << true;
+    QTest::newRow("not installed, killed once recorded") << false << 1 << true << true;
+    QTest::newRow("not installed, killed before the marker went") << false << 2 << true << true;
 }
 
 void TestPackageStore::killedWhileSettling()
 {
     QFETCH(bool, installed);
     QFETCH(int, step);
+    QFETCH(bool, markable);
     QFETCH(bool, listReadable);
     TempInstallRoot root;
     QVERIFY(InstallRoot::ensureUpdateFolder());
     const QString update = InstallRoot::updateFolder();
     const QString package = update + "/keep.zip";
-    Keeper keeper({ "settle", update, "keep.zip", "kept", installed ? "1" : "0", QString::number(step) });
+    Keeper keeper({ "settle", update, "keep.zip", "kept", installed ? "1" : "0", QString::number(step),
+                    markable ? "0" : QString::number(EIO) });
     QCOMPARE(keeper.line(), package);
     QCOMPARE(keeper.line(), QStringLiteral("step %1").arg(step));
     keeper.kill();
+    const QString keeperSaid = QString::fromLocal8Bit(keeper.process.readAllStandardError());
+    QVERIFY2(keeperSaid.contains("The marker of an installed package cannot say that it is being recorded") == !markable,
+             qPrintable(keeperSaid));
     // Whatever the kill cut short, the installation is recorded as it ended.
     const QByteArray setup = Environment::read(InstallRoot::setupListPath());
     const QByteArray waiting = Environment::read(InstallRoot::waitSetupListPath());
     QCOMPARE(setup.contains("Held"), installed);
     QCOMPARE(waitingPackage(waiting, 900), installed ? QString() : package);
     // A package that went leaves its name free: the user puts a file of
-    // their own there before the next batch.
-    const bool gone = installed && step == 2;
+    // their own there before the next batch. An installed one goes before
+    // its record where its marker could not say which record that is.
+    const bool gone = installed && (step == 2 || !markable);
     QCOMPARE(QFile::exists(package), !gone);
     if (gone)
         QVERIFY(write(package, "the user's own"));
