@@ -1189,6 +1189,21 @@ void TestPackageStore::markersNameOnePackage_data()
     QTest::newRow("installation recorded twice")
         << padded(heading + "leaf keep.zip\n" + file + "installed\ninstalled\n") << false << "";
     QTest::newRow("installation recorded, naming nothing") << padded(heading + "installed\n") << false << "";
+    const QByteArray recording = "recording 00112233445566778899aabbccddeeff\n";
+    QTest::newRow("being recorded") << padded(heading + "leaf keep.zip\n" + file + recording) << true << "keep.zip";
+    QTest::newRow("being recorded, after the other lines, then recorded")
+        << padded(heading + "leaf keep.zip\n" + file + "plain 4090 fedcba9876543210fedcba9876543210\n"
+                  + "placing keep.zip 7\n" + recording + "installed\n")
+        << true << "keep.zip";
+    QTest::newRow("being recorded, before placing")
+        << padded(heading + "leaf keep.zip\n" + file + recording + "placing keep.zip 7\n") << false << "";
+    QTest::newRow("being recorded, after recorded")
+        << padded(heading + "leaf keep.zip\n" + file + "installed\n" + recording) << false << "";
+    QTest::newRow("being recorded, a digest in capitals")
+        << padded(heading + "leaf keep.zip\n" + file + recording.toUpper().replace("RECORDING", "recording")) << false
+        << "";
+    QTest::newRow("being recorded, a short digest")
+        << padded(heading + "leaf keep.zip\n" + file + "recording 0011\n") << false << "";
     QTest::newRow("empty") << QByteArray() << false << "";
 }
 
