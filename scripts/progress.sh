@@ -1,10 +1,15 @@
 # Sourced by scripts/run.
 #
-# show_progress: the build's output on standard input into $LOG, its
+# show_progress [LONG]: the build's output on standard input into $LOG, its
 # progress to standard output. The shell reads a pipe line by line as it
 # comes (awk may read it in blocks, and shows nothing until a block fills).
-# CMake's own re-run before the build counts no step of it.
+# CMake's own re-run before the build counts no step of it. With LONG, a
+# build of that many steps or more is said to take a while, once, before
+# its progress (Ninja's counter gives the steps; a dry run cannot count
+# them where CMake checks its globs at every build).
 show_progress() {
+    long=${1:-0}
+    noted=0
     tty=0
     [ ! -t 1 ] || tty=1
     total=0
@@ -23,6 +28,12 @@ show_progress() {
             [ "$finished" -gt 0 ] && [ "$all" -gt 0 ] || continue
             # A new counter (Ninja builds in phases) starts over.
             [ "$all" = "$total" ] || { total=$all; next=0; }
+            if [ "$long" -gt 0 ] && [ "$all" -ge "$long" ] && [ "$noted" = 0 ]; then
+                [ "$shown" = 0 ] || printf '\n'
+                shown=0
+                printf 'run: %s steps to build; that takes a while\n' "$all"
+                noted=1
+            fi
             pct=$((100 * finished / all))
             text="run: building, step $finished of $all ($pct%)"
             ;;

@@ -1,6 +1,9 @@
 #include "setupsoft.h"
 
+#include "fixedtext.h"
 #include "xmllistfile.h"
+
+#include <QCryptographicHash>
 
 #include <cstring>
 
@@ -32,6 +35,23 @@ SetupSoft::SetupSoft()
 int addSetupSoft(const SetupSoft* record, const QString& path)
 {
     return XmlListFile::addOrReplace(kFormat, record, path);
+}
+
+QByteArray setupSoftDigest(const SetupSoft& record)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const auto number = [&](qint32 value) { hash.addData(QByteArray::number(value) + '\0'); };
+    // Each text with its end, so no two records run together alike.
+    const auto text = [&](const char* field, std::size_t size) { hash.addData(FixedText::bytes(field, size) + '\0'); };
+    number(record.softId);
+    text(record.softName, sizeof record.softName);
+    text(record.softPackageID, sizeof record.softPackageID);
+    text(record.installVersion, sizeof record.installVersion);
+    number(record.type);
+    number(record.lang);
+    text(record.diagVehicleType, sizeof record.diagVehicleType);
+    text(record.softApplicableArea, sizeof record.softApplicableArea);
+    return hash.result();
 }
 
 int readSetupList(QList<SetupSoft>* list, const QString& path)

@@ -1,6 +1,7 @@
 #ifndef SETUPSOFT_H
 #define SETUPSOFT_H
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -37,6 +38,12 @@ int addSetupSoft(const SetupSoft* record, const QString& path);
 // Appends one record per "soft" whose softId is not 0; the list's size
 // afterwards, or -1 on every failure (a missing file included).
 int readSetupList(QList<SetupSoft>* list, const QString& path);
+
+// Which installation a record tells of: the MD5 (16 bytes) of every field
+// but the description, which an installation's record leaves empty. Two
+// records of one digest say the same version of the same package is
+// installed.
+QByteArray setupSoftDigest(const SetupSoft& record);
 
 // The installed-package list's form (root, elements, keys), for reading or
 // writing the whole list through XmlListFile.

@@ -354,7 +354,8 @@ bool CThreadDownload4oldweb::install(const SoftItem& task, bool deciphered)
     QString why;
     const bool ok = runAction(task, deciphered, &why);
     QString recordError;
-    const bool recorded = PackageStore::settle(m_packagePath, ok, &m_keeping, [&] {
+    const QByteArray digest = InstallRecord::installedDigest(task);
+    const bool recorded = PackageStore::settle(m_packagePath, ok, digest, &m_keeping, [&] {
         return !parent() || InstallRecord::record(task, ok, m_packagePath, installFolder(), &recordError);
     });
     if (!ok) {

@@ -51,7 +51,26 @@ QStringList replacedPackages(const WaitSetupSoft& soft, QStringList* others)
     return replaced;
 }
 
+SetupSoft installedRecord(const SoftItem& task)
+{
+    SetupSoft soft;
+    soft.softId = task.softId;
+    std::memcpy(soft.softName, task.softName, sizeof soft.softName);
+    std::memcpy(soft.softPackageID, task.softPackageID, sizeof soft.softPackageID);
+    std::memcpy(soft.installVersion, task.upgradeVersion, sizeof soft.installVersion);
+    soft.type = task.type;
+    soft.lang = task.lang;
+    std::memcpy(soft.diagVehicleType, task.diagVehicleType, sizeof soft.diagVehicleType);
+    std::memcpy(soft.softApplicableArea, task.softApplicableArea, sizeof soft.softApplicableArea);
+    return soft;
+}
+
 } // namespace
+
+QByteArray InstallRecord::installedDigest(const SoftItem& task)
+{
+    return setupSoftDigest(installedRecord(task));
+}
 
 void InstallRecord::setRecordedHook(const std::function<void()>& hook)
 {
@@ -67,15 +86,7 @@ bool InstallRecord::record(const SoftItem& task, bool ok, const QString& package
                                    .arg(shownText(FixedText::text(task.softName)), why));
     }
     if (ok) {
-        SetupSoft soft;
-        soft.softId = task.softId;
-        std::memcpy(soft.softName, task.softName, sizeof soft.softName);
-        std::memcpy(soft.softPackageID, task.softPackageID, sizeof soft.softPackageID);
-        std::memcpy(soft.installVersion, task.upgradeVersion, sizeof soft.installVersion);
-        soft.type = task.type;
-        soft.lang = task.lang;
-        std::memcpy(soft.diagVehicleType, task.diagVehicleType, sizeof soft.diagVehicleType);
-        std::memcpy(soft.softApplicableArea, task.softApplicableArea, sizeof soft.softApplicableArea);
+        const SetupSoft soft = installedRecord(task);
         if (addSetupSoft(&soft, InstallRoot::setupListPath()) != 0)
             return failWith(error, QStringLiteral("cannot record the installation in %1").arg(InstallRoot::setupListPath()));
         return true;

@@ -21,6 +21,10 @@ namespace InstallRecord {
 bool record(const SoftItem& task, bool ok, const QString& packagePath, const QString& installFolder,
             QString* error = nullptr);
 
+// The digest (setupSoftDigest()) of the record record() writes into
+// "Setup.xml" for task installed.
+QByteArray installedDigest(const SoftItem& task);
+
 // Tests: runs once a waiting record is written, before the copies it
 // replaced go. Empty: none.
 RXWIDGETS_TEST_SEAM void setRecordedHook(const std::function<void()>& hook);

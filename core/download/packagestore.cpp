@@ -4,6 +4,7 @@
 #include "installroot.h"
 #include "packagefilename.h"
 #include "safepathname.h"
+#include "setupsoft.h"
 #include "staletemporaries.h"
 #include "tavrotr.h"
 #include "temporarylock.h"
@@ -250,6 +251,10 @@ bool digestFile(const QByteArray& path, const QAtomicInt* stop, PackageStore::Fi
 // MarkerBytes long, so nothing of an earlier content is left after it.
 bool writeMarker(int fd, const PackageStore::Mark& mark)
 {
+    if (const int refused = currentLimits().markerWriteErrno) {
+        errno = refused;
+        return false;
+    }
     const QByteArray text = PackageStore::markText(mark);
     const ssize_t n = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
     if (n == text.size())
@@ -436,6 +441,9 @@ void reclaimStep(int step)
         reclaiming(step);
 }
 
+// What the log says of the installation of a killed run's package.
+enum class Told { NeverRecorded, Recorded, ListUnread };
+
 // One killed run's marker, whose lock a reclaim holds.
 struct Stale
 {
@@ -443,6 +451,7 @@ struct Stale
     int fd;
     bool names;
     PackageStore::Mark mark;
+    Told told = Told::NeverRecorded;
 };
 
 // The digests one reclaim read, of the files at these paths as they were
@@ -520,7 +529,7 @@ bool putBack(const QString& folder, const QByteArray& aside, const Stale& stale)
 
 // The last step of removing a killed run's package: the file moved aside
 // under a name of ours goes.
-bool removeAside(const QByteArray& aside, const QString& package, const PackageStore::Mark& mark, QStringList* removed)
+bool removeAside(const QByteArray& aside, const QString& package, Told told, QStringList* removed)
 {
     if (::unlink(aside.constData()) != 0) {
         qWarning().noquote() << "A package a killed run kept cannot be removed:" << shownText(package) << strerror(errno);
@@ -528,11 +537,19 @@ bool removeAside(const QByteArray& aside, const QString& package, const PackageS
     }
     reclaimStep(3);
     *removed << package;
-    if (mark.installed)
+    switch (told) {
+    case Told::Recorded:
         qInfo().noquote() << "A package a killed run installed and recorded as installed, removed:"
                           << shownText(package);
-    else
+        break;
+    case Told::ListUnread:
+        qInfo().noquote() << "A package a killed run installed, removed; whether it was recorded is unknown, as"
+                          << shownText(InstallRoot::setupListPath()) << "cannot be read:" << shownText(package);
+        break;
+    case Told::NeverRecorded:
         qInfo().noquote() << "A package a killed run kept and never recorded, removed:" << shownText(package);
+        break;
+    }
     return true;
 }
 
@@ -549,7 +566,7 @@ bool settleAside(const QString& folder, const QByteArray& aside, const Stale& st
     case Found::Unknown:
         return false;
     case Found::Package:
-        return removeAside(aside, package, stale.mark, removed);
+        return removeAside(aside, package, stale.told, removed);
     case Found::NotAFile:
     case Found::Other:
         break;
@@ -589,7 +606,7 @@ bool removeMarked(const QString& folder, const Stale& stale, const QByteArray& a
     reclaimStep(2);
     struct stat st;
     if (::lstat(aside.constData(), &st) == 0 && S_ISREG(st.st_mode) && Seen::of(st).sameFile(judged))
-        return removeAside(aside, package, stale.mark, removed);
+        return removeAside(aside, package, stale.told, removed);
     // Another file took the name between the look and the move.
     return putBack(folder, aside, stale);
 }
@@ -720,6 +737,40 @@ bool recordedNames(const QString& waitListPath, QSet<QString>* names)
     return true;
 }
 
+// Whether the installations the killed runs' markers say were being
+// recorded are in the installed list: a kill may have come after the record
+// and before the marker said so.
+void findRecords(QList<Stale>* stale)
+{
+    QSet<QByteArray> recorded;
+    bool read = false;
+    bool readable = true;
+    for (Stale& s : *stale) {
+        if (s.mark.installed) {
+            s.told = Told::Recorded;
+            continue;
+        }
+        if (!s.names || s.mark.recording.isEmpty())
+            continue;
+        if (!read) {
+            read = true;
+            // No list yet records nothing.
+            const QString path = InstallRoot::setupListPath();
+            QList<SetupSoft> records;
+            struct stat listStat;
+            if (::lstat(QFile::encodeName(path).constData(), &listStat) == 0) {
+                readable = readSetupList(&records, path) >= 0;
+                for (const SetupSoft& r : qAsConst(records))
+                    recorded.insert(setupSoftDigest(r));
+            }
+        }
+        if (!readable)
+            s.told = Told::ListUnread;
+        else if (recorded.contains(s.mark.recording))
+            s.told = Told::Recorded;
+    }
+}
+
 // A folder lock had, or why not given to the caller (folderHeld) or the
 // log.
 bool lockHad(const FolderLock& lock, QString* folderHeld)
@@ -809,7 +860,7 @@ bool parseMark(const QByteArray& content, PackageStore::Mark* mark)
         digest->md5 = QByteArray::fromHex(md5);
         return true;
     };
-    if (lines.size() >= 3 && lines.size() <= 6) {
+    if (lines.size() >= 3 && lines.size() <= 7) {
         const QByteArray leaf = "leaf ";
         if (!lines.at(1).startsWith(leaf) || !packageName(lines.at(1).mid(leaf.size()), &m.leaf))
             return false;
@@ -818,14 +869,20 @@ bool parseMark(const QByteArray& content, PackageStore::Mark* mark)
         int next = 3;
         if (next < lines.size() && lines.at(next).startsWith("plain ") && !digestLine(lines.at(next++), "plain", &m.plain))
             return false;
-        if (next < lines.size() && lines.at(next) != "installed") {
-            const QByteArray placing = "placing ";
+        const QByteArray placing = "placing ";
+        if (next < lines.size() && lines.at(next).startsWith(placing)) {
             const QByteArray& line = lines.at(next++);
             const int at = line.lastIndexOf(' ');
-            if (!line.startsWith(placing) || at < placing.size()
-                || !packageName(line.mid(placing.size(), at - placing.size()), &m.placing)
+            if (at < placing.size() || !packageName(line.mid(placing.size(), at - placing.size()), &m.placing)
                 || !plainNumber(line.mid(at + 1), &m.placingAt))
                 return false;
+        }
+        const QByteArray recording = "recording ";
+        if (next < lines.size() && lines.at(next).startsWith(recording)) {
+            const QByteArray digest = lines.at(next++).mid(recording.size());
+            if (digest.size() != 32 || digest != digest.toLower() || QByteArray::fromHex(digest).toHex() != digest)
+                return false;
+            m.recording = QByteArray::fromHex(digest);
         }
         if (next < lines.size() && lines.at(next) == "installed") {
             m.installed = true;
@@ -855,6 +912,8 @@ QByteArray PackageStore::markText(const Mark& mark)
             text += "plain " + QByteArray::number(mark.plain.size) + ' ' + mark.plain.md5.toHex() + '\n';
         if (!mark.placing.isEmpty())
             text += "placing " + mark.placing.toUtf8() + ' ' + QByteArray::number(mark.placingAt) + '\n';
+        if (!mark.recording.isEmpty())
+            text += "recording " + mark.recording.toHex() + '\n';
         if (mark.installed)
             text += "installed\n";
     }
@@ -1125,23 +1184,47 @@ CPackageCipher::Outcome PackageStore::decipher(const QString& packagePath, Keepi
     return CPackageCipher::Deciphered;
 }
 
-bool PackageStore::settle(const QString& packagePath, bool installed, Keeping* keeping,
-                          const std::function<bool()>& record)
+bool PackageStore::settle(const QString& packagePath, bool installed, const QByteArray& installedRecord,
+                          Keeping* keeping, const std::function<bool()>& record)
 {
-    const bool recorded = record();
-    // A kill before the package goes leaves it to the next reclaim, which
-    // then says that its installation was recorded.
-    PackageStore::Mark mark;
-    if (installed && recorded && keeping->isHeld() && readMarker(keeping->m_fd, &mark)) {
-        mark.installed = true;
-        writeMarker(keeping->m_fd, mark);
-    }
     const auto settled = currentLimits().settled;
+    // A kill before the package goes leaves it to the next reclaim, which
+    // then tells from the marker, or from the record it names, whether the
+    // installation was recorded.
+    PackageStore::Mark mark;
+    bool marked = installed && keeping->isHeld() && readMarker(keeping->m_fd, &mark);
+    bool gone = false;
+    if (marked) {
+        mark.recording = installedRecord;
+        if (!writeMarker(keeping->m_fd, mark)) {
+            // What the marker holds now is unknown (after a write cut
+            // short it is no marker of ours, and a reclaim would leave its
+            // package for good): the package, installed, is needed no more
+            // and goes first, so no kill leaves it to be told wrongly.
+            qWarning().noquote() << "The marker of an installed package cannot say that it is being recorded ("
+                                     + QString::fromLocal8Bit(strerror(errno)) + QStringLiteral("); it goes first:")
+                                 << shownText(packagePath);
+            marked = false;
+            gone = true;
+            QFile::remove(packagePath);
+        }
+    }
+    const bool recorded = record();
+    if (settled)
+        settled(0);
+    if (marked && recorded) {
+        mark.installed = true;
+        // Said, and the package goes next all the same.
+        if (!writeMarker(keeping->m_fd, mark))
+            qWarning().noquote() << "The marker of an installed package cannot say that it is recorded ("
+                                     + QString::fromLocal8Bit(strerror(errno)) + QStringLiteral("):")
+                                 << shownText(packagePath);
+    }
     if (settled)
         settled(1);
     if (!installed && !recorded)
         qWarning().noquote() << "A package that could not be recorded as waiting is removed:" << shownText(packagePath);
-    if (installed || !recorded)
+    if (!gone && (installed || !recorded))
         QFile::remove(packagePath);
     if (settled)
         settled(2);
@@ -1238,6 +1321,7 @@ QStringList PackageStore::reclaim(const QString& folder, const QString& waitList
     QSet<QString> spared = liveNames(folder, stale);
     if (!recordedNames(waitListPath, &spared))
         return removed;
+    findRecords(&stale);
     for (const Stale& s : qAsConst(stale)) {
         removePlain(folder, s.marker);
         // A marker of ours that names nothing: its run ended before it did.

@@ -97,6 +97,9 @@ public:
         FileDigest plain; // once it is deciphered in place: the plain archive
         QString placing;
         qint64 placingAt = 0;
+        // Its installation ended well and its record, of this digest
+        // (setupSoftDigest()), is being written into "Setup.xml" (settle()).
+        QByteArray recording;
         // Its installation is recorded (settle()): only the file was left
         // to remove.
         bool installed = false;
@@ -159,19 +162,26 @@ public:
     // not): record() writes its record (the installation, or the package
     // waiting), then an installed package goes, then its marker. A kill
     // between any two leaves a package its record names, or one the next
-    // reclaim() removes (an installed one's marker says, once record()
-    // wrote its record, that it is recorded, and the reclaim's log line
-    // says so), or a marker of a file that is gone. record()'s
+    // reclaim() removes, or a marker of a file that is gone. An installed
+    // one's marker says first which record is being written (its digest,
+    // installedRecord), and once record() wrote it that it is recorded: the
+    // reclaim's log line says it was recorded when the marker says so or
+    // "Setup.xml" holds that record. Where the marker cannot say which
+    // record, the installed package goes before its record is written, so
+    // no kill leaves it to a reclaim that would tell it wrongly. record()'s
     // answer. A package that was not installed and whose record could not
     // be written goes too: nothing would name it.
-    static bool settle(const QString& packagePath, bool installed, Keeping* keeping,
-                       const std::function<bool()>& record);
+    static bool settle(const QString& packagePath, bool installed, const QByteArray& installedRecord,
+                       Keeping* keeping, const std::function<bool()>& record);
 
     // Removes the packages in folder that killed runs kept and never
     // recorded: those of unlocked markers that no record of the waiting
     // list (waitListPath) and no live marker names, and only while the
     // file there is still the one marked (its size and digest); and the
-    // placeholders whose packages never came. A list that cannot be read
+    // placeholders whose packages never came. Whether a removed package's
+    // installation was recorded, the log says from its marker or, when
+    // that was cut short while the record was written, from the install
+    // root's "Setup.xml". A list that cannot be read
     // keeps every package, and so does a folder whose lock cannot be had:
     // within the bound, *folderHeld (when given) then says so for the
     // caller to show; without it, the log does. The folder is let go while
@@ -189,8 +199,8 @@ public:
     // it whole): a line saying what it is, then, once it names a package,
     // "leaf <name>" and "file <size> <md5 in hex>", "plain <size> <md5 in
     // hex>" once it is deciphered in place, "placing <name> <seconds>"
-    // while a placeholder may be made, and "installed" once its
-    // installation is recorded. readMark() is true for a
+    // while a placeholder may be made, "recording <digest in hex>" while
+    // its installation's record is written, and "installed" once it is. readMark() is true for a
     // marker that names a package (a name one may have); isMarker() for
     // any marker of ours, also one that names nothing yet.
     static const int MarkerBytes = 1024;
@@ -212,7 +222,8 @@ public:
     // once a marker exists, before it is locked; placeholderMade once a
     // placeholder exists (true: after its content is written), before the
     // package replaces it; settled after each step
-    // of settle() but the last (1: recorded, 2: installed package removed);
+    // of settle() but the last (0: recorded, 1: the marker says so, 2:
+    // installed package removed);
     // reclaiming after each step of removing a killed run's package (1:
     // judged to be the package, 2: moved aside, 3: removed); deciphering
     // after each step of decipher() (1: its temporary made, 2: written
@@ -220,7 +231,8 @@ public:
     // piece of a file read for its digest (the bytes read so far), and
     // with -1 once the whole file is read;
     // folderLockWaitMs bounds the wait for the folder lock (0:
-    // DefaultFolderLockWaitMs).
+    // DefaultFolderLockWaitMs); markerWriteErrno makes every write of a
+    // marker's content fail with it (0: they are made).
     struct Limits
     {
         int renameNoReplaceErrno = 0;
@@ -234,6 +246,7 @@ public:
         std::function<void(int step)> deciphering;
         std::function<void(qint64 read)> digesting;
         int folderLockWaitMs = 0;
+        int markerWriteErrno = 0;
     };
     RXWIDGETS_TEST_SEAM static void setLimits(const Limits& limits);
 };

@@ -469,7 +469,7 @@ void QThreadDownload::install(const SoftItem& task, bool deciphered)
     if (ok && task.type == SoftType::Public)
         mirrorDiagnosticFolder(FixedText::text(task.softPackageID));
     QString recordError;
-    const bool recorded = PackageStore::settle(m_packagePath, ok, &m_keeping,
+    const bool recorded = PackageStore::settle(m_packagePath, ok, InstallRecord::installedDigest(task), &m_keeping,
                                                [&] { return record(task, ok, &recordError); });
     if (!ok) {
         // The row says why, and also when the package could not be left

@@ -10,10 +10,12 @@
 //   prints its path, with "record" records it as waiting (in the install
 //   root of $ORBEL_ROOT) and prints "recorded", then stands still until
 //   its standard input ends (the tests kill it there).
-// packagekeeper settle <folder> <name> <content> <installed> <step>
+// packagekeeper settle <folder> <name> <content> <installed> <step> <markerErrno>
 //   keeps one package as hold does, then ends its installation as a worker
 //   does (installed: 1 or 0), standing still after settling step <step>
-//   (see PackageStore::Limits::settled) once it printed "step <step>".
+//   (see PackageStore::Limits::settled) once it printed "step <step>";
+//   with a non-zero <markerErrno>, its marker's writes fail with it
+//   meanwhile.
 // packagekeeper slowmark <folder> <name> <content>
 //   keeps one package as hold does, but stops once its marker exists and
 //   before it is locked, saying "marker made", until a line comes on its
@@ -68,7 +70,7 @@ int usage()
     std::fprintf(stderr, "usage: packagekeeper race <folder> <name> <count> <tag> <renameNoReplaceErrno> "
                          "<linkErrno> <folderLockErrno>\n"
                          "       packagekeeper hold <folder> <name> <content> [record]\n"
-                         "       packagekeeper settle <folder> <name> <content> <installed> <step>\n"
+                         "       packagekeeper settle <folder> <name> <content> <installed> <step> <markerErrno>\n"
                          "       packagekeeper slowmark <folder> <name> <content>\n"
                          "       packagekeeper placing <folder> <name> <content> <written> <marked>\n"
                          "       packagekeeper replace <folder> <name> <first> <second>\n"
@@ -185,7 +187,7 @@ int hold(const QStringList& args)
 
 int settle(const QStringList& args)
 {
-    if (args.size() != 5)
+    if (args.size() != 6)
         return usage();
     const bool installed = args.at(3) == QLatin1String("1");
     const int step = args.at(4).toInt();
@@ -194,6 +196,7 @@ int settle(const QStringList& args)
     if (path.isEmpty())
         return 1;
     PackageStore::Limits limits;
+    limits.markerWriteErrno = args.at(5).toInt();
     limits.settled = [step](int done) {
         if (done != step)
             return;
@@ -203,7 +206,8 @@ int settle(const QStringList& args)
     };
     PackageStore::setLimits(limits);
     QString why;
-    const bool recorded = PackageStore::settle(path, installed, &keeping, [&] {
+    const QByteArray digest = InstallRecord::installedDigest(heldTask());
+    const bool recorded = PackageStore::settle(path, installed, digest, &keeping, [&] {
         return InstallRecord::record(heldTask(), installed, path, QStringLiteral("/media/usb"), &why);
     });
     std::printf(recorded ? "settled\n" : "failed: %s\n", qPrintable(why));
@@ -270,7 +274,7 @@ int replace(const QStringList& args)
             });
         }
         QString why;
-        if (!PackageStore::settle(path, false, &keeping, [&] {
+        if (!PackageStore::settle(path, false, QByteArray(), &keeping, [&] {
                 return InstallRecord::record(heldTask(), false, path, QStringLiteral("/media/usb"), &why);
             })) {
             std::printf("failed: %s\n", qPrintable(why));

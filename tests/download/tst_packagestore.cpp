@@ -401,44 +401,64 @@ void TestPackageStore::killedWhileSettling_data()
 {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<int>("step"); // killed after it
-    QTest::newRow("installed, killed once recorded") << true << 1;
-    QTest::newRow("installed, killed once the package went") << true << 2;
-    QTest::newRow("not installed, killed once recorded") << false << 1;
-    QTest::newRow("not installed, killed before the marker went") << false << 2;
+    QTest::addColumn<bool>("markable"); // the marker takes writes while settling
+    QTest::addColumn<bool>("listReadable"); // "Setup.xml", when the next batch begins
+    QTest::newRow("installed, killed once recorded") << true << 1 << true << true;
+    QTest::newRow("installed, killed between the record and the marker's line") << true << 0 << true << true;
+    QTest::newRow("installed, killed between the record and the marker's line, the list unreadable")
+        << true << 0 << true << false;
+    QTest::newRow("installed, the marker unwritable, killed once recorded") << true << 1 << false << true;
+    QTest::newRow("installed, killed once the package went") << true << 2 << true << true;
+    QTest::newRow("not installed, killed once recorded") << false << 1 << true << true;
+    QTest::newRow("not installed, killed before the marker went") << false << 2 << true << true;
 }
 
 void TestPackageStore::killedWhileSettling()
 {
     QFETCH(bool, installed);
     QFETCH(int, step);
+    QFETCH(bool, markable);
+    QFETCH(bool, listReadable);
     TempInstallRoot root;
     QVERIFY(InstallRoot::ensureUpdateFolder());
     const QString update = InstallRoot::updateFolder();
     const QString package = update + "/keep.zip";
-    Keeper keeper({ "settle", update, "keep.zip", "kept", installed ? "1" : "0", QString::number(step) });
+    Keeper keeper({ "settle", update, "keep.zip", "kept", installed ? "1" : "0", QString::number(step),
+                    markable ? "0" : QString::number(EIO) });
     QCOMPARE(keeper.line(), package);
     QCOMPARE(keeper.line(), QStringLiteral("step %1").arg(step));
     keeper.kill();
+    const QString keeperSaid = QString::fromLocal8Bit(keeper.process.readAllStandardError());
+    QVERIFY2(keeperSaid.contains("The marker of an installed package cannot say that it is being recorded") == !markable,
+             qPrintable(keeperSaid));
     // Whatever the kill cut short, the installation is recorded as it ended.
     const QByteArray setup = Environment::read(InstallRoot::setupListPath());
     const QByteArray waiting = Environment::read(InstallRoot::waitSetupListPath());
     QCOMPARE(setup.contains("Held"), installed);
     QCOMPARE(waitingPackage(waiting, 900), installed ? QString() : package);
     // A package that went leaves its name free: the user puts a file of
-    // their own there before the next batch.
-    const bool gone = installed && step == 2;
+    // their own there before the next batch. An installed one goes before
+    // its record where its marker could not say which record that is.
+    const bool gone = installed && (step == 2 || !markable);
     QCOMPARE(QFile::exists(package), !gone);
     if (gone)
         QVERIFY(write(package, "the user's own"));
+    const QByteArray unreadable = "<setup><soft softId=";
+    if (!listReadable)
+        QVERIFY(write(InstallRoot::setupListPath(), unreadable));
     // The next batch removes the installed package, and only that, saying
-    // that it was installed and recorded.
+    // that it was installed and recorded: the record is there to read.
     LogCapture log(QtInfoMsg);
     const QStringList reclaimed = PackageStore::reclaim(update, InstallRoot::waitSetupListPath());
     QCOMPARE(markers(update), QStringList());
     QCOMPARE(reclaimed, installed && !gone ? QStringList{ package } : QStringList());
     QVERIFY2(!log.contains("never recorded"), qPrintable(log.messages().join('\n')));
     const bool saidInstalled = log.contains("A package a killed run installed and recorded as installed, removed:");
-    QVERIFY2(saidInstalled == (installed && !gone), qPrintable(log.messages().join('\n')));
+    QVERIFY2(saidInstalled == (installed && !gone && listReadable), qPrintable(log.messages().join('\n')));
+    // A list it cannot read leaves it unsaid, and the list as it was.
+    const bool saidUnknown = log.contains("A package a killed run installed, removed; whether it was recorded is unknown");
+    QVERIFY2(saidUnknown == !listReadable, qPrintable(log.messages().join('\n')));
+    QCOMPARE(Environment::read(InstallRoot::setupListPath()), listReadable ? setup : unreadable);
     if (gone)
         QCOMPARE(Environment::read(package), QByteArray("the user's own"));
     else
@@ -645,7 +665,7 @@ void TestPackageStore::unrecordedPackageGoes()
     QCOMPARE(path, update + "/keep.zip");
     // Not installed, and its record cannot be written: nothing would ever
     // name it, now or after the program ends.
-    QVERIFY(!PackageStore::settle(path, false, &keeping, [] { return false; }));
+    QVERIFY(!PackageStore::settle(path, false, QByteArray(), &keeping, [] { return false; }));
     QCOMPARE(markers(update), QStringList());
     QCOMPARE(entriesButMarkers(update), QStringList());
     QCOMPARE(PackageStore::reclaim(update, InstallRoot::waitSetupListPath()), QStringList());
@@ -1169,6 +1189,21 @@ void TestPackageStore::markersNameOnePackage_data()
     QTest::newRow("installation recorded twice")
         << padded(heading + "leaf keep.zip\n" + file + "installed\ninstalled\n") << false << "";
     QTest::newRow("installation recorded, naming nothing") << padded(heading + "installed\n") << false << "";
+    const QByteArray recording = "recording 00112233445566778899aabbccddeeff\n";
+    QTest::newRow("being recorded") << padded(heading + "leaf keep.zip\n" + file + recording) << true << "keep.zip";
+    QTest::newRow("being recorded, after the other lines, then recorded")
+        << padded(heading + "leaf keep.zip\n" + file + "plain 4090 fedcba9876543210fedcba9876543210\n"
+                  + "placing keep.zip 7\n" + recording + "installed\n")
+        << true << "keep.zip";
+    QTest::newRow("being recorded, before placing")
+        << padded(heading + "leaf keep.zip\n" + file + recording + "placing keep.zip 7\n") << false << "";
+    QTest::newRow("being recorded, after recorded")
+        << padded(heading + "leaf keep.zip\n" + file + "installed\n" + recording) << false << "";
+    QTest::newRow("being recorded, a digest in capitals")
+        << padded(heading + "leaf keep.zip\n" + file + recording.toUpper().replace("RECORDING", "recording")) << false
+        << "";
+    QTest::newRow("being recorded, a short digest")
+        << padded(heading + "leaf keep.zip\n" + file + "recording 0011\n") << false << "";
     QTest::newRow("empty") << QByteArray() << false << "";
 }
 

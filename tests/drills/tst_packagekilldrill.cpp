@@ -198,7 +198,8 @@ int runPackageKeeper(const QString& folder, const QString& drive, int seed, int 
         // are the same in every round; the others replace earlier records
         // of their ids (so what waits stays within the medium's room).
         const int softId = ownIds && k < 2 ? 1000 + seed * 2 + k : 901 + k % 4;
-        PackageStore::settle(path, installed, &keeping, [&] {
+        const QByteArray digest = InstallRecord::installedDigest(drillTask(softId));
+        PackageStore::settle(path, installed, digest, &keeping, [&] {
             return InstallRecord::record(drillTask(softId), installed, path, QStringLiteral("/media/usb"), &why);
         });
         step();
