@@ -2,15 +2,21 @@
 // parses it. Whatever the bytes: it holds no id or reference, declares each
 // namespace once and only on its root (FormCheck, a reader of its own); it
 // stays within its limit; what follows a fault is the reply's own text, no
-// more than TailBytes of it; its work is bounded by the reply alone
-// (WorkFactor times it, and WorkBase), not by the machine's load nor by the
-// form it writes, and is never less than the runtime's price of reading that
-// form (its bytes, and NamePrice for each named reference in it and in the
-// contents it kept, and for each attribute of a copy, as FormCheck counts
-// them); each content it kept lies
-// between the start and end tags of its element in the form; and the form
-// of a form is itself (of a marked form, once its marks are left out). The
-// bound is also the work's limit: a path that is not linear stops there.
+// more than TailBytes of it; each content it kept lies between the start
+// and end tags of its element in the form; and the form of a form is itself
+// (of a marked form, once its marks are left out).
+//
+// Its work is never less than the runtime's price of reading the form (its
+// bytes, and NamePrice for each named reference in it and for each attribute
+// of a copy, ElementPrice for each element of a copy, as FormCheck counts
+// them), and its own work past that price is linear in the reply: at most
+// WorkFactor times it and OwnBase, a base far below the call's WorkBase, so
+// that a path that is not linear shows at fuzzing's sizes. That is checked
+// under a work limit far above it (one that pays for any form within the
+// byte limit twice over), so such a path runs past the bound and is seen,
+// rather than stopping at the limit; and under the call's own limit
+// (WorkFactor times the reply, and WorkBase) the form that would pass it is
+// refused before anything is copied, having done no more.
 #include "formcheck.h"
 #include "fuzzsupport.h"
 #include "soapreplyform.h"
@@ -21,12 +27,39 @@
 
 namespace {
 
-SoapReplyForm::Form normalize(const char* data, size_t size, size_t limit)
+// The form's own work past its price, whatever the reply, besides WorkFactor
+// a byte: its few namespaces' patterns matched, its maps begun (some 4 000
+// units on a small reply; on the seeds and their mutations, at most 3 600
+// past WorkFactor a byte where the form is refused, none where it is made).
+// A path quadratic in the reply passes it from some 150 bytes.
+constexpr size_t OwnBase = 16 * 1024;
+// The most the runtime's reading of one byte of a form may be priced at: a
+// named reference of two bytes (&;), NamePrice.
+constexpr size_t PricePerByte = 1 + SoapReplyForm::NamePrice / 2;
+
+SoapReplyForm::Form normalize(const char* data, size_t size, size_t limit, size_t work)
 {
     SoapReplyForm::Limits limits;
     limits.maxBytes = limit;
-    limits.maxWork = SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase;
+    limits.maxWork = work;
     return SoapReplyForm::normalize(data, size, SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
+}
+
+size_t callBound(size_t size)
+{
+    return SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase;
+}
+
+size_t ownBound(size_t size)
+{
+    return SoapReplyForm::WorkFactor * size + OwnBase;
+}
+
+// A limit above every bound below: the form's own work, and twice the price
+// of any form within the byte limit.
+size_t looseLimit(size_t size, size_t limit)
+{
+    return ownBound(size) + 2 * PricePerByte * limit;
 }
 
 } // namespace
@@ -35,24 +68,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const char* text = reinterpret_cast<const char*>(data);
     const size_t limit = 8 * size + (1 << 20);
-    const SoapReplyForm::Form form = normalize(text, size, limit);
+    const SoapReplyForm::Form form = normalize(text, size, limit, looseLimit(size, limit));
     FUZZ_CHECK(!form.expired);
     if (form.error) {
         FUZZ_CHECK(form.error == SOAP_EOM || form.error == SOAP_DUPLICATE_ID || form.error == SOAP_MISSING_ID);
         FUZZ_CHECK(form.text.empty());
-        if (form.work > SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase)
+        if (form.work > ownBound(size))
             std::fprintf(stderr, "refused after work %zu on a reply of %zu\n", form.work, size);
-        FUZZ_CHECK(form.work <= SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase);
+        FUZZ_CHECK(form.work <= ownBound(size));
         return 0;
     }
     FUZZ_CHECK(form.text.size() <= limit);
-    const size_t bound = SoapReplyForm::WorkFactor * size + SoapReplyForm::WorkBase;
     const size_t read = FormCheck::readingPrice(form, std::string_view(text, size));
-    if (form.work > bound || form.work < read)
+    if (form.work < read || form.work - read > ownBound(size) + read)
         std::fprintf(stderr, "work %zu on a reply of %zu and a form of %zu, which the runtime reads for %zu\n", form.work,
                      size, form.text.size(), read);
     FUZZ_CHECK(form.work >= read);
-    FUZZ_CHECK(form.work <= bound);
+    FUZZ_CHECK(form.work - read <= ownBound(size) + read);
+    if (form.work > callBound(size)) {
+        // The call's limit refuses it, before it copies anything.
+        const SoapReplyForm::Form refused = normalize(text, size, limit, callBound(size));
+        FUZZ_CHECK(refused.error == SOAP_EOM && refused.text.empty());
+        FUZZ_CHECK(refused.work <= callBound(size));
+        FUZZ_CHECK(refused.work <= ownBound(size));
+    }
     FUZZ_CHECK(form.tailBytes <= SoapReplyForm::TailBytes && form.tailBytes <= form.text.size());
     FUZZ_CHECK(form.faulted || form.tailBytes == 0);
     const size_t normalized = form.text.size() - form.tailBytes;
@@ -77,13 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(form.tailBytes == std::min(size - form.faultAt, SoapReplyForm::TailBytes));
         FUZZ_CHECK(!std::memcmp(form.text.data() + normalized, text + form.faultAt, form.tailBytes));
     } else {
-        const SoapReplyForm::Form again = normalize(form.text.data(), form.text.size(), 8 * form.text.size() + (1 << 20));
+        const size_t againLimit = 8 * form.text.size() + (1 << 20);
+        const SoapReplyForm::Form again
+            = normalize(form.text.data(), form.text.size(), againLimit, looseLimit(form.text.size(), againLimit));
         FUZZ_CHECK(again.error == 0 && !again.faulted);
         // A reply's own attributes of the marks' names are left out: the form
         // of a marked form is that form without its marks, and its form is
         // itself.
         const std::string expected = form.marked
-            ? normalize(again.text.data(), again.text.size(), 8 * again.text.size() + (1 << 20)).text
+            ? normalize(again.text.data(), again.text.size(), 8 * again.text.size() + (1 << 20),
+                        looseLimit(again.text.size(), 8 * again.text.size() + (1 << 20)))
+                  .text
             : form.text;
         if (again.text != expected) {
             std::size_t at = 0;
