@@ -55,12 +55,23 @@ QByteArray formEnvelope(const QByteArray &body, const QByteArray &moreDeclaratio
     return "<s:Envelope" + Decl + moreDeclarations + "><s:Body>" + body + "</s:Body></s:Envelope>";
 }
 
-Form normalize(const QByteArray &reply, std::size_t maxBytes = 64 * 1024 * 1024,
-               std::size_t maxWork = std::size_t(-1))
+// The work a form may take for a reply: WorkFactor times the reply, and
+// WorkBase, whatever the form.
+std::size_t workBound(const QByteArray &reply)
+{
+    return SoapReplyForm::WorkFactor * std::size_t(reply.size()) + SoapReplyForm::WorkBase;
+}
+
+// The work limit the form has in these tests unless one says otherwise: the
+// bound, as in a call, so that a path that is not linear ends there at once
+// (SOAP_EOM, and a row that fails) rather than running the test out of time.
+constexpr std::size_t AtTheBound = std::size_t(-2);
+
+Form normalize(const QByteArray &reply, std::size_t maxBytes = 64 * 1024 * 1024, std::size_t maxWork = AtTheBound)
 {
     SoapReplyForm::Limits limits;
     limits.maxBytes = maxBytes;
-    limits.maxWork = maxWork;
+    limits.maxWork = maxWork == AtTheBound ? workBound(reply) : maxWork;
     return SoapReplyForm::normalize(reply.constData(), std::size_t(reply.size()),
                                     SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces), limits);
 }
@@ -93,13 +104,6 @@ std::chrono::steady_clock::time_point secondsAsRead()
 QByteArray text(const Form &form)
 {
     return QByteArray(form.text.data(), int(form.text.size()));
-}
-
-// The work a form may take for a reply: WorkFactor times the reply, and
-// WorkBase, whatever the form.
-std::size_t workBound(const QByteArray &reply)
-{
-    return SoapReplyForm::WorkFactor * std::size_t(reply.size()) + SoapReplyForm::WorkBase;
 }
 
 // What a form must be whatever the reply: no id or reference, declarations
@@ -1001,45 +1005,45 @@ void TestReplyForm::workFigures_data()
     QTest::addColumn<int>("work");
 
     QTest::newRow("a plain response")
-        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4846;
+        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4971;
     QTest::newRow("a value referred to twice")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return href=\"#id0\"/><return href=\"#id0\"/></ns1:r>"
                     "<multiRef id=\"id0\" xsi:type=\"ns2:R\" xmlns:ns2=\"urn:t\"><code>0</code></multiRef>")
-        << 5702;
+        << 5898;
     QTest::newRow("a string's content kept as it came")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
-        << 5043;
+        << 5179;
     // Ten ids: the map of ids grows past its first slots.
     QTest::newRow("ten values, each referred to")
-        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6336;
+        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6557;
     QTest::newRow("a default namespace, a type, references in a value")
-        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 4903;
+        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 5048;
     // Paths the rows above do not take: with them, every charge of the form
     // is met at least once (a fault's code, a faulty reply's tail, names
     // compared pairwise, a kept content copied, the price of a copy's
     // attributes, a missing value's own attributes, SOAP 1.2's whole ids).
     QTest::newRow("a fault, its code a QName in its text")
-        << envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring>bad</faultstring></s:Fault>") << 4369;
+        << envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring>bad</faultstring></s:Fault>") << 4451;
     QTest::newRow("a reply cut short, a named reference in what is left of it")
-        << envelope("<r><a>1</a><b x=1>&q;</b></r>") << 4012;
+        << envelope("<r><a>1</a><b x=1>&q;</b></r>") << 4130;
     QTest::newRow("two attributes of one namespace on a tag")
-        << envelope("<r><a xsi:type=\"xsd:int\" xsi:nil=\"false\">1</a></r>") << 4247;
+        << envelope("<r><a xsi:type=\"xsd:int\" xsi:nil=\"false\">1</a></r>") << 4369;
     QTest::newRow("a kept content within a value referred to")
-        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4533;
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4685;
     QTest::newRow("a value referred to twice, attributes and named references within it")
-        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 5205;
+        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 5353;
     QTest::newRow("a reference to nothing, with attributes of its own")
-        << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4395;
+        << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4512;
     const QByteArray longId(1100, 'i');
     QTest::newRow("SOAP 1.2: a value after the response, its id longer than the runtime keeps")
         << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"" + longId
                       + "\"/></r><m c:id=\"" + longId + "\">t</m></e:Body></e:Envelope>")
-        << 13608;
+        << 17018;
     QTest::newRow("a namespace declared again as it was, on each value of a list")
-        << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4816;
+        << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4960;
     QTest::newRow("a prefix bound to no namespace, on a name and on an attribute")
-        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4147;
+        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4283;
 }
 
 void TestReplyForm::workFigures()
@@ -1081,7 +1085,7 @@ void TestReplyForm::workFigures()
 // without hashing, a value's bytes are looked at once, not three times.
 // (The reading before took 11.1, 7.6 and 7.1 units a byte of these. Of the
 // last, 2.6 a byte is the price of the runtime's reading of the 30 000
-// copies' elements.)
+// copies' elements, and 1.1 the walks of the copies' end tags' names.)
 void TestReplyForm::deepShapes_data()
 {
     QTest::addColumn<QByteArray>("reply");
@@ -1107,7 +1111,7 @@ void TestReplyForm::deepShapes_data()
     for (int i = 0; i < 100; ++i)
         values += "<m id=\"kkkkkkkkkkkk" + QByteArray::number(100 + i) + "\"/>";
     QTest::newRow("references to ids alike but for their last bytes, each value referred to many times")
-        << envelope("<r><x>" + alike + "</x></r>" + values) << 0 << 8.1;
+        << envelope("<r><x>" + alike + "</x></r>" + values) << 0 << 9.5;
 }
 
 void TestReplyForm::deepShapes()
@@ -1125,9 +1129,11 @@ void TestReplyForm::deepShapes()
 }
 
 // The one way the form reads a reply: every step charges the bytes it
-// passes and every search the bytes it looks at, in the step; a second look
-// at bytes passed is charged again. What it has passed is never more than
-// what it charged.
+// passes and every search the bytes it looks at, in the step; what a step
+// hands out can be looked at again only at a charge (a comparison, a copy,
+// a search, a walk, a plain view of a few bytes), so that a loop added over
+// them shows in the work. What it has passed is never more than what it
+// charged.
 namespace {
 struct CountingMeter
 {
@@ -1141,26 +1147,50 @@ void TestReplyForm::cursorCharges()
     CountingMeter meter;
     const std::string_view bytes = "name  rest&amp;<x>tail";
     SoapReplyForm::Cursor<CountingMeter> in(bytes, meter);
-    QCOMPARE(in.takeWhile([](unsigned char c) { return c != ' '; }), std::string_view("name"));
+    const auto name = in.takeWhile([](unsigned char c) { return c != ' '; });
     QCOMPARE(meter.work, std::size_t(5)); // four passed, the blank that stopped it looked at
+    QVERIFY(name.is("name"));             // compared with a name of the form's own: no more
+    QCOMPARE(meter.work, std::size_t(5));
     in.advance(2);
     QCOMPARE(meter.work, std::size_t(7));
     QCOMPARE(in.find('<', std::string_view::npos), std::size_t(15));
     QCOMPARE(meter.work, std::size_t(7 + 10)); // looked ahead to the '<', not moved
-    QCOMPARE(in.takeUntil('&'), std::string_view("rest"));
+    QVERIFY(in.takeUntil('&').is("rest"));
     QCOMPARE(meter.work, std::size_t(17 + 5));
     QVERIFY(in.skipPast("<x>"));
     QCOMPARE(in.at(), std::size_t(18));
     QCOMPARE(meter.work, std::size_t(22 + 8));
-    QCOMPARE(in.span(0, 4), std::string_view("name"));
-    QCOMPARE(meter.work, std::size_t(30 + 4));
     QVERIFY(!in.startsWith("tall"));
-    QCOMPARE(meter.work, std::size_t(34 + 4));
+    QCOMPARE(meter.work, std::size_t(30 + 4));
     QVERIFY(in.at() <= meter.work);
-    // A cursor over part of it charges the same meter.
-    auto again = in.over(6, 10);
-    QCOMPARE(again.takeUntil('x'), std::string_view("rest"));
-    QCOMPARE(meter.work, std::size_t(38 + 4));
+
+    // Bytes passed, handed out again: nothing looked at until they are.
+    const auto again = in.span(0, 4);
+    QCOMPARE(again.size(), std::size_t(4));
+    QCOMPARE(again.substr(1).size(), std::size_t(3));
+    QCOMPARE(meter.work, std::size_t(34));
+    QVERIFY(again == std::string_view("name")); // compared
+    QCOMPARE(meter.work, std::size_t(38));
+    QVERIFY(again != std::string_view("nam")); // another length: no byte looked at
+    QCOMPARE(meter.work, std::size_t(38));
+    std::string copy;
+    again.appendTo(copy); // copied
+    QCOMPARE(copy, std::string("name"));
+    QCOMPARE(meter.work, std::size_t(42));
+    QCOMPARE(again.find('m'), std::size_t(2)); // searched, to the byte found
+    QCOMPARE(meter.work, std::size_t(45));
+    QCOMPARE(int(again.back()), int('e'));
+    QCOMPARE(meter.work, std::size_t(46));
+    QCOMPARE(again.window<3>(), std::string_view("nam")); // a window: no more of them as a view
+    QCOMPARE(meter.work, std::size_t(49));
+    // Walked, again: each step charged as the cursor's.
+    auto walk = again.walk();
+    walk.takeWhile([](unsigned char) { return true; });
+    QCOMPARE(meter.work, std::size_t(53));
+    // A cursor over part of what it passed charges the same meter.
+    auto part = in.over(6, 10);
+    QVERIFY(part.takeUntil('x').is("rest"));
+    QCOMPARE(meter.work, std::size_t(57));
 }
 
 // A value of elements, with many attributes or none, referred to: the

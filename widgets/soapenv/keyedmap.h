@@ -6,6 +6,7 @@
 
 #include "replymeter.h"
 #include "siphash.h"
+#include "soapreplycursor.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -32,6 +33,16 @@ public:
     }
 
     std::size_t size() const { return m_count; }
+
+    // Keys the form took from the reply: hashed and compared here, charged
+    // as any other key.
+    V *find(const Bytes<Meter> &key) { return find(key.plain()); }
+    std::pair<V *, bool> insert(const Bytes<Meter> &key, V value) { return insert(key.plain(), std::move(value)); }
+    template <typename Change>
+    void update(const Bytes<Meter> &key, Change &&change)
+    {
+        update(key.plain(), std::forward<Change>(change));
+    }
 
     V *find(std::string_view key)
     {

@@ -33,6 +33,10 @@ namespace {
 
 
 using View = std::string_view;
+// Bytes of the reply, or of what the form made of them, looked at only
+// through charged steps (soapreplycursor.h).
+using Taken = Bytes<Meter>;
+using In = Cursor<Meter>;
 
 constexpr uint32_t None = UINT32_MAX;
 // A name's namespace where nothing binds its prefix: it is
@@ -103,17 +107,18 @@ inline bool endsAttributeName(unsigned char c)
 }
 
 // The bytes of a prefix the form keeps as it came: an XML name.
-inline bool plainPrefix(View prefix)
+inline bool plainPrefix(const Taken &prefix)
 {
-    if (prefix.empty() || prefix.size() > MaxPrefixBytes || prefix == "xml" || prefix == "xmlns")
+    if (prefix.empty() || prefix.size() > MaxPrefixBytes || prefix.is("xml") || prefix.is("xmlns"))
         return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(prefix[i]);
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-        if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.')))
-            return false;
-    }
-    return true;
+    const auto letter = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    };
+    In in = prefix.walk();
+    if (!letter(in.peek()))
+        return false;
+    in.takeWhile([&letter](unsigned char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; });
+    return in.atEnd();
 }
 
 // The runtime's own wildcard comparison. Its patterns here have one '*',
@@ -294,16 +299,23 @@ inline long entityValue(View name)
     return namedCharacter(name);
 }
 
+// The name of a reference in its window (the bytes after the '&'), without
+// its ';'.
+inline Taken entityName(const Taken &window, const Entity &e)
+{
+    return window.substr(0, e.length - 1 - (e.closed ? 1 : 0));
+}
+
 // Whether the runtime looks a reference up in its table of names: not a
 // character reference, none of XML's five (its name as the window after the
 // '&' holds it, up to a NUL).
-inline bool looksUp(View window, const Entity &e)
+inline bool looksUp(const Taken &window, const Entity &e)
 {
-    View name = window.substr(0, e.length - 1 - (e.closed ? 1 : 0));
+    Taken name = entityName(window, e);
     name = name.substr(0, name.find('\0'));
-    if (!name.empty() && name[0] == '#')
+    if (!name.empty() && name.front() == '#')
         return false;
-    return name != "lt" && name != "gt" && name != "amp" && name != "quot" && name != "apos";
+    return !name.is("lt") && !name.is("gt") && !name.is("amp") && !name.is("quot") && !name.is("apos");
 }
 
 // A text or attribute value as the runtime decodes it, read to its end:
@@ -314,12 +326,11 @@ std::string decoded(In &in)
     std::string out;
     out.reserve(in.size());
     while (!in.atEnd()) {
-        const View plain = in.takeUntil('&');
-        out.append(plain.data(), plain.size());
+        in.takeUntil('&').appendTo(out);
         if (in.atEnd())
             break;
         const Entity e = entity(in);
-        const long c = entityValue(in.since(e.at + 1).substr(0, e.length - 1 - (e.closed ? 1 : 0)));
+        const long c = entityValue(entityName(in.since(e.at + 1), e).template window<EntityWindow>());
         if (c < 0)
             break;
         appendUtf8(out, uint32_t(c) & 0x1FFFFF);
@@ -345,16 +356,16 @@ enum class Role : uint8_t { Dropped, Kept, QNameValue, Other, Id, Reference, Dec
 struct Name
 {
     uint32_t uri = None; // no namespace
-    View local;
+    Taken local;
     bool bare = false;   // written without a prefix (the form's default namespace)
 };
 
 struct Attribute
 {
-    View qname;
-    View prefix;
-    View local;
-    View value; // between the quotes, as it came
+    Taken qname;
+    Taken prefix;
+    Taken local;
+    Taken value; // between the quotes, as it came
     bool prefixed = false;
     bool hasValue = true;
     char quote = '"';
@@ -365,9 +376,9 @@ struct Attribute
 // A start tag as the runtime reads it.
 struct Tag
 {
-    View qname;
-    View prefix;
-    View local;
+    Taken qname;
+    Taken prefix;
+    Taken local;
     std::size_t localAt = 0; // in the reply
     bool prefixed = false;
     bool empty = false;
@@ -514,8 +525,6 @@ inline View markText(Mark m)
     return View();
 }
 
-using In = Cursor<Meter>;
-
 class Normalizer
 {
 public:
@@ -554,24 +563,28 @@ private:
 
     __attribute__((always_inline)) void charge(std::size_t n) const { m_meter.charge(n); }
 
+    // Bytes of the form's own (a buffer it made), to be looked at as the
+    // reply's are.
+    Taken taken(View bytes) const { return Taken(bytes, m_meter); }
+
     // A text or value decoded, its bytes charged.
-    std::string decode(View raw) const
+    std::string decode(const Taken &raw) const
     {
-        In in(raw, m_meter);
+        In in = raw.walk();
         return decoded(in);
     }
 
     // The same, as the value itself where it holds no reference (nothing
     // copied), else decoded into buffer.
-    View decodeView(View raw, std::string &buffer) const
+    Taken decodeView(const Taken &raw, std::string &buffer) const
     {
-        In in(raw, m_meter);
+        In in = raw.walk();
         in.takeUntil('&');
         if (in.atEnd())
             return raw;
-        In again(raw, m_meter);
+        In again = raw.walk();
         buffer = decoded(again);
-        return buffer;
+        return taken(buffer);
     }
 
     // ---- Tokens, as the runtime reads them ---------------------------------
@@ -604,15 +617,13 @@ private:
     // where the runtime could not be followed.
     bool lexValue(Attribute &a);
 
-    // The bytes split() looks at: up to the first colon.
-    static std::size_t splitWork(View qname, View prefix, bool prefixed);
-
-    // Splits a name at its first colon, as the runtime does.
-    static void split(View qname, View &prefix, View &local, bool &prefixed);
+    // Splits a name at its first colon, as the runtime does (the bytes up
+    // to it looked at).
+    static void split(const Taken &qname, Taken &prefix, Taken &local, bool &prefixed);
 
     // The tag's attributes that select(a) takes, each told to onRepeat(a)
-    // where one before it is the same (same(a, b): equal, and what comparing
-    // them cost); onRepeat says whether to go on. A few are compared pair by
+    // where one before it is the same (same(a, b): equal, its bytes compared
+    // charged); onRepeat says whether to go on. A few are compared pair by
     // pair, more found through a map by key(a).
     template <typename Select, typename Same, typename Key, typename OnRepeat>
     void repeats(Select select, Same same, Key key, OnRepeat onRepeat)
@@ -631,10 +642,10 @@ private:
                     const Attribute &b = m_attributes[j];
                     if (!select(b))
                         continue;
-                    std::size_t cost = 0;
-                    const bool equal = same(a, b, cost);
-                    charge(cost);
-                    if (equal) {
+                    // (Each pair looked at; the bytes compared charged by
+                    // the comparison.)
+                    charge(1);
+                    if (same(a, b)) {
                         if (!onRepeat(a))
                             return;
                         break;
@@ -697,7 +708,7 @@ private:
     // In a text (not a value), markup among it (comments, CDATA sections,
     // instructions) is copied as it came. Returns the named references it
     // wrote, which the runtime looks up (NamePrice each).
-    std::size_t appendText(View raw, std::string &out, bool inText = true) const;
+    std::size_t appendText(const Taken &raw, std::string &out, bool inText = true) const;
 
     // The named references the runtime looks up as it reads a text or a
     // content (comments, CDATA sections, instructions and declarations
@@ -725,7 +736,7 @@ private:
         return names;
     }
 
-    std::size_t namesIn(View raw) const;
+    std::size_t namesIn(const Taken &raw) const;
 
     // The bytes an XML character reference may take: "&#x", its digits
     // and the ';'.
@@ -745,46 +756,52 @@ private:
 
     // The index of a namespace (None: none), noted the first time; a
     // prefix given, its prefix in the form if it has none yet.
-    uint32_t uriIndex(View uri, View prefix);
+    uint32_t uriIndex(const Taken &uri, const Taken &prefix);
 
     // The same for a declaration's value as the reply has it.
-    uint32_t declaredUri(View value, View prefix);
+    uint32_t declaredUri(const Taken &value, const Taken &prefix);
 
     void setPrefix(uint32_t index, std::string prefix);
 
     // A prefix of the reply for a namespace (index not None) that has none
     // in the form yet.
-    void offerPrefix(uint32_t index, View prefix);
+    void offerPrefix(uint32_t index, const Taken &prefix);
 
-    void bind(View prefix, uint32_t index, Open &open);
+    void bind(const Taken &prefix, uint32_t index, Open &open);
 
     void undeclare(uint32_t count);
 
     // The prefix a namespace has in the form: its first prefix in the reply
     // where that is a short name no other namespace has, else one of its own.
-    std::string choosePrefix(View wanted);
+    std::string choosePrefix(const Taken &wanted);
 
     // The namespace a prefix stands for here: UnboundIndex where nothing
     // binds it. Without a prefix, an element takes the default namespace
     // and an attribute none.
-    __attribute__((always_inline)) uint32_t resolve(View prefix, bool prefixed, bool element)
+    __attribute__((always_inline)) uint32_t resolve(const Taken &prefix, bool prefixed, bool element)
     {
         if (!prefixed)
             return element && !m_defaultBound.empty() ? m_defaultBound.back() : None;
         return resolvePrefixed(prefix);
     }
 
-    uint32_t resolvePrefixed(View prefix);
+    uint32_t resolvePrefixed(const Taken &prefix);
+
+    // What a name without a prefix stands for here.
+    uint32_t resolveDefault(bool element) const
+    {
+        return element && !m_defaultBound.empty() ? m_defaultBound.back() : None;
+    }
 
     // What a prefix stands for where the reply binds it nowhere.
-    static uint32_t unbound(View prefix) { return prefix == "xml" ? XmlIndex : UnboundIndex; }
+    static uint32_t unbound(const Taken &prefix) { return prefix.is("xml") ? XmlIndex : UnboundIndex; }
 
     // The namespace of a name as the form writes it. A prefix the reply
     // binds to no namespace (xmlns:p="", not XML, yet the runtime takes
     // it) stays such a prefix: the form has one of its own bound so, as
     // the runtime matches a name under it by its local part alone and
     // never as a name of the envelope's or any namespace.
-    uint32_t nameUri(View prefix, bool prefixed, bool element)
+    uint32_t nameUri(const Taken &prefix, bool prefixed, bool element)
     {
         const uint32_t uri = resolve(prefix, prefixed, element);
         return prefixed && uri == None ? noNamespace(prefix) : uri;
@@ -793,7 +810,7 @@ private:
     // The form's own prefix bound to no namespace, made where the reply
     // first declares one, or a copy first needs one (with the reply's
     // prefix where that is free).
-    uint32_t noNamespace(View prefix);
+    uint32_t noNamespace(const Taken &prefix);
 
     // Where a prefix's last resolution is kept: a binding of the prefix
     // or its end forgets what is kept there.
@@ -806,10 +823,10 @@ private:
         View name() const { return View(prefix, size); }
     };
 
-    Resolved &resolvedSlot(View prefix);
+    Resolved &resolvedSlot(const Taken &prefix);
 
     // What a prefix now stands for, kept in its slot for the next look.
-    void remember(View prefix, uint32_t index);
+    void remember(const Taken &prefix, uint32_t index);
 
     // A declaration's name's last value and what it declared: kept where
     // both are short.
@@ -822,7 +839,7 @@ private:
     };
     static constexpr std::size_t MaxDeclaredBytes = 512;
 
-    Declared &declaredSlot(View qname);
+    Declared &declaredSlot(const Taken &qname);
 
     // A declared value's namespace, kept where it is short: lists declare
     // one namespace again under a new prefix in each value.
@@ -833,12 +850,12 @@ private:
         bool valid = false;
     };
 
-    DeclaredUri &uriSlot(View value);
+    DeclaredUri &uriSlot(const Taken &value);
 
     // A few bytes of a name, mixed to pick one of a few slots.
-    static std::size_t slotMix(View name)
+    static std::size_t slotMix(const Taken &name)
     {
-        return name.empty() ? 0 : name.size() * 31 + uint8_t(name.back()) * 7 + uint8_t(name.front());
+        return name.empty() ? 0 : name.size() * 31 + name.back() * 7 + name.front();
     }
 
     // An element's name as the form writes it. An element the reply names
@@ -907,7 +924,7 @@ private:
     // Whether an attribute the runtime only carries along (into a literal
     // member) has a place in the form: its name is one of the first
     // MaxOtherNames.
-    std::string nameKey(uint32_t uri, View local) const;
+    std::string nameKey(uint32_t uri, const Taken &local) const;
     bool otherName(const Name &n);
 
     // ---- Rendering --------------------------------------------------------
@@ -921,15 +938,15 @@ private:
     // A QName (with an array's dimensions after it, for an attribute) in
     // the form's prefixes, with the blanks around it kept. False, and
     // nothing rewritten, where it is not a plain one.
-    bool rewriteQName(View raw, bool attribute, std::string &out);
+    bool rewriteQName(const Taken &raw, bool attribute, std::string &out);
 
     // The text of an element whose text is a QName, as the runtime reads
     // it whatever its form (references, CDATA sections, comments), written
     // in the form's prefixes as plain text.
-    bool rewriteQNameText(View raw, std::string &out);
+    bool rewriteQNameText(const Taken &raw, std::string &out);
 
     // A text or value (quote: the quote around it, or 0 for a text) escaped.
-    void escapeInto(View text, char quote, std::string &out) const;
+    void escapeInto(const Taken &text, char quote, std::string &out) const;
 
     // ---- Ids and references -----------------------------------------------
 
@@ -1013,6 +1030,7 @@ private:
         uint64_t names = 0;
         uint64_t elements = 0;
         void operator+=(View v) { bytes += v.size(); }
+        void operator+=(const Taken &t) { bytes += t.size(); }
         void operator+=(char) { ++bytes; }
         void operator+=(const Count &c)
         {
@@ -1038,6 +1056,7 @@ private:
             normalizer.charge(v.size());
             out.append(v.data(), v.size());
         }
+        void operator+=(const Taken &t) { t.appendTo(out); }
         void operator+=(char c)
         {
             normalizer.charge(1);
@@ -1069,16 +1088,17 @@ private:
 
     // An end tag closes the element open whatever it names, to the runtime
     // too; it names it up to the bytes the runtime takes in a start tag's
-    // name and not in an end tag's ('<', a reference, a quote).
-    static View endName(View name);
+    // name and not in an end tag's ('<', a reference, a quote): the name
+    // walked to there.
+    Taken endName(const Taken &name) const;
 
     template <typename Out>
-    static void writeEnd(View name, Out &out, View qualifier = View())
+    void writeEnd(View name, Out &out, View qualifier = View()) const
     {
         out += View("</");
         if (!qualifier.empty())
             out += qualifier;
-        out += endName(name);
+        out += endName(taken(name));
         out += '>';
     }
 
@@ -1105,7 +1125,7 @@ private:
     }
 
     // The element a reference writes, its value's content counted.
-    static Count referring(View name, const Piece &piece, const Count &content);
+    Count referring(View name, const Piece &piece, const Count &content) const;
 
     // The size of each value referred to once its references are resolved,
     // each value measured once (values with ids within it too), and of what
@@ -1191,7 +1211,7 @@ private:
     std::array<Declared, 8> m_lastDeclarations;
     std::array<DeclaredUri, 8> m_declaredUris;
     KeyedMap<uint32_t> m_lastDeclared{m_meter}; // by the declaration's name, its last value
-    std::vector<View> m_declared;
+    std::vector<Taken> m_declared;
 
     KeyedMap<uint32_t> m_ids{m_meter};
     std::vector<Target> m_targets;

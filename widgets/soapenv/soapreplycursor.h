@@ -1,12 +1,19 @@
 #ifndef SOAPREPLYCURSOR_H
 #define SOAPREPLYCURSOR_H
 
-// The one way the form reads bytes of a reply (or of a part of it): a
-// position that only moves on, and every byte a step passes over or a
-// search looks at charged to the meter as the step is taken, in one charge
-// per step. Nothing else holds the reply's address, so no loop can read it
-// beside the cursor, and a new one cannot go in uncharged: the bytes the
-// cursor has passed (its position) are a floor of the form's work.
+// The one way the form reads bytes of a reply (or of a part of it, or of
+// a buffer it made of them): a position that only moves on, and every byte a
+// step passes over or a search looks at charged to the meter as the step is
+// taken, in one charge per step. What a step hands out is Bytes, not a
+// plain view: bytes looked at again only through steps that charge the same
+// meter (a cursor over them, a comparison, a search, a copy, the form's maps,
+// which charge their own hashing and comparing), and as a plain view only
+// in windows of a few bytes (Bytes::window). So a walk over the reply,
+// however it is nested, is charged as it goes, and a loop added over bytes
+// taken from the cursor shows in the work: the bytes the cursor has passed
+// (its position) are a floor of the form's work. (A buffer the form makes of
+// them, a decoded value say, is its own std::string: it is walked as Bytes
+// over it, taken(); nothing in the type keeps a loop off it.)
 //
 // Meter: anything with charge(std::size_t) that may throw to stop the form.
 // Header only: each deliverable compiles its own copy.
@@ -15,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // Its steps are a few instructions each, taken for every token: kept
@@ -24,10 +32,128 @@
 namespace SoapReplyForm {
 
 template <typename Meter>
+class Cursor;
+
+// Bytes a cursor has passed (or the form's own, made of them), to be looked
+// at again only through charged steps.
+template <typename Meter>
+class Bytes
+{
+public:
+    using View = std::string_view;
+    static constexpr std::size_t npos = View::npos;
+
+    Bytes() = default;
+    Bytes(View bytes, Meter &meter)
+        : m_data(bytes.data()), m_size(bytes.size()), m_meter(&meter)
+    {
+    }
+
+    // Where the bytes are and how many: no byte looked at.
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    Bytes substr(std::size_t at, std::size_t n = npos) const
+    {
+        at = std::min(at, m_size);
+        return Bytes(m_data + at, std::min(n, m_size - at), m_meter);
+    }
+
+    // A cursor over them: each step charged.
+    Cursor<Meter> walk() const { return Cursor<Meter>(View(m_data, m_size), *m_meter); }
+
+    // Compared with a name of the form's own (a literal): no more bytes
+    // looked at than it has, so not charged.
+    template <std::size_t N>
+    SOAPREPLYCURSOR_STEP bool is(const char (&name)[N]) const
+    {
+        return m_size == N - 1 && !std::memcmp(m_data, name, N - 1);
+    }
+
+    // Compared with other bytes: those compared charged.
+    SOAPREPLYCURSOR_STEP bool operator==(View other) const
+    {
+        if (other.size() != m_size)
+            return false;
+        charge(m_size);
+        return !std::memcmp(m_data, other.data(), m_size);
+    }
+    SOAPREPLYCURSOR_STEP bool operator!=(View other) const { return !(*this == other); }
+    SOAPREPLYCURSOR_STEP bool operator==(const Bytes &other) const { return *this == other.plain(); }
+    SOAPREPLYCURSOR_STEP bool operator!=(const Bytes &other) const { return !(*this == other.plain()); }
+
+    // The first and last byte: one look each.
+    SOAPREPLYCURSOR_STEP unsigned char front() const
+    {
+        m_meter->charge(1);
+        return static_cast<unsigned char>(m_data[0]);
+    }
+    SOAPREPLYCURSOR_STEP unsigned char back() const
+    {
+        m_meter->charge(1);
+        return static_cast<unsigned char>(m_data[m_size - 1]);
+    }
+
+    // Where the first c is (npos: none): the bytes looked at charged.
+    SOAPREPLYCURSOR_STEP std::size_t find(char c) const
+    {
+        Cursor<Meter> in = walk();
+        const std::size_t at = in.find(c, npos);
+        return at < m_size ? at : npos;
+    }
+
+    // Copied out: each byte charged.
+    SOAPREPLYCURSOR_STEP void appendTo(std::string &out) const
+    {
+        charge(m_size);
+        out.append(m_data, m_size);
+    }
+    std::string str() const
+    {
+        charge(m_size);
+        return std::string(m_data, m_size);
+    }
+
+    // Their first bytes, no more than Most, as a plain view, each charged:
+    // a window of a few (a reference's, a short prefix) for code that reads
+    // a view. No more of them is had so, so a loop over it is over no more
+    // than Most bytes.
+    template <std::size_t Most>
+    SOAPREPLYCURSOR_STEP View window() const
+    {
+        const std::size_t n = std::min(m_size, Most);
+        charge(n);
+        return View(m_data, n);
+    }
+
+private:
+    // The maps of the form take their keys as they are: they charge their
+    // own looks (keyedmap.h).
+    template <typename>
+    friend class KeyedMap;
+
+    Bytes(const char *data, std::size_t size, Meter *meter)
+        : m_data(data), m_size(size), m_meter(meter)
+    {
+    }
+    View plain() const { return View(m_data, m_size); }
+    // (Nothing to charge: no meter is needed.)
+    SOAPREPLYCURSOR_STEP void charge(std::size_t n) const
+    {
+        if (n)
+            m_meter->charge(n);
+    }
+
+    const char *m_data = nullptr;
+    std::size_t m_size = 0;
+    Meter *m_meter = nullptr;
+};
+
+template <typename Meter>
 class Cursor
 {
 public:
     using View = std::string_view;
+    using Taken = Bytes<Meter>;
 
     Cursor(View bytes, Meter &meter)
         : m_data(bytes.data()), m_size(bytes.size()), m_meter(&meter)
@@ -70,7 +196,7 @@ public:
     // Past the bytes for which keep(c) holds; the bytes passed, in one charge
     // with the one that stopped it.
     template <typename Keep>
-    SOAPREPLYCURSOR_STEP View takeWhile(Keep keep)
+    SOAPREPLYCURSOR_STEP Taken takeWhile(Keep keep)
     {
         const std::size_t from = m_at;
         std::size_t i = m_at;
@@ -78,7 +204,7 @@ public:
             ++i;
         charge(i - from + (i < m_size));
         m_at = i;
-        return View(m_data + from, i - from);
+        return Taken(View(m_data + from, i - from), *m_meter);
     }
 
     // Where the next c lies before the position end (or end), looked for
@@ -98,11 +224,11 @@ public:
     }
 
     // Up to the next c before end (or to end): what was passed over.
-    SOAPREPLYCURSOR_STEP View takeUntil(char c, std::size_t end = View::npos)
+    SOAPREPLYCURSOR_STEP Taken takeUntil(char c, std::size_t end = View::npos)
     {
         const std::size_t from = m_at;
         m_at = find(c, end);
-        return View(m_data + from, m_at - from);
+        return Taken(View(m_data + from, m_at - from), *m_meter);
     }
 
     // Past the next s; false (at the end) where there is none.
@@ -115,14 +241,14 @@ public:
         return at != View::npos;
     }
 
-    // The bytes passed from a position on (charged as they were passed).
-    SOAPREPLYCURSOR_STEP View since(std::size_t from) const { return View(m_data + from, m_at - from); }
+    // The bytes passed from a position on (charged as they were passed;
+    // looked at again, charged again).
+    SOAPREPLYCURSOR_STEP Taken since(std::size_t from) const { return Taken(View(m_data + from, m_at - from), *m_meter); }
 
-    // Bytes the cursor has passed, looked at again: charged again.
-    SOAPREPLYCURSOR_STEP View span(std::size_t from, std::size_t to) const
+    // Bytes the cursor has passed, between two positions.
+    SOAPREPLYCURSOR_STEP Taken span(std::size_t from, std::size_t to) const
     {
-        charge(to - from);
-        return View(m_data + from, to - from);
+        return Taken(View(m_data + from, to - from), *m_meter);
     }
 
     // A cursor over bytes it has passed, for a second reading of them

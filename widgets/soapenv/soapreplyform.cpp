@@ -148,9 +148,9 @@ void Normalizer::read()
     // cursor before the reply goes.
     try {
         if (m_stop == Stop::Fault)
-            m_tail = m_in.span(m_lastTagEnd, m_lastTagEnd + std::min(m_in.size() - m_lastTagEnd, TailBytes));
+            m_tail = m_in.span(m_lastTagEnd, m_lastTagEnd + std::min(m_in.size() - m_lastTagEnd, TailBytes)).str();
         if (m_stop == Stop::Done || m_stop == Stop::Fault)
-            m_prolog = m_in.span(0, m_prologEnd);
+            m_prolog = m_in.span(0, m_prologEnd).str();
     } catch (const Stopped &) {
         m_stop = m_meter.error() == SOAP_EOF ? Stop::Expired : Stop::Refused;
     }
@@ -195,8 +195,14 @@ auto Normalizer::finish() -> Form
 
 void Normalizer::chargeTail()
 {
-    charge(2 * m_tail.size()
-           + std::size_t(std::count(m_tail.begin(), m_tail.end(), '&')) * NamePrice);
+    // Copied into the form and read by the runtime: each byte twice, each
+    // '&' counted as it is passed.
+    charge(m_tail.size());
+    In in = taken(m_tail).walk();
+    std::size_t references = 0;
+    for (; in.takeUntil('&'), !in.atEnd(); in.advance(1))
+        ++references;
+    charge(references * NamePrice);
 }
 
 } // namespace
