@@ -641,7 +641,8 @@ QString refusalOfFolder(const QString& folder)
 }
 
 // Why a file opened as a path (fd, st) in a trusted root may not be used:
-// a link, not a regular file, another user's, or one another user can write.
+// a link, not a regular file, another user's, one with other names (a hard
+// link), or one another user can write.
 QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, const struct stat& st)
 {
     if (S_ISLNK(st.st_mode))
@@ -650,6 +651,10 @@ QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, c
         return InstallRootTrust::tr("拒绝使用 %1：它不是普通文件").arg(path);
     if (!trustedOwner(st.st_uid))
         return InstallRootTrust::tr("拒绝使用 %1：它属于其他用户").arg(path);
+    // SQLite writes through the name, and a mode changes for every name.
+    if (st.st_nlink > 1)
+        return InstallRootTrust::tr("拒绝使用 %1：它还有其他名称（共 %2 个硬链接）")
+            .arg(path, QString::number(qulonglong(st.st_nlink)));
     // The access list is read through the descriptor; without /proc,
     // through the name, which must still lead to what was opened.
     QByteArray listOf = "/proc/self/fd/" + QByteArray::number(fd);

@@ -131,9 +131,11 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
     first.fd = storeFd;
     if (storeFd < 0 || ::fstat(storeFd, &first.st) != 0 || !S_ISREG(first.st.st_mode))
         return;
-    // Root's store (or side file) stays as root keeps it.
-    const bool storeWritable = first.st.st_uid == me && (first.st.st_mode & S_IWUSR);
-    if (first.st.st_uid == me)
+    // Root's store (or side file) stays as root keeps it, and so does a file
+    // with another name too: a change would change that file.
+    const auto ours = [me](const struct stat& st) { return st.st_uid == me && st.st_nlink == 1; };
+    const bool storeWritable = ours(first.st) && (first.st.st_mode & S_IWUSR);
+    if (ours(first.st))
         files.append(first);
     QVector<int> opened;
     for (const char* suffix : { "-journal", "-wal", "-shm" }) {
@@ -145,7 +147,7 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
         if (side.fd < 0)
             continue;
         opened.append(side.fd);
-        if (::fstat(side.fd, &side.st) == 0 && S_ISREG(side.st.st_mode) && side.st.st_uid == me)
+        if (::fstat(side.fd, &side.st) == 0 && S_ISREG(side.st.st_mode) && ours(side.st))
             files.append(side);
     }
 

@@ -7,9 +7,10 @@
 
 // The modes of settings.dat and of the files SQLite keeps beside it
 // (its "-journal", "-wal" and "-shm"), once InstallRootTrust has judged
-// them all usable. settings.dat holds the sign-in token, the user's name,
-// e-mail and serial number: each of these files of the user's that others
-// can read is made owner-only. A side file the user cannot write beside a
+// them all usable. A file with another name too (a hard link) is left as it
+// is. settings.dat holds the sign-in token, the user's name, e-mail and
+// serial number: each of these files of the user's that others can read is
+// made owner-only. A side file the user cannot write beside a
 // store the user can (SQLite makes its side files with the store's mode,
 // so a run while the store was read-only leaves them so) would open the
 // store read-only for good (SQLite gives an empty log the store's mode as

@@ -250,6 +250,10 @@
         <source>而程序无法判断该组是否只属于您</source>
         <translation>and the program cannot tell whether that group is yours alone</translation>
     </message>
+    <message>
+        <source>拒绝使用 %1：它还有其他名称（共 %2 个硬链接）</source>
+        <translation>refused to use %1: it has other names too (%2 hard links in all)</translation>
+    </message>
 </context>
 <context>
     <name>tavroupdate</name>

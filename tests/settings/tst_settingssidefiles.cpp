@@ -18,6 +18,7 @@
 #include "machineskip.h"
 #include "storedsettings.h"
 #include "tempinstallroot.h"
+#include "usernamespace.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,6 +192,8 @@ private slots:
     void nothingMadeBesideARefusedFile();
     void keptFromOtherUsers_data();
     void keptFromOtherUsers();
+    void fileWithAnotherNameKeptAsItIs_data();
+    void fileWithAnotherNameKeptAsItIs();
 
 private:
     QTranslator m_english;
@@ -511,6 +514,75 @@ void TestSettingsSideFiles::keptFromOtherUsers()
     LogCapture said(QtWarningMsg);
     QCOMPARE(StoredSettings::stored(Key), token);
     QVERIFY2(said.messages().isEmpty(), qPrintable(said.messages().join('\n')));
+}
+
+void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs_data()
+{
+    QTest::addColumn<QString>("name"); // the name in the root that is a hard link
+    QTest::addColumn<int>("mode");
+    for (const char* side : { "-shm", "-wal", "-journal" })
+        QTest::addRow("the user's 0400 file linked as settings.dat%s", side) << QString("settings.dat%1").arg(side) << 0400;
+    QTest::newRow("the user's copy of the store linked as settings.dat") << "settings.dat" << 0600;
+}
+
+// A file of the user's that is settings.dat or a file beside it under
+// another name too (a hard link, the user's own stray one): its mode and
+// bytes are that other file's. The store is refused, saying which file and
+// why, and the file keeps its mode and bytes; a store SQLite had left
+// read-only would otherwise make it writable, and SQLite write into it.
+void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    const QString linked = root.filePath(name);
+    StoredSettings::put(Key, Mine);
+
+    QTemporaryDir elsewhere;
+    const QString own = elsewhere.filePath(QStringLiteral("own"));
+    QByteArray bytes;
+    if (name == QLatin1String("settings.dat")) {
+        QVERIFY(QFile::rename(store, own));
+        bytes = contentOf(own);
+    } else {
+        for (int i = 0; i < 18893; ++i)
+            bytes.append(char(i * 7 + i / 251));
+        QVERIFY(writeFile(own, bytes));
+    }
+    QVERIFY(::chmod(QFile::encodeName(own).constData(), mode_t(mode)) == 0);
+    QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(linked).constData()) == 0);
+
+    const QString chinese = QStringLiteral("拒绝使用 %1：它还有其他名称（共 2 个硬链接）").arg(linked);
+    bool opened = true;
+    bool wrote = true;
+    QStringList said;
+    {
+        LogCapture captured;
+        QRXSettings settings;
+        opened = settings.OpenSettingFile();
+        wrote = settings.SetCustomValue(Key, QStringLiteral("http://while-refused.example"));
+        said = captured.messages();
+    }
+    QCOMPARE(modeOf(own), mode_t(mode));
+    QCOMPARE(contentOf(own), bytes);
+    QVERIFY(!opened && !wrote);
+    QVERIFY2(said.join('\n').contains(chinese), qPrintable(said.join('\n')));
+    QString why;
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, chinese);
+    QCoreApplication::installTranslator(&m_english);
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, QStringLiteral("refused to use %1: it has other names too (2 hard links in all)").arg(linked));
+    QCoreApplication::removeTranslator(&m_english);
+
+    // Once the link is gone, the store takes writes again.
+    QVERIFY(QFile::remove(linked));
+    StoredSettings::put(Key, Logged);
+    QCOMPARE(StoredSettings::stored(Key), Logged);
+    QCOMPARE(modeOf(own), mode_t(mode));
+    QCOMPARE(contentOf(own), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsSideFiles)
