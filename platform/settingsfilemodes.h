@@ -2,6 +2,7 @@
 #define SETTINGSFILEMODES_H
 
 #include "installroottrust.h"
+#include "rxcommonexport.h"
 
 #include <QString>
 
@@ -27,6 +28,10 @@ namespace SettingsFileModes {
 // store: settings.dat's path; storeFd: it, opened as a path only (O_PATH).
 // change: InstallRootTrust's mode seam, or empty for the system's.
 void keep(const QString& store, int storeFd, const InstallRootTrust::ModeChange& change);
+
+// Test seam: the folder whose "locks" and "mountinfo" are read in place of
+// /proc/locks and /proc/self/mountinfo (empty restores them).
+RXCOMMON_TEST_SEAM void setKernelLists(const QString& folder);
 
 } // namespace SettingsFileModes
 
