@@ -79,6 +79,7 @@ int changeModeOf(const Opened& file, mode_t mode, const InstallRootTrust::ModeCh
 
 QMutex g_seamLock;
 QString g_kernelLists;
+SettingsFileModes::OpenedHook g_openedHook;
 
 // A list the kernel keeps, read whole; false when it cannot be read.
 bool readList(const QByteArray& path, QByteArray* list)
@@ -252,6 +253,13 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
     first.path = store;
     first.native = QFile::encodeName(store);
     first.fd = storeFd;
+    SettingsFileModes::OpenedHook opened;
+    {
+        QMutexLocker lock(&g_seamLock);
+        opened = g_openedHook;
+    }
+    if (storeFd >= 0 && opened)
+        opened(store);
     if (storeFd < 0 || ::fstat(storeFd, &first.st) != 0 || !S_ISREG(first.st.st_mode))
         return;
     // Root's store (or side file) stays as root keeps it, and so does a file
@@ -260,7 +268,7 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
     const bool storeWritable = ours(first.st) && (first.st.st_mode & S_IWUSR);
     if (ours(first.st))
         files.append(first);
-    QVector<int> opened;
+    QVector<int> sides;
     for (const char* suffix : { "-journal", "-wal", "-shm" }) {
         Opened side;
         side.path = store + QLatin1String(suffix);
@@ -269,7 +277,9 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
         side.fd = ::open(side.native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (side.fd < 0)
             continue;
-        opened.append(side.fd);
+        sides.append(side.fd);
+        if (opened)
+            opened(side.path);
         if (::fstat(side.fd, &side.st) == 0 && S_ISREG(side.st.st_mode) && ours(side.st))
             files.append(side);
     }
@@ -316,7 +326,7 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
                                         .arg(file.path, modeText(now), modeText(then));
         }
     }
-    for (int fd : qAsConst(opened))
+    for (int fd : qAsConst(sides))
         ::close(fd);
 }
 
@@ -324,4 +334,10 @@ void SettingsFileModes::setKernelLists(const QString& folder)
 {
     QMutexLocker lock(&g_seamLock);
     g_kernelLists = folder;
+}
+
+void SettingsFileModes::setOpenedHook(const OpenedHook& hook)
+{
+    QMutexLocker lock(&g_seamLock);
+    g_openedHook = hook;
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The modes of settings.dat and of the files SQLite keeps beside it
 // (its "-journal", "-wal" and "-shm"), once InstallRootTrust has judged
 // them all usable. A file with another name too (a hard link) is left as it
@@ -32,6 +34,10 @@ void keep(const QString& store, int storeFd, const InstallRootTrust::ModeChange&
 // Test seam: the folder whose "locks" and "mountinfo" are read in place of
 // /proc/locks and /proc/self/mountinfo (empty restores them).
 RXCOMMON_TEST_SEAM void setKernelLists(const QString& folder);
+// Test seam: called with each file's path once keep() has it open, before
+// it looks at it (empty function: none).
+using OpenedHook = std::function<void(const QString& path)>;
+RXCOMMON_TEST_SEAM void setOpenedHook(const OpenedHook& hook);
 
 } // namespace SettingsFileModes
 

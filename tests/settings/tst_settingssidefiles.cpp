@@ -12,6 +12,7 @@
 #include "installroottrust.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
+#include "settingsfilemodes.h"
 
 #include "anotheruser.h"
 #include "logcapture.h"
@@ -194,6 +195,8 @@ private slots:
     void keptFromOtherUsers();
     void fileWithAnotherNameKeptAsItIs_data();
     void fileWithAnotherNameKeptAsItIs();
+    void modeChangedOnlyOnWhatWasOpened_data();
+    void modeChangedOnlyOnWhatWasOpened();
 
 private:
     QTranslator m_english;
@@ -583,6 +586,67 @@ void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
     QCOMPARE(StoredSettings::stored(Key), Logged);
     QCOMPARE(modeOf(own), mode_t(mode));
     QCOMPARE(contentOf(own), bytes);
+}
+
+void TestSettingsSideFiles::modeChangedOnlyOnWhatWasOpened_data()
+{
+    QTest::addColumn<QString>("swap"); // what happens once the store is open
+    QTest::newRow("a link to the user's file put as the log") << "link";
+    QTest::newRow("the store moved away and another file put in its place") << "move";
+}
+
+// Between the judgement and the change of a mode, the user (no one else can
+// in a trusted root) may change what the names lead to. Only what was
+// opened changes: a link there is not followed, and a file put in the
+// store's place keeps its mode while the store that was opened is made
+// owner-only.
+void TestSettingsSideFiles::modeChangedOnlyOnWhatWasOpened()
+{
+    QFETCH(QString, swap);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Mine);
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const QByteArray storeBytes = contentOf(store);
+
+    QTemporaryDir elsewhere;
+    const QString own = elsewhere.filePath(QStringLiteral("own"));
+    const QString moved = root.filePath(QStringLiteral("settings.dat.moved"));
+    const QByteArray ownBytes("the user's own file");
+    QVERIFY(writeFile(own, ownBytes));
+    QVERIFY(::chmod(QFile::encodeName(own).constData(), 0644) == 0);
+    int swapped = 0;
+    SettingsFileModes::setOpenedHook([&](const QString& path) {
+        if (path != store)
+            return;
+        ++swapped;
+        if (swap == QLatin1String("link")) {
+            QFile::link(own, store + QStringLiteral("-wal"));
+        } else {
+            QFile::rename(store, moved);
+            writeFile(store, ownBytes);
+            ::chmod(QFile::encodeName(store).constData(), 0644);
+        }
+    });
+    const auto restore = qScopeGuard([] { SettingsFileModes::setOpenedHook({}); });
+
+    QString path;
+    QString why;
+    const int fd = InstallRootTrust::openSettingsFile(&path, &why);
+    QVERIFY2(fd >= 0, qPrintable(why));
+    ::close(fd);
+    QCOMPARE(swapped, 1);
+    if (swap == QLatin1String("link")) {
+        QVERIFY(QFileInfo(store + QStringLiteral("-wal")).isSymLink());
+        QCOMPARE(modeOf(own), mode_t(0644));
+        QCOMPARE(contentOf(own), ownBytes);
+        QCOMPARE(modeOf(store), mode_t(0600));
+    } else {
+        QCOMPARE(modeOf(moved), mode_t(0600));
+        QCOMPARE(contentOf(moved), storeBytes);
+        QCOMPARE(modeOf(store), mode_t(0644));
+        QCOMPARE(contentOf(store), ownBytes);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsSideFiles)
