@@ -357,6 +357,7 @@ private slots:
     void storeLeftReadOnlyByARun();
     void repairJudgesALockByItsFile_data();
     void repairJudgesALockByItsFile();
+    void readOnlyRunKeptCurrent();
 };
 
 void TestHeldSettings::initTestCase()
@@ -1224,6 +1225,40 @@ void TestHeldSettings::repairJudgesALockByItsFile()
                                           "writes until an opening that none holds makes it writable")
                                .arg(index, held)),
              qPrintable(text));
+}
+
+// A run that could only read the store (the user made it read-only) keeps
+// no lock on it between its reads: once the user can write it again,
+// another run makes the files writable and writes, and the first run's next
+// read gives what it wrote.
+void TestHeldSettings::readOnlyRunKeptCurrent()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().SetOrbelHotkey(QStringLiteral("base1")));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    QRXSettings reader;
+    QVERIFY(reader.OpenSettingFile());
+    QCOMPARE(reader.GetOrbelHotkey(), QString("base1"));
+    QVERIFY(!reader.SetOrbelHotkey(QStringLiteral("refused")));
+    QCOMPARE(modeOf(file + "-shm"), mode_t(0400));
+
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    QProcess later;
+    startWindowProgram(&later, { "--write-then-end", "new1", "return" });
+    QByteArray said;
+    saidPending(&later, &said);
+    later.write("end\n");
+    QVERIFY(later.state() == QProcess::NotRunning || later.waitForFinished(120000));
+    said += later.readAll();
+    QVERIFY2(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0 && said.contains("pending 0\n"),
+             said.constData());
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("new1"));
+    QCOMPARE(reader.GetOrbelHotkey(), QString("new1"));
+    // And writes again itself.
+    QVERIFY(reader.SetOrbelHotkey(QStringLiteral("new2")));
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("new2"));
 }
 
 int main(int argc, char* argv[])
