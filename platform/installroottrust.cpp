@@ -382,6 +382,14 @@ Walk resolve(const QByteArray& path, Way* way)
     return Walk::Done;
 }
 
+// The end of a refusal for a group that can write: why the group is not
+// trusted.
+QString groupDoubt(const Distrust& distrust)
+{
+    return distrust.unsure ? InstallRootTrust::tr("而程序无法判断该组是否只属于您")
+                           : InstallRootTrust::tr("而该组不只属于您");
+}
+
 QString untrustedWay(const QString& folder, const QByteArray& where, const Distrust& distrust)
 {
     const QString on = QFile::decodeName(where);
@@ -392,11 +400,8 @@ QString untrustedWay(const QString& folder, const QByteArray& where, const Distr
         return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 所有用户都能写入").arg(folder, on);
     case Distrust::OwnGroup:
     case Distrust::Group:
-        if (distrust.unsure)
-            return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而程序无法判断该组是否只属于您")
-                .arg(folder, on, groupName(gid_t(distrust.id)));
-        return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而该组不只属于您")
-            .arg(folder, on, groupName(gid_t(distrust.id)));
+        return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，%4")
+            .arg(folder, on, groupName(gid_t(distrust.id)), groupDoubt(distrust));
     case Distrust::User:
         return InstallRootTrust::tr("拒绝使用 %1：途经的文件夹 %2 用户 %3 也能写入").arg(folder, on, userName(uid_t(distrust.id)));
     case Distrust::None:
@@ -469,18 +474,11 @@ QString refusalOfLink(const QString& folder, const QByteArray& native)
     case Distrust::Anyone:
         return InstallRootTrust::tr("拒绝使用 %1：它是指向所有用户都能写入的文件夹的符号链接").arg(folder);
     case Distrust::OwnGroup:
-        if (writers.unsure)
-            return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而程序无法判断该组是否只属于您")
-                .arg(folder, groupName(gid_t(writers.id)));
-        return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而该组不只属于您")
-            .arg(folder, groupName(gid_t(writers.id)));
+        return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，%3")
+            .arg(folder, groupName(gid_t(writers.id)), groupDoubt(writers));
     case Distrust::Group:
-        if (writers.unsure)
-            return InstallRootTrust::tr(
-                       "拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而程序无法判断该组是否只属于您")
-                .arg(folder, groupName(gid_t(writers.id)));
-        return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而该组不只属于您")
-            .arg(folder, groupName(gid_t(writers.id)));
+        return InstallRootTrust::tr("拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，%3")
+            .arg(folder, groupName(gid_t(writers.id)), groupDoubt(writers));
     case Distrust::User:
         return InstallRootTrust::tr("拒绝使用 %1：它是指向用户 %2 也能写入的文件夹的符号链接")
             .arg(folder, userName(uid_t(writers.id)));
@@ -499,11 +497,8 @@ QString refusalOfWriters(const QString& what, const Distrust& writers, const QBy
         return InstallRootTrust::tr("拒绝使用 %1：所有用户都能写入它").arg(what);
     case Distrust::OwnGroup:
     case Distrust::Group:
-        if (writers.unsure)
-            return InstallRootTrust::tr("拒绝使用 %1：组 %2 能写入它，而程序无法判断该组是否只属于您")
-                .arg(what, groupName(gid_t(writers.id)));
-        return InstallRootTrust::tr("拒绝使用 %1：组 %2 能写入它，而该组不只属于您")
-            .arg(what, groupName(gid_t(writers.id)));
+        return InstallRootTrust::tr("拒绝使用 %1：组 %2 能写入它，%3")
+            .arg(what, groupName(gid_t(writers.id)), groupDoubt(writers));
     case Distrust::User:
         return InstallRootTrust::tr("拒绝使用 %1：用户 %2 也能写入它").arg(what, userName(uid_t(writers.id)));
     case Distrust::None:
@@ -646,7 +641,8 @@ QString refusalOfFolder(const QString& folder)
 }
 
 // Why a file opened as a path (fd, st) in a trusted root may not be used:
-// a link, not a regular file, another user's, or one another user can write.
+// a link, not a regular file, another user's, one with other names (a hard
+// link), or one another user can write.
 QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, const struct stat& st)
 {
     if (S_ISLNK(st.st_mode))
@@ -655,6 +651,10 @@ QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, c
         return InstallRootTrust::tr("拒绝使用 %1：它不是普通文件").arg(path);
     if (!trustedOwner(st.st_uid))
         return InstallRootTrust::tr("拒绝使用 %1：它属于其他用户").arg(path);
+    // SQLite writes through the name, and a mode changes for every name.
+    if (st.st_nlink > 1)
+        return InstallRootTrust::tr("拒绝使用 %1：它还有其他名称（共 %2 个硬链接）")
+            .arg(path, QString::number(qulonglong(st.st_nlink)));
     // The access list is read through the descriptor; without /proc,
     // through the name, which must still lead to what was opened.
     QByteArray listOf = "/proc/self/fd/" + QByteArray::number(fd);

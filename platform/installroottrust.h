@@ -54,9 +54,10 @@ public:
     // the default one: one $ORBEL_ROOT names must be there), then
     // settings.dat in it, made owner-only when
     // missing, opened without following a link and judged on what was
-    // opened: a regular file of the user's (or root's) that no other user
-    // can write. SQLite opens the files beside it by name (its "-journal",
-    // "-wal" and "-shm"): each one there is judged the same way. The root
+    // opened: a regular file of the user's (or root's), with no other name
+    // (a hard link), that no other user can write. SQLite opens the files
+    // beside it by name (its "-journal", "-wal" and "-shm"): each one there
+    // is judged the same way. The root
     // being trusted, no other user can put another file under any of these
     // names afterwards. Those of the user's that others can read are made
     // owner-only, and a side file the user cannot write beside a store the

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QVector>
@@ -76,23 +77,16 @@ int changeModeOf(const Opened& file, mode_t mode, const InstallRootTrust::ModeCh
     return -1;
 }
 
-// Whether a connection holds the store. SQLite keeps a lock on the log's
-// index ("-shm", shared memory of the live connections) for as long as a
-// connection has it open, and one on the store during a transaction (for
-// good in exclusive locking mode). The kernel's list of locks is read, not
-// the files: opening and closing a descriptor of either would drop every
-// lock this process's own connections hold on it. A lock on a file of the
-// same inode number on another file system counts too (a device number as
-// stat shows it need not be the one the list shows), so the answer errs
-// only towards held; one of a process in a namespace this one cannot see
-// is missed, and then a mode changes under a live connection, which
-// changes nothing it has open. No list to read counts as held.
-bool held(const QVector<ino_t>& inodes)
+QMutex g_seamLock;
+QString g_kernelLists;
+SettingsFileModes::OpenedHook g_openedHook;
+
+// A list the kernel keeps, read whole; false when it cannot be read.
+bool readList(const QByteArray& path, QByteArray* list)
 {
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return true;
-    QByteArray list;
+        return false;
     char buffer[8192];
     ssize_t n = 0;
     while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
@@ -100,23 +94,153 @@ bool held(const QVector<ino_t>& inodes)
             continue;
         if (n < 0)
             break;
-        list.append(buffer, int(n));
+        list->append(buffer, int(n));
     }
     ::close(fd);
-    if (n < 0)
-        return true;
-    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128": the one field of
-    // three parts is "major:minor:inode".
-    for (const QByteArray& line : list.split('\n')) {
-        for (const QByteArray& field : line.simplified().split(' ')) {
-            const QList<QByteArray> parts = field.split(':');
-            bool ok = false;
-            const qulonglong inode = parts.size() == 3 ? parts.at(2).toULongLong(&ok) : 0;
-            if (ok && inodes.contains(ino_t(inode)))
-                return true;
+    return n == 0;
+}
+
+QByteArray kernelList(const char* name, const char* system)
+{
+    QMutexLocker lock(&g_seamLock);
+    return g_kernelLists.isEmpty() ? QByteArray(system) : QFile::encodeName(g_kernelLists) + '/' + name;
+}
+
+// A file as the list of locks names it: the device of the super block of
+// the file system it is on, and its inode number.
+struct LockKey
+{
+    bool deviceKnown = false;
+    quint32 major = 0;
+    quint32 minor = 0;
+    quint64 inode = 0;
+};
+
+// The device as /proc/locks writes it is the super block's, which
+// /proc/self/mountinfo gives for each mount; stat's st_dev need not be it
+// (a btrfs subvolume, an overlay). The mount is the one the descriptor is
+// on, as its fdinfo says.
+QVector<LockKey> keysOf(const QVector<Opened>& files)
+{
+    QHash<QByteArray, QByteArray> devices; // mount id -> "major:minor"
+    QByteArray mounts;
+    if (readList(kernelList("mountinfo", "/proc/self/mountinfo"), &mounts)) {
+        for (const QByteArray& line : mounts.split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() > 2)
+                devices.insert(fields.at(0), fields.at(2));
         }
     }
-    return false;
+    QVector<LockKey> keys;
+    for (const Opened& file : files) {
+        LockKey key;
+        key.inode = quint64(file.st.st_ino);
+        QByteArray info;
+        if (readList("/proc/self/fdinfo/" + QByteArray::number(file.fd), &info)) {
+            for (const QByteArray& line : info.split('\n')) {
+                if (!line.startsWith("mnt_id:"))
+                    continue;
+                const QList<QByteArray> device = devices.value(line.mid(7).trimmed()).split(':');
+                bool majorOk = false;
+                bool minorOk = false;
+                key.major = device.size() == 2 ? device.at(0).toUInt(&majorOk) : 0;
+                key.minor = device.size() == 2 ? device.at(1).toUInt(&minorOk) : 0;
+                key.deviceKnown = majorOk && minorOk;
+            }
+        }
+        keys.append(key);
+    }
+    return keys;
+}
+
+// Whether a connection holds the store, and what tells.
+struct Hold
+{
+    enum State { Free, Held, Unsure };
+    State state = Free;
+    QString file;   // the file a lock is on, Held and Unsure
+    qint64 pid = 0; // Held: the process holding it, when the list names one
+    QString why;    // Unsure: what cannot be told
+};
+
+// Whether a connection holds the store. SQLite keeps a lock on the log's
+// index ("-shm", shared memory of the live connections) for as long as a
+// connection has it open, and one on the store during a transaction (for
+// good in exclusive locking mode). The kernel's list of locks is read, not
+// the files: opening and closing a descriptor of either would drop every
+// lock this process's own connections hold on it. A lock counts when it is
+// on one of the files: its device and inode. Where a file's device cannot
+// be told, a lock of its inode number on any device counts, and where the
+// list cannot be read, the store counts as held: the answer errs towards
+// held only there. One of a process in a namespace this one cannot see is
+// missed, and then a mode changes under a live connection, which changes
+// nothing it has open.
+Hold held(const QVector<Opened>& files)
+{
+    Hold hold;
+    QByteArray list;
+    if (!readList(kernelList("locks", "/proc/locks"), &list)) {
+        hold.state = Hold::Unsure;
+        hold.why = QStringLiteral("the list of locks, /proc/locks, cannot be read");
+        return hold;
+    }
+    const QVector<LockKey> keys = keysOf(files);
+    // Of several files held, the last of them is named: the index, whose
+    // lock a connection keeps for its life, before the store, locked by a
+    // transaction.
+    int named = -1;
+    // "1: POSIX  ADVISORY  READ 1234 fe:01:5678 128 128": the holder's pid,
+    // then the one field of three parts, "major:minor:inode", the device's
+    // numbers in hex, the inode's in decimal.
+    for (const QByteArray& line : list.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        for (int i = 0; i < fields.size(); ++i) {
+            const QList<QByteArray> parts = fields.at(i).split(':');
+            if (parts.size() != 3)
+                continue;
+            bool majorOk = false;
+            bool minorOk = false;
+            bool inodeOk = false;
+            const quint32 major = parts.at(0).toUInt(&majorOk, 16);
+            const quint32 minor = parts.at(1).toUInt(&minorOk, 16);
+            const quint64 inode = parts.at(2).toULongLong(&inodeOk);
+            if (!majorOk || !minorOk || !inodeOk)
+                continue;
+            for (int f = 0; f < keys.size(); ++f) {
+                const LockKey& key = keys.at(f);
+                if (key.inode != inode)
+                    continue;
+                if (key.deviceKnown && key.major == major && key.minor == minor) {
+                    if (hold.state == Hold::Held && f <= named)
+                        continue;
+                    named = f;
+                    hold.state = Hold::Held;
+                    hold.file = files.at(f).path;
+                    hold.pid = i > 0 ? fields.at(i - 1).toLongLong() : 0;
+                    hold.why.clear();
+                } else if (!key.deviceKnown && hold.state == Hold::Free) {
+                    hold.state = Hold::Unsure;
+                    hold.file = files.at(f).path;
+                    hold.why = QStringLiteral("a lock is on a file numbered %1 on some file system, and which "
+                                              "one %2 is on cannot be read from /proc/self")
+                                   .arg(QString::number(inode), hold.file);
+                }
+            }
+        }
+    }
+    return hold;
+}
+
+// Why a side file stays unwritable while the store is held, as far as it is
+// known.
+QString holdText(const Hold& hold)
+{
+    if (hold.state == Hold::Held && hold.pid > 0)
+        return QStringLiteral("another connection holds the store (process %1 holds a lock on %2)")
+            .arg(QString::number(hold.pid), hold.file);
+    if (hold.state == Hold::Held)
+        return QStringLiteral("another connection holds the store (a lock on %1)").arg(hold.file);
+    return QStringLiteral("another connection may hold the store (%1)").arg(hold.why);
 }
 
 } // namespace
@@ -129,13 +253,22 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
     first.path = store;
     first.native = QFile::encodeName(store);
     first.fd = storeFd;
+    SettingsFileModes::OpenedHook opened;
+    {
+        QMutexLocker lock(&g_seamLock);
+        opened = g_openedHook;
+    }
+    if (storeFd >= 0 && opened)
+        opened(store);
     if (storeFd < 0 || ::fstat(storeFd, &first.st) != 0 || !S_ISREG(first.st.st_mode))
         return;
-    // Root's store (or side file) stays as root keeps it.
-    const bool storeWritable = first.st.st_uid == me && (first.st.st_mode & S_IWUSR);
-    if (first.st.st_uid == me)
+    // Root's store (or side file) stays as root keeps it, and so does a file
+    // with another name too: a change would change that file.
+    const auto ours = [me](const struct stat& st) { return st.st_uid == me && st.st_nlink == 1; };
+    const bool storeWritable = ours(first.st) && (first.st.st_mode & S_IWUSR);
+    if (ours(first.st))
         files.append(first);
-    QVector<int> opened;
+    QVector<int> sides;
     for (const char* suffix : { "-journal", "-wal", "-shm" }) {
         Opened side;
         side.path = store + QLatin1String(suffix);
@@ -144,28 +277,27 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
         side.fd = ::open(side.native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (side.fd < 0)
             continue;
-        opened.append(side.fd);
-        if (::fstat(side.fd, &side.st) == 0 && S_ISREG(side.st.st_mode) && side.st.st_uid == me)
+        sides.append(side.fd);
+        if (opened)
+            opened(side.path);
+        if (::fstat(side.fd, &side.st) == 0 && S_ISREG(side.st.st_mode) && ours(side.st))
             files.append(side);
     }
 
     bool widen = false;
-    QVector<ino_t> inodes;
-    for (const Opened& file : qAsConst(files)) {
-        inodes.append(file.st.st_ino);
+    for (const Opened& file : qAsConst(files))
         widen = widen || (file.side && storeWritable && (file.st.st_mode & OwnerOnly) != OwnerOnly);
-    }
-    const bool mayWiden = widen && !held(inodes);
+    const Hold hold = widen ? held(files) : Hold();
+    const bool mayWiden = widen && hold.state == Hold::Free;
 
     for (const Opened& file : qAsConst(files)) {
         const mode_t now = file.st.st_mode & 07777;
         mode_t wanted = now & ~AnyoneElse;
         const bool unwritable = file.side && storeWritable && (now & OwnerOnly) != OwnerOnly;
         if (unwritable && !mayWiden)
-            sayOnce(QStringLiteral("settings.dat: %1 (mode %2) cannot be written, and another connection may hold "
-                                   "the store: the store takes no writes until an opening that none holds makes "
-                                   "it writable")
-                        .arg(file.path, modeText(now)));
+            sayOnce(QStringLiteral("settings.dat: %1 (mode %2) cannot be written, and %3: the store takes no writes "
+                                   "until an opening that none holds makes it writable")
+                        .arg(file.path, modeText(now), holdText(hold)));
         else if (unwritable)
             wanted = (wanted & 0700) | OwnerOnly;
         if (wanted == now)
@@ -194,6 +326,18 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
                                         .arg(file.path, modeText(now), modeText(then));
         }
     }
-    for (int fd : qAsConst(opened))
+    for (int fd : qAsConst(sides))
         ::close(fd);
+}
+
+void SettingsFileModes::setKernelLists(const QString& folder)
+{
+    QMutexLocker lock(&g_seamLock);
+    g_kernelLists = folder;
+}
+
+void SettingsFileModes::setOpenedHook(const OpenedHook& hook)
+{
+    QMutexLocker lock(&g_seamLock);
+    g_openedHook = hook;
 }

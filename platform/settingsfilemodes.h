@@ -2,14 +2,18 @@
 #define SETTINGSFILEMODES_H
 
 #include "installroottrust.h"
+#include "rxcommonexport.h"
 
 #include <QString>
 
+#include <functional>
+
 // The modes of settings.dat and of the files SQLite keeps beside it
 // (its "-journal", "-wal" and "-shm"), once InstallRootTrust has judged
-// them all usable. settings.dat holds the sign-in token, the user's name,
-// e-mail and serial number: each of these files of the user's that others
-// can read is made owner-only. A side file the user cannot write beside a
+// them all usable. A file with another name too (a hard link) is left as it
+// is. settings.dat holds the sign-in token, the user's name, e-mail and
+// serial number: each of these files of the user's that others can read is
+// made owner-only. A side file the user cannot write beside a
 // store the user can (SQLite makes its side files with the store's mode,
 // so a run while the store was read-only leaves them so) would open the
 // store read-only for good (SQLite gives an empty log the store's mode as
@@ -26,6 +30,14 @@ namespace SettingsFileModes {
 // store: settings.dat's path; storeFd: it, opened as a path only (O_PATH).
 // change: InstallRootTrust's mode seam, or empty for the system's.
 void keep(const QString& store, int storeFd, const InstallRootTrust::ModeChange& change);
+
+// Test seam: the folder whose "locks" and "mountinfo" are read in place of
+// /proc/locks and /proc/self/mountinfo (empty restores them).
+RXCOMMON_TEST_SEAM void setKernelLists(const QString& folder);
+// Test seam: called with each file's path once keep() has it open, before
+// it looks at it (empty function: none).
+using OpenedHook = std::function<void(const QString& path)>;
+RXCOMMON_TEST_SEAM void setOpenedHook(const OpenedHook& hook);
 
 } // namespace SettingsFileModes
 

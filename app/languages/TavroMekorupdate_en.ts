@@ -79,8 +79,8 @@
         <translation>refused to use %1: the folder %2 on the way to it can be written by any user</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而该组不只属于您</source>
-        <translation>refused to use %1: the folder %2 on the way to it can be written by the group %3, a group not yours alone</translation>
+        <source>拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，%4</source>
+        <translation>refused to use %1: the folder %2 on the way to it can be written by the group %3, %4</translation>
     </message>
     <message>
         <source>拒绝使用 %1：途经的文件夹 %2 用户 %3 也能写入</source>
@@ -131,12 +131,12 @@
         <translation>refused to use %1: it is a symbolic link to a folder others can write</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而该组不只属于您</source>
-        <translation>refused to use %1: it is a symbolic link to a folder its group %2 can write, a group not yours alone</translation>
+        <source>拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，%3</source>
+        <translation>refused to use %1: it is a symbolic link to a folder its group %2 can write, %3</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而该组不只属于您</source>
-        <translation>refused to use %1: it is a symbolic link to a folder the group %2 can write too, a group not yours alone</translation>
+        <source>拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，%3</source>
+        <translation>refused to use %1: it is a symbolic link to a folder the group %2 can write too, %3</translation>
     </message>
     <message>
         <source>拒绝使用 %1：它是指向用户 %2 也能写入的文件夹的符号链接</source>
@@ -147,8 +147,8 @@
         <translation>refused to use %1: any user can write it</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：组 %2 能写入它，而该组不只属于您</source>
-        <translation>refused to use %1: the group %2 can write it, a group not yours alone</translation>
+        <source>拒绝使用 %1：组 %2 能写入它，%3</source>
+        <translation>refused to use %1: the group %2 can write it, %3</translation>
     </message>
     <message>
         <source>拒绝使用 %1：用户 %2 也能写入它</source>
@@ -243,20 +243,16 @@
         <translation>cannot create %1: %2</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：途经的文件夹 %2 组 %3 能写入，而程序无法判断该组是否只属于您</source>
-        <translation>refused to use %1: the folder %2 on the way to it can be written by the group %3, and the program cannot tell whether that group is yours alone</translation>
+        <source>而该组不只属于您</source>
+        <translation>a group not yours alone</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：它是指向组 %2 能写入的文件夹的符号链接，而程序无法判断该组是否只属于您</source>
-        <translation>refused to use %1: it is a symbolic link to a folder its group %2 can write, and the program cannot tell whether that group is yours alone</translation>
+        <source>而程序无法判断该组是否只属于您</source>
+        <translation>and the program cannot tell whether that group is yours alone</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：它是指向组 %2 也能写入的文件夹的符号链接，而程序无法判断该组是否只属于您</source>
-        <translation>refused to use %1: it is a symbolic link to a folder the group %2 can write too, and the program cannot tell whether that group is yours alone</translation>
-    </message>
-    <message>
-        <source>拒绝使用 %1：组 %2 能写入它，而程序无法判断该组是否只属于您</source>
-        <translation>refused to use %1: the group %2 can write it, and the program cannot tell whether that group is yours alone</translation>
+        <source>拒绝使用 %1：它还有其他名称（共 %2 个硬链接）</source>
+        <translation>refused to use %1: it has other names too (%2 hard links in all)</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include "filemode.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
+#include "settingsfilemodes.h"
 
 #include "logcapture.h"
 #include "tempinstallroot.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,8 +27,13 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +215,7 @@ public:
 
     // What the holder said after "held": how its hold ended.
     QByteArray said() const { return m_said.trimmed(); }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     // Sends a line now: the caller may block before the event loop runs.
@@ -347,6 +355,9 @@ private slots:
     void failedDelayedWriteSaysWhy();
     void storeLeftReadOnlyByARun_data();
     void storeLeftReadOnlyByARun();
+    void repairJudgesALockByItsFile_data();
+    void repairJudgesALockByItsFile();
+    void readOnlyRunKeptCurrent();
 };
 
 void TestHeldSettings::initTestCase()
@@ -910,9 +921,10 @@ void TestHeldSettings::storeLeftReadOnlyByARun()
         }
         QCOMPARE(modeOf(index), mode_t(0400));
         const QString text = said.messages().join(QLatin1Char('\n'));
+        // The lock SQLite keeps on the index while the connection lives.
         QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0400) cannot be written, and another connection "
-                                              "may hold the store")
-                                   .arg(index)),
+                                              "holds the store (process %2 holds a lock on %1)")
+                                   .arg(index, QString::number(run.pid()))),
                  qPrintable(text));
         QVERIFY2(said.contains(QStringLiteral("settings.dat: the write of \"OrbelHotkey\" failed: ")), qPrintable(text));
         run.release();
@@ -943,6 +955,310 @@ void TestHeldSettings::storeLeftReadOnlyByARun()
                                    .arg(side)),
                  qPrintable(text));
     }
+}
+
+namespace {
+
+// The files a run that could only read the store leaves beside it: SQLite
+// makes its log and index with the store's mode, here 0400.
+bool leaveReadOnlyRunsFiles(const QString& file, QString* error)
+{
+    if (!QFile::setPermissions(file, QFile::ReadOwner))
+        return false;
+    {
+        Holder run;
+        if (!run.hold(file, QStringLiteral("open"), error))
+            return false;
+        run.release();
+        if (!run.released())
+            return false;
+    }
+    return QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner)
+           && modeOf(file + QStringLiteral("-wal")) == 0400 && modeOf(file + QStringLiteral("-shm")) == 0400;
+}
+
+// The mount a file is on, as /proc/self/mountinfo numbers it, and its device
+// there ("major:minor", decimal).
+bool mountOf(const QString& path, QByteArray* id, QByteArray* device)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+    const bool read = fd >= 0 && info.open(QIODevice::ReadOnly);
+    const QByteArray text = read ? info.readAll() : QByteArray();
+    if (fd >= 0)
+        ::close(fd);
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("mnt_id:"))
+            *id = line.mid(7).trimmed();
+    }
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (id->isEmpty() || !mounts.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 2 && fields.at(0) == *id) {
+            *device = fields.at(2);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A device given as "major:minor" in decimal, as the list of locks writes
+// it (in hex).
+QByteArray inLocksForm(const QByteArray& device)
+{
+    const QList<QByteArray> parts = device.split(':');
+    return QByteArray::number(parts.value(0).toUInt(), 16).rightJustified(2, '0') + ':'
+           + QByteArray::number(parts.value(1).toUInt(), 16).rightJustified(2, '0');
+}
+
+QByteArray inLocksForm(dev_t device)
+{
+    return inLocksForm(QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device)));
+}
+
+// Where the lock of a row is.
+enum class LockOn {
+    IndexsNumberElsewhere, // the index's inode number on another device
+    Index,                 // the index itself
+    IndexWithoutProcess,   // the index, by an open file description (no pid)
+    StatsDevice,           // the index's inode number, stat's device, where the mount's is another
+    NoList,                // no list of locks to read
+    RealElsewhere,         // a real lock, of the index's inode number, on another tmpfs
+};
+
+// Where the store's mount says its device is.
+enum class MountSays { Itself, Another, Nothing };
+
+} // namespace
+
+void TestHeldSettings::repairJudgesALockByItsFile_data()
+{
+    QTest::addColumn<int>("lock");  // LockOn
+    QTest::addColumn<int>("mount"); // MountSays
+    QTest::addColumn<QString>("held"); // how the log says so; empty: not held
+    const int itself = int(MountSays::Itself);
+    QTest::newRow("a lock of the index's inode number on another device")
+        << int(LockOn::IndexsNumberElsewhere) << itself << "";
+    QTest::newRow("a real lock of the index's inode number on another tmpfs")
+        << int(LockOn::RealElsewhere) << itself << "";
+    QTest::newRow("a lock on the index") << int(LockOn::Index) << itself
+                                         << "another connection holds the store (process 4242 holds a lock on <index>)";
+    QTest::newRow("an open file description's lock on the index")
+        << int(LockOn::IndexWithoutProcess) << itself << "another connection holds the store (a lock on <index>)";
+    // An overlay, a btrfs subvolume: the list of locks writes the mount's
+    // device, not stat's.
+    QTest::newRow("a lock on the index where the mount's device is not stat's")
+        << int(LockOn::Index) << int(MountSays::Another)
+        << "another connection holds the store (process 4242 holds a lock on <index>)";
+    QTest::newRow("a lock with stat's device where the mount's is another")
+        << int(LockOn::StatsDevice) << int(MountSays::Another) << "";
+    // What cannot be told counts as held.
+    QTest::newRow("no list of mounts: a lock of the index's inode number on any device")
+        << int(LockOn::IndexsNumberElsewhere) << int(MountSays::Nothing)
+        << "another connection may hold the store (a lock is on a file numbered <inode> on some file system, and "
+           "which one <index> is on cannot be read from /proc/self)";
+    QTest::newRow("no list of locks") << int(LockOn::NoList) << itself
+                                      << "another connection may hold the store (the list of locks, /proc/locks, "
+                                         "cannot be read)";
+}
+
+// A store a read-only run left is repaired at the next opening unless a
+// lock on one of its own files, device and inode, says a connection holds
+// it. The rows feed the kernel's lists from a folder of the test's, but for
+// one: two fresh tmpfs number their files alike from the start, so a file
+// on one has the index's number on the other, and a real lock is held on it.
+void TestHeldSettings::repairJudgesALockByItsFile()
+{
+    QFETCH(int, lock);
+    QFETCH(int, mount);
+    QFETCH(QString, held);
+    const bool real = LockOn(lock) == LockOn::RealElsewhere;
+    if (real && !qEnvironmentVariableIsSet(UserNamespace::InnerVariable)) {
+        // Mounting needs a mount namespace: the row runs again as root of one.
+        const QString refused = UserNamespace::refusal(UserNamespace::Role::MountingRoot);
+        if (!refused.isEmpty())
+            TAVRO_SKIP_NAMESPACE_REFUSED(refused);
+        QString output;
+        const QString function = QStringLiteral("repairJudgesALockByItsFile:%1").arg(QLatin1String(QTest::currentDataTag()));
+        QVERIFY2(UserNamespace::runTestFunction(UserNamespace::Role::MountingRoot, function, &output),
+                 qPrintable(output));
+        return;
+    }
+    if (!real)
+        TAVRO_RUN_UNPRIVILEGED();
+
+    TempInstallRoot root;
+    QString folder = root.path();
+    QTemporaryDir lists;
+    const auto unmount = qScopeGuard([&] {
+        if (real) {
+            ::umount2(QFile::encodeName(lists.filePath("other")).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        }
+    });
+    if (real) {
+        folder = lists.filePath("root");
+        QVERIFY(QDir().mkdir(folder) && QDir().mkdir(lists.filePath("other")));
+        for (const QString& at : { folder, lists.filePath("other") })
+            QVERIFY2(::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, "mode=0700,size=1m") == 0,
+                     std::strerror(errno));
+        qputenv("ORBEL_ROOT", QFile::encodeName(folder));
+    }
+    const QString file = folder + QStringLiteral("/settings.dat");
+    const QString index = file + QStringLiteral("-shm");
+    QVERIFY(QRXSettings().SetOrbelHotkey(QStringLiteral("before")));
+    if (real) {
+        // Root's run could write the store, and would take its files away as
+        // it ends: made as such a run leaves them.
+        for (const QString& side : { file + "-wal", index }) {
+            QFile made(side);
+            QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner));
+        }
+    } else {
+        QString error;
+        QVERIFY2(leaveReadOnlyRunsFiles(file, &error), qPrintable(error));
+    }
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(index).constData(), &st) == 0);
+    const QByteArray inode = QByteArray::number(quint64(st.st_ino));
+
+    int other = -1;
+    const auto unlock = qScopeGuard([&other] {
+        if (other >= 0)
+            ::close(other);
+    });
+    if (real) {
+        for (int i = 0; i < 1000 && other < 0; ++i) {
+            const QByteArray name = QFile::encodeName(lists.filePath("other/%1").arg(i));
+            const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            struct stat there;
+            QVERIFY(fd >= 0 && ::fstat(fd, &there) == 0);
+            QVERIFY(there.st_dev != st.st_dev);
+            if (there.st_ino == st.st_ino)
+                other = fd;
+            else
+                ::close(fd);
+        }
+        QVERIFY2(other >= 0, "no file of the other tmpfs took the index's inode number");
+        struct flock read = {};
+        read.l_type = F_RDLCK;
+        read.l_whence = SEEK_SET;
+        read.l_start = 128;
+        read.l_len = 1;
+        QVERIFY(::fcntl(other, F_SETLK, &read) == 0);
+        struct stat there;
+        QVERIFY(::fstat(other, &there) == 0);
+        QFile locks(QStringLiteral("/proc/locks"));
+        QVERIFY(locks.open(QIODevice::ReadOnly));
+        const QByteArray listed = locks.readAll();
+        QVERIFY2(listed.contains(" " + inLocksForm(there.st_dev) + ':' + inode + " 128 128"), listed.constData());
+    } else {
+        QByteArray id;
+        QByteArray device;
+        QVERIFY(mountOf(index, &id, &device));
+        const QByteArray another = "0:77";
+        QByteArray mounts;
+        {
+            QFile real(QStringLiteral("/proc/self/mountinfo"));
+            QVERIFY(real.open(QIODevice::ReadOnly));
+            for (const QByteArray& line : real.readAll().split('\n')) {
+                QList<QByteArray> fields = line.split(' ');
+                if (fields.size() > 2 && fields.at(0) == id && MountSays(mount) == MountSays::Another)
+                    fields[2] = another;
+                mounts += fields.join(' ') + '\n';
+            }
+        }
+        const QByteArray mounted = MountSays(mount) == MountSays::Another ? another : device;
+        QByteArray line;
+        switch (LockOn(lock)) {
+        case LockOn::IndexsNumberElsewhere:
+            line = "1: POSIX  ADVISORY  READ 4242 ff:07:" + inode + " 128 128\n";
+            break;
+        case LockOn::Index:
+            line = "1: POSIX  ADVISORY  READ 4242 " + inLocksForm(mounted) + ':' + inode + " 128 128\n";
+            break;
+        case LockOn::IndexWithoutProcess:
+            line = "1: OFDLCK ADVISORY  READ -1 " + inLocksForm(mounted) + ':' + inode + " 128 128\n";
+            break;
+        case LockOn::StatsDevice:
+            QVERIFY(inLocksForm(st.st_dev) != inLocksForm(another));
+            line = "1: POSIX  ADVISORY  READ 4242 " + inLocksForm(st.st_dev) + ':' + inode + " 128 128\n";
+            break;
+        case LockOn::NoList:
+        case LockOn::RealElsewhere:
+            break;
+        }
+        // Another lock, then the row's.
+        line = "1: FLOCK  ADVISORY  WRITE 17 fe:01:99 0 EOF\n" + line;
+        QFile locks(lists.filePath("locks"));
+        if (LockOn(lock) != LockOn::NoList)
+            QVERIFY(locks.open(QIODevice::WriteOnly) && locks.write(line) == line.size());
+        QFile mountinfo(lists.filePath("mountinfo"));
+        if (MountSays(mount) != MountSays::Nothing)
+            QVERIFY(mountinfo.open(QIODevice::WriteOnly) && mountinfo.write(mounts) == mounts.size());
+        SettingsFileModes::setKernelLists(lists.path());
+    }
+    const auto restore = qScopeGuard([] { SettingsFileModes::setKernelLists(QString()); });
+
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        // As root (the real row) a write needs no mode: the mode tells.
+        QCOMPARE(store.SetOrbelHotkey(QStringLiteral("after")), held.isEmpty() || real);
+        QCOMPARE(modeOf(index), mode_t(held.isEmpty() ? 0600 : 0400));
+    }
+    const QString text = said.messages().join(QLatin1Char('\n'));
+    if (held.isEmpty()) {
+        QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("after"));
+        QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0400) could not be written, as a run that could "
+                                              "only read the store leaves it; made owner-only and writable (0600)")
+                                   .arg(index)),
+                 qPrintable(text));
+        return;
+    }
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("before"));
+    held.replace(QLatin1String("<index>"), index).replace(QLatin1String("<inode>"), QLatin1String(inode));
+    QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0400) cannot be written, and %2: the store takes no "
+                                          "writes until an opening that none holds makes it writable")
+                               .arg(index, held)),
+             qPrintable(text));
+}
+
+// A run that could only read the store (the user made it read-only) keeps
+// no lock on it between its reads: once the user can write it again,
+// another run makes the files writable and writes, and the first run's next
+// read gives what it wrote.
+void TestHeldSettings::readOnlyRunKeptCurrent()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().SetOrbelHotkey(QStringLiteral("base1")));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    QRXSettings reader;
+    QVERIFY(reader.OpenSettingFile());
+    QCOMPARE(reader.GetOrbelHotkey(), QString("base1"));
+    QVERIFY(!reader.SetOrbelHotkey(QStringLiteral("refused")));
+    QCOMPARE(modeOf(file + "-shm"), mode_t(0400));
+
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    QProcess later;
+    startWindowProgram(&later, { "--write-then-end", "new1", "return" });
+    QByteArray said;
+    saidPending(&later, &said);
+    later.write("end\n");
+    QVERIFY(later.state() == QProcess::NotRunning || later.waitForFinished(120000));
+    said += later.readAll();
+    QVERIFY2(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0 && said.contains("pending 0\n"),
+             said.constData());
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("new1"));
+    QCOMPARE(reader.GetOrbelHotkey(), QString("new1"));
+    // And writes again itself.
+    QVERIFY(reader.SetOrbelHotkey(QStringLiteral("new2")));
+    QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("new2"));
 }
 
 int main(int argc, char* argv[])

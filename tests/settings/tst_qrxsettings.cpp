@@ -224,6 +224,7 @@ private slots:
     void readOnlyStoreWithoutStampsReads();
     void busyStoreWithoutStampsIsNotHeld();
     void refusedWriteSaidOncePerKeyAndReason();
+    void refusedWriteSaidAgainAfterOneLanded();
 };
 
 void TestQRXSettings::init()
@@ -810,6 +811,39 @@ void TestQRXSettings::refusedWriteSaidOncePerKeyAndReason()
     QVERIFY2(reasons.size() == 2, qPrintable(reasons.join('\n')));
     QVERIFY2(reasons.at(1).contains("no such table"), qPrintable(reasons.at(1)));
     QCOMPARE(failed(log, "OrbelLanguage").size(), 1);
+}
+
+// Once a write of a key lands, a later refusal of it for the same reason
+// is news again, and said.
+void TestQRXSettings::refusedWriteSaidAgainAfterOneLanded()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    QRXSettingsPrivate::ForgetStore();
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QVERIFY(QRXSettings().OpenSettingFile());
+    LogCapture log;
+    const auto refusals = [&log] {
+        return log.messages().filter(QStringLiteral("settings.dat: the write of \"OrbelHotkey\" failed: ")).size();
+    };
+    const auto writeWithMode = [&file](QFile::Permissions mode, const QString& value) {
+        if (!QFile::setPermissions(file, mode))
+            return false;
+        QRXSettings store;
+        return store.OpenSettingFile() && store.SetOrbelHotkey(value);
+    };
+    const QFile::Permissions readOnly = QFile::ReadOwner;
+    const QFile::Permissions writable = QFile::ReadOwner | QFile::WriteOwner;
+
+    QVERIFY(!writeWithMode(readOnly, "a"));
+    QVERIFY(!writeWithMode(readOnly, "b"));
+    QCOMPARE(refusals(), 1);
+    QVERIFY(writeWithMode(writable, "c"));
+    QVERIFY(!writeWithMode(readOnly, "d"));
+    QCOMPARE(refusals(), 2);
+    const QStringList said = log.messages().filter(QStringLiteral("the write of \"OrbelHotkey\" failed: "));
+    QCOMPARE(said.at(1), said.at(0));
+    QVERIFY(QFile::setPermissions(file, writable));
 }
 
 int main(int argc, char* argv[])

@@ -12,12 +12,14 @@
 #include "installroottrust.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
+#include "settingsfilemodes.h"
 
 #include "anotheruser.h"
 #include "logcapture.h"
 #include "machineskip.h"
 #include "storedsettings.h"
 #include "tempinstallroot.h"
+#include "usernamespace.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,6 +193,10 @@ private slots:
     void nothingMadeBesideARefusedFile();
     void keptFromOtherUsers_data();
     void keptFromOtherUsers();
+    void fileWithAnotherNameKeptAsItIs_data();
+    void fileWithAnotherNameKeptAsItIs();
+    void modeChangedOnlyOnWhatWasOpened_data();
+    void modeChangedOnlyOnWhatWasOpened();
 
 private:
     QTranslator m_english;
@@ -511,6 +517,136 @@ void TestSettingsSideFiles::keptFromOtherUsers()
     LogCapture said(QtWarningMsg);
     QCOMPARE(StoredSettings::stored(Key), token);
     QVERIFY2(said.messages().isEmpty(), qPrintable(said.messages().join('\n')));
+}
+
+void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs_data()
+{
+    QTest::addColumn<QString>("name"); // the name in the root that is a hard link
+    QTest::addColumn<int>("mode");
+    for (const char* side : { "-shm", "-wal", "-journal" })
+        QTest::addRow("the user's 0400 file linked as settings.dat%s", side) << QString("settings.dat%1").arg(side) << 0400;
+    QTest::newRow("the user's copy of the store linked as settings.dat") << "settings.dat" << 0600;
+}
+
+// A file of the user's that is settings.dat or a file beside it under
+// another name too (a hard link, the user's own stray one): its mode and
+// bytes are that other file's. The store is refused, saying which file and
+// why, and the file keeps its mode and bytes; a store SQLite had left
+// read-only would otherwise make it writable, and SQLite write into it.
+void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    const QString linked = root.filePath(name);
+    StoredSettings::put(Key, Mine);
+
+    QTemporaryDir elsewhere;
+    const QString own = elsewhere.filePath(QStringLiteral("own"));
+    QByteArray bytes;
+    if (name == QLatin1String("settings.dat")) {
+        QVERIFY(QFile::rename(store, own));
+        bytes = contentOf(own);
+    } else {
+        for (int i = 0; i < 18893; ++i)
+            bytes.append(char(i * 7 + i / 251));
+        QVERIFY(writeFile(own, bytes));
+    }
+    QVERIFY(::chmod(QFile::encodeName(own).constData(), mode_t(mode)) == 0);
+    QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(linked).constData()) == 0);
+
+    const QString chinese = QStringLiteral("拒绝使用 %1：它还有其他名称（共 2 个硬链接）").arg(linked);
+    bool opened = true;
+    bool wrote = true;
+    QStringList said;
+    {
+        LogCapture captured;
+        QRXSettings settings;
+        opened = settings.OpenSettingFile();
+        wrote = settings.SetCustomValue(Key, QStringLiteral("http://while-refused.example"));
+        said = captured.messages();
+    }
+    QCOMPARE(modeOf(own), mode_t(mode));
+    QCOMPARE(contentOf(own), bytes);
+    QVERIFY(!opened && !wrote);
+    QVERIFY2(said.join('\n').contains(chinese), qPrintable(said.join('\n')));
+    QString why;
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, chinese);
+    QCoreApplication::installTranslator(&m_english);
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, QStringLiteral("refused to use %1: it has other names too (2 hard links in all)").arg(linked));
+    QCoreApplication::removeTranslator(&m_english);
+
+    // Once the link is gone, the store takes writes again.
+    QVERIFY(QFile::remove(linked));
+    StoredSettings::put(Key, Logged);
+    QCOMPARE(StoredSettings::stored(Key), Logged);
+    QCOMPARE(modeOf(own), mode_t(mode));
+    QCOMPARE(contentOf(own), bytes);
+}
+
+void TestSettingsSideFiles::modeChangedOnlyOnWhatWasOpened_data()
+{
+    QTest::addColumn<QString>("swap"); // what happens once the store is open
+    QTest::newRow("a link to the user's file put as the log") << "link";
+    QTest::newRow("the store moved away and another file put in its place") << "move";
+}
+
+// Between the judgement and the change of a mode, the user (no one else can
+// in a trusted root) may change what the names lead to. Only what was
+// opened changes: a link there is not followed, and a file put in the
+// store's place keeps its mode while the store that was opened is made
+// owner-only.
+void TestSettingsSideFiles::modeChangedOnlyOnWhatWasOpened()
+{
+    QFETCH(QString, swap);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Mine);
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const QByteArray storeBytes = contentOf(store);
+
+    QTemporaryDir elsewhere;
+    const QString own = elsewhere.filePath(QStringLiteral("own"));
+    const QString moved = root.filePath(QStringLiteral("settings.dat.moved"));
+    const QByteArray ownBytes("the user's own file");
+    QVERIFY(writeFile(own, ownBytes));
+    QVERIFY(::chmod(QFile::encodeName(own).constData(), 0644) == 0);
+    int swapped = 0;
+    SettingsFileModes::setOpenedHook([&](const QString& path) {
+        if (path != store)
+            return;
+        ++swapped;
+        if (swap == QLatin1String("link")) {
+            QFile::link(own, store + QStringLiteral("-wal"));
+        } else {
+            QFile::rename(store, moved);
+            writeFile(store, ownBytes);
+            ::chmod(QFile::encodeName(store).constData(), 0644);
+        }
+    });
+    const auto restore = qScopeGuard([] { SettingsFileModes::setOpenedHook({}); });
+
+    QString path;
+    QString why;
+    const int fd = InstallRootTrust::openSettingsFile(&path, &why);
+    QVERIFY2(fd >= 0, qPrintable(why));
+    ::close(fd);
+    QCOMPARE(swapped, 1);
+    if (swap == QLatin1String("link")) {
+        QVERIFY(QFileInfo(store + QStringLiteral("-wal")).isSymLink());
+        QCOMPARE(modeOf(own), mode_t(0644));
+        QCOMPARE(contentOf(own), ownBytes);
+        QCOMPARE(modeOf(store), mode_t(0600));
+    } else {
+        QCOMPARE(modeOf(moved), mode_t(0600));
+        QCOMPARE(contentOf(moved), storeBytes);
+        QCOMPARE(modeOf(store), mode_t(0644));
+        QCOMPARE(contentOf(store), ownBytes);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsSideFiles)

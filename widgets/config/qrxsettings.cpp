@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -397,6 +398,18 @@ QString stampText(const QVariant& stamp)
     return stamp.isNull() ? QStringLiteral("none") : QStringLiteral("\"%1\"").arg(stamp.toString());
 }
 
+// Whether this process may write the store and each file SQLite keeps
+// beside it that is there.
+bool writableNow(const QString& store)
+{
+    const QByteArray native = QFile::encodeName(store);
+    for (const char* suffix : { "", "-journal", "-wal", "-shm" }) {
+        if (::faccessat(AT_FDCWD, (native + suffix).constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+            return false;
+    }
+    return true;
+}
+
 bool isBusyError(const QSqlError& error)
 {
     bool ok = false;
@@ -467,6 +480,7 @@ QRXSettingsPrivate::QRXSettingsPrivate()
     , busyTimeoutMs(0)
     , forcedWaitMs(-1)
     , heldAtOpening(false)
+    , readOnly(false)
 {
 }
 
@@ -486,6 +500,7 @@ void QRXSettingsPrivate::init()
     busyTimeoutMs = 0;
     forcedWaitMs = -1;
     heldAtOpening = false;
+    readOnly = false;
 }
 
 int QRXSettingsPrivate::BusyWaits()
@@ -920,6 +935,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
     // process knows of its keys up to date.
     if (!knowsStore())
         learnTable();
+    readOnly = !writableNow(path);
     return Ran::Done;
 }
 
@@ -950,6 +966,17 @@ void QRXSettingsPrivate::learnTable()
     for (auto it = rows.constBegin(); it != rows.constEnd(); ++it)
         k.read(it.key(), it.value(), since);
     k.table = true;
+}
+
+// A connection SQLite opened for reading only keeps a lock on the log's
+// index while it lives, so no other run's opening makes the files writable
+// again, and no run could write. It is dropped after each access: the next
+// one opens the store anew, which makes the files writable once the user's
+// store is, and reads what other runs wrote meanwhile.
+void QRXSettingsPrivate::letGoIfReadOnly()
+{
+    if (query && readOnly)
+        dropConnection();
 }
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
@@ -1059,6 +1086,7 @@ bool QRXSettings::OpenSettingFile()
     // store frees. Other threads have waited their full time already.
     if (ran == Ran::Done || (ran == Ran::Busy && onGuiThread() && knowsStore())) {
         d->opened = true;
+        d->letGoIfReadOnly();
         return true;
     }
     if (ran == Ran::Busy) {
@@ -1093,6 +1121,7 @@ QVariant QRXSettings::GetCustomValue(const QString& key)
         if (ran == Ran::Done && d->query->next())
             result = d->query->value(0);
         d->query->finish();
+        d->letGoIfReadOnly();
     }
     if (ran == Ran::Done) {
         QMutexLocker lock(&k.mutex);
@@ -1120,7 +1149,9 @@ bool QRXSettingsPrivate::set(const QString& key, const QVariant& value, qint64 m
         text = QLatin1String(""); // stored as empty text, not NULL
     if (joinPending(key, text, madeAt))
         return true;
-    switch (write(key, text)) {
+    const Ran ran = write(key, text);
+    letGoIfReadOnly();
+    switch (ran) {
     case Ran::Done:
         return true;
     case Ran::Busy:

@@ -65,6 +65,9 @@ public:
     int forcedWaitMs;
     // The last opening failed only because another connection held the store.
     bool heldAtOpening;
+    // SQLite could open the store for reading only (it, its log or its index
+    // could not be written).
+    bool readOnly;
     // Why the last statement or connection that did not get through failed.
     QString failure;
     // The same in SQLite's words alone, when it gave some.
@@ -86,6 +89,8 @@ private:
     Ran connectStore(QString* error);
     // An opened object whose store was held at its opening connects first.
     Ran connected();
+    // A connection that can only read is not kept between accesses.
+    void letGoIfReadOnly();
     Ran write(const QString& key, const QString& text);
     Ran writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored);
     void learnTable();
