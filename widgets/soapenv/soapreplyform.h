@@ -36,10 +36,11 @@
 //
 // The reader reads the reply in one pass, and every byte the form looks at
 // (lexing, searching, decoding, hashing, comparing keys, measuring,
-// copying) is charged to its work where it is looked at; what it writes is
-// charged besides at the runtime's price of reading it (its bytes, and
-// NamePrice for each named reference and attribute the runtime looks up),
-// for each copy.
+// copying) is charged to its work where it is looked at, through one cursor
+// whose steps charge as they go (soapreplycursor.h); what it writes is
+// charged besides at the runtime's price of reading it (its bytes, NamePrice
+// for each named reference and each attribute of a copy the runtime looks
+// up, ElementPrice for each element of a copy it reads), for each copy.
 // The work is at least that price of the form and at most WorkFactor times
 // the reply (plus WorkBase), whatever the reply's shape: the form's own
 // size buys it nothing. The form stops the moment a
