@@ -427,6 +427,21 @@ void TestReplyForm::forms_data()
                     "<p3:a xmlns:p3=\"urn:b\"/><p4:a xmlns:p4=\"urn:a\"/></r>")
         << formEnvelope("<r><p1:a xsi:type=\"p1:T\"/><p1:a xsi:type=\"p1:T\"/><p3:a/><p1:a/></r>",
                         " xmlns:p1=\"urn:a\" xmlns:p3=\"urn:b\"");
+    // A value larger than the chunks its copies are kept in (64 KiB): a
+    // name longer than one, its attributes found past it; a text of a
+    // chunk's third, then elements over several chunks.
+    {
+        const QByteArray name(70000, 'm');
+        const QByteArray longText(20000, 't');
+        QByteArray items;
+        for (int i = 0; i < 6000; ++i)
+            items += "<i>" + QByteArray::number(i) + "</i>";
+        const QByteArray copy = "<t>" + longText + "</t>" + items;
+        QTest::newRow("a value past the size of the chunks it is kept in, copied whole")
+            << envelope("<r><a href=\"#v\"/><b href=\"#v\"/></r><" + name + " id=\"v\" k=\"1\">" + copy + "</" + name
+                        + "><n" + name + " id=\"w\" k=\"2\"/>")
+            << formEnvelope("<r><a k=\"1\">" + copy + "</a><b k=\"1\">" + copy + "</b></r>");
+    }
 }
 
 void TestReplyForm::forms()
