@@ -593,6 +593,16 @@ void TestReplyForm::readOn_data()
     QTest::newRow("a prefix bound to no namespace, needed before a namespace is declared")
         << envelope("<r xmlns:p=\"\"><p:a/><b xmlns:q=\"urn:q\"><q:c/></b></r>")
         << formEnvelope("<r><p:a/><b><q:c/></b></r>", " xmlns:q=\"urn:q\" xmlns:p=\"\"");
+    // The envelope declares three namespaces; the form's prefix of none,
+    // made before the last of the reply's 32, is not one of them.
+    {
+        QByteArray declarations = " xmlns:p=\"urn:0\"";
+        for (int i = 1; i < 32 - 3; ++i)
+            declarations += " xmlns:ns" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+        QTest::newRow("32 namespaces, a prefix bound to no namespace before the last")
+            << envelope("<q:y xmlns:q=\"\"/>" + repeated(32 - 3, "<x xmlns:p=\"urn:%\"/>"))
+            << formEnvelope("<q:y/>" + repeated(32 - 3, "<x/>"), declarations + " xmlns:q=\"\"");
+    }
     QTest::newRow("a type, an id and a reference under a prefix bound to no namespace")
         << envelope("<r xmlns:p=\"\"><a xsi:type=\"p:T\" p:id=\"i\">1</a><b p:href=\"#i\"/></r>")
         << formEnvelope("<r><a xsi:type=\"p:T\" p:id=\"i\">1</a><b p:href=\"#i\"/></r>", " xmlns:p=\"\"");
