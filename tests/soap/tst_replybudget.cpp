@@ -42,6 +42,49 @@ QByteArray distinctSerials(int entries)
     return products(list);
 }
 
+// The work the normal form takes for a reply, as a call's form takes it
+// (its maps under the process's key).
+qint64 formWork(const QByteArray &reply)
+{
+    SoapReplyForm::Limits limits;
+    limits.maxBytes = std::size_t(-1);
+    return qint64(SoapReplyForm::normalize(reply.constData(), std::size_t(reply.size()),
+                                           SoapReplyForm::Vocabulary::of(tavrodiag_namespaces), limits)
+                      .work);
+}
+
+// A serial number of 512 KiB whose markup the form writes otherwise (the
+// call reads it as it came, each byte charged twice), with a value of 1 000
+// &q; beside it, then as many entries referring to that value (each copy
+// priced at the runtime's look-ups) as bring the form's work and that
+// reading to the edge of the work the reply's bytes allow: within it, or
+// (over) one entry past it. entries: the entries in all.
+QByteArray keptSerialAtTheEdge(bool over, int &entries)
+{
+    const QByteArray kept = "1<b id=\"i\"/>" + QByteArray(512 * 1024, 'y');
+    const auto reply = [&](int referring) {
+        return products("<productDTOs><serialNo>" + kept + "</serialNo><x id=\"v\">" + QByteArray("&q;").repeated(1000)
+                        + "</x></productDTOs>"
+                        + repeated(referring, "<productDTOs><serialNo>9876</serialNo><x href=\"#v\"/></productDTOs>"));
+    };
+    // The work past the edge: the form's and the kept serial number's
+    // reading, less what the reply's bytes allow.
+    const auto past = [&](int referring) {
+        const QByteArray r = reply(referring);
+        return formWork(r) + 2 * kept.size()
+               - qint64(SoapReplyForm::WorkFactor * std::size_t(r.size()) + SoapReplyForm::WorkBase);
+    };
+    const qint64 first = past(0);
+    int referring = int(-first / (past(1) - first));
+    while (referring > 0 && past(referring) > 0)
+        --referring;
+    while (past(referring + 1) <= 0)
+        ++referring;
+    referring += over ? 1 : 0;
+    entries = 1 + referring;
+    return reply(referring);
+}
+
 QByteArray softList(const QByteArray &operation, const QByteArray &records)
 {
     return replyEnvelope(responseElement(operation, "<return><code>0</code><tavroJoxSoftList>" + records
@@ -158,6 +201,14 @@ void TestReplyBudget::registeredProducts_data()
                                                                   << 0;
     QTest::newRow("a short serial number shared by 20 000 entries") << sharedSerial(20000, 12) << 0 << 20000;
     QTest::newRow("100 000 serial numbers") << distinctSerials(100000) << 0 << 100000;
+    // The work allowance is the reply's own: what the form makes of the
+    // reply buys it nothing more to read.
+    for (const bool over : {false, true}) {
+        int entries = 0;
+        const QByteArray reply = keptSerialAtTheEdge(over, entries);
+        QTest::addRow("a kept serial number read %s the edge of the work allowance", over ? "past" : "at")
+            << reply << (over ? int(SOAP_EOM) : 0) << (over ? 0 : entries);
+    }
     QTest::newRow("a list as large as the size cap allows")
         << distinctSerials(int(SoapReplyBounds::MaxReplyBytes / 62)) << 0
         << int(SoapReplyBounds::MaxReplyBytes / 62);

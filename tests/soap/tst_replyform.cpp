@@ -431,6 +431,21 @@ void TestReplyForm::forms_data()
                     "<p3:a xmlns:p3=\"urn:b\"/><p4:a xmlns:p4=\"urn:a\"/></r>")
         << formEnvelope("<r><p1:a xsi:type=\"p1:T\"/><p1:a xsi:type=\"p1:T\"/><p3:a/><p1:a/></r>",
                         " xmlns:p1=\"urn:a\" xmlns:p3=\"urn:b\"");
+    // A value larger than the chunks its copies are kept in (64 KiB): a
+    // name longer than one, its attributes found past it; a text of a
+    // chunk's third, then elements over several chunks.
+    {
+        const QByteArray name(70000, 'm');
+        const QByteArray longText(20000, 't');
+        QByteArray items;
+        for (int i = 0; i < 6000; ++i)
+            items += "<i>" + QByteArray::number(i) + "</i>";
+        const QByteArray copy = "<t>" + longText + "</t>" + items;
+        QTest::newRow("a value past the size of the chunks it is kept in, copied whole")
+            << envelope("<r><a href=\"#v\"/><b href=\"#v\"/></r><" + name + " id=\"v\" k=\"1\">" + copy + "</" + name
+                        + "><n" + name + " id=\"w\" k=\"2\"/>")
+            << formEnvelope("<r><a k=\"1\">" + copy + "</a><b k=\"1\">" + copy + "</b></r>");
+    }
 }
 
 void TestReplyForm::forms()
@@ -582,6 +597,16 @@ void TestReplyForm::readOn_data()
     QTest::newRow("a prefix bound to no namespace, needed before a namespace is declared")
         << envelope("<r xmlns:p=\"\"><p:a/><b xmlns:q=\"urn:q\"><q:c/></b></r>")
         << formEnvelope("<r><p:a/><b><q:c/></b></r>", " xmlns:q=\"urn:q\" xmlns:p=\"\"");
+    // The envelope declares three namespaces; the form's prefix of none,
+    // made before the last of the reply's 32, is not one of them.
+    {
+        QByteArray declarations = " xmlns:p=\"urn:0\"";
+        for (int i = 1; i < 32 - 3; ++i)
+            declarations += " xmlns:ns" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+        QTest::newRow("32 namespaces, a prefix bound to no namespace before the last")
+            << envelope("<q:y xmlns:q=\"\"/>" + repeated(32 - 3, "<x xmlns:p=\"urn:%\"/>"))
+            << formEnvelope("<q:y/>" + repeated(32 - 3, "<x/>"), declarations + " xmlns:q=\"\"");
+    }
     QTest::newRow("a type, an id and a reference under a prefix bound to no namespace")
         << envelope("<r xmlns:p=\"\"><a xsi:type=\"p:T\" p:id=\"i\">1</a><b p:href=\"#i\"/></r>")
         << formEnvelope("<r><a xsi:type=\"p:T\" p:id=\"i\">1</a><b p:href=\"#i\"/></r>", " xmlns:p=\"\"");
@@ -1009,14 +1034,14 @@ void TestReplyForm::workFigures_data()
     QTest::newRow("a value referred to twice")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return href=\"#id0\"/><return href=\"#id0\"/></ns1:r>"
                     "<multiRef id=\"id0\" xsi:type=\"ns2:R\" xmlns:ns2=\"urn:t\"><code>0</code></multiRef>")
-        << 5898;
+        << 5921;
     QTest::newRow("a string's content kept as it came")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
         << 5179;
     // Ten ids: the map of ids grows past its first slots.
     QTest::newRow("ten values, each referred to")
-        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6557;
+        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6572;
     QTest::newRow("a default namespace, a type, references in a value")
         << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 5048;
     // Paths the rows above do not take: with them, every charge of the form
@@ -1030,16 +1055,16 @@ void TestReplyForm::workFigures_data()
     QTest::newRow("two attributes of one namespace on a tag")
         << envelope("<r><a xsi:type=\"xsd:int\" xsi:nil=\"false\">1</a></r>") << 4369;
     QTest::newRow("a kept content within a value referred to")
-        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4685;
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4700;
     QTest::newRow("a value referred to twice, attributes and named references within it")
-        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 5353;
+        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 5368;
     QTest::newRow("a reference to nothing, with attributes of its own")
         << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4512;
     const QByteArray longId(1100, 'i');
     QTest::newRow("SOAP 1.2: a value after the response, its id longer than the runtime keeps")
         << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"" + longId
                       + "\"/></r><m c:id=\"" + longId + "\">t</m></e:Body></e:Envelope>")
-        << 17018;
+        << 17033;
     QTest::newRow("a namespace declared again as it was, on each value of a list")
         << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4960;
     QTest::newRow("a prefix bound to no namespace, on a name and on an attribute")

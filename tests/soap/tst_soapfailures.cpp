@@ -234,6 +234,8 @@ private slots:
     void workOfTheForm();
     void keptTextReadOnce_data();
     void keptTextReadOnce();
+    void textsWithinTexts_data();
+    void textsWithinTexts();
     void trickledReply();
     void pacedReply_data();
     void pacedReply();
@@ -1487,6 +1489,56 @@ void TestSoapFailures::keptTextReadOnce()
     // The runtime took the reply as it came, then the form in its place:
     // of the form, not the text's 60 000 bytes.
     QVERIFY2(context->count < 2 * ULONG64(reply.size()) - 50000, QByteArray::number(qulonglong(context->count)));
+}
+
+void TestSoapFailures::textsWithinTexts_data()
+{
+    QTest::addColumn<int>("past");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("as far as the bytes kept and NestedTextBytes reach: read") << 0 << 0;
+    QTest::newRow("a byte past them: refused") << 1 << int(SOAP_EOM);
+}
+
+// Two serial numbers, each a value whose markup the form writes otherwise,
+// one value within the other: the call reads the outer content as it came,
+// then the inner one again within it. Texts within texts are read up to
+// NestedTextBytes past the bytes the form kept, and refused a byte further.
+void TestSoapFailures::textsWithinTexts()
+{
+    QFETCH(int, past);
+    QFETCH(int, result);
+    const auto replyOf = [](const QByteArray &outer) {
+        return replyEnvelope(responseElement("getRegisteredProductsForJox",
+                                             "<return><code>0</code><productDTOs><serialNo href=\"#o\"/></productDTOs>"
+                                             "<productDTOs><serialNo href=\"#i\"/></productDTOs></return>")
+                             + "<multiRef id=\"o\">" + outer + "</multiRef>");
+    };
+    const auto inner = [](int bytes) { return "<b id=\"z\"/>" + QByteArray(bytes, 'y'); };
+    const auto outer = [&](int bytes) { return "a<v id=\"i\">" + inner(bytes) + "</v>"; };
+    // What the two contents leave of the bytes kept and NestedTextBytes: a
+    // byte less for each byte more of the inner one, which all three hold.
+    const auto spare = [&](int bytes) {
+        const QByteArray reply = replyOf(outer(bytes));
+        SoapReplyForm::Limits limits;
+        limits.maxBytes = 64 * 1024 * 1024;
+        const SoapReplyForm::Form form = SoapReplyForm::normalize(
+            reply.constData(), std::size_t(reply.size()), SoapReplyForm::Vocabulary::of(tavrodiag_namespaces), limits);
+        return int(form.raw.size() + SoapReplyForm::NestedTextBytes) - outer(bytes).size() - inner(bytes).size();
+    };
+    const int bytes = 1000 + spare(1000) + past;
+    QCOMPARE(spare(bytes), -past);
+    const QByteArray reply = replyOf(outer(bytes));
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    ns1__getRegisteredProductsForJoxResponse response;
+    QCOMPARE(playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response), result);
+    if (result)
+        return;
+    QVERIFY(response.return_);
+    QCOMPARE(response.return_->__sizeproductDTOs, 2);
+    QCOMPARE(QByteArray(response.return_->productDTOs[0]->serialNo), outer(bytes));
+    QCOMPARE(QByteArray(response.return_->productDTOs[1]->serialNo), inner(bytes));
 }
 
 // A byte every 250 ms: the first receive time-out from the first byte

@@ -113,6 +113,15 @@ public:
         return std::string(m_data, m_size);
     }
 
+    // Copied by into(view), which copies them once and does nothing else
+    // with them: each byte charged. What into returns.
+    template <typename Into>
+    SOAPREPLYCURSOR_STEP auto copyInto(Into &&into) const
+    {
+        charge(m_size);
+        return into(plain());
+    }
+
     // Their first bytes, no more than Most, as a plain view, each charged:
     // a window of a few (a reference's, a short prefix) for code that reads
     // a view. No more of them is had so, so a loop over it is over no more
