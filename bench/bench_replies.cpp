@@ -14,8 +14,13 @@
 //                                         size, at 0.1, 1 and 8 MB, through
 //                                         every call (both logins too)
 //     bench_replies <family> [size] [reader]
-//                                         one of them at one size (8, 1, or
+//                                         one of them at one size (in MB, or
+//                                         in KB with a k after it: 8, 1,
 //                                         100k) through one reader
+//                                         (BENCH_REFERENCES sets how many
+//                                         elements refer to the value of the
+//                                         elements-referred and html-referred
+//                                         shapes)
 //     bench_replies real                  the real replies
 //     bench_replies slow                  shapes the runtime alone took minutes for
 //     bench_replies <real reply> [--bare] one of them; --bare hands the runtime
@@ -24,9 +29,10 @@
 //
 // Prints the reply's size, the call's result (0, or the SOAP error: 20 is the
 // "too much data" refusal), what it read, the processor time of the call
-// with its time per MB, and the work the normal form took (bytes looked
-// at, hashed, compared and copied, whether it read the reply or refused it;
-// 0 with --bare). bench/replies-vs-runtime.sh counts
+// with its time per MB, the work the normal form took (bytes looked at,
+// hashed, compared and copied, whether it read the reply or refused it; 0
+// with --bare) and the call's work in all (the form's, and its readings of
+// the contents kept as they came). bench/replies-vs-runtime.sh counts
 // the instructions of the real replies both ways under callgrind
 // (measuredCall is the function it counts).
 

@@ -684,7 +684,13 @@ private:
 
     // Splits a name at its first colon, as the runtime does (the bytes up
     // to it looked at).
-    static void split(const Taken &qname, Taken &prefix, Taken &local, bool &prefixed);
+    __attribute__((always_inline)) static void split(const Taken &qname, Taken &prefix, Taken &local, bool &prefixed)
+    {
+        const std::size_t colon = qname.find(':');
+        prefixed = colon != Taken::npos;
+        prefix = qname.substr(0, prefixed ? colon : 0);
+        local = prefixed ? qname.substr(colon + 1) : qname;
+    }
 
     // The tag's attributes that select(a) takes, each told to onRepeat(a)
     // where one before it is the same (same(a, b): equal, its bytes compared

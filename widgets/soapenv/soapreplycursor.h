@@ -59,7 +59,7 @@ public:
     }
 
     // A cursor over them: each step charged.
-    Cursor<Meter> walk() const { return Cursor<Meter>(View(m_data, m_size), *m_meter); }
+    SOAPREPLYCURSOR_STEP Cursor<Meter> walk() const { return Cursor<Meter>(View(m_data, m_size), *m_meter); }
 
     // Compared with a name of the form's own (a literal): no more bytes
     // looked at than it has, so not charged.
@@ -93,17 +93,24 @@ public:
         return static_cast<unsigned char>(m_data[m_size - 1]);
     }
 
-    // Where the first c is (npos: none): the bytes looked at charged.
+    // Where the first c is (npos: none): the bytes looked at charged, as a
+    // cursor's search charges them.
     SOAPREPLYCURSOR_STEP std::size_t find(char c) const
     {
-        Cursor<Meter> in = walk();
-        const std::size_t at = in.find(c, npos);
+        // (No object is larger: said for the compiler's sake.)
+        if (m_size > std::size_t(PTRDIFF_MAX))
+            __builtin_unreachable();
+        const void *hit = m_size ? std::memchr(m_data, c, m_size) : nullptr;
+        const std::size_t at = hit ? std::size_t(static_cast<const char *>(hit) - m_data) : m_size;
+        charge(at + (at < m_size));
         return at < m_size ? at : npos;
     }
 
     // Copied out: each byte charged.
     SOAPREPLYCURSOR_STEP void appendTo(std::string &out) const
     {
+        if (!m_size)
+            return;
         charge(m_size);
         out.append(m_data, m_size);
     }
@@ -164,7 +171,7 @@ public:
     using View = std::string_view;
     using Taken = Bytes<Meter>;
 
-    Cursor(View bytes, Meter &meter)
+    SOAPREPLYCURSOR_STEP Cursor(View bytes, Meter &meter)
         : m_data(bytes.data()), m_size(bytes.size()), m_meter(&meter)
     {
     }

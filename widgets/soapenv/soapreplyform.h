@@ -86,12 +86,15 @@ constexpr std::size_t MaxPrefixBytes = 32;
 // tag's lexing, the search for its value's end, its decoding, a QName's
 // rewriting, hashing, recording, keeping a text's content as it came), and
 // the runtime's reading of what the form writes is priced as above. The
-// largest real replies take at most 7.4 units a byte (a list of
-// multi-reference values, each copied once); the base leaves room for the
-// copies of a small reply's shared values. A unit costs at most about 15 ns (the runtime's
-// reading of a named reference, 64 units, some 1 us), so that no reply of
-// the size cap costs much more than 2 s of processor time beyond what the
-// runtime alone spends on it.
+// largest real replies take at most 7.2 units a byte (a list of
+// multi-reference values, each copied once, its elements priced); the base
+// leaves room for the copies of a small reply's shared values. A unit costs
+// some 10-15 ns of the runtime's reading (a named reference, 64 units, some
+// 1 us; an element of a software record, 72, some 1.1 us), so that no reply
+// of the size cap costs much more than 2 s of processor time beyond what
+// the runtime alone spends on it (copies of elements as many as the
+// allowance pays for: 1.15 s beyond at 8 MB, 0.07 s at 100 KB;
+// bench/replies-cpu-vs-runtime.sh).
 constexpr std::size_t WorkFactor = 16;
 constexpr std::size_t WorkBase = 4 * 1024 * 1024;
 // Texts within texts a call may read as they came besides the bytes the
