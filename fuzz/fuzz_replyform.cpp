@@ -10,13 +10,13 @@
 // bytes, and NamePrice for each named reference in it and for each attribute
 // of a copy, ElementPrice for each element of a copy, as FormCheck counts
 // them), and its own work past that price is linear in the reply: at most
-// WorkFactor times it and OwnBase, a base far below the call's WorkBase, so
+// OwnFactor times it and OwnBase, a base far below the call's WorkBase, so
 // that a path that is not linear shows at fuzzing's sizes. That is checked
 // under a work limit far above it (one that pays for any form within the
 // byte limit twice over), so such a path runs past the bound and is seen,
 // rather than stopping at the limit; and under the call's own limit
 // (WorkFactor times the reply, and WorkBase) the form that would pass it is
-// refused before anything is copied, having done no more.
+// refused, its work never past that limit.
 #include "formcheck.h"
 #include "fuzzsupport.h"
 #include "soapreplyform.h"
@@ -27,11 +27,12 @@
 
 namespace {
 
-// The form's own work past its price, whatever the reply, besides WorkFactor
-// a byte: its few namespaces' patterns matched, its maps begun (some 4 000
-// units on a small reply; on the seeds and their mutations, at most 3 600
-// past WorkFactor a byte where the form is refused, none where it is made).
-// A path quadratic in the reply passes it from some 150 bytes.
+// The form's own work past its price, whatever the reply: OwnFactor a byte
+// (a tag of attributes of one letter without values, each looked up in the
+// form's maps of names, takes 44), and OwnBase, its few namespaces' patterns
+// matched, its maps begun (some 4 000 units on a small reply). A path
+// quadratic in the reply passes them from some 200 bytes.
+constexpr size_t OwnFactor = 4 * SoapReplyForm::WorkFactor;
 constexpr size_t OwnBase = 16 * 1024;
 // The most the runtime's reading of one byte of a form may be priced at: a
 // named reference of two bytes (&;), NamePrice.
@@ -52,7 +53,7 @@ size_t callBound(size_t size)
 
 size_t ownBound(size_t size)
 {
-    return SoapReplyForm::WorkFactor * size + OwnBase;
+    return OwnFactor * size + OwnBase;
 }
 
 // A limit above every bound below: the form's own work, and twice the price
@@ -86,11 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(form.work >= read);
     FUZZ_CHECK(form.work - read <= ownBound(size) + read);
     if (form.work > callBound(size)) {
-        // The call's limit refuses it, before it copies anything.
+        // The call's limit refuses it, and is never passed.
         const SoapReplyForm::Form refused = normalize(text, size, limit, callBound(size));
         FUZZ_CHECK(refused.error == SOAP_EOM && refused.text.empty());
         FUZZ_CHECK(refused.work <= callBound(size));
-        FUZZ_CHECK(refused.work <= ownBound(size));
     }
     FUZZ_CHECK(form.tailBytes <= SoapReplyForm::TailBytes && form.tailBytes <= form.text.size());
     FUZZ_CHECK(form.faulted || form.tailBytes == 0);

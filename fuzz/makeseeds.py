@@ -581,6 +581,13 @@ bound = [
     # looks each attribute of each copy up in its list.
     ('attributes-referred', b'<tavroJoxSoft>' + b'<x href="#v"/>' * 12 + b'</tavroJoxSoft>',
      b'<multiRef id="v">' + (b'<z' + b''.join(b' a%d=""' % a for a in range(16)) + b'/>') * 300 + b'</multiRef>'),
+    # The same copied past the call's bound (refused before anything is
+    # copied), and attributes of one letter without values (the form's own
+    # costliest bytes).
+    ('attributes-referred-past-the-bound', b'<tavroJoxSoft>' + b'<x href="#v"/>' * 14 + b'</tavroJoxSoft>',
+     b'<multiRef id="v">' + (b'<z' + b''.join(b' a%d=""' % a for a in range(16)) + b'/>') * 300 + b'</multiRef>'),
+    ('attributes-without-values', (b'<tavroJoxSoft' + b''.join(b' ' + bytes([c]) for c in b'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ')
+                                   + b'/>') * 500, b''),
     # A value of empty elements no member takes, referred to by records: the
     # runtime reads each copy's elements through the record's members.
     ('elements-referred', b'<tavroJoxSoft href="#v"/>' * 12, b'<multiRef id="v">' + b'<a/>' * 300 + b'</multiRef>'),
