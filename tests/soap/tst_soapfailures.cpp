@@ -1419,6 +1419,14 @@ void TestSoapFailures::workOfTheForm_data()
         << products("<productDTOs><serialNo>1<b id=\"i\"/>" + QByteArray("&;").repeated(4100000)
                     + "</serialNo></productDTOs>")
         << int(SOAP_EOM) << 0;
+    // The same references in the names of elements within it: the form
+    // writes names as they came and pays no look-up for them (the runtime
+    // reading the form looks none up there), but the runtime reading the
+    // content as a text does: nothing the form paid stands for them.
+    QTest::newRow("a kept serial number of &q; in names, 1 MB")
+        << products("<productDTOs><serialNo>1<b id=\"i\"/>" + ("<a" + QByteArray("&q;").repeated(300) + "/>").repeated(1160)
+                    + "</serialNo></productDTOs>")
+        << int(SOAP_EOM) << 0;
     QTest::newRow("an entry with a value of &;, 8 MB")
         << products("<productDTOs note=\"" + QByteArray("&;").repeated(4100000) + "\"><serialNo>98761234</serialNo>"
                     "</productDTOs>")

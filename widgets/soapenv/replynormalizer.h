@@ -20,6 +20,7 @@
 #include <stdsoap2.h>
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -525,6 +526,28 @@ struct Pending
     uint32_t contentAt, end;
     uint32_t bodyAt, record;
     uint32_t bodyEnd; // where its end tag begins in the body
+    // The look-ups the form paid for in its content: where it is written in
+    // the body (once), and in each copy of it.
+    uint32_t bodyNames, recordNames;
+};
+
+// Where the form paid the runtime's look-ups of the named references it
+// wrote: at positions in the reply, in the order read, each with the count
+// paid so far (positions with none are not kept).
+struct NamesPaid
+{
+    std::vector<std::pair<uint32_t, uint32_t>> at;
+    uint32_t total = 0;
+
+    // Those paid at positions from from to before to.
+    uint32_t within(std::size_t from, std::size_t to) const { return before(to) - before(from); }
+
+private:
+    uint32_t before(std::size_t position) const
+    {
+        const auto found = std::lower_bound(at.begin(), at.end(), std::make_pair(uint32_t(position), uint32_t(0)));
+        return found == at.begin() ? 0 : std::prev(found)->second;
+    }
 };
 
 enum class Event : uint8_t { Start, End, Text };
@@ -763,6 +786,10 @@ private:
     // The contents waiting to be kept: the outermost copied once, the
     // others found in it (each comes after what it holds).
     void keepPending();
+
+    // The form paid look-ups of named references it wrote at position at
+    // of the reply.
+    void paid(NamesPaid &paid, std::size_t at, std::size_t names);
 
     // The text between two tags, as it came (character references the
     // runtime would misread written so that it reads them right); a
@@ -1223,8 +1250,9 @@ private:
     void expand(const Splice &s, bool bareNone, Write &out);
 
     // A content kept as it came, at this place in the form (its end, for
-    // now, there too): its place among the texts.
-    uint32_t noteText(std::size_t at, uint32_t index);
+    // now, there too), where the form paid names look-ups within it: its
+    // place among the texts.
+    uint32_t noteText(std::size_t at, uint32_t index, uint32_t names);
 
     // ... that of a recorded element, where it has one; the copies nest, so
     // the last begun is the first to end.
@@ -1269,7 +1297,11 @@ private:
     std::vector<Pending> m_pending;
     std::string m_raw;
     std::vector<Span> m_texts;
+    std::vector<std::pair<uint32_t, uint32_t>> m_keptNames; // by text: Pending's bodyNames, recordNames
     std::vector<std::pair<uint32_t, uint32_t>> m_bodyTexts, m_bodyEnds, m_recordTexts;
+    // Look-ups paid: as written in the body, and as recorded (paid again
+    // in each copy).
+    NamesPaid m_bodyNamesPaid, m_recordNamesPaid;
     std::size_t m_closedAt = 0; // where the body's last end tag begins
     std::vector<Text> *m_formTexts = nullptr;
     std::vector<uint32_t> m_openTexts; // copied contents begun and not ended, by their places in it

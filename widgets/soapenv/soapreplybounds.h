@@ -523,21 +523,19 @@ inline bool readContent(struct soap *soap, State *s, const SoapReplyForm::Text &
     // more than the bytes kept, each once (and NestedTextBytes, for a few
     // texts within texts). Each is charged before it is read: its bytes
     // twice (copied, read) and the runtime's price of the named references
-    // among them, less what the form was charged for the content the
-    // runtime passes over in its place, which holds the same texts (as far
-    // as that price reaches; looked at, it is charged too). A text kept as
-    // it came is thus charged its named references once, not once more
-    // beside the form's.
+    // among them, less the look-ups the form paid for in the content the
+    // runtime passes over in its place, which holds the same texts: a text
+    // kept as it came is charged its named references once, not once more
+    // beside the form's. (References in names, which the form writes as
+    // they came and pays no look-up for, are charged here.)
     const std::string_view kept = std::string_view(s->raw).substr(span.at, span.length);
     if (span.length > s->raw.size() + SoapReplyForm::NestedTextBytes - s->contentBytesRead) {
         soap->error = SOAP_EOM;
         return false;
     }
     const size_t price = 2 * size_t(span.length) + SoapReplyForm::NamePrice * SoapReplyForm::namedReferences(kept);
-    size_t looked = 0;
-    const size_t passed =
-        SoapReplyForm::writtenPrice(std::string_view(s->form).substr(place.at, place.end - place.at), price, looked);
-    if (!SoapReplyBudget::chargeWork(soap, ULONG64(looked) + (price > passed ? price - passed : 0))) {
+    const size_t paid = SoapReplyForm::NamePrice * size_t(place.names);
+    if (!SoapReplyBudget::chargeWork(soap, price > paid ? price - paid : 0)) {
         soap->error = SOAP_EOM;
         return false;
     }

@@ -228,13 +228,6 @@ std::size_t namedReferences(std::string_view text)
     return Normalizer::lookUps(text);
 }
 
-std::size_t writtenPrice(std::string_view text, std::size_t cap, std::size_t &looked)
-{
-    // (A byte costs one at least: past cap bytes the price is past cap.)
-    looked = std::min(text.size(), cap);
-    return looked + NamePrice * namedReferences(text.substr(0, looked));
-}
-
 std::string contentAsWritten(std::string_view content, bool unicode)
 {
     if (content.find('&') == std::string_view::npos)

@@ -178,6 +178,10 @@ struct Text
     uint32_t at = 0;      // in the form, just past the element's start tag
     uint32_t end = 0;     // ... and where its end tag begins
     uint32_t content = 0; // in Form::contents
+    // The runtime's look-ups of named references the form paid for within
+    // it (NamePrice each), which the runtime, reading the kept content in
+    // its place, does not make there.
+    uint32_t names = 0;
 };
 
 struct Span
@@ -215,12 +219,6 @@ Form normalize(std::string &&reply, const Vocabulary &vocabulary, const Limits &
 // misread written as the form writes them in its texts (unicode: as in
 // Form), so that a text read from it reads them as a text of the form does.
 std::string contentAsWritten(std::string_view content, bool unicode);
-
-// What the runtime's reading of a text of the form costs, as the form was
-// charged for writing it: its bytes, and NamePrice for each named reference
-// (namedReferences). Counted no further than where it reaches cap (it is
-// then at least cap); looked: the bytes looked at.
-std::size_t writtenPrice(std::string_view text, std::size_t cap, std::size_t &looked);
 
 // The named references of a text (or a content kept as it came) the
 // runtime looks up in its table of names as it reads it: those that are
