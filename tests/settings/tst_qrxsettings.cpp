@@ -225,6 +225,7 @@ private slots:
     void busyStoreWithoutStampsIsNotHeld();
     void refusedWriteSaidOncePerKeyAndReason();
     void refusedWriteSaidAgainAfterOneLanded();
+    void readOnlyJournalStoreSaidOncePerOpening();
 };
 
 void TestQRXSettings::init()
@@ -844,6 +845,29 @@ void TestQRXSettings::refusedWriteSaidAgainAfterOneLanded()
     const QStringList said = log.messages().filter(QStringLiteral("the write of \"OrbelHotkey\" failed: "));
     QCOMPARE(said.at(1), said.at(0));
     QVERIFY(QFile::setPermissions(file, writable));
+}
+
+// A store this user may only read, still in rollback-journal mode, cannot
+// take the write-ahead log: that is said once at its opening, not again at
+// each read (a read-only store is connected anew for each of them).
+void TestQRXSettings::readOnlyJournalStoreSaidOncePerOpening()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    QString error;
+    QVERIFY2(createdByAnotherProgram(file, &error), qPrintable(error));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    LogCapture log;
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(store.GetCustomValue("OrbelLanguage").toString(), QString("de"));
+    }
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList said = log.messages().filter(QStringLiteral("no write-ahead log, the rollback journal stays"));
+    QVERIFY2(said.size() == 1, qPrintable(log.messages().join('\n')));
 }
 
 int main(int argc, char* argv[])

@@ -481,6 +481,7 @@ QRXSettingsPrivate::QRXSettingsPrivate()
     , forcedWaitMs(-1)
     , heldAtOpening(false)
     , readOnly(false)
+    , journalSaid(false)
 {
 }
 
@@ -501,6 +502,7 @@ void QRXSettingsPrivate::init()
     forcedWaitMs = -1;
     heldAtOpening = false;
     readOnly = false;
+    journalSaid = false;
 }
 
 int QRXSettingsPrivate::BusyWaits()
@@ -912,8 +914,12 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
         query->finish();
         if (!readMode(&wal))
             return held();
-        if (!wal)
+        // Said once an object: a read-only store is connected anew at each
+        // access, and would say it at each.
+        if (!wal && !journalSaid) {
+            journalSaid = true;
             logCritical(QStringLiteral("settings.dat: %1: no write-ahead log, the rollback journal stays").arg(path));
+        }
     }
     for (const char* pragma : { "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=3000" }) {
         if (run(Access::Read, QLatin1String(pragma)) == Ran::Busy)

@@ -68,6 +68,8 @@ public:
     // SQLite could open the store for reading only (it, its log or its index
     // could not be written).
     bool readOnly;
+    // This object said that the store keeps its rollback journal.
+    bool journalSaid;
     // Why the last statement or connection that did not get through failed.
     QString failure;
     // The same in SQLite's words alone, when it gave some.
