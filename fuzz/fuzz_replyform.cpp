@@ -9,8 +9,10 @@
 // Its work is never less than the runtime's price of reading the form (its
 // bytes, and NamePrice for each named reference in it and for each attribute
 // of a copy, ElementPrice for each element of a copy, as FormCheck counts
-// them), and its own work past that price is linear in the reply: at most
-// OwnFactor times it and OwnBase, a base far below the call's WorkBase, so
+// them), and its own work past that price is linear in the reply and the
+// form: at most OwnFactor times the reply, OwnBase (a base far below the
+// call's WorkBase), and that price once more (measuring and writing the
+// copies charge their own walk of what they write besides its price), so
 // that a path that is not linear shows at fuzzing's sizes. That is checked
 // under a work limit far above it (one that pays for any form within the
 // byte limit twice over), so such a path runs past the bound and is seen,
