@@ -640,6 +640,32 @@ QString refusalOfFolder(const QString& folder)
     return QString();
 }
 
+// Entries of the root's parent folder looked into for a file's other name.
+const int OtherNameLookups = 512;
+
+// The other name of path (a file in the root, st), where it is the same
+// name in a folder beside the root: what `cp -al root backup` leaves. Only
+// that folder's entries are looked into, 512 at most; empty when not found.
+QString otherNameOf(const QString& path, const struct stat& st)
+{
+    const QString root = parentOf(path);
+    const QString name = path.mid(root.size() + 1);
+    const QString beside = parentOf(root);
+    if (name.isEmpty() || beside == root)
+        return QString();
+    QDir folder(beside);
+    const QStringList entries = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                                                 QDir::Unsorted);
+    for (int i = 0; i < entries.size() && i < OtherNameLookups; ++i) {
+        const QString candidate = inRoot(inRoot(beside, entries.at(i)), name);
+        struct stat there;
+        if (candidate != path && ::lstat(QFile::encodeName(candidate).constData(), &there) == 0
+            && there.st_dev == st.st_dev && there.st_ino == st.st_ino)
+            return candidate;
+    }
+    return QString();
+}
+
 // Why a file opened as a path (fd, st) in a trusted root may not be used:
 // a link, not a regular file, another user's, one with other names (a hard
 // link), or one another user can write.
@@ -652,9 +678,19 @@ QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, c
     if (!trustedOwner(st.st_uid))
         return InstallRootTrust::tr("拒绝使用 %1：它属于其他用户").arg(path);
     // SQLite writes through the name, and a mode changes for every name.
-    if (st.st_nlink > 1)
-        return InstallRootTrust::tr("拒绝使用 %1：它还有其他名称（共 %2 个硬链接）")
-            .arg(path, QString::number(qulonglong(st.st_nlink)));
+    // The store is this name; what the user removes or replaces is the
+    // other one (a backup made with `cp -al`, most often).
+    if (st.st_nlink > 1) {
+        const QString links = QString::number(qulonglong(st.st_nlink));
+        const QString other = otherNameOf(path, st);
+        if (!other.isEmpty())
+            return InstallRootTrust::tr("拒绝使用 %1：它还有另一个名称 %2（共 %3 个硬链接，用 cp -al 做的备份就是这样）。"
+                                        "请删除 %2，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件")
+                .arg(path, other, links);
+        return InstallRootTrust::tr("拒绝使用 %1：它还有另一个名称（共 %2 个硬链接，用 cp -al 做的备份就是这样）。"
+                                    "请删除那个名称，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件")
+            .arg(path, links);
+    }
     // The access list is read through the descriptor; without /proc,
     // through the name, which must still lead to what was opened.
     QByteArray listOf = "/proc/self/fd/" + QByteArray::number(fd);

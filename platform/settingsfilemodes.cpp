@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,22 +161,164 @@ struct Hold
     enum State { Free, Held, Unsure };
     State state = Free;
     QString file;   // the file a lock is on, Held and Unsure
-    qint64 pid = 0; // Held: the process holding it, when the list names one
+    qint64 pid = 0; // Held: the process holding the lock, when the list names one
+    qint64 opener = 0; // Held by a lock the list names no process of: one of the user's that has the file open
     QString why;    // Unsure: what cannot be told
 };
 
-// Whether a connection holds the store. SQLite keeps a lock on the log's
-// index ("-shm", shared memory of the live connections) for as long as a
-// connection has it open, and one on the store during a transaction (for
-// good in exclusive locking mode). The kernel's list of locks is read, not
-// the files: opening and closing a descriptor of either would drop every
-// lock this process's own connections hold on it. A lock counts when it is
-// on one of the files: its device and inode. Where a file's device cannot
-// be told, a lock of its inode number on any device counts, and where the
-// list cannot be read, the store counts as held: the answer errs towards
-// held only there. One of a process in a namespace this one cannot see is
-// missed, and then a mode changes under a live connection, which changes
-// nothing it has open.
+// A descriptor of a process opened as a path only (O_PATH): it reads and
+// locks nothing. An opening's own judgement holds such descriptors.
+bool pathOnly(const QByteArray& process, const char* fd)
+{
+    QByteArray info;
+    if (!readList("/proc/" + process + "/fdinfo/" + fd, &info))
+        return false;
+    for (const QByteArray& line : info.split('\n')) {
+        if (line.startsWith("flags:"))
+            return line.mid(6).trimmed().toULongLong(nullptr, 8) & O_PATH;
+    }
+    return false;
+}
+
+// Whether a process ("self" or its number) has one of files open, through
+// a descriptor that reads or writes (what a connection holds): the index
+// of the first found, -1 none, -2 its descriptors cannot be read. What a
+// descriptor leads to is told by device and inode as stat gives them, which
+// tell btrfs subvolumes apart where the list of locks does not.
+int openIn(const QByteArray& process, const QVector<const Opened*>& files)
+{
+    const QByteArray folder = "/proc/" + process + "/fd";
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return -2;
+    int found = -1;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        struct stat st;
+        if (::stat((folder + '/' + entry->d_name).constData(), &st) != 0)
+            continue;
+        for (int f = 0; f < files.size() && found < 0; ++f) {
+            if (sameFile(st, files.at(f)->st) && !pathOnly(process, entry->d_name))
+                found = f;
+        }
+        if (found >= 0)
+            break;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The effective user of a process, as its status says; false when it is
+// gone or says nothing.
+bool userOf(qint64 pid, uid_t* uid)
+{
+    QByteArray status;
+    if (!readList("/proc/" + QByteArray::number(pid) + "/status", &status))
+        return false;
+    for (const QByteArray& line : status.split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        *uid = uid_t(ids.value(1).toULong(&ok));
+        return ok;
+    }
+    return false;
+}
+
+// The first process of the user's own, this one first, that has one of
+// files open (not as a path only); 0 none. Only the user's processes are
+// looked into: /proc/<pid> belongs to the process's user, and another
+// user's descriptors cannot be read anyway. One whose descriptors cannot be
+// read (not dumpable) or that lives in a pid namespace this /proc does not
+// show is missed. *which: the index of the file it has open.
+qint64 ownOpener(const QVector<const Opened*>& files, int* which)
+{
+    const qint64 self = ::getpid();
+    int found = openIn("self", files);
+    if (found >= 0) {
+        *which = found;
+        return self;
+    }
+    const uid_t me = ::geteuid();
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return 0;
+    qint64 opener = 0;
+    while (const struct dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        const QByteArray pid(entry->d_name);
+        bool numeric = false;
+        const qint64 number = pid.toLongLong(&numeric);
+        struct stat st;
+        if (!numeric || number == self || ::stat(("/proc/" + pid).constData(), &st) != 0 || st.st_uid != me)
+            continue;
+        found = openIn(pid, files);
+        if (found >= 0) {
+            *which = found;
+            opener = number;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return opener;
+}
+
+// Who holds a lock the list shows on a file of the store's device and
+// inode number. Only a process of the user's own that has the file itself
+// open holds the store: another user's lock (on a file of theirs that the
+// list numbers alike, a btrfs subvolume's, or on the store through a
+// descriptor opened while others could read it) holds nothing off. A lock
+// the list names a process of is that process's: its user from its status,
+// then its descriptors, which must lead to the file itself (device and
+// inode as stat tells them). One it names none of (an open file
+// description's lock shows -1; a process of another pid namespace 0) is
+// held by the user's own only where a process of theirs has the file open.
+Hold holderOf(qint64 pid, const Opened& file)
+{
+    Hold hold;
+    hold.file = file.path;
+    const QVector<const Opened*> one{ &file };
+    uid_t uid = 0;
+    if (pid > 0 && userOf(pid, &uid)) {
+        if (uid != ::geteuid())
+            return Hold();
+        const int found = openIn(QByteArray::number(pid), one);
+        if (found == -1)
+            return Hold(); // a file of the same numbers elsewhere
+        if (found == -2) {
+            hold.state = Hold::Unsure;
+            hold.why = QStringLiteral("process %1 of the user's holds a lock numbered as %2, and what it has open "
+                                      "cannot be read")
+                           .arg(QString::number(pid), file.path);
+            return hold;
+        }
+        hold.state = Hold::Held;
+        hold.pid = pid;
+        return hold;
+    }
+    int which = 0;
+    hold.opener = ownOpener(one, &which);
+    hold.state = hold.opener > 0 ? Hold::Held : Hold::Free;
+    return hold;
+}
+
+// Whether a connection of the user's own holds the store. SQLite keeps a
+// lock on the log's index ("-shm", shared memory of the live connections)
+// for as long as a connection has it open, and one on the store during a
+// transaction (for good in exclusive locking mode). The kernel's list of
+// locks is read, not the files: opening and closing a descriptor of either
+// would drop every lock this process's own connections hold on it. A lock
+// counts when it is on one of the files: its device and inode, and a
+// holder of the user's own (holderOf). Where a file's device cannot be
+// told, a lock of its inode number on any device is judged by its holder
+// alone, and where the list cannot be read, the store counts as held: the
+// answer errs towards held only there. Telling a holder reads its status
+// and descriptors, and for a lock of no process the descriptors of every
+// process of the user's: on this path alone, taken when a side file cannot
+// be written.
 Hold held(const QVector<Opened>& files)
 {
     Hold hold;
@@ -189,6 +333,8 @@ Hold held(const QVector<Opened>& files)
     // lock a connection keeps for its life, before the store, locked by a
     // transaction.
     int named = -1;
+    // Each holder is told once a file.
+    QSet<QPair<qint64, int>> told;
     // "1: POSIX  ADVISORY  READ 1234 fe:01:5678 128 128": the holder's pid,
     // then the one field of three parts, "major:minor:inode", the device's
     // numbers in hex, the inode's in decimal.
@@ -206,24 +352,20 @@ Hold held(const QVector<Opened>& files)
             const quint64 inode = parts.at(2).toULongLong(&inodeOk);
             if (!majorOk || !minorOk || !inodeOk)
                 continue;
+            const qint64 pid = i > 0 ? fields.at(i - 1).toLongLong() : 0;
             for (int f = 0; f < keys.size(); ++f) {
                 const LockKey& key = keys.at(f);
-                if (key.inode != inode)
+                if (key.inode != inode || (key.deviceKnown && (key.major != major || key.minor != minor)))
                     continue;
-                if (key.deviceKnown && key.major == major && key.minor == minor) {
-                    if (hold.state == Hold::Held && f <= named)
-                        continue;
+                if ((hold.state == Hold::Held && f <= named) || told.contains({ pid, f }))
+                    continue;
+                told.insert({ pid, f });
+                const Hold holder = holderOf(pid, files.at(f));
+                if (holder.state == Hold::Held) {
                     named = f;
-                    hold.state = Hold::Held;
-                    hold.file = files.at(f).path;
-                    hold.pid = i > 0 ? fields.at(i - 1).toLongLong() : 0;
-                    hold.why.clear();
-                } else if (!key.deviceKnown && hold.state == Hold::Free) {
-                    hold.state = Hold::Unsure;
-                    hold.file = files.at(f).path;
-                    hold.why = QStringLiteral("a lock is on a file numbered %1 on some file system, and which "
-                                              "one %2 is on cannot be read from /proc/self")
-                                   .arg(QString::number(inode), hold.file);
+                    hold = holder;
+                } else if (holder.state == Hold::Unsure && hold.state == Hold::Free) {
+                    hold = holder;
                 }
             }
         }
@@ -239,8 +381,29 @@ QString holdText(const Hold& hold)
         return QStringLiteral("another connection holds the store (process %1 holds a lock on %2)")
             .arg(QString::number(hold.pid), hold.file);
     if (hold.state == Hold::Held)
-        return QStringLiteral("another connection holds the store (a lock on %1)").arg(hold.file);
+        return QStringLiteral("another connection holds the store (a lock on %1, which process %2 has open)")
+            .arg(hold.file, QString::number(hold.opener));
     return QStringLiteral("another connection may hold the store (%1)").arg(hold.why);
+}
+
+// Makes the record that the store is owed a move (owner-only, empty), as
+// durable as the change of mode that follows it; false when it was there
+// already or cannot be made.
+bool makeMoveRecord(const QString& store)
+{
+    const QByteArray record = QFile::encodeName(SettingsFileModes::moveRecord(store));
+    const int fd = ::open(record.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::fsync(fd);
+    ::close(fd);
+    const int cut = record.lastIndexOf('/');
+    const int folder = ::open(cut > 0 ? record.left(cut).constData() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 } // namespace
@@ -290,6 +453,18 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
     const Hold hold = widen ? held(files) : Hold();
     const bool mayWiden = widen && hold.state == Hold::Free;
 
+    // A file others could read may be open in another user's process, and
+    // a change of mode keeps out only later openings: the store is owed a
+    // move to a fresh file (qrxsettings.cpp makes it). The record of it is
+    // made before the modes change, so a kill between the two forgets
+    // nothing; where the modes cannot change (FAT: the mount decides who
+    // reads), nothing moves, and a record made here goes again.
+    bool exposed = false;
+    for (const Opened& file : qAsConst(files))
+        exposed = exposed || (file.st.st_mode & (S_IRGRP | S_IROTH));
+    const bool recorded = exposed && makeMoveRecord(store);
+    bool owed = false;
+
     for (const Opened& file : qAsConst(files)) {
         const mode_t now = file.st.st_mode & 07777;
         mode_t wanted = now & ~AnyoneElse;
@@ -325,9 +500,36 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
                                                    "owner-only (%3)")
                                         .arg(file.path, modeText(now), modeText(then));
         }
+        owed = owed || ((now & (S_IRGRP | S_IROTH)) && then == wanted);
     }
     for (int fd : qAsConst(sides))
         ::close(fd);
+    if (recorded && !owed)
+        ::unlink(QFile::encodeName(moveRecord(store)).constData());
+}
+
+QString SettingsFileModes::moveRecord(const QString& store)
+{
+    return store + QLatin1String("-move");
+}
+
+QString SettingsFileModes::ownOpening(const QString& store)
+{
+    QVector<Opened> files;
+    for (const char* suffix : { "", "-journal", "-wal", "-shm" }) {
+        Opened file;
+        file.path = store + QLatin1String(suffix);
+        if (::lstat(QFile::encodeName(file.path).constData(), &file.st) == 0 && S_ISREG(file.st.st_mode))
+            files.append(file);
+    }
+    QVector<const Opened*> pointers;
+    for (const Opened& file : qAsConst(files))
+        pointers.append(&file);
+    int which = 0;
+    const qint64 opener = pointers.isEmpty() ? 0 : ownOpener(pointers, &which);
+    if (opener == 0)
+        return QString();
+    return QStringLiteral("process %1 has %2 open").arg(QString::number(opener), files.at(which).path);
 }
 
 void SettingsFileModes::setKernelLists(const QString& folder)

@@ -19,17 +19,31 @@
 // store read-only for good (SQLite gives an empty log the store's mode as
 // it opens it, but never the index, which is not empty): it is made
 // owner-only and writable again, as SQLite makes it for a writable store,
-// while no connection holds the store (then the next connection is the
-// first on the index, not a writer joining live ones). Others' read is
+// while no connection of the user's own holds the store (then the next
+// connection is the first on the index, not a writer joining live ones);
+// another user's lock or descriptor holds nothing off. Others' read is
 // taken away whether or not one holds it: that changes only who may open
-// the files later, nothing a connection has open. Each change is logged;
+// the files later, nothing a connection has open, and a descriptor another
+// user opened before still reads the file, so the store is then owed a
+// move to a fresh file (moveRecord()). Each change is logged;
 // one a file system cannot hold (FAT) leaves the file as its mount shows
 // it, and is logged once a process.
 namespace SettingsFileModes {
 
 // store: settings.dat's path; storeFd: it, opened as a path only (O_PATH).
 // change: InstallRootTrust's mode seam, or empty for the system's.
-void keep(const QString& store, int storeFd, const InstallRootTrust::ModeChange& change);
+RXCOMMON_TEST_SEAM void keep(const QString& store, int storeFd, const InstallRootTrust::ModeChange& change);
+
+// The record beside the store, "settings.dat-move", that it is owed a move
+// to a fresh file: keep() makes it where a file of the store's could be
+// read by other users and its mode changed; the move removes it.
+RXCOMMON_EXPORT QString moveRecord(const QString& store);
+// Which process of the user's own (this one first) has the store or a file
+// SQLite keeps beside it open, through a descriptor that reads or writes,
+// as the log says it ("process N has <file> open"); empty when none. It
+// reads the descriptors of each of the user's processes in /proc: for the
+// move alone.
+RXCOMMON_EXPORT QString ownOpening(const QString& store);
 
 // Test seam: the folder whose "locks" and "mountinfo" are read in place of
 // /proc/locks and /proc/self/mountinfo (empty restores them).

@@ -1021,11 +1021,20 @@ QByteArray inLocksForm(dev_t device)
 // Where the lock of a row is.
 enum class LockOn {
     IndexsNumberElsewhere, // the index's inode number on another device
-    Index,                 // the index itself
-    IndexWithoutProcess,   // the index, by an open file description (no pid)
+    Index,                 // the index's device and inode number
+    IndexWithoutProcess,   // the same, by an open file description (no pid)
     StatsDevice,           // the index's inode number, stat's device, where the mount's is another
     NoList,                // no list of locks to read
     RealElsewhere,         // a real lock, of the index's inode number, on another tmpfs
+};
+
+// Whose the listed lock is, and what this process has open meanwhile.
+enum class HolderIs {
+    Mine,          // this process's, with the index open (a connection of the user's)
+    MineElsewhere, // this process's, without the index open: a file of the same numbers on another subvolume
+    Theirs,        // another user's process (process 1, whose user is never the test's)
+    NoneOpen,      // no process named, and none of the user's has the index open
+    OpenHere,      // no process named, and this process has the index open
 };
 
 // Where the store's mount says its device is.
@@ -1036,30 +1045,41 @@ enum class MountSays { Itself, Another, Nothing };
 void TestHeldSettings::repairJudgesALockByItsFile_data()
 {
     QTest::addColumn<int>("lock");  // LockOn
+    QTest::addColumn<int>("holder"); // HolderIs
     QTest::addColumn<int>("mount"); // MountSays
     QTest::addColumn<QString>("held"); // how the log says so; empty: not held
     const int itself = int(MountSays::Itself);
+    const int index = int(LockOn::Index);
+    const int noPid = int(LockOn::IndexWithoutProcess);
+    const QString mine = QStringLiteral("another connection holds the store (process <self> holds a lock on <index>)");
     QTest::newRow("a lock of the index's inode number on another device")
-        << int(LockOn::IndexsNumberElsewhere) << itself << "";
+        << int(LockOn::IndexsNumberElsewhere) << int(HolderIs::Mine) << itself << "";
     QTest::newRow("a real lock of the index's inode number on another tmpfs")
-        << int(LockOn::RealElsewhere) << itself << "";
-    QTest::newRow("a lock on the index") << int(LockOn::Index) << itself
-                                         << "another connection holds the store (process 4242 holds a lock on <index>)";
-    QTest::newRow("an open file description's lock on the index")
-        << int(LockOn::IndexWithoutProcess) << itself << "another connection holds the store (a lock on <index>)";
+        << int(LockOn::RealElsewhere) << int(HolderIs::Mine) << itself << "";
+    QTest::newRow("a lock on the index") << index << int(HolderIs::Mine) << itself << mine;
+    // A btrfs subvolume: the list writes every subvolume's files under the
+    // file system's one device, and numbers them alike from the start.
+    QTest::newRow("another user's lock of the index's numbers") << index << int(HolderIs::Theirs) << itself << "";
+    QTest::newRow("the user's own lock of the index's numbers, on a file elsewhere")
+        << index << int(HolderIs::MineElsewhere) << itself << "";
+    QTest::newRow("an open file description's lock, the index open here")
+        << noPid << int(HolderIs::OpenHere) << itself
+        << "another connection holds the store (a lock on <index>, which process <self> has open)";
+    QTest::newRow("an open file description's lock, the index open nowhere of the user's")
+        << noPid << int(HolderIs::NoneOpen) << itself << "";
     // An overlay, a btrfs subvolume: the list of locks writes the mount's
     // device, not stat's.
     QTest::newRow("a lock on the index where the mount's device is not stat's")
-        << int(LockOn::Index) << int(MountSays::Another)
-        << "another connection holds the store (process 4242 holds a lock on <index>)";
+        << index << int(HolderIs::Mine) << int(MountSays::Another) << mine;
     QTest::newRow("a lock with stat's device where the mount's is another")
-        << int(LockOn::StatsDevice) << int(MountSays::Another) << "";
+        << int(LockOn::StatsDevice) << int(HolderIs::Mine) << int(MountSays::Another) << "";
+    // Without the mount's device, the holder tells.
+    QTest::newRow("no list of mounts: the user's lock of the index's inode number on some device, the index open")
+        << int(LockOn::IndexsNumberElsewhere) << int(HolderIs::Mine) << int(MountSays::Nothing) << mine;
+    QTest::newRow("no list of mounts: another user's lock of the index's inode number on some device")
+        << int(LockOn::IndexsNumberElsewhere) << int(HolderIs::Theirs) << int(MountSays::Nothing) << "";
     // What cannot be told counts as held.
-    QTest::newRow("no list of mounts: a lock of the index's inode number on any device")
-        << int(LockOn::IndexsNumberElsewhere) << int(MountSays::Nothing)
-        << "another connection may hold the store (a lock is on a file numbered <inode> on some file system, and "
-           "which one <index> is on cannot be read from /proc/self)";
-    QTest::newRow("no list of locks") << int(LockOn::NoList) << itself
+    QTest::newRow("no list of locks") << int(LockOn::NoList) << int(HolderIs::Mine) << itself
                                       << "another connection may hold the store (the list of locks, /proc/locks, "
                                          "cannot be read)";
 }
@@ -1072,6 +1092,7 @@ void TestHeldSettings::repairJudgesALockByItsFile_data()
 void TestHeldSettings::repairJudgesALockByItsFile()
 {
     QFETCH(int, lock);
+    QFETCH(int, holder);
     QFETCH(int, mount);
     QFETCH(QString, held);
     const bool real = LockOn(lock) == LockOn::RealElsewhere;
@@ -1171,20 +1192,24 @@ void TestHeldSettings::repairJudgesALockByItsFile()
             }
         }
         const QByteArray mounted = MountSays(mount) == MountSays::Another ? another : device;
+        // The holder the list names: this process, or process 1, whose user
+        // is root's, or no one the namespace maps, never the test's.
+        const QByteArray pid = HolderIs(holder) == HolderIs::Theirs ? QByteArray("1")
+                                                                 : QByteArray::number(qint64(::getpid()));
         QByteArray line;
         switch (LockOn(lock)) {
         case LockOn::IndexsNumberElsewhere:
-            line = "1: POSIX  ADVISORY  READ 4242 ff:07:" + inode + " 128 128\n";
+            line = "1: POSIX  ADVISORY  READ " + pid + " ff:07:" + inode + " 128 128\n";
             break;
         case LockOn::Index:
-            line = "1: POSIX  ADVISORY  READ 4242 " + inLocksForm(mounted) + ':' + inode + " 128 128\n";
+            line = "1: POSIX  ADVISORY  READ " + pid + ' ' + inLocksForm(mounted) + ':' + inode + " 128 128\n";
             break;
         case LockOn::IndexWithoutProcess:
             line = "1: OFDLCK ADVISORY  READ -1 " + inLocksForm(mounted) + ':' + inode + " 128 128\n";
             break;
         case LockOn::StatsDevice:
             QVERIFY(inLocksForm(st.st_dev) != inLocksForm(another));
-            line = "1: POSIX  ADVISORY  READ 4242 " + inLocksForm(st.st_dev) + ':' + inode + " 128 128\n";
+            line = "1: POSIX  ADVISORY  READ " + pid + ' ' + inLocksForm(st.st_dev) + ':' + inode + " 128 128\n";
             break;
         case LockOn::NoList:
         case LockOn::RealElsewhere:
@@ -1201,6 +1226,16 @@ void TestHeldSettings::repairJudgesALockByItsFile()
         SettingsFileModes::setKernelLists(lists.path());
     }
     const auto restore = qScopeGuard([] { SettingsFileModes::setKernelLists(QString()); });
+
+    // The index open in this process, as a connection has it; closed only
+    // once the store's connection is gone (closing drops its locks).
+    int open = -1;
+    if (HolderIs(holder) == HolderIs::Mine || HolderIs(holder) == HolderIs::OpenHere)
+        QVERIFY((open = ::open(QFile::encodeName(index).constData(), O_RDONLY | O_CLOEXEC)) >= 0);
+    const auto closeOpen = qScopeGuard([&open] {
+        if (open >= 0)
+            ::close(open);
+    });
 
     LogCapture said(QtWarningMsg);
     {
@@ -1220,7 +1255,7 @@ void TestHeldSettings::repairJudgesALockByItsFile()
         return;
     }
     QCOMPARE(storedValue(file, QStringLiteral("OrbelHotkey")), QString("before"));
-    held.replace(QLatin1String("<index>"), index).replace(QLatin1String("<inode>"), QLatin1String(inode));
+    held.replace(QLatin1String("<index>"), index).replace(QLatin1String("<self>"), QString::number(::getpid()));
     QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0400) cannot be written, and %2: the store takes no "
                                           "writes until an opening that none holds makes it writable")
                                .arg(index, held)),

@@ -1,6 +1,7 @@
 #include "qrxsettings.h"
 #include "qrxnativewindowhelper.h"
 #include "qrxsettings_p.h"
+#include "qrxsettingsmove_p.h"
 #include "qrxutf16units_p.h"
 
 #include "qrxconfig.h"
@@ -410,6 +411,10 @@ bool writableNow(const QString& store)
     return true;
 }
 
+// SQLITE_READONLY_DBMOVED: a write on a file renamed or removed since the
+// connection opened it.
+const int MovedStoreCode = 1032;
+
 bool isBusyError(const QSqlError& error)
 {
     bool ok = false;
@@ -482,6 +487,7 @@ QRXSettingsPrivate::QRXSettingsPrivate()
     , heldAtOpening(false)
     , readOnly(false)
     , journalSaid(false)
+    , failureCode(0)
 {
 }
 
@@ -503,6 +509,7 @@ void QRXSettingsPrivate::init()
     heldAtOpening = false;
     readOnly = false;
     journalSaid = false;
+    failureCode = 0;
 }
 
 int QRXSettingsPrivate::BusyWaits()
@@ -619,6 +626,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::run(Access access, const QString& sq
         return Ran::Done;
     }
     const QSqlError error = query->lastError();
+    failureCode = error.nativeErrorCode().toInt();
     failure = error.text();
     // SQLite's own words: Qt's around them differ between a first and a
     // later run of one statement.
@@ -869,10 +877,23 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
             return Ran::Failed;
         }
 
-        db.setDatabaseName(path);
+        // A store others could read moves to a fresh file before SQLite
+        // opens it (qrxsettingsmove.cpp); while a move is owed, the opening
+        // holds the gate until SQLite has the file open.
         busyTimeoutMs = lockWait(false);
+        int gate = -1;
+        if (QRXSettingsMove::ifOwed(path, busyTimeoutMs, &gate) == QRXSettingsMove::Outcome::Busy) {
+            ::close(judged);
+            *error = QStringLiteral("%1: another opening moves it to a fresh file").arg(path);
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+            return Ran::Busy;
+        }
+        db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         const bool open = db.open();
+        if (gate >= 0)
+            ::close(gate);
         ::close(judged);
         if (!open) {
             *error = db.lastError().text();
@@ -1068,6 +1089,17 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
         return ran;
     ran = run(Access::Write, QLatin1String(WriteSql), { key, text });
     query->finish();
+    // The file this connection has is no longer the store (renamed or
+    // removed under it, SQLITE_READONLY_DBMOVED): the write goes to the one
+    // under the name, through a connection of its own.
+    if (ran == Ran::Failed && failureCode == MovedStoreCode) {
+        dropConnection();
+        ran = connected();
+        if (ran != Ran::Done)
+            return ran;
+        ran = run(Access::Write, QLatin1String(WriteSql), { key, text });
+        query->finish();
+    }
     if (ran == Ran::Done) {
         Known& k = known();
         QMutexLocker lock(&k.mutex);

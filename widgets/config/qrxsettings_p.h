@@ -74,6 +74,8 @@ public:
     QString failure;
     // The same in SQLite's words alone, when it gave some.
     QString failureReason;
+    // SQLite's (extended) code of the last statement that failed.
+    int failureCode;
 
     // SetCustomValue of a write made at madeAt (ms since 1970).
     bool set(const QString& key, const QVariant& value, qint64 madeAt);

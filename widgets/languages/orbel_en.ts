@@ -184,8 +184,12 @@
         <translation>and the program cannot tell whether that group is yours alone</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：它还有其他名称（共 %2 个硬链接）</source>
-        <translation>refused to use %1: it has other names too (%2 hard links in all)</translation>
+        <source>拒绝使用 %1：它还有另一个名称 %2（共 %3 个硬链接，用 cp -al 做的备份就是这样）。请删除 %2，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件</source>
+        <translation>refused to use %1: it has another name too, %2 (%3 hard links in all, as a backup made with cp -al has). Remove %2, or replace it with a copy made with cp without -l; do not remove %1, the file in use</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它还有另一个名称（共 %2 个硬链接，用 cp -al 做的备份就是这样）。请删除那个名称，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件</source>
+        <translation>refused to use %1: it has another name too (%2 hard links in all, as a backup made with cp -al has). Remove that other name, or replace it with a copy made with cp without -l; do not remove %1, the file in use</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,48 @@
+#ifndef QRXSETTINGSMOVE_P_H
+#define QRXSETTINGSMOVE_P_H
+
+#include "rxexport.h"
+
+#include <QString>
+
+// The move of settings.dat to a fresh file (a new inode, owner-only from
+// the moment it exists), owed once a file of the store's was found readable
+// by other users (SettingsFileModes::moveRecord()): a descriptor another
+// user opened then keeps reading the file it opened, whatever its mode now,
+// and the move leaves that file behind before anything more is written.
+namespace QRXSettingsMove {
+
+enum class Outcome {
+    NotOwed,  // no move owed: nothing to hold
+    Moved,    // the store is a fresh file now
+    Deferred, // owed still (a connection of the user's holds it, or a step failed): said, tried again at the next opening
+    Busy,     // another opening moves it now, past waitMs
+};
+
+// Moves the store when a move is owed and no connection of the user's own
+// holds it. *gate: a descriptor the caller holds until SQLite has opened
+// the store, then closes (-1: none): while a move is owed, every opening
+// holds it, so no opening of the user's own takes the old file while it
+// moves. waitMs: how long to wait for a move another opening makes.
+Outcome ifOwed(const QString& store, int waitMs, int* gate);
+
+// The steps of a move, in order, as the test seam sees them.
+enum Step {
+    Gated = 1,        // the record locked, no connection of the user's holds the store
+    LeftoversGone,    // a killed move's fresh file removed
+    FreshMade,        // the fresh file made, empty, owner-only
+    Copied,           // the store and its log or journal copied beside it
+    Recovered,        // SQLite made the copy whole on its own (no log, no journal)
+    Synced,           // the copy on disk
+    Renamed,          // the copy under the store's name
+    OldSidesGone,     // the old log, index and journal removed
+    RecordGone,       // the move done
+};
+
+// Test seam: called with each step as it is done (null: none).
+using StepHook = void (*)(int step);
+RXWIDGETS_TEST_EXPORT void setStepHook(StepHook hook);
+
+} // namespace QRXSettingsMove
+
+#endif
