@@ -21,6 +21,29 @@ constexpr uid_t Id = 4242;
 // where the user namespace maps it).
 QString run(const std::function<QByteArray()>& work, QByteArray* result, bool* refused);
 
+// A process as that user that stays until finish(): setup runs first (it
+// opens files, takes locks), then, once finish() asks, later, whose result
+// finish() gives. What setup opened stays open until the process ends.
+class Process
+{
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+    // Empty when setup ran as that user and returned true; else why not,
+    // with *refused as run() sets it.
+    QString start(const std::function<bool()>& setup, const std::function<QByteArray()>& later, bool* refused);
+    pid_t pid() const { return m_pid; }
+    // Runs later and waits for the end; empty when it ran.
+    QString finish(QByteArray* result);
+
+private:
+    pid_t m_pid = -1;
+    int m_ask = -1;
+    int m_answer = -1;
+};
+
 // Empty when that user can reach path (each folder above it lets others
 // search it), else why not.
 QString canReach(const QString& path);

@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -411,9 +412,9 @@ bool writableNow(const QString& store)
     return true;
 }
 
-// SQLITE_READONLY_DBMOVED: a write on a file renamed or removed since the
-// connection opened it.
-const int MovedStoreCode = 1032;
+// SQLITE_READONLY, also (extended) a write on a file renamed or removed
+// since the connection opened it.
+const int ReadOnlyCode = 8;
 
 bool isBusyError(const QSqlError& error)
 {
@@ -488,6 +489,8 @@ QRXSettingsPrivate::QRXSettingsPrivate()
     , readOnly(false)
     , journalSaid(false)
     , failureCode(0)
+    , storeDevice(0)
+    , storeInode(0)
 {
 }
 
@@ -510,6 +513,8 @@ void QRXSettingsPrivate::init()
     readOnly = false;
     journalSaid = false;
     failureCode = 0;
+    storeDevice = 0;
+    storeInode = 0;
 }
 
 int QRXSettingsPrivate::BusyWaits()
@@ -882,13 +887,22 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
         // holds the gate until SQLite has the file open.
         busyTimeoutMs = lockWait(false);
         int gate = -1;
-        if (QRXSettingsMove::ifOwed(path, busyTimeoutMs, &gate) == QRXSettingsMove::Outcome::Busy) {
+        const QRXSettingsMove::Outcome moved = QRXSettingsMove::ifOwed(path, busyTimeoutMs, &gate);
+        if (moved == QRXSettingsMove::Outcome::Busy) {
             ::close(judged);
             *error = QStringLiteral("%1: another opening moves it to a fresh file").arg(path);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connectionName);
             return Ran::Busy;
         }
+        // The file the connection has, to tell a store renamed under it.
+        struct stat st;
+        const bool known = moved == QRXSettingsMove::Outcome::Moved
+                               ? ::lstat(QFile::encodeName(path).constData(), &st) == 0
+                               : ::fstat(judged, &st) == 0;
+        storePath = path;
+        storeDevice = known ? quint64(st.st_dev) : 0;
+        storeInode = known ? quint64(st.st_ino) : 0;
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         const bool open = db.open();
@@ -1082,6 +1096,14 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
     return ran;
 }
 
+bool QRXSettingsPrivate::movedAway() const
+{
+    struct stat st;
+    if (storeInode == 0 || ::lstat(QFile::encodeName(storePath).constData(), &st) != 0)
+        return false;
+    return quint64(st.st_dev) != storeDevice || quint64(st.st_ino) != storeInode;
+}
+
 QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QString& text)
 {
     Ran ran = connected();
@@ -1090,9 +1112,10 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
     ran = run(Access::Write, QLatin1String(WriteSql), { key, text });
     query->finish();
     // The file this connection has is no longer the store (renamed or
-    // removed under it, SQLITE_READONLY_DBMOVED): the write goes to the one
-    // under the name, through a connection of its own.
-    if (ran == Ran::Failed && failureCode == MovedStoreCode) {
+    // removed under it: SQLite refuses the write as SQLITE_READONLY_DBMOVED,
+    // which Qt gives as SQLITE_READONLY): the write goes to the one under
+    // the name, through a connection of its own.
+    if (ran == Ran::Failed && (failureCode & 0xff) == ReadOnlyCode && movedAway()) {
         dropConnection();
         ran = connected();
         if (ran != Ran::Done)

@@ -74,8 +74,12 @@ public:
     QString failure;
     // The same in SQLite's words alone, when it gave some.
     QString failureReason;
-    // SQLite's (extended) code of the last statement that failed.
+    // SQLite's code of the last statement that failed.
     int failureCode;
+    // The store's path and the file (device, inode) the connection opened.
+    QString storePath;
+    quint64 storeDevice;
+    quint64 storeInode;
 
     // SetCustomValue of a write made at madeAt (ms since 1970).
     bool set(const QString& key, const QVariant& value, qint64 madeAt);
@@ -96,6 +100,8 @@ private:
     // A connection that can only read is not kept between accesses.
     void letGoIfReadOnly();
     Ran write(const QString& key, const QString& text);
+    // The store under its name is no longer the file the connection has.
+    bool movedAway() const;
     Ran writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored);
     void learnTable();
     int lockWait(bool write) const;

@@ -1,0 +1,453 @@
+// A store of the user's that other users could read (its mode, or its
+// log's) may be open in another user's process, and a change of mode keeps
+// out only later openings: the store moves to a fresh file (a new inode,
+// owner-only, its values whole) before anything more is written, once no
+// connection of the user's own holds it. A descriptor opened before then
+// reads nothing written afterwards; another user's locks on the old files
+// hold nothing off; a connection of the user's defers the move, the log
+// says which, and the next opening after it ends moves the store.
+#include "filemode.h"
+#include "qrxsettings.h"
+#include "qrxsettings_p.h"
+#include "settingsfilemodes.h"
+
+#include "anotheruser.h"
+#include "logcapture.h"
+#include "machineskip.h"
+#include "tempinstallroot.h"
+#include "usernamespace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QList<QRXSettingsPrivate::Row> fixtureRows()
+{
+    return { { "OrbelLanguage", "en" }, { "OrbelHotkey", "diagnostic" } };
+}
+
+const QString Key = QStringLiteral("OrbelUserToken");
+const QString Before = QStringLiteral("token-before-7d41");
+const QString After = QStringLiteral("token-after-93ce");
+const QString Logged = QStringLiteral("token-logged-55a0");
+
+// Runs use on a plain SQLite connection to file, as another program would.
+bool onRawConnection(const QString& file, const std::function<bool(QSqlQuery&)>& use)
+{
+    const QString name = QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = use(q);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QString storedValue(const QString& file, const QString& key)
+{
+    QString value = QStringLiteral("<no row>");
+    onRawConnection(file, [&](QSqlQuery& q) {
+        q.prepare(QStringLiteral("SELECT dataValue FROM setting_table WHERE item=?"));
+        q.addBindValue(key);
+        if (q.exec() && q.next())
+            value = q.value(0).toString();
+        return true;
+    });
+    return value;
+}
+
+bool put(const QString& key, const QString& value)
+{
+    QRXSettings settings;
+    return settings.OpenSettingFile() && settings.SetCustomValue(key, value);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The log a connection leaves when it ends without closing (a crash),
+// holding Key=Logged over the store as it is, put beside it.
+bool leaveCrashedLog(const QString& store)
+{
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("copy.dat"));
+    QByteArray log;
+    const bool made = QFile::copy(store, copy) && onRawConnection(copy, [&](QSqlQuery& q) {
+        if (!q.exec("PRAGMA journal_mode=WAL") || !q.exec("PRAGMA wal_autocheckpoint=0"))
+            return false;
+        q.prepare("INSERT OR REPLACE INTO setting_table VALUES(?, ?)");
+        q.addBindValue(Key);
+        q.addBindValue(Logged);
+        if (!q.exec())
+            return false;
+        log = contentOf(copy + QStringLiteral("-wal"));
+        return !log.isEmpty();
+    });
+    QFile out(store + QStringLiteral("-wal"));
+    return made && out.open(QIODevice::WriteOnly) && out.write(log) == log.size();
+}
+
+// Helper mode: keeps a plain connection to the store open (a window of the
+// suite, in another process) until a line on its input.
+int runKeepOpen(const QString& file)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("open"));
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(QStringLiteral("SELECT COUNT(*) FROM setting_table")) || !q.next())
+            return 2;
+        q.finish();
+        std::printf("open\n");
+        char line[16];
+        (void)std::fgets(line, sizeof line, stdin);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("open"));
+    return 0;
+}
+
+QStringList leftoversIn(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(QLatin1String("settings.dat-move")) || name.startsWith(QLatin1String("settings.dat-fresh")))
+            found.append(name);
+    }
+    return found;
+}
+
+} // namespace
+
+class TestSettingsMove : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void descriptorOpenedBeforeReadsNothingNew_data();
+    void descriptorOpenedBeforeReadsNothingNew();
+    void anotherUsersLockOnTheStoreHoldsNothingOff_data();
+    void anotherUsersLockOnTheStoreHoldsNothingOff();
+    void ownConnectionDefersTheMove();
+    void writeOnAStoreRenamedUnderItsConnectionLands();
+};
+
+void TestSettingsMove::initTestCase()
+{
+    QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+}
+
+void TestSettingsMove::cleanupTestCase()
+{
+    QRXSettingsPrivate::SetDefaultRowsSource(nullptr);
+}
+
+void TestSettingsMove::init()
+{
+    QRXSettingsPrivate::ForgetStore();
+}
+
+void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew_data()
+{
+    QTest::addColumn<bool>("log"); // a log a crash left beside it, readable too
+    QTest::newRow("the store others could read") << false;
+    QTest::newRow("the store and the log a crash left, others could read both") << true;
+}
+
+// Another user opened the store (and its log) while others could read it,
+// and keeps the descriptors. The next opening makes the files owner-only and
+// moves the store; what is written afterwards, the sign-in token, is in none
+// of the files that user's descriptors read.
+void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
+{
+    QFETCH(bool, log);
+    if (::geteuid() != 0)
+        TAVRO_MACHINE_SKIP("only root can run a process as another user");
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    QVERIFY(put(Key, Before));
+    if (log)
+        QVERIFY(leaveCrashedLog(store));
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadOther | QFile::ExeOther));
+    QStringList opened{ store };
+    if (log)
+        opened.append(store + QStringLiteral("-wal"));
+    for (const QString& file : qAsConst(opened))
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    QVERIFY2(AnotherUser::canReach(store).isEmpty(), qPrintable(AnotherUser::canReach(store)));
+    const ino_t before = inodeOf(store);
+
+    QVector<int> fds;
+    AnotherUser::Process reader;
+    bool refused = false;
+    const QString failure = reader.start(
+        [&] {
+            for (const QString& file : qAsConst(opened)) {
+                const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    return false;
+                fds.append(fd);
+            }
+            return true;
+        },
+        [&] {
+            QByteArray read;
+            for (int fd : qAsConst(fds)) {
+                char buffer[65536];
+                for (off_t at = 0;;) {
+                    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+                    if (n <= 0)
+                        break;
+                    read.append(buffer, int(n));
+                    at += n;
+                }
+            }
+            return read;
+        },
+        &refused);
+    if (refused)
+        TAVRO_MACHINE_SKIP(failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QCOMPARE(settings.GetCustomValue(Key).toString(), log ? Logged : Before);
+        QVERIFY(settings.SetCustomValue(Key, After));
+    }
+    QCOMPARE(storedValue(store, Key), After);
+    QByteArray read;
+    QVERIFY(reader.finish(&read).isEmpty());
+    // What the descriptors read is what was there before, and nothing after.
+    QVERIFY(read.contains((log ? Logged : Before).toUtf8()));
+    QVERIFY2(!read.contains(After.toUtf8()), "another user's descriptor read what was written after the opening");
+
+    QVERIFY(inodeOf(store) != before);
+    QCOMPARE(modeOf(store), mode_t(0600));
+    QCOMPARE(leftoversIn(root.path()), QStringList());
+    QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 moved to a fresh file, owner-only (0600), its values "
+                                          "whole: a descriptor another user opened while the store could be read "
+                                          "reads nothing written from now on")
+                               .arg(store)),
+             qPrintable(said.messages().join('\n')));
+    // The stamps came along, and the store keeps its log as before.
+    QVERIFY(onRawConnection(store, [](QSqlQuery& q) {
+        return q.exec("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('setting_stamp', 'setting_stamp_insert', "
+                      "'setting_stamp_update')")
+               && q.next() && q.value(0).toInt() == 3 && q.exec("PRAGMA journal_mode") && q.next()
+               && q.value(0).toString() == QLatin1String("wal");
+    }));
+}
+
+void TestSettingsMove::anotherUsersLockOnTheStoreHoldsNothingOff_data()
+{
+    QTest::addColumn<int>("command"); // F_SETLK or F_OFD_SETLK
+    QTest::newRow("a process's lock") << int(F_SETLK);
+    QTest::newRow("an open file description's lock") << int(F_OFD_SETLK);
+}
+
+// A run that could only read the store (0444) left its log and index so;
+// another user, who could read them, holds a read lock on the index (where
+// SQLite's connections keep theirs) and on the store. Neither holds off the
+// repair: no connection of the user's holds the store. The log names no
+// holder, the store moves away from the locked files, and the write lands.
+void TestSettingsMove::anotherUsersLockOnTheStoreHoldsNothingOff()
+{
+    QFETCH(int, command);
+    if (::geteuid() != 0)
+        TAVRO_MACHINE_SKIP("only root can run a process as another user");
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    const QString index = store + QStringLiteral("-shm");
+    QVERIFY(put(Key, Before));
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0444) == 0);
+    // Root's run would take its files away as it ends: made as a run that
+    // could only read leaves them.
+    for (const QString& side : { store + "-wal", index }) {
+        QFile made(side);
+        QVERIFY(made.open(QIODevice::WriteOnly)
+                && made.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+
+    AnotherUser::Process locker;
+    bool refused = false;
+    const QString failure = locker.start(
+        [&] {
+            for (const QString& file : { index, store }) {
+                const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+                struct flock read = {};
+                read.l_type = F_RDLCK;
+                read.l_whence = SEEK_SET;
+                read.l_start = 128;
+                read.l_len = 1;
+                if (fd < 0 || ::fcntl(fd, command, &read) != 0)
+                    return false;
+            }
+            return true;
+        },
+        [] { return QByteArray(); }, &refused);
+    if (refused)
+        TAVRO_MACHINE_SKIP(failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    {
+        QFile locks(QStringLiteral("/proc/locks"));
+        QVERIFY(locks.open(QIODevice::ReadOnly));
+        const QByteArray listed = locks.readAll();
+        const QByteArray inode = ":" + QByteArray::number(quint64(inodeOf(index))) + " 128 128";
+        QVERIFY2(listed.contains(inode), listed.constData());
+    }
+
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QVERIFY(settings.SetCustomValue(Key, After));
+        QCOMPARE(modeOf(index), mode_t(0600));
+    }
+    QByteArray ignored;
+    QVERIFY(locker.finish(&ignored).isEmpty());
+    QCOMPARE(storedValue(store, Key), After);
+    const QString text = said.messages().join('\n');
+    QVERIFY2(!text.contains(QLatin1String("holds the store")), qPrintable(text));
+    QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0444) could not be written, as a run that could only "
+                                          "read the store leaves it; made owner-only and writable (0600)")
+                               .arg(index)),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("settings.dat: %1 moved to a fresh file").arg(store)), qPrintable(text));
+}
+
+// While another program of the user's has the store open, it does not move
+// (never a rename under a live connection): the log says which process
+// holds it, and that a descriptor opened before may still read. Its files
+// are made owner-only all the same. The next opening after that program
+// ends moves the store, values whole.
+void TestSettingsMove::ownConnectionDefersTheMove()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    QVERIFY(put(Key, Before));
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const ino_t before = inodeOf(store);
+
+    QProcess window;
+    window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    window.start(QCoreApplication::applicationFilePath(), { "--keep-open", store });
+    QByteArray said;
+    while (!said.contains('\n') && window.waitForReadyRead(60000))
+        said += window.readAll();
+    QCOMPARE(said, QByteArray("open\n"));
+
+    {
+        LogCapture log(QtWarningMsg);
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QVERIFY(settings.SetCustomValue(Key, After));
+        QCOMPARE(modeOf(store), mode_t(0600));
+        QCOMPARE(inodeOf(store), before);
+        QVERIFY(QFileInfo::exists(SettingsFileModes::moveRecord(store)));
+        const QString text = log.messages().join('\n');
+        QVERIFY2(log.contains(QStringLiteral("settings.dat: %1 could be read by other users, and a descriptor one of "
+                                             "them opened then still reads what is written to it: it moves to a "
+                                             "fresh file at an opening that nothing holds, and could not now (a "
+                                             "connection of the user's holds it: process %2 has %1 open)")
+                                  .arg(store, QString::number(window.processId()))),
+                 qPrintable(text));
+    }
+    window.write("end\n");
+    QVERIFY(window.waitForFinished(60000) && window.exitCode() == 0);
+
+    LogCapture log(QtWarningMsg);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QCOMPARE(settings.GetCustomValue(Key).toString(), After);
+    }
+    QVERIFY(inodeOf(store) != before);
+    QCOMPARE(leftoversIn(root.path()), QStringList());
+    QCOMPARE(storedValue(store, Key), After);
+    QCOMPARE(storedValue(store, QStringLiteral("OrbelHotkey")), QString("diagnostic"));
+    QVERIFY2(log.contains(QStringLiteral("settings.dat: %1 moved to a fresh file, owner-only (0600), its values "
+                                         "whole: a descriptor another user opened while the store could be read "
+                                         "reads nothing written from now on")
+                              .arg(store)),
+             qPrintable(log.messages().join('\n')));
+}
+
+// The user replaced the store under a live connection (a copy put in its
+// place, or a program that does not know the store's move): SQLite refuses
+// that connection's write (SQLITE_READONLY_DBMOVED), and the write goes to
+// the file under the name through a new connection, not lost nor retried
+// on the old one for good. A connection that keeps its rollback journal:
+// one in WAL mode writes through the log both files share.
+void TestSettingsMove::writeOnAStoreRenamedUnderItsConnectionLands()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    QRXSettings settings;
+    QVERIFY(settings.OpenSettingFile());
+    QVERIFY(settings.SetCustomValue(Key, Before));
+    const QStringList connections = QSqlDatabase::connectionNames();
+    QCOMPARE(connections.size(), 1);
+    {
+        QSqlQuery q(QSqlDatabase::database(connections.first()));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && q.next());
+        QCOMPARE(q.value(0).toString(), QString("delete"));
+    }
+    QVERIFY(QFile::copy(store, store + QStringLiteral(".copy")));
+    QVERIFY(::rename(QFile::encodeName(store + QStringLiteral(".copy")).constData(), QFile::encodeName(store).constData())
+            == 0);
+
+    QVERIFY(settings.SetCustomValue(Key, After));
+    QCOMPARE(storedValue(store, Key), After);
+    QVERIFY(settings.SetCustomValue(QStringLiteral("OrbelHotkey"), QStringLiteral("module")));
+    QCOMPARE(storedValue(store, QStringLiteral("OrbelHotkey")), QString("module"));
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--keep-open") == 0) {
+        QCoreApplication app(argc, argv);
+        return runKeepOpen(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestSettingsMove test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingsmove.moc"
