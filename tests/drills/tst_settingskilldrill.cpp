@@ -7,7 +7,10 @@
 // mode with synchronous=NORMAL).
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
+#include "qrxsettingsmove_p.h"
+#include "settingsfilemodes.h"
 
+#include "filemode.h"
 #include "tempinstallroot.h"
 
 #include <QElapsedTimer>
@@ -19,7 +22,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +64,26 @@ int runSettingsWriter(int first)
         }
         std::printf("%d\n", i);
     }
+}
+
+// Helper mode: opens the store, killed as the move to a fresh file has
+// done the given step.
+int g_killAt = 0;
+
+void killAtStep(int step)
+{
+    if (step == g_killAt)
+        ::raise(SIGKILL);
+}
+
+int runMoveKilledAt(int step)
+{
+    QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+    g_killAt = step;
+    QRXSettingsMove::setStepHook(&killAtStep);
+    QRXSettings store;
+    std::printf(store.OpenSettingFile() ? "opened\n" : "failed open\n");
+    return 3; // not killed: the step never came
 }
 
 struct StoreCheck
@@ -133,6 +158,8 @@ private slots:
     void cleanupTestCase();
     void killedWritesKeepEveryCommittedValue();
     void killedCreationLeavesNoHalfStore();
+    void killedMoveLeavesOneWholeStore_data();
+    void killedMoveLeavesOneWholeStore();
 
 private:
     QRandomGenerator m_random;
@@ -254,11 +281,121 @@ void TestSettingsKillDrill::killedCreationLeavesNoHalfStore()
     qInfo("%d kills, %d left a created store", iteration, created);
 }
 
+namespace {
+
+// The store and the files SQLite reads beside it, copied as they lie to a
+// folder of their own, so a check reads what a kill left without changing
+// it.
+QString copyOfStore(const QString& file, const QTemporaryDir& scratch)
+{
+    const QString copy = scratch.filePath(QStringLiteral("settings.dat"));
+    for (const char* suffix : { "", "-wal", "-journal" }) {
+        if (QFile::exists(file + QLatin1String(suffix)) && !QFile::copy(file + QLatin1String(suffix), copy + QLatin1String(suffix)))
+            return QString();
+    }
+    return copy;
+}
+
+QStringList moveFilesIn(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(QLatin1String("settings.dat-move")) || name.startsWith(QLatin1String("settings.dat-fresh")))
+            found.append(name);
+    }
+    return found;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+void TestSettingsKillDrill::killedMoveLeavesOneWholeStore_data()
+{
+    QTest::addColumn<int>("step");
+    const char* const names[] = { "", "gated", "leftovers gone", "fresh file made", "copied", "recovered",
+                                  "synced", "renamed", "old side files gone", "record gone" };
+    for (int step = QRXSettingsMove::Gated; step <= QRXSettingsMove::RecordGone; ++step)
+        QTest::addRow("killed once %s", names[step]) << step;
+}
+
+// A store others could read, with writes a killed writer left in its log,
+// moves to a fresh file at the next opening; that opening is killed at each
+// step of the move in turn. The store is there after each kill, whole, with
+// every committed value; the opening after it ends the move: the store a
+// fresh file, the same values, its log as before, nothing of the move left.
+void TestSettingsKillDrill::killedMoveLeavesOneWholeStore()
+{
+    QFETCH(int, step);
+    TempInstallRoot root;
+    const QString file = root.filePath("settings.dat");
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+    }
+    QString error;
+    const QList<QByteArray> lines = killWriterAfter(0, int(m_random.bounded(5000)), true, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // What the store holds, committed writes in its log among them.
+    QTemporaryDir before;
+    const StoreCheck committed = checkStore(copyOfStore(file, before));
+    QCOMPARE(committed.integrity, QString("ok"));
+    for (const QByteArray& line : lines) {
+        bool ok = false;
+        const int i = line.toInt(&ok);
+        if (ok)
+            QCOMPARE(committed.rows.value(keyOf(i)).section(QLatin1Char(':'), 0, 0).toInt() >= i, true);
+    }
+    // The killed writer's log holds writes the store does not yet.
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+    for (const char* suffix : { "", "-wal", "-shm" }) {
+        if (QFile::exists(file + QLatin1String(suffix)))
+            QVERIFY(::chmod(QFile::encodeName(file + QLatin1String(suffix)).constData(), 0644) == 0);
+    }
+    const ino_t original = inodeOf(file);
+
+    QProcess opening;
+    opening.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    opening.start(QCoreApplication::applicationFilePath(), { "--move-killed-at", QString::number(step) });
+    QVERIFY(opening.waitForFinished(60000));
+    QVERIFY2(opening.exitStatus() == QProcess::CrashExit, opening.readAllStandardOutput().constData());
+
+    // One store under the name, whole, every committed value in it.
+    QVERIFY(QFile::exists(file));
+    QTemporaryDir after;
+    const StoreCheck left = checkStore(copyOfStore(file, after));
+    QCOMPARE(left.integrity, QString("ok"));
+    QCOMPARE(left.rows, committed.rows);
+    QCOMPARE(inodeOf(file) != original, step >= QRXSettingsMove::Renamed);
+
+    {
+        QRXSettings store;
+        QVERIFY(store.OpenSettingFile());
+        QCOMPARE(moveFilesIn(root.path()), QStringList());
+        for (auto it = committed.rows.constBegin(); it != committed.rows.constEnd(); ++it)
+            QCOMPARE(store.GetCustomValue(it.key()).toString(), it.value());
+        QVERIFY(store.SetCustomValue(QStringLiteral("AfterMove"), QStringLiteral("1")));
+    }
+    QVERIFY(inodeOf(file) != original);
+    QCOMPARE(modeOf(file), mode_t(0600));
+    const StoreCheck moved = checkStore(file);
+    QCOMPARE(moved.integrity, QString("ok"));
+    QCOMPARE(moved.journalMode, QString("wal"));
+    QCOMPARE(moved.rows.value(QStringLiteral("AfterMove")), QString("1"));
+    QCOMPARE(moved.rows.size(), committed.rows.size() + 1);
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--settings-writer") == 0)
         return runSettingsWriter(atoi(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--move-killed-at") == 0)
+        return runMoveKilledAt(atoi(argv[2]));
     TestSettingsKillDrill test;
     return QTest::qExec(&test, argc, argv);
 }
