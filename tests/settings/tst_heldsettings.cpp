@@ -357,6 +357,7 @@ private slots:
     void storeLeftReadOnlyByARun();
     void repairJudgesALockByItsFile_data();
     void repairJudgesALockByItsFile();
+    void readOnlyRunKeptCurrent_data();
     void readOnlyRunKeptCurrent();
 };
 
@@ -1262,23 +1263,42 @@ void TestHeldSettings::repairJudgesALockByItsFile()
              qPrintable(text));
 }
 
-// A run that could only read the store (the user made it read-only) keeps
-// no lock on it between its reads: once the user can write it again,
-// another run makes the files writable and writes, and the first run's next
-// read gives what it wrote.
+void TestHeldSettings::readOnlyRunKeptCurrent_data()
+{
+    QTest::addColumn<bool>("indexOnly"); // only the index read-only, the store writable
+    QTest::newRow("the store read-only") << false;
+    QTest::newRow("the store writable, its index left read-only while another run held it") << true;
+}
+
+// A run that could only read the store (the user made it read-only, or its
+// index stayed so while another run held it) keeps no lock on it between
+// its reads: once the user can write it again, another run makes the files
+// writable and writes, and the first run's next read gives what it wrote.
 void TestHeldSettings::readOnlyRunKeptCurrent()
 {
     TAVRO_RUN_UNPRIVILEGED();
+    QFETCH(bool, indexOnly);
     TempInstallRoot root;
     const QString file = root.filePath("settings.dat");
     QVERIFY(QRXSettings().SetOrbelHotkey(QStringLiteral("base1")));
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    Holder other;
+    if (indexOnly) {
+        QString error;
+        QVERIFY2(other.hold(file, QStringLiteral("open"), &error), qPrintable(error));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    }
     QRXSettings reader;
     QVERIFY(reader.OpenSettingFile());
     QCOMPARE(reader.GetOrbelHotkey(), QString("base1"));
     QVERIFY(!reader.SetOrbelHotkey(QStringLiteral("refused")));
     QCOMPARE(modeOf(file + "-shm"), mode_t(0400));
+    QCOMPARE(modeOf(file), indexOnly ? mode_t(0600) : mode_t(0400));
 
+    if (indexOnly) {
+        other.release();
+        QVERIFY(other.released());
+    }
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
     QProcess later;
     startWindowProgram(&later, { "--write-then-end", "new1", "return" });

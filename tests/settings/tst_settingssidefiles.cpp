@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +196,9 @@ private slots:
     void keptFromOtherUsers();
     void fileWithAnotherNameKeptAsItIs_data();
     void fileWithAnotherNameKeptAsItIs();
+    void refusalNamesTheBackupToRemove();
+    void keepLeavesAFileWithAnotherName_data();
+    void keepLeavesAFileWithAnotherName();
     void modeChangedOnlyOnWhatWasOpened_data();
     void modeChangedOnlyOnWhatWasOpened();
 
@@ -557,7 +561,9 @@ void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
     QVERIFY(::chmod(QFile::encodeName(own).constData(), mode_t(mode)) == 0);
     QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(linked).constData()) == 0);
 
-    const QString chinese = QStringLiteral("拒绝使用 %1：它还有其他名称（共 2 个硬链接）").arg(linked);
+    const QString chinese = QStringLiteral("拒绝使用 %1：它还有另一个名称（共 2 个硬链接，用 cp -al 做的备份就是这样）。"
+                                           "请删除那个名称，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件")
+                                .arg(linked);
     bool opened = true;
     bool wrote = true;
     QStringList said;
@@ -577,7 +583,10 @@ void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
     QCOMPARE(why, chinese);
     QCoreApplication::installTranslator(&m_english);
     QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
-    QCOMPARE(why, QStringLiteral("refused to use %1: it has other names too (2 hard links in all)").arg(linked));
+    QCOMPARE(why, QStringLiteral("refused to use %1: it has another name too (2 hard links in all, as a backup made "
+                                 "with cp -al has). Remove that other name, or replace it with a copy made with cp "
+                                 "without -l; do not remove %1, the file in use")
+                      .arg(linked));
     QCoreApplication::removeTranslator(&m_english);
 
     // Once the link is gone, the store takes writes again.
@@ -586,6 +595,77 @@ void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
     QCOMPARE(StoredSettings::stored(Key), Logged);
     QCOMPARE(modeOf(own), mode_t(mode));
     QCOMPARE(contentOf(own), bytes);
+}
+
+// The user's own backup of the install root made with `cp -al` beside it:
+// settings.dat has a second name there. The refusal names that name as the
+// one to remove, in both languages; removing it, as the text says, keeps
+// the store and its values, and the store opens again.
+void TestSettingsSideFiles::refusalNamesTheBackupToRemove()
+{
+    QTemporaryDir parent;
+    const QString root = parent.filePath(QStringLiteral("Orbel"));
+    const QString backup = parent.filePath(QStringLiteral("Orbel.bak"));
+    QVERIFY(QDir().mkdir(root) && QDir().mkdir(backup));
+    QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray previous = qgetenv("ORBEL_ROOT");
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    const auto restore = qScopeGuard([&previous] { qputenv("ORBEL_ROOT", previous); });
+    const QString store = root + QStringLiteral("/settings.dat");
+    const QString other = backup + QStringLiteral("/settings.dat");
+    StoredSettings::put(Key, Mine);
+    for (const QString& name : QDir(root).entryList(QDir::Files))
+        QVERIFY(::link(QFile::encodeName(root + '/' + name).constData(), QFile::encodeName(backup + '/' + name).constData()) == 0);
+
+    QString why;
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, QStringLiteral("拒绝使用 %1：它还有另一个名称 %2（共 2 个硬链接，用 cp -al 做的备份就是这样）。请删除 %2，"
+                                 "或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件")
+                      .arg(store, other));
+    QCoreApplication::installTranslator(&m_english);
+    QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
+    QCOMPARE(why, QStringLiteral("refused to use %1: it has another name too, %2 (2 hard links in all, as a backup made "
+                                 "with cp -al has). Remove %2, or replace it with a copy made with cp without -l; do "
+                                 "not remove %1, the file in use")
+                      .arg(store, other));
+    QCoreApplication::removeTranslator(&m_english);
+
+    QVERIFY(QFile::remove(other));
+    QCOMPARE(StoredSettings::stored(Key), Mine);
+}
+
+void TestSettingsSideFiles::keepLeavesAFileWithAnotherName_data()
+{
+    QTest::addColumn<QString>("name"); // the name in the root that is a hard link
+    for (const char* side : { "-shm", "-wal", "-journal" })
+        QTest::addRow("the user's file linked as settings.dat%s", side) << QString("settings.dat%1").arg(side);
+    QTest::newRow("the user's copy of the store linked as settings.dat") << "settings.dat";
+}
+
+// The modes' keeper on its own, past the judgement that refuses such a file
+// first: a file with another name keeps its mode (a change would change
+// that other file), and no move is owed for it.
+void TestSettingsSideFiles::keepLeavesAFileWithAnotherName()
+{
+    QFETCH(QString, name);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Mine);
+    QTemporaryDir elsewhere;
+    const QString own = elsewhere.filePath(QStringLiteral("own"));
+    if (name == QLatin1String("settings.dat"))
+        QVERIFY(QFile::rename(store, own));
+    else
+        QVERIFY(writeFile(own, QByteArray("the user's own file")));
+    QVERIFY(::chmod(QFile::encodeName(own).constData(), 0644) == 0);
+    QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(root.filePath(name)).constData()) == 0);
+
+    const int fd = ::open(QFile::encodeName(store).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    SettingsFileModes::keep(store, fd, {});
+    ::close(fd);
+    QCOMPARE(modeOf(own), mode_t(0644));
+    QVERIFY(!QFileInfo::exists(SettingsFileModes::moveRecord(store)));
 }
 
 void TestSettingsSideFiles::modeChangedOnlyOnWhatWasOpened_data()
