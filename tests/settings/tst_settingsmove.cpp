@@ -251,8 +251,8 @@ void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
     QByteArray read;
     QVERIFY(reader.finish(&read).isEmpty());
     // What the descriptors read is what was there before, and nothing after.
-    QVERIFY(read.contains((log ? Logged : Before).toUtf8()));
     QVERIFY2(!read.contains(After.toUtf8()), "another user's descriptor read what was written after the opening");
+    QVERIFY(read.contains((log ? Logged : Before).toUtf8()));
 
     QVERIFY(inodeOf(store) != before);
     QCOMPARE(modeOf(store), mode_t(0600));
