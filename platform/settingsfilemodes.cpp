@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
+#include <QAtomicInteger>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -227,8 +228,12 @@ bool userOf(qint64 pid, uid_t* uid)
     return false;
 }
 
-// The first process of the user's own, this one first, that has one of
-// files open (not as a path only); 0 none. Only the user's processes are
+// The process the last look found: while a move waits for it, each opening
+// looks there first, not through every process.
+QAtomicInteger<qint64> g_lastOpener(0);
+
+// The first process of the user's own, this one first, then the one found
+// last, that has one of files open (not as a path only); 0 none. Only the user's processes are
 // looked into: /proc/<pid> belongs to the process's user, and another
 // user's descriptors cannot be read anyway. One whose descriptors cannot be
 // read (not dumpable) or that lives in a pid namespace this /proc does not
@@ -242,6 +247,13 @@ qint64 ownOpener(const QVector<const Opened*>& files, int* which)
         return self;
     }
     const uid_t me = ::geteuid();
+    const qint64 last = g_lastOpener.loadAcquire();
+    struct stat lastSt;
+    if (last > 0 && last != self && ::stat(("/proc/" + QByteArray::number(last)).constData(), &lastSt) == 0
+        && lastSt.st_uid == me && (found = openIn(QByteArray::number(last), files)) >= 0) {
+        *which = found;
+        return last;
+    }
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return 0;
@@ -263,6 +275,7 @@ qint64 ownOpener(const QVector<const Opened*>& files, int* which)
         }
     }
     ::closedir(proc);
+    g_lastOpener.storeRelease(opener);
     return opener;
 }
 
