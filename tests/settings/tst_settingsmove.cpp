@@ -9,6 +9,7 @@
 #include "filemode.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
+#include "qrxsettingsmove_p.h"
 #include "settingsfilemodes.h"
 
 #include "anotheruser.h"
@@ -28,6 +29,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +137,20 @@ int runKeepOpen(const QString& file)
     return 0;
 }
 
+// Helper mode: holds the record of an owed move locked, exclusively as a
+// move does or shared as an opening does, until a line on its input.
+int runLockRecord(const QString& record, bool exclusive)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const int fd = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0)
+        return 2;
+    std::printf("locked\n");
+    char line[16];
+    (void)std::fgets(line, sizeof line, stdin);
+    return 0;
+}
+
 QStringList leftoversIn(const QString& folder)
 {
     QStringList found;
@@ -160,6 +176,8 @@ private slots:
     void anotherUsersLockOnTheStoreHoldsNothingOff();
     void ownConnectionDefersTheMove();
     void writeOnAStoreRenamedUnderItsConnectionLands();
+    void openingsAndMovesTakeTheRecordInTurn_data();
+    void openingsAndMovesTakeTheRecordInTurn();
 };
 
 void TestSettingsMove::initTestCase()
@@ -384,8 +402,9 @@ void TestSettingsMove::ownConnectionDefersTheMove()
         const QString text = log.messages().join('\n');
         QVERIFY2(log.contains(QStringLiteral("settings.dat: %1 could be read by other users, and a descriptor one of "
                                              "them opened then still reads what is written to it: it moves to a "
-                                             "fresh file at an opening that nothing holds, and could not now (a "
-                                             "connection of the user's holds it: process %2 has %1 open)")
+                                             "fresh file at the next opening that no connection of the user's "
+                                             "holds; not now: a connection of the user's holds it: process %2 has "
+                                             "%1 open")
                                   .arg(store, QString::number(window.processId()))),
                  qPrintable(text));
     }
@@ -439,8 +458,68 @@ void TestSettingsMove::writeOnAStoreRenamedUnderItsConnectionLands()
     QCOMPARE(storedValue(store, QStringLiteral("OrbelHotkey")), QString("module"));
 }
 
+void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn_data()
+{
+    QTest::addColumn<bool>("exclusive");
+    QTest::newRow("another program moves the store") << true;
+    QTest::newRow("another program opens the store") << false;
+}
+
+// While a move is owed, an opening holds the record shared until SQLite has
+// the store open, and a move holds it alone. An opening that finds another
+// one moving waits for it (here not at all: the store counts as held); a
+// move that finds an opening under way leaves the store for the next one,
+// and holds the record shared meanwhile; once the other has let go, the
+// store moves.
+void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
+{
+    QFETCH(bool, exclusive);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    QVERIFY(put(Key, Before));
+    const QString record = SettingsFileModes::moveRecord(store);
+    QFile made(record);
+    QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    made.close();
+    const ino_t before = inodeOf(store);
+
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QCoreApplication::applicationFilePath(),
+                { "--lock-record", record, exclusive ? QStringLiteral("ex") : QStringLiteral("sh") });
+    QByteArray said;
+    while (!said.contains('\n') && other.waitForReadyRead(60000))
+        said += other.readAll();
+    QCOMPARE(said, QByteArray("locked\n"));
+
+    int gate = -1;
+    const QRXSettingsMove::Outcome outcome = QRXSettingsMove::ifOwed(store, 0, &gate);
+    QCOMPARE(int(outcome), int(exclusive ? QRXSettingsMove::Outcome::Busy : QRXSettingsMove::Outcome::Deferred));
+    QCOMPARE(gate >= 0, !exclusive);
+    if (gate >= 0) {
+        // Held shared: no move can start meanwhile.
+        const int probe = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(probe >= 0);
+        QVERIFY(::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK);
+        ::close(probe);
+        ::close(gate);
+    }
+    QCOMPARE(inodeOf(store), before);
+    QVERIFY(QFileInfo::exists(record));
+
+    other.write("end\n");
+    QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
+    QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Moved));
+    QCOMPARE(gate, -1);
+    QVERIFY(inodeOf(store) != before);
+    QCOMPARE(leftoversIn(root.path()), QStringList());
+    QCOMPARE(storedValue(store, Key), Before);
+}
+
 int main(int argc, char* argv[])
 {
+    if (argc == 4 && qstrcmp(argv[1], "--lock-record") == 0)
+        return runLockRecord(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "ex") == 0);
     if (argc == 3 && qstrcmp(argv[1], "--keep-open") == 0) {
         QCoreApplication app(argc, argv);
         return runKeepOpen(QString::fromLocal8Bit(argv[2]));

@@ -321,13 +321,19 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
     }
     const auto deferred = [&](const QString& why) {
         sayOnce(QStringLiteral("settings.dat: %1 could be read by other users, and a descriptor one of them opened "
-                               "then still reads what is written to it: it moves to a fresh file at an opening "
-                               "that nothing holds, and could not now (%2)")
+                               "then still reads what is written to it: it moves to a fresh file at the next "
+                               "opening that no connection of the user's holds; not now: %2")
                     .arg(store, why));
         return Outcome::Deferred;
     };
 
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int refused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (refused != 0 && refused != EWOULDBLOCK) {
+        // Without the lock an opening could take the old file meanwhile.
+        ::close(fd);
+        return deferred(QStringLiteral("%1 cannot be locked (%2)").arg(record, errorText(refused)));
+    }
+    if (refused == EWOULDBLOCK) {
         // Another opening holds it: one opening SQLite's file, or moving
         // the store. Its end is waited for as a held store's would be.
         if (!waitShared(fd, waitMs)) {

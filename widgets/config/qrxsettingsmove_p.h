@@ -24,7 +24,7 @@ enum class Outcome {
 // the store, then closes (-1: none): while a move is owed, every opening
 // holds it, so no opening of the user's own takes the old file while it
 // moves. waitMs: how long to wait for a move another opening makes.
-Outcome ifOwed(const QString& store, int waitMs, int* gate);
+RXWIDGETS_TEST_EXPORT Outcome ifOwed(const QString& store, int waitMs, int* gate);
 
 // The steps of a move, in order, as the test seam sees them.
 enum Step {
