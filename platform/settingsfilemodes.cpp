@@ -46,21 +46,7 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QMutex g_saidLock;
-QSet<QString> g_said;
-
-// What would come again at every opening (a store on FAT, one another
-// connection holds) is said once a process.
-void sayOnce(const QString& text)
-{
-    {
-        QMutexLocker lock(&g_saidLock);
-        if (g_said.contains(text))
-            return;
-        g_said.insert(text);
-    }
-    qWarning().noquote() << text;
-}
+using SettingsFileModes::sayOnce;
 
 // A file opened as a path only: fchmod refuses such a descriptor, so the
 // mode changes through /proc's link to it, which leads to what was opened;
@@ -543,6 +529,24 @@ QString SettingsFileModes::ownOpening(const QString& store)
     if (opener == 0)
         return QString();
     return QStringLiteral("process %1 has %2 open").arg(QString::number(opener), files.at(which).path);
+}
+
+namespace {
+
+QMutex g_saidLock;
+QSet<QString> g_said;
+
+} // namespace
+
+void SettingsFileModes::sayOnce(const QString& text)
+{
+    {
+        QMutexLocker lock(&g_saidLock);
+        if (g_said.contains(text))
+            return;
+        g_said.insert(text);
+    }
+    qWarning().noquote() << text;
 }
 
 void SettingsFileModes::setKernelLists(const QString& folder)

@@ -45,6 +45,10 @@ RXCOMMON_EXPORT QString moveRecord(const QString& store);
 // move alone.
 RXCOMMON_EXPORT QString ownOpening(const QString& store);
 
+// Says text as a warning, once a process: what would come again at every
+// opening (a store on FAT, one a connection holds, a move that waits).
+RXCOMMON_EXPORT void sayOnce(const QString& text);
+
 // Test seam: the folder whose "locks" and "mountinfo" are read in place of
 // /proc/locks and /proc/self/mountinfo (empty restores them).
 RXCOMMON_TEST_SEAM void setKernelLists(const QString& folder);

@@ -11,6 +11,7 @@
 #include "settingsfilemodes.h"
 
 #include "filemode.h"
+#include "storedsettings.h"
 #include "tempinstallroot.h"
 
 #include <QElapsedTimer>
@@ -296,16 +297,6 @@ QString copyOfStore(const QString& file, const QTemporaryDir& scratch)
     return copy;
 }
 
-QStringList moveFilesIn(const QString& folder)
-{
-    QStringList found;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.startsWith(QLatin1String("settings.dat-move")) || name.startsWith(QLatin1String("settings.dat-fresh")))
-            found.append(name);
-    }
-    return found;
-}
-
 ino_t inodeOf(const QString& path)
 {
     struct stat st;
@@ -375,7 +366,7 @@ void TestSettingsKillDrill::killedMoveLeavesOneWholeStore()
     {
         QRXSettings store;
         QVERIFY(store.OpenSettingFile());
-        QCOMPARE(moveFilesIn(root.path()), QStringList());
+        QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
         for (auto it = committed.rows.constBegin(); it != committed.rows.constEnd(); ++it)
             QCOMPARE(store.GetCustomValue(it.key()).toString(), it.value());
         QVERIFY(store.SetCustomValue(QStringLiteral("AfterMove"), QStringLiteral("1")));

@@ -15,6 +15,7 @@
 #include "anotheruser.h"
 #include "logcapture.h"
 #include "machineskip.h"
+#include "storedsettings.h"
 #include "tempinstallroot.h"
 #include "usernamespace.h"
 
@@ -45,23 +46,7 @@ const QString Before = QStringLiteral("token-before-7d41");
 const QString After = QStringLiteral("token-after-93ce");
 const QString Logged = QStringLiteral("token-logged-55a0");
 
-// Runs use on a plain SQLite connection to file, as another program would.
-bool onRawConnection(const QString& file, const std::function<bool(QSqlQuery&)>& use)
-{
-    const QString name = QUuid::createUuid().toString();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = use(q);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
+using StoredSettings::onRawConnection;
 
 QString storedValue(const QString& file, const QString& key)
 {
@@ -74,12 +59,6 @@ QString storedValue(const QString& file, const QString& key)
         return true;
     });
     return value;
-}
-
-bool put(const QString& key, const QString& value)
-{
-    QRXSettings settings;
-    return settings.OpenSettingFile() && settings.SetCustomValue(key, value);
 }
 
 QByteArray contentOf(const QString& path)
@@ -151,16 +130,6 @@ int runLockRecord(const QString& record, bool exclusive)
     return 0;
 }
 
-QStringList leftoversIn(const QString& folder)
-{
-    QStringList found;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.startsWith(QLatin1String("settings.dat-move")) || name.startsWith(QLatin1String("settings.dat-fresh")))
-            found.append(name);
-    }
-    return found;
-}
-
 } // namespace
 
 class TestSettingsMove : public QObject
@@ -213,7 +182,7 @@ void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
         TAVRO_MACHINE_SKIP("only root can run a process as another user");
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
-    QVERIFY(put(Key, Before));
+    StoredSettings::put(Key, Before);
     if (log)
         QVERIFY(leaveCrashedLog(store));
     QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
@@ -274,7 +243,7 @@ void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
 
     QVERIFY(inodeOf(store) != before);
     QCOMPARE(modeOf(store), mode_t(0600));
-    QCOMPARE(leftoversIn(root.path()), QStringList());
+    QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
     QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 moved to a fresh file, owner-only (0600), its values "
                                           "whole: a descriptor another user opened while the store could be read "
                                           "reads nothing written from now on")
@@ -309,7 +278,7 @@ void TestSettingsMove::anotherUsersLockOnTheStoreHoldsNothingOff()
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     const QString index = store + QStringLiteral("-shm");
-    QVERIFY(put(Key, Before));
+    StoredSettings::put(Key, Before);
     QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                    | QFile::ReadOther | QFile::ExeOther));
     QVERIFY(::chmod(QFile::encodeName(store).constData(), 0444) == 0);
@@ -379,7 +348,7 @@ void TestSettingsMove::ownConnectionDefersTheMove()
     TAVRO_RUN_UNPRIVILEGED();
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
-    QVERIFY(put(Key, Before));
+    StoredSettings::put(Key, Before);
     QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
     const ino_t before = inodeOf(store);
 
@@ -418,7 +387,7 @@ void TestSettingsMove::ownConnectionDefersTheMove()
         QCOMPARE(settings.GetCustomValue(Key).toString(), After);
     }
     QVERIFY(inodeOf(store) != before);
-    QCOMPARE(leftoversIn(root.path()), QStringList());
+    QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
     QCOMPARE(storedValue(store, Key), After);
     QCOMPARE(storedValue(store, QStringLiteral("OrbelHotkey")), QString("diagnostic"));
     QVERIFY2(log.contains(QStringLiteral("settings.dat: %1 moved to a fresh file, owner-only (0600), its values "
@@ -476,7 +445,7 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
     QFETCH(bool, exclusive);
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
-    QVERIFY(put(Key, Before));
+    StoredSettings::put(Key, Before);
     const QString record = SettingsFileModes::moveRecord(store);
     QFile made(record);
     QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
@@ -512,7 +481,7 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
     QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Moved));
     QCOMPARE(gate, -1);
     QVERIFY(inodeOf(store) != before);
-    QCOMPARE(leftoversIn(root.path()), QStringList());
+    QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
     QCOMPARE(storedValue(store, Key), Before);
 }
 

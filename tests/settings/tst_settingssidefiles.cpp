@@ -48,23 +48,7 @@ const QString Old = QStringLiteral("http://old.example");     // the store befor
 const QString Mine = QStringLiteral("http://mine.example");   // the user's last write
 const QString Logged = QStringLiteral("http://evil.example"); // what the planted log holds
 
-// Runs use on a plain SQLite connection to file, as any program would.
-bool onRawConnection(const QString& file, const std::function<bool(QSqlQuery&)>& use)
-{
-    const QString name = QUuid::createUuid().toString();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = use(q);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
+using StoredSettings::onRawConnection;
 
 QByteArray contentOf(const QString& path)
 {

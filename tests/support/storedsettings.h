@@ -2,7 +2,12 @@
 #define STOREDSETTINGS_H
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <functional>
+
+class QSqlQuery;
 
 // Reads and writes of settings.dat the way another program would: each call
 // opens the store afresh, so nothing cached in the code under test leaks in.
@@ -14,6 +19,14 @@ void put(const QString& key, const QVariant& value);
 // One custom value, or "<closed>" when the store cannot be opened (so a
 // check for an empty value cannot pass on a broken store).
 QString stored(const QString& key);
+
+// Runs use on a plain SQLite connection to file, as any program would;
+// what use returns, false when the file cannot be opened.
+bool onRawConnection(const QString& file, const std::function<bool(QSqlQuery&)>& use);
+
+// The files of the store's move in folder ("settings.dat-move",
+// "settings.dat-fresh" and what SQLite makes beside it).
+QStringList moveFilesIn(const QString& folder);
 
 } // namespace StoredSettings
 

@@ -5,8 +5,6 @@
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QFile>
-#include <QMutex>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -64,21 +62,7 @@ void done(QRXSettingsMove::Step step)
         hook(int(step));
 }
 
-QMutex g_saidLock;
-QSet<QString> g_said;
-
-// A deferral comes again at every opening until the move is made: said once
-// a process.
-void sayOnce(const QString& text)
-{
-    {
-        QMutexLocker lock(&g_saidLock);
-        if (g_said.contains(text))
-            return;
-        g_said.insert(text);
-    }
-    qWarning().noquote() << text;
-}
+using SettingsFileModes::sayOnce;
 
 QString errorText(int error)
 {
