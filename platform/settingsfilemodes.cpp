@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QDebug>
-#include <QFile>
 #include <QAtomicInteger>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -13,7 +13,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,9 +218,9 @@ bool userOf(qint64 pid, uid_t* uid)
 QAtomicInteger<qint64> g_lastOpener(0);
 
 // The first process of the user's own, this one first, then the one found
-// last, that has one of files open (not as a path only); 0 none. Only the user's processes are
-// looked into: /proc/<pid> belongs to the process's user, and another
-// user's descriptors cannot be read anyway. One whose descriptors cannot be
+// last, that has one of files open (not as a path only); 0 none. Only the
+// user's processes are looked into: /proc/<pid> belongs to the process's
+// user, and another user's descriptors cannot be read anyway. One whose descriptors cannot be
 // read (not dumpable) or that lives in a pid namespace this /proc does not
 // show is missed. *which: the index of the file it has open.
 qint64 ownOpener(const QVector<const Opened*>& files, int* which)
