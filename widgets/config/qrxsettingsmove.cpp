@@ -26,6 +26,11 @@
 //     store until it has, so none takes the old file during the move, and
 //     every connection that had it is seen here. Another user cannot open
 //     the record (owner-only), so cannot hold a move off.
+//     An opening that looked for the record before any opening made it
+//     (before a file of the store's could be read by others at all) does
+//     not hold it: that takes the user's change of mode between its
+//     judgement and SQLite's opening, microseconds apart, and a move
+//     starting in the same moment.
 //  2. A killed move's fresh files removed.
 //  3. The fresh file made ("settings.dat-fresh", owner-only from the
 //     moment it exists), and the store, its log and its journal copied
