@@ -88,6 +88,18 @@ struct Input
     size_t at = 0;
 };
 
+// What the readers looked up for the elements they took, for the tests and
+// benchmarks: walks of the runtime's list of attributes, looks at an
+// element's marks already walked, the list's entries passed, and searches
+// of the contents kept as they came.
+struct Looks
+{
+    ULONG64 walks = 0;
+    ULONG64 repeats = 0;
+    ULONG64 entries = 0;
+    ULONG64 textSearches = 0;
+};
+
 struct State
 {
     size_t (*recv)(struct soap *, char *, size_t) = nullptr;
@@ -115,6 +127,13 @@ struct State
     bool twiceRead = false;
     std::vector<bool> idsTaken;
     ULONG64 lastNoted = ~ULONG64(0);
+    // The marks of the element last looked at, and where it began: the
+    // runtime's list of attributes is walked once per element a reader
+    // takes, never once per member it is offered to.
+    ULONG64 marksAt = ~ULONG64(0);
+    const char *markReference = nullptr;
+    const char *markId = nullptr;
+    Looks looks;
     // The contents the form kept as they came, where they are in it (from
     // formBase on, as the runtime counts what it reads), and each once read
     // as a text, by a context of their own.
@@ -303,10 +322,27 @@ struct Marks
     bool noted() const { return reference || (id && *id); }
 };
 
-inline Marks marksOf(const struct soap *soap)
+// Where the runtime reads in the form: the same for an element peeked again.
+inline ULONG64 readAt(const struct soap *soap)
 {
+    return soap->count - soap->buflen + soap->bufidx;
+}
+
+// The marks of the element the runtime has peeked. The runtime's list of
+// attributes holds every name it has met in the reply (it clears the list
+// at each element, and so walks it whole there itself): it is walked here
+// once for an element, the marks kept for the readers that look again.
+inline Marks marksOf(const struct soap *soap, State *s)
+{
+    const ULONG64 at = readAt(soap);
+    if (at == s->marksAt) {
+        ++s->looks.repeats;
+        return Marks{s->markReference, s->markId};
+    }
+    ++s->looks.walks;
     Marks m;
     for (const struct soap_attribute *tp = soap->attributes; tp; tp = tp->next) {
+        ++s->looks.entries;
         if (!tp->visible || !tp->value)
             continue;
         if (!std::strcmp(tp->name, SoapReplyForm::MarkReference))
@@ -314,13 +350,18 @@ inline Marks marksOf(const struct soap *soap)
         else if (!std::strcmp(tp->name, SoapReplyForm::MarkId))
             m.id = tp->value;
     }
+    s->marksAt = at;
+    s->markReference = m.reference;
+    s->markId = m.id;
     return m;
 }
 
-// Where the runtime reads in the form: the same for an element peeked again.
-inline ULONG64 readAt(const struct soap *soap)
+// Whether the element the runtime has peeked is one a reader of tag takes
+// by its name: the runtime's own comparison, which its reader makes once
+// more as it takes the element. Only then are its marks looked at.
+inline bool named(struct soap *soap, const char *tag)
 {
-    return soap->count - soap->buflen + soap->bufidx;
+    return !tag || *tag == '-' || !soap_match_tag(soap, soap->tag, tag);
 }
 
 // Notes what a reader that takes the element (a text's or number's reader
@@ -377,16 +418,16 @@ enum class Value
 // (the form keeps the mark of it in its place).
 inline bool carriedId(struct soap *soap)
 {
-    const Detail::State *s = Detail::state(soap);
-    return s && s->marked && Detail::marksOf(soap).id;
+    Detail::State *s = Detail::state(soap);
+    return s && s->marked && Detail::marksOf(soap, s).id;
 }
 
 inline Value valueTaken(struct soap *soap, const char *tag)
 {
     Detail::State *s = Detail::state(soap);
-    if (!s || !s->marked || soap_peek_element(soap))
+    if (!s || !s->marked || soap_peek_element(soap) || !Detail::named(soap, tag))
         return Value::Read;
-    const Detail::Marks m = Detail::marksOf(soap);
+    const Detail::Marks m = Detail::marksOf(soap, s);
     if (!m.noted())
         return Value::Read;
     if (soap_element_begin_in(soap, tag, 1, nullptr))
@@ -444,20 +485,22 @@ inline bool recordBegun(struct soap *soap)
     Detail::State *s = Detail::state(soap);
     if (!s || !s->marked || s->lastNoted == Detail::readAt(soap))
         return true;
-    const Detail::Marks m = Detail::marksOf(soap);
+    const Detail::Marks m = Detail::marksOf(soap, s);
     return !m.noted() || Detail::note(soap, s, m, false);
 }
 
 namespace Detail {
 
 // The content the form kept as it came for the element the runtime has
-// peeked, where it has one.
-inline const SoapReplyForm::Text *keptAt(struct soap *soap)
+// peeked, where it has one and a reader of tag takes it (looked up for
+// that element alone, not for each member it is offered to).
+inline const SoapReplyForm::Text *keptAt(struct soap *soap, const char *tag)
 {
     State *s = state(soap);
-    if (!s || s->texts.empty() || !s->handing || soap_peek_element(soap))
+    if (!s || s->texts.empty() || !s->handing || soap_peek_element(soap) || !named(soap, tag))
         return nullptr;
     const ULONG64 at = readAt(soap) - s->formBase;
+    ++s->looks.textSearches;
     const auto found = std::lower_bound(s->texts.begin(), s->texts.end(), at,
                                         [](const SoapReplyForm::Text &t, ULONG64 k) { return t.at < k; });
     return found != s->texts.end() && found->at == at ? &*found : nullptr;
@@ -601,7 +644,7 @@ template <typename Read>
 inline char **textAsCame(struct soap *soap, const char *tag, int flag, long minlen, long maxlen, const char *pattern,
                          Read read)
 {
-    const SoapReplyForm::Text *kept = flag == 1 ? Detail::keptAt(soap) : nullptr;
+    const SoapReplyForm::Text *kept = flag == 1 ? Detail::keptAt(soap, tag) : nullptr;
     // (Only an element the reader takes: another reader's is left as it is.)
     if (!kept || soap_element_begin_in(soap, tag, 1, nullptr)) {
         if (kept)
@@ -728,6 +771,13 @@ inline size_t formWork(const struct soap *soap)
 {
     const Detail::State *s = Detail::state(soap);
     return s ? s->formWork : 0;
+}
+
+// What the call's readers looked up for the elements they took.
+inline Detail::Looks readerLooks(const struct soap *soap)
+{
+    const Detail::State *s = Detail::state(soap);
+    return s ? s->looks : Detail::Looks();
 }
 
 // Called with the call's result once the call is over: puts the receive
