@@ -364,6 +364,12 @@ void TestSoapFailures::badReplies_data()
     QTest::newRow("length with blanks around it")
         << "HTTP/1.1 200 OK\r\nContent-Length:  " + QByteArray::number(goodLogin().size()) + " \t\r\n\r\n" + goodLogin()
         << 0;
+    // A length short of the body ends the body there, as HTTP says: the
+    // rest is not read, and the envelope is cut (the runtime alone reads on).
+    QTest::newRow("length short of the body")
+        << "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(goodLogin().size() - 30) + "\r\n\r\n"
+               + goodLogin()
+        << int(SOAP_EOF);
     QTest::newRow("cut before the body") << good.left(good.indexOf("\r\n\r\n") + 4) << int(SOAP_EOF);
     QTest::newRow("cut in the envelope") << good.left(good.indexOf("<soap:Body>") + 3) << int(SOAP_EOF);
     QTest::newRow("cut in the result") << good.left(good.indexOf("<token>") + 5) << int(SOAP_EOF);

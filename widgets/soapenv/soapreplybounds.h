@@ -26,7 +26,10 @@
 // - Marks: where the form could not resolve a reference or met an id given
 //   twice, it marks the element; the readers of both code sets look at the
 //   marks as they take elements (valueTaken, recordBegun), and the call
-//   ends as the runtime alone would have ended it (end).
+//   ends as the runtime alone would have ended it (end). A reader looks
+//   only at an element it takes by name, after the runtime's own
+//   comparison of the name, and the marks are walked once an element: no
+//   reader walks a list the reply lengthens for each member it is offered.
 // - Texts: where the form writes markup within an element's content
 //   otherwise than the reply, it keeps the content as it came; a reader that
 //   takes the element as a text takes the runtime's own reading of that
