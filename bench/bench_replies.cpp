@@ -592,10 +592,14 @@ QByteArray recordsReferred(int bytes, Reader reader, const QByteArray &piece, bo
 
 // HTML as a message carries it: markup the form writes otherwise (<br />)
 // and HTML's named references, some of them past the runtime's table.
+// BENCH_HTML gives another paragraph.
 QByteArray html(int bytes)
 {
-    const QByteArray paragraph = "Bienvenue&nbsp;chez Tavro &mdash; votre compte a &eacute;t&eacute; <b>activ&eacute;"
-                                 "</b>.<br />Merci&nbsp;! Les mises &agrave; jour sont pr&ecirc;tes.<br />\n";
+    const char *other = std::getenv("BENCH_HTML");
+    const QByteArray paragraph = other ? QByteArray(other)
+                                       : "Bienvenue&nbsp;chez Tavro &mdash; votre compte a &eacute;t&eacute; <b>activ"
+                                         "&eacute;</b>.<br />Merci&nbsp;! Les mises &agrave; jour sont pr&ecirc;tes."
+                                         "<br />\n";
     return paragraph.repeated(std::max(1, bytes / int(paragraph.size())));
 }
 

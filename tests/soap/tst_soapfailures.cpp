@@ -1484,9 +1484,9 @@ void TestSoapFailures::readersLookOncePerElement_data()
 // runtime's list of attributes long (64 names that mean nothing, 32
 // namespaces), then a record of empty elements before its members: each
 // element is offered to every member not yet taken (14 in a software
-// record). The readers compare its name first, as the runtime does, and
-// look at its marks, or for a content kept as it came, only where they
-// take it: a few dozen looks for the reply, never one per element offered.
+// record). The readers walk that list for an element's marks, and search
+// the contents kept as they came, once for the element, never once for
+// each member it is offered to.
 void TestSoapFailures::readersLookOncePerElement()
 {
     QFETCH(int, reader);
@@ -1550,9 +1550,12 @@ void TestSoapFailures::readersLookOncePerElement()
     const QByteArray seen = "walks " + QByteArray::number(qulonglong(looks.walks)) + ", repeats "
                             + QByteArray::number(qulonglong(looks.repeats)) + ", text searches "
                             + QByteArray::number(qulonglong(looks.textSearches));
-    QVERIFY2(looks.walks > 0 && looks.walks <= 64, seen);
-    QVERIFY2(looks.repeats <= looks.walks, seen);
-    QVERIFY2(looks.textSearches <= (keptText ? 64u : 0u), seen);
+    // At most once for each element (the form's are the reply's and the
+    // copies'), where the members offered it number many times that.
+    const ULONG64 inForm = ULONG64(reply.count("<") - reply.count("</")) + (copies ? 5 * 3000 : 0);
+    QVERIFY2(looks.walks > ULONG64(empties) && looks.walks <= inForm, seen);
+    QVERIFY2(looks.repeats >= looks.walks, seen); // offered to more members than one
+    QVERIFY2(looks.textSearches <= (keptText ? inForm : 0), seen);
     // Each walk passes the runtime's list once: the names the form gives it.
     QVERIFY2(looks.entries <= looks.walks * (SoapReplyForm::MaxOtherNames + 2 * SoapReplyForm::MaxNamespaces + 32),
              seen);

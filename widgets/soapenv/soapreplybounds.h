@@ -26,10 +26,11 @@
 // - Marks: where the form could not resolve a reference or met an id given
 //   twice, it marks the element; the readers of both code sets look at the
 //   marks as they take elements (valueTaken, recordBegun), and the call
-//   ends as the runtime alone would have ended it (end). A reader looks
-//   only at an element it takes by name, after the runtime's own
-//   comparison of the name, and the marks are walked once an element: no
-//   reader walks a list the reply lengthens for each member it is offered.
+//   ends as the runtime alone would have ended it (end). An element's
+//   marks, and whether the form kept its content as it came, are looked
+//   up once for the element and kept for the readers of every member it
+//   is offered to: no reader walks or searches a list the reply lengthens
+//   for each member.
 // - Texts: where the form writes markup within an element's content
 //   otherwise than the reply, it keeps the content as it came; a reader that
 //   takes the element as a text takes the runtime's own reading of that
@@ -130,12 +131,14 @@ struct State
     bool twiceRead = false;
     std::vector<bool> idsTaken;
     ULONG64 lastNoted = ~ULONG64(0);
-    // The marks of the element last looked at, and where it began: the
-    // runtime's list of attributes is walked once per element a reader
-    // takes, never once per member it is offered to.
+    // The marks of the element last looked at, and where it began (the
+    // runtime's list of attributes is walked once an element, never once
+    // per member it is offered to); the same of the contents kept.
     ULONG64 marksAt = ~ULONG64(0);
     const char *markReference = nullptr;
     const char *markId = nullptr;
+    ULONG64 keptLookedAt = ~ULONG64(0);
+    const SoapReplyForm::Text *keptFound = nullptr;
     Looks looks;
     // The contents the form kept as they came, where they are in it (from
     // formBase on, as the runtime counts what it reads), and each once read
@@ -161,7 +164,7 @@ struct State
 
 // The plugin's name; a context finds its state under it. Compared as text:
 // each deliverable has its own copy of this code.
-constexpr char PluginId[] = "rx-reply-bounds";
+inline constexpr char PluginId[] = "rx-reply-bounds";
 
 using Plugin = SoapCallState::Plugin<State, PluginId>;
 
@@ -334,7 +337,8 @@ inline ULONG64 readAt(const struct soap *soap)
 // The marks of the element the runtime has peeked. The runtime's list of
 // attributes holds every name it has met in the reply (it clears the list
 // at each element, and so walks it whole there itself): it is walked here
-// once for an element, the marks kept for the readers that look again.
+// once for an element, the marks kept for the readers of the other members
+// it is offered to.
 inline Marks marksOf(const struct soap *soap, State *s)
 {
     const ULONG64 at = readAt(soap);
@@ -359,13 +363,6 @@ inline Marks marksOf(const struct soap *soap, State *s)
     return m;
 }
 
-// Whether the element the runtime has peeked is one a reader of tag takes
-// by its name: the runtime's own comparison, which its reader makes once
-// more as it takes the element. Only then are its marks looked at.
-inline bool named(struct soap *soap, const char *tag)
-{
-    return !tag || *tag == '-' || !soap_match_tag(soap, soap->tag, tag);
-}
 
 // Notes what a reader that takes the element (a text's or number's reader
 // when value) meets in its marks, as the runtime alone would have met the
@@ -428,7 +425,7 @@ inline bool carriedId(struct soap *soap)
 inline Value valueTaken(struct soap *soap, const char *tag)
 {
     Detail::State *s = Detail::state(soap);
-    if (!s || !s->marked || soap_peek_element(soap) || !Detail::named(soap, tag))
+    if (!s || !s->marked || soap_peek_element(soap))
         return Value::Read;
     const Detail::Marks m = Detail::marksOf(soap, s);
     if (!m.noted())
@@ -495,18 +492,23 @@ inline bool recordBegun(struct soap *soap)
 namespace Detail {
 
 // The content the form kept as it came for the element the runtime has
-// peeked, where it has one and a reader of tag takes it (looked up for
-// that element alone, not for each member it is offered to).
-inline const SoapReplyForm::Text *keptAt(struct soap *soap, const char *tag)
+// peeked, where it has one: searched for once an element, kept for the
+// readers of the other members it is offered to.
+inline const SoapReplyForm::Text *keptAt(struct soap *soap)
 {
     State *s = state(soap);
-    if (!s || s->texts.empty() || !s->handing || soap_peek_element(soap) || !named(soap, tag))
+    if (!s || s->texts.empty() || !s->handing || soap_peek_element(soap))
         return nullptr;
-    const ULONG64 at = readAt(soap) - s->formBase;
+    const ULONG64 read = readAt(soap);
+    if (read == s->keptLookedAt)
+        return s->keptFound;
+    const ULONG64 at = read - s->formBase;
     ++s->looks.textSearches;
     const auto found = std::lower_bound(s->texts.begin(), s->texts.end(), at,
                                         [](const SoapReplyForm::Text &t, ULONG64 k) { return t.at < k; });
-    return found != s->texts.end() && found->at == at ? &*found : nullptr;
+    s->keptLookedAt = read;
+    s->keptFound = found != s->texts.end() && found->at == at ? &*found : nullptr;
+    return s->keptFound;
 }
 
 // The runtime, just past the start tag of that element, goes on from where
@@ -647,7 +649,7 @@ template <typename Read>
 inline char **textAsCame(struct soap *soap, const char *tag, int flag, long minlen, long maxlen, const char *pattern,
                          Read read)
 {
-    const SoapReplyForm::Text *kept = flag == 1 ? Detail::keptAt(soap, tag) : nullptr;
+    const SoapReplyForm::Text *kept = flag == 1 ? Detail::keptAt(soap) : nullptr;
     // (Only an element the reader takes: another reader's is left as it is.)
     if (!kept || soap_element_begin_in(soap, tag, 1, nullptr)) {
         if (kept)
