@@ -5,12 +5,14 @@
 // of a copy. bench/named-reference-price.sh and bench/element-price.sh
 // count the instructions of readOnce under callgrind and print the ratios.
 //
-//     bench_namedprice <text|attribute|record|product> <piece> <count>
+//     bench_namedprice <text|attribute|record|product> <piece> <count> [names]
 //
 // reads one element whose text (or attribute value) is piece repeated count
 // times, from memory, as the calls' text readers read a content; or, as a
 // software record (record) or a products entry (product), one whose content
-// is piece repeated.
+// is piece repeated. With names, that element carries as many attributes of
+// names of their own, which the runtime keeps in its list of attributes and
+// walks at each element after it.
 
 #include "tavrosoap.h"
 
@@ -70,7 +72,7 @@ extern "C" __attribute__((noinline)) int readOnce(struct soap *soap, Where where
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s text|attribute|record|product PIECE COUNT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s text|attribute|record|product PIECE COUNT [NAMES]\n", argv[0]);
         return 2;
     }
     const bool attribute = !std::strcmp(argv[1], "attribute");
@@ -84,8 +86,11 @@ int main(int argc, char **argv)
     content.reserve(piece.size() * size_t(count));
     for (long i = 0; i < count; ++i)
         content += piece;
+    std::string names;
+    for (long i = 0, n = argc > 4 ? std::atol(argv[4]) : 0; i < n; ++i)
+        names += " n" + std::to_string(i) + "=\"\"";
     Input in;
-    in.text = attribute ? "<x a=\"" + content + "\"/>" : "<x>" + content + "</x>";
+    in.text = attribute ? "<x" + names + " a=\"" + content + "\"/>" : "<x" + names + ">" + content + "</x>";
     struct soap *soap = soap_new1(SOAP_C_UTFSTRING | SOAP_ENC_XML);
     soap->namespaces = tavrows::tavrodiag_namespaces;
     soap->frecv = fromInput;

@@ -592,10 +592,14 @@ QByteArray recordsReferred(int bytes, Reader reader, const QByteArray &piece, bo
 
 // HTML as a message carries it: markup the form writes otherwise (<br />)
 // and HTML's named references, some of them past the runtime's table.
+// BENCH_HTML gives another paragraph.
 QByteArray html(int bytes)
 {
-    const QByteArray paragraph = "Bienvenue&nbsp;chez Tavro &mdash; votre compte a &eacute;t&eacute; <b>activ&eacute;"
-                                 "</b>.<br />Merci&nbsp;! Les mises &agrave; jour sont pr&ecirc;tes.<br />\n";
+    const char *other = std::getenv("BENCH_HTML");
+    const QByteArray paragraph = other ? QByteArray(other)
+                                       : "Bienvenue&nbsp;chez Tavro &mdash; votre compte a &eacute;t&eacute; <b>activ"
+                                         "&eacute;</b>.<br />Merci&nbsp;! Les mises &agrave; jour sont pr&ecirc;tes."
+                                         "<br />\n";
     return paragraph.repeated(std::max(1, bytes / int(paragraph.size())));
 }
 
@@ -638,9 +642,62 @@ QByteArray htmlReferred(int bytes, Reader reader, bool inline_)
     return make(html(bytes - make(QByteArray()).size()));
 }
 
+// A reply that makes the runtime's list of attribute names long and carries
+// a mark (one element with an id), then a first record of the reader's of
+// empty elements placed before its members (a login: its result), each
+// offered to every member not yet taken; with copies, records (a login:
+// elements) referring to a value of empty elements an eighth of the reply
+// (1 000 KB at 8 MB), BENCH_REFERENCES of them, 5 by default; with most, a
+// 64th of the reply referred to by as many as the form's allowance of work
+// pays for at its prices.
+QByteArray markedLongList(int bytes, Reader reader, bool copies, bool most = false)
+{
+    const bool login = reader == Reader::Login || reader == Reader::LibraryLogin;
+    const QByteArray entry = reader == Reader::Software ? "tavroJoxSoft" : login ? "x" : "productDTOs";
+    QByteArray names, declarations;
+    for (int i = 0; i < 64; ++i)
+        names += " n" + n(i) + "=\"\"";
+    for (int i = 0; i < 28; ++i)
+        declarations += " xmlns:q" + n(i) + "=\"urn:q" + n(i) + "\"";
+    const QByteArray marked = "<q0:m id=\"i\"" + names + "/>";
+    const char *fixed = std::getenv("BENCH_REFERENCES");
+    const int valueBytes = copies ? bytes / (most ? 64 : 8) : 0;
+    // The names the form gives the runtime's list here: 32 declarations, 64
+    // names, those it reads and the marks.
+    const double allowance = double(SoapReplyForm::WorkFactor) * bytes + double(SoapReplyForm::WorkBase);
+    const double copy = double(valueBytes / 4) * double(SoapReplyForm::elementPrice(32 + 64 + 19) + 5);
+    const int references = !copies ? 0
+                           : fixed ? std::atoi(fixed)
+                           : most  ? std::max(1, int(0.9 * (allowance - 5.0 * bytes) / copy))
+                                   : 5;
+    const QByteArray refs = QByteArray("<" + entry + " href=\"#v\"/>").repeated(references);
+    const QByteArray value = copies ? "<multiRef id=\"v\">" + QByteArray("<a/>").repeated(valueBytes / 4) + "</multiRef>"
+                                    : QByteArray();
+    const auto make = [&](const QByteArray &empties) {
+        const QByteArray first = login ? empties + "<code>0</code><cc>1</cc><token>tok</token>"
+                                 : reader == Reader::Software ? "<tavroJoxSoft>" + empties + "<softName>s</softName></tavroJoxSoft>"
+                                                              : "<productDTOs>" + empties + "<serialNo>98651234</serialNo></productDTOs>";
+        QByteArray reply = login ? response("userLogin", "<return>" + first + "</return>" + refs + marked, value)
+                                 : listFor(reader, first + refs + marked, value);
+        if (reader == Reader::LibraryProducts || reader == Reader::LibraryLogin)
+            reply = library(reply);
+        return reply.replace("<soapenv:Body>", "<soapenv:Body" + declarations + ">");
+    };
+    return make(QByteArray("<a/>").repeated(std::max(0, (bytes - make(QByteArray()).size()) / 4)));
+}
+
 std::vector<FormFamily> runtimeFamilies()
 {
     return {
+        {"marked-long-list", "a mark, 64 attribute names and 28 namespaces, a first record of empty elements before its"
+                             " members",
+         [](int bytes, Reader reader) { return markedLongList(bytes, reader, false); }},
+        {"marked-long-list-referred", "the same, and 5 records referring to a value of empty elements an eighth of the"
+                                      " reply",
+         [](int bytes, Reader reader) { return markedLongList(bytes, reader, true); }},
+        {"marked-long-list-most", "the same, a value a 64th of the reply referred to by as many as the allowance pays"
+                                  " for",
+         [](int bytes, Reader reader) { return markedLongList(bytes, reader, true, true); }},
         {"attribute-of-names-referred", "a value whose attribute is &q; repeated, referred to by half the reply",
          [](int bytes, Reader reader) { return valueReferred(bytes, reader, "&q;", true); }},
         {"text-of-names-referred", "a value whose text is &q; repeated, referred to by half the reply",

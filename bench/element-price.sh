@@ -8,6 +8,9 @@
 # The normal form charges this price (SoapReplyForm::ElementPrice) for each
 # element it writes in a copy of a value. bench_replies elements-in-a-record
 # and text-in-a-record give the same in processor time, through the calls.
+# Then the same with 96 names in the runtime's list of attributes, which it
+# clears at each element: what each name adds to an element, in
+# instructions and plain bytes (SoapReplyForm::NamesPerUnit names a unit).
 #
 #   bench/element-price.sh [build folder]     default: build
 set -eu
@@ -29,4 +32,13 @@ for record in record product; do
             "$(awk -v a="$all" -v n="$COUNT" 'BEGIN { printf "%.1f", a / n }')" \
             "$(awk -v a="$all" -v b="$plain" -v n="$COUNT" 'BEGIN { printf "%.1f", (a / n) / (b / (6 * n)) }')"
     done
+done
+NAMES=96
+printf '%-10s %-18s %14s %9s\n' record "+$NAMES names" "per name" bytes
+for record in record product; do
+    without=$(count_instructions readOnce "$BENCH" "$record" '<a/>' "$COUNT")
+    with=$(count_instructions readOnce "$BENCH" "$record" '<a/>' "$COUNT" "$NAMES")
+    printf '%-10s %-18s %14s %9s\n' "$record" '<a/>' \
+        "$(awk -v a="$with" -v b="$without" -v n="$COUNT" -v k="$NAMES" 'BEGIN { printf "%.1f", (a - b) / n / k }')" \
+        "$(awk -v a="$with" -v b="$without" -v p="$plain" -v n="$COUNT" -v k="$NAMES" 'BEGIN { printf "%.3f", ((a - b) / n / k) / (p / (6 * n)) }')"
 done

@@ -87,8 +87,12 @@ inline MarkupKind markupKind(std::string_view rest, std::string_view &closing, s
     return MarkupKind::Whole;
 }
 
+// The named references of a form the runtime looks up; besides, its
+// attributes but declarations and marks, its start tags, and the names of
+// all its attributes (those the runtime's list of attributes holds once it
+// has read the form).
 inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attributes = nullptr,
-                           std::size_t *elements = nullptr)
+                           std::size_t *elements = nullptr, std::set<std::string_view> *names = nullptr)
 {
     const std::string_view form(data, size);
     std::size_t count = 0;
@@ -149,6 +153,8 @@ inline std::size_t lookUps(const char *data, std::size_t size, std::size_t *attr
             while (p < size && form[p] != '=' && !blank(form[p]) && form[p] != '>' && form[p] != '/')
                 ++p;
             const std::string_view name = form.substr(nameAt, p - nameAt);
+            if (names)
+                names->insert(name);
             if (attributes && name != "xmlns" && name.substr(0, 6) != "xmlns:" && name != SoapReplyForm::MarkReference
                 && name != SoapReplyForm::MarkId)
                 ++*attributes;
@@ -195,19 +201,23 @@ inline std::size_t attributeRoom(std::string_view reply)
 // What the runtime may spend reading a form, in the form's units of work:
 // its bytes, NamePrice for each named reference in it, and for each
 // attribute of a copied value (looked up in the runtime's list of
-// attributes), and ElementPrice for each element of a copied value: those
-// the form writes past all the reply could hold. (A content kept as it came
-// is charged where a call reads it, past the price of the form's content it
+// attributes), and for each element of a copied value the price of an
+// element with the names of the form's attributes in that list: those the
+// form writes past all the reply could hold. (A content kept as it came is
+// charged where a call reads it, past the price of the form's content it
 // stands for.)
 inline std::size_t readingPrice(const SoapReplyForm::Form &form, std::string_view reply)
 {
     std::size_t attributes = 0, elements = 0;
     std::size_t names = lookUps(form.text.data(), form.text.size(), &attributes, &elements);
+    // (Of the form's own text: the reply's own past a fault is not its.)
+    std::set<std::string_view> listed;
+    lookUps(form.text.data(), form.text.size() - std::min(form.tailBytes, form.text.size()), nullptr, nullptr, &listed);
     const std::size_t room = attributeRoom(reply);
     names += attributes > room ? attributes - room : 0;
     const std::size_t elementRoom = std::size_t(std::count(reply.begin(), reply.end(), '<'));
     const std::size_t copied = elements > elementRoom ? elements - elementRoom : 0;
-    return form.text.size() + SoapReplyForm::NamePrice * names + SoapReplyForm::ElementPrice * copied;
+    return form.text.size() + SoapReplyForm::NamePrice * names + SoapReplyForm::elementPrice(listed.size()) * copied;
 }
 
 // What is wrong with the form's first `size` bytes (its own text, past a

@@ -66,6 +66,9 @@ std::size_t workBound(const QByteArray &reply)
 // bound, as in a call, so that a path that is not linear ends there at once
 // (SOAP_EOM, and a row that fails) rather than running the test out of time.
 constexpr std::size_t AtTheBound = std::size_t(-2);
+// Copies of a value of 6 000 empty elements in a reply of 100 KB that its
+// allowance of work pays for at ElementPrice, not with a long list.
+constexpr int LongListCopies = 10;
 
 Form normalize(const QByteArray &reply, std::size_t maxBytes = 64 * 1024 * 1024, std::size_t maxWork = AtTheBound)
 {
@@ -1030,45 +1033,45 @@ void TestReplyForm::workFigures_data()
     QTest::addColumn<int>("work");
 
     QTest::newRow("a plain response")
-        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4971;
+        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4975;
     QTest::newRow("a value referred to twice")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return href=\"#id0\"/><return href=\"#id0\"/></ns1:r>"
                     "<multiRef id=\"id0\" xsi:type=\"ns2:R\" xmlns:ns2=\"urn:t\"><code>0</code></multiRef>")
-        << 5921;
+        << 5937;
     QTest::newRow("a string's content kept as it came")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
-        << 5179;
+        << 5186;
     // Ten ids: the map of ids grows past its first slots.
     QTest::newRow("ten values, each referred to")
-        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6572;
+        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6605;
     QTest::newRow("a default namespace, a type, references in a value")
-        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 5048;
+        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 5052;
     // Paths the rows above do not take: with them, every charge of the form
     // is met at least once (a fault's code, a faulty reply's tail, names
     // compared pairwise, a kept content copied, the price of a copy's
     // attributes, a missing value's own attributes, SOAP 1.2's whole ids).
     QTest::newRow("a fault, its code a QName in its text")
-        << envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring>bad</faultstring></s:Fault>") << 4451;
+        << envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring>bad</faultstring></s:Fault>") << 4454;
     QTest::newRow("a reply cut short, a named reference in what is left of it")
-        << envelope("<r><a>1</a><b x=1>&q;</b></r>") << 4130;
+        << envelope("<r><a>1</a><b x=1>&q;</b></r>") << 4133;
     QTest::newRow("two attributes of one namespace on a tag")
-        << envelope("<r><a xsi:type=\"xsd:int\" xsi:nil=\"false\">1</a></r>") << 4369;
+        << envelope("<r><a xsi:type=\"xsd:int\" xsi:nil=\"false\">1</a></r>") << 4372;
     QTest::newRow("a kept content within a value referred to")
-        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4700;
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4712;
     QTest::newRow("a value referred to twice, attributes and named references within it")
-        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 5368;
+        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 5383;
     QTest::newRow("a reference to nothing, with attributes of its own")
-        << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4512;
+        << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4518;
     const QByteArray longId(1100, 'i');
     QTest::newRow("SOAP 1.2: a value after the response, its id longer than the runtime keeps")
         << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"" + longId
                       + "\"/></r><m c:id=\"" + longId + "\">t</m></e:Body></e:Envelope>")
-        << 17033;
+        << 17038;
     QTest::newRow("a namespace declared again as it was, on each value of a list")
-        << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4960;
+        << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4964;
     QTest::newRow("a prefix bound to no namespace, on a name and on an attribute")
-        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4283;
+        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4287;
 }
 
 void TestReplyForm::workFigures()
@@ -1231,19 +1234,25 @@ void TestReplyForm::copiesPriced_data()
     QTest::addColumn<int>("references");
     QTest::addColumn<int>("pad"); // bytes of text besides
     QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("longList"); // 28 more namespaces and 64 names of attributes besides
 
-    QTest::newRow("attributes, 100 KB, a few copies: read") << 1000 << 16 << 3 << 0 << 0;
-    QTest::newRow("attributes, 100 KB, a dozen copies") << 1000 << 16 << 12 << 0 << int(SOAP_EOM);
-    QTest::newRow("attributes, 1 MB") << 10000 << 16 << 2 << 0 << int(SOAP_EOM);
+    QTest::newRow("attributes, 100 KB, a few copies: read") << 1000 << 16 << 3 << 0 << 0 << false;
+    QTest::newRow("attributes, 100 KB, a dozen copies") << 1000 << 16 << 12 << 0 << int(SOAP_EOM) << false;
+    QTest::newRow("attributes, 1 MB") << 10000 << 16 << 2 << 0 << int(SOAP_EOM) << false;
     // Half the reply a value of elements of 64 attributes, copied eight
     // times; the rest a text.
-    QTest::newRow("attributes, 8 MB") << 9000 << 64 << 8 << 3900000 << int(SOAP_EOM);
+    QTest::newRow("attributes, 8 MB") << 9000 << 64 << 8 << 3900000 << int(SOAP_EOM) << false;
     // A quarter of the reply a value of empty elements, referred to from
     // 16 places.
-    QTest::newRow("empty elements, 100 KB, a few copies: read") << 6000 << 0 << 3 << 70000 << 0;
-    QTest::newRow("empty elements, 100 KB, 16 copies") << 6000 << 0 << 16 << 70000 << int(SOAP_EOM);
-    QTest::newRow("empty elements, 1 MB, 16 copies") << 62500 << 0 << 16 << 700000 << int(SOAP_EOM);
-    QTest::newRow("empty elements, 8 MB, 16 copies") << 500000 << 0 << 16 << 6000000 << int(SOAP_EOM);
+    QTest::newRow("empty elements, 100 KB, a few copies: read") << 6000 << 0 << 3 << 70000 << 0 << false;
+    QTest::newRow("empty elements, 100 KB, 16 copies") << 6000 << 0 << 16 << 70000 << int(SOAP_EOM) << false;
+    QTest::newRow("empty elements, 1 MB, 16 copies") << 62500 << 0 << 16 << 700000 << int(SOAP_EOM) << false;
+    QTest::newRow("empty elements, 8 MB, 16 copies") << 500000 << 0 << 16 << 6000000 << int(SOAP_EOM) << false;
+    // The same with the runtime's list of attributes long: it walks the
+    // list at each element of each copy, and each costs more.
+    QTest::newRow("empty elements, a long list, 100 KB, a few copies: read") << 6000 << 0 << 3 << 70000 << 0 << true;
+    QTest::newRow("empty elements, a long list, 100 KB, copies only the list makes too many")
+        << 6000 << 0 << LongListCopies << 70000 << int(SOAP_EOM) << true;
 }
 
 void TestReplyForm::copiesPriced()
@@ -1253,14 +1262,20 @@ void TestReplyForm::copiesPriced()
     QFETCH(int, references);
     QFETCH(int, pad);
     QFETCH(int, error);
+    QFETCH(bool, longList);
 
     QByteArray element = "<z";
     for (int a = 0; a < attributes; ++a)
         element += " a" + QByteArray::number(a) + "=\"\"";
     element += "/>";
-    const QByteArray reply = envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(references) + "<p>"
-                                      + QByteArray(pad, 'x') + "</p></r><m id=\"v\">" + element.repeated(elements)
-                                      + "</m>");
+    QByteArray names, declarations;
+    for (int i = 0; longList && i < 64; ++i)
+        names += " n" + QByteArray::number(i) + "=\"\"";
+    for (int i = 0; longList && i < 28; ++i)
+        declarations += " xmlns:q" + QByteArray::number(i) + "=\"urn:q" + QByteArray::number(i) + "\"";
+    const QByteArray reply = envelope("<r" + declarations + ">" + QByteArray("<a href=\"#v\"/>").repeated(references)
+                                      + "<p" + names + ">" + QByteArray(pad, 'x') + "</p></r><m id=\"v\">"
+                                      + element.repeated(elements) + "</m>");
     const Form f = normalize(reply, 8 * std::size_t(reply.size()) + (1 << 20), workBound(reply));
     const QString figures = QString("work %1, reply %2").arg(f.work).arg(reply.size());
     QCOMPARE(f.error, error);
@@ -1269,7 +1284,13 @@ void TestReplyForm::copiesPriced()
         // Each copy: the element that refers, and the value's elements.
         const std::size_t lookUps = std::size_t(references) * std::size_t(elements) * attributes;
         const std::size_t copied = std::size_t(references) * (std::size_t(elements) + 1);
-        QVERIFY2(f.work >= f.text.size() + lookUps * SoapReplyForm::NamePrice + copied * SoapReplyForm::ElementPrice,
+        // The names of the form's attributes, declarations among them: the
+        // runtime's list of attributes once it has read the form.
+        std::set<std::string_view> listed;
+        FormCheck::lookUps(f.text.data(), f.text.size(), nullptr, nullptr, &listed);
+        QVERIFY(!longList || listed.size() > 64 + 28);
+        QVERIFY2(f.work >= f.text.size() + lookUps * SoapReplyForm::NamePrice
+                               + copied * SoapReplyForm::elementPrice(listed.size()),
                  qPrintable(figures));
         QVERIFY2(f.work >= FormCheck::readingPrice(f, std::string_view(reply.constData(), std::size_t(reply.size()))),
                  qPrintable(figures));

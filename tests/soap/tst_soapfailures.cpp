@@ -232,6 +232,8 @@ private slots:
     void asTheRuntimeReads();
     void workOfTheForm_data();
     void workOfTheForm();
+    void readersLookOncePerElement_data();
+    void readersLookOncePerElement();
     void keptTextReadOnce_data();
     void keptTextReadOnce();
     void textsWithinTexts_data();
@@ -362,6 +364,12 @@ void TestSoapFailures::badReplies_data()
     QTest::newRow("length with blanks around it")
         << "HTTP/1.1 200 OK\r\nContent-Length:  " + QByteArray::number(goodLogin().size()) + " \t\r\n\r\n" + goodLogin()
         << 0;
+    // A length short of the body ends the body there, as HTTP says: the
+    // rest is not read, and the envelope is cut (the runtime alone reads on).
+    QTest::newRow("length short of the body")
+        << "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(goodLogin().size() - 30) + "\r\n\r\n"
+               + goodLogin()
+        << int(SOAP_EOF);
     QTest::newRow("cut before the body") << good.left(good.indexOf("\r\n\r\n") + 4) << int(SOAP_EOF);
     QTest::newRow("cut in the envelope") << good.left(good.indexOf("<soap:Body>") + 3) << int(SOAP_EOF);
     QTest::newRow("cut in the result") << good.left(good.indexOf("<token>") + 5) << int(SOAP_EOF);
@@ -1455,6 +1463,102 @@ void TestSoapFailures::workOfTheForm()
     // Every byte of the reply is looked at, none past the bound.
     QVERIFY2(worked >= ULONG64(reply.size()), qPrintable(QString("work %1").arg(worked)));
     QVERIFY2(worked <= bound, qPrintable(QString("work %1, bound %2").arg(worked).arg(bound)));
+}
+
+void TestSoapFailures::readersLookOncePerElement_data()
+{
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<bool>("copies");
+    QTest::addColumn<bool>("keptText");
+
+    for (const int reader : {int(Reader::Software), int(Reader::Products), int(Reader::Login)}) {
+        const char *name = reader == int(Reader::Software) ? "software" : reader == int(Reader::Products) ? "products"
+                                                                                                           : "login";
+        QTest::addRow("%s, a first record of empty elements", name) << reader << false << false;
+        QTest::addRow("%s, and records referring to a value of them", name) << reader << true << false;
+        QTest::addRow("%s, and a text kept as it came", name) << reader << false << true;
+    }
+}
+
+// A reply whose form carries a mark (one element with an id) and makes the
+// runtime's list of attributes long (64 names that mean nothing, 32
+// namespaces), then a record of empty elements before its members: each
+// element is offered to every member not yet taken (14 in a software
+// record). The readers walk that list for an element's marks, and search
+// the contents kept as they came, once for the element, never once for
+// each member it is offered to.
+void TestSoapFailures::readersLookOncePerElement()
+{
+    QFETCH(int, reader);
+    QFETCH(bool, copies);
+    QFETCH(bool, keptText);
+
+    QByteArray names, declarations;
+    for (int i = 0; i < 64; ++i)
+        names += " n" + QByteArray::number(i) + "=\"\"";
+    for (int i = 0; i < 28; ++i)
+        declarations += " xmlns:q" + QByteArray::number(i) + "=\"urn:q" + QByteArray::number(i) + "\"";
+    const int empties = 25000;
+    const QByteArray elements = QByteArray("<a/>").repeated(empties);
+    const QByteArray text = keptText ? QByteArray("t<b id=\"k\"/>") : QByteArray("98651234");
+    QByteArray operation, content;
+    switch (Reader(reader)) {
+    case Reader::Software:
+        operation = "queryLatestPublicSofts";
+        content = "<return><code>0</code><tavroJoxSoftList><tavroJoxSoft>" + elements + "<softName>" + text
+                  + "</softName></tavroJoxSoft>"
+                  + (copies ? QByteArray("<tavroJoxSoft href=\"#v\"/>").repeated(5) : QByteArray())
+                  + "</tavroJoxSoftList></return>";
+        break;
+    case Reader::Products:
+        operation = "getRegisteredProductsForJox";
+        content = "<return><code>0</code><productDTOs>" + elements + "<serialNo>" + text + "</serialNo></productDTOs>"
+                  + (copies ? QByteArray("<productDTOs href=\"#v\"/>").repeated(5) : QByteArray()) + "</return>";
+        break;
+    default:
+        operation = "userLogin";
+        content = "<return>" + elements + "<code>0</code><token>" + text + "</token></return>"
+                  + (copies ? QByteArray("<x href=\"#v\"/>").repeated(5) : QByteArray());
+        break;
+    }
+    const QByteArray marked = "<q0:m id=\"i\"" + names + "/>";
+    const QByteArray after = copies ? "<multiRef id=\"v\">" + QByteArray("<a/>").repeated(3000) + "</multiRef>"
+                                    : QByteArray();
+    const QByteArray reply = replyEnvelope(responseElement(operation, content + marked) + after)
+                                 .replace("<soap:Body>", "<soap:Body" + declarations + ">");
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    int result = -1;
+    int read = 0;
+    if (Reader(reader) == Reader::Software) {
+        ns1__queryLatestPublicSoftsResponse response;
+        result = playReply(server, context, reply, soap_call___ns1__queryLatestPublicSofts, response);
+        read = response.return_ && response.return_->tavroJoxSoftList
+                   ? response.return_->tavroJoxSoftList->__sizetavroJoxSoft : 0;
+    } else if (Reader(reader) == Reader::Products) {
+        ns1__getRegisteredProductsForJoxResponse response;
+        result = playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response);
+        read = response.return_ ? response.return_->__sizeproductDTOs : 0;
+    } else {
+        ns1__userLoginResponse response;
+        result = playReply(server, context, reply, soap_call___ns1__userLogin, response);
+        read = response.return_ && response.return_->token ? 1 : 0;
+    }
+    QCOMPARE(result, 0);
+    QCOMPARE(read, Reader(reader) == Reader::Login ? 1 : copies ? 6 : 1);
+    const auto looks = SoapReplyBounds::readerLooks(context.soap());
+    const QByteArray seen = "walks " + QByteArray::number(qulonglong(looks.walks)) + ", repeats "
+                            + QByteArray::number(qulonglong(looks.repeats)) + ", text searches "
+                            + QByteArray::number(qulonglong(looks.textSearches));
+    // At most once for each element (the form's are the reply's and the
+    // copies'), where the members offered it number many times that.
+    const ULONG64 inForm = ULONG64(reply.count("<") - reply.count("</")) + (copies ? 5 * 3000 : 0);
+    QVERIFY2(looks.walks > ULONG64(empties) && looks.walks <= inForm, seen);
+    QVERIFY2(looks.repeats >= looks.walks, seen); // offered to more members than one
+    QVERIFY2(looks.textSearches <= (keptText ? inForm : 0), seen);
+    // Each walk passes the runtime's list once: the names the form gives it.
+    QVERIFY2(looks.entries <= looks.walks * (SoapReplyForm::MaxOtherNames + 2 * SoapReplyForm::MaxNamespaces + 32),
+             seen);
 }
 
 void TestSoapFailures::keptTextReadOnce_data()

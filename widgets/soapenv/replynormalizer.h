@@ -1138,8 +1138,6 @@ private:
         }
         void priced(std::size_t n) { names += n; }
         void element() { ++elements; }
-        // What the runtime's reading of them costs, in units of work.
-        uint64_t price() const { return bytes + names * NamePrice + elements * ElementPrice; }
     };
 
     // The form, each byte charged as it is written, each named reference
@@ -1161,7 +1159,7 @@ private:
             out += c;
         }
         void priced(std::size_t n) { normalizer.charge(n * NamePrice); }
-        void element() { normalizer.charge(ElementPrice); }
+        void element() { normalizer.charge(normalizer.m_elementPrice); }
     };
 
     // A recorded start tag, its name and attributes (and the mark of its id).
@@ -1232,6 +1230,12 @@ private:
     // anything is copied. The one place values are looked at for cycles.
     Count measure();
 
+    // The names the runtime's list of attributes holds once it has read
+    // the form, at most: each declaration, the names of attributes that
+    // mean nothing to it, those it reads in each namespace it knows, the
+    // marks.
+    std::size_t attributeNames() const;
+
     // The marks of the elements with ids in the body, in its order: the
     // number of the id where it is given more than once.
     std::vector<std::pair<std::size_t, uint32_t>> idMarks() const;
@@ -1269,6 +1273,9 @@ private:
     bool m_rootSeen = false;
     bool m_utf8 = true;
     bool m_marked = false;
+    // The price of an element of a copy (elementPrice), once the form's
+    // names are known.
+    std::size_t m_elementPrice = ElementPrice;
     std::size_t m_prologEnd = 0;
     std::size_t m_lastTagEnd = 0;
     std::size_t m_bodyAtLastTag = 0;

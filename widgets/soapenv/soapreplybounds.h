@@ -26,7 +26,11 @@
 // - Marks: where the form could not resolve a reference or met an id given
 //   twice, it marks the element; the readers of both code sets look at the
 //   marks as they take elements (valueTaken, recordBegun), and the call
-//   ends as the runtime alone would have ended it (end).
+//   ends as the runtime alone would have ended it (end). An element's
+//   marks, and whether the form kept its content as it came, are looked
+//   up once for the element and kept for the readers of every member it
+//   is offered to: no reader walks or searches a list the reply lengthens
+//   for each member.
 // - Texts: where the form writes markup within an element's content
 //   otherwise than the reply, it keeps the content as it came; a reader that
 //   takes the element as a text takes the runtime's own reading of that
@@ -88,6 +92,18 @@ struct Input
     size_t at = 0;
 };
 
+// What the readers looked up for the elements they took, for the tests and
+// benchmarks: walks of the runtime's list of attributes, looks at an
+// element's marks already walked, the list's entries passed, and searches
+// of the contents kept as they came.
+struct Looks
+{
+    ULONG64 walks = 0;
+    ULONG64 repeats = 0;
+    ULONG64 entries = 0;
+    ULONG64 textSearches = 0;
+};
+
 struct State
 {
     size_t (*recv)(struct soap *, char *, size_t) = nullptr;
@@ -115,6 +131,15 @@ struct State
     bool twiceRead = false;
     std::vector<bool> idsTaken;
     ULONG64 lastNoted = ~ULONG64(0);
+    // The marks of the element last looked at, and where it began (the
+    // runtime's list of attributes is walked once an element, never once
+    // per member it is offered to); the same of the contents kept.
+    ULONG64 marksAt = ~ULONG64(0);
+    const char *markReference = nullptr;
+    const char *markId = nullptr;
+    ULONG64 keptLookedAt = ~ULONG64(0);
+    const SoapReplyForm::Text *keptFound = nullptr;
+    Looks looks;
     // The contents the form kept as they came, where they are in it (from
     // formBase on, as the runtime counts what it reads), and each once read
     // as a text, by a context of their own.
@@ -139,7 +164,7 @@ struct State
 
 // The plugin's name; a context finds its state under it. Compared as text:
 // each deliverable has its own copy of this code.
-constexpr char PluginId[] = "rx-reply-bounds";
+inline constexpr char PluginId[] = "rx-reply-bounds";
 
 using Plugin = SoapCallState::Plugin<State, PluginId>;
 
@@ -303,10 +328,28 @@ struct Marks
     bool noted() const { return reference || (id && *id); }
 };
 
-inline Marks marksOf(const struct soap *soap)
+// Where the runtime reads in the form: the same for an element peeked again.
+inline ULONG64 readAt(const struct soap *soap)
 {
+    return soap->count - soap->buflen + soap->bufidx;
+}
+
+// The marks of the element the runtime has peeked. The runtime's list of
+// attributes holds every name it has met in the reply (it clears the list
+// at each element, and so walks it whole there itself): it is walked here
+// once for an element, the marks kept for the readers of the other members
+// it is offered to.
+inline Marks marksOf(const struct soap *soap, State *s)
+{
+    const ULONG64 at = readAt(soap);
+    if (at == s->marksAt) {
+        ++s->looks.repeats;
+        return Marks{s->markReference, s->markId};
+    }
+    ++s->looks.walks;
     Marks m;
     for (const struct soap_attribute *tp = soap->attributes; tp; tp = tp->next) {
+        ++s->looks.entries;
         if (!tp->visible || !tp->value)
             continue;
         if (!std::strcmp(tp->name, SoapReplyForm::MarkReference))
@@ -314,14 +357,12 @@ inline Marks marksOf(const struct soap *soap)
         else if (!std::strcmp(tp->name, SoapReplyForm::MarkId))
             m.id = tp->value;
     }
+    s->marksAt = at;
+    s->markReference = m.reference;
+    s->markId = m.id;
     return m;
 }
 
-// Where the runtime reads in the form: the same for an element peeked again.
-inline ULONG64 readAt(const struct soap *soap)
-{
-    return soap->count - soap->buflen + soap->bufidx;
-}
 
 // Notes what a reader that takes the element (a text's or number's reader
 // when value) meets in its marks, as the runtime alone would have met the
@@ -377,8 +418,8 @@ enum class Value
 // (the form keeps the mark of it in its place).
 inline bool carriedId(struct soap *soap)
 {
-    const Detail::State *s = Detail::state(soap);
-    return s && s->marked && Detail::marksOf(soap).id;
+    Detail::State *s = Detail::state(soap);
+    return s && s->marked && Detail::marksOf(soap, s).id;
 }
 
 inline Value valueTaken(struct soap *soap, const char *tag)
@@ -386,7 +427,7 @@ inline Value valueTaken(struct soap *soap, const char *tag)
     Detail::State *s = Detail::state(soap);
     if (!s || !s->marked || soap_peek_element(soap))
         return Value::Read;
-    const Detail::Marks m = Detail::marksOf(soap);
+    const Detail::Marks m = Detail::marksOf(soap, s);
     if (!m.noted())
         return Value::Read;
     if (soap_element_begin_in(soap, tag, 1, nullptr))
@@ -444,23 +485,30 @@ inline bool recordBegun(struct soap *soap)
     Detail::State *s = Detail::state(soap);
     if (!s || !s->marked || s->lastNoted == Detail::readAt(soap))
         return true;
-    const Detail::Marks m = Detail::marksOf(soap);
+    const Detail::Marks m = Detail::marksOf(soap, s);
     return !m.noted() || Detail::note(soap, s, m, false);
 }
 
 namespace Detail {
 
 // The content the form kept as it came for the element the runtime has
-// peeked, where it has one.
+// peeked, where it has one: searched for once an element, kept for the
+// readers of the other members it is offered to.
 inline const SoapReplyForm::Text *keptAt(struct soap *soap)
 {
     State *s = state(soap);
     if (!s || s->texts.empty() || !s->handing || soap_peek_element(soap))
         return nullptr;
-    const ULONG64 at = readAt(soap) - s->formBase;
+    const ULONG64 read = readAt(soap);
+    if (read == s->keptLookedAt)
+        return s->keptFound;
+    const ULONG64 at = read - s->formBase;
+    ++s->looks.textSearches;
     const auto found = std::lower_bound(s->texts.begin(), s->texts.end(), at,
                                         [](const SoapReplyForm::Text &t, ULONG64 k) { return t.at < k; });
-    return found != s->texts.end() && found->at == at ? &*found : nullptr;
+    s->keptLookedAt = read;
+    s->keptFound = found != s->texts.end() && found->at == at ? &*found : nullptr;
+    return s->keptFound;
 }
 
 // The runtime, just past the start tag of that element, goes on from where
@@ -728,6 +776,13 @@ inline size_t formWork(const struct soap *soap)
 {
     const Detail::State *s = Detail::state(soap);
     return s ? s->formWork : 0;
+}
+
+// What the call's readers looked up for the elements they took.
+inline Detail::Looks readerLooks(const struct soap *soap)
+{
+    const Detail::State *s = Detail::state(soap);
+    return s ? s->looks : Detail::Looks();
 }
 
 // Called with the call's result once the call is over: puts the receive

@@ -52,7 +52,7 @@ struct State
 };
 
 // Compared as text: each deliverable has its own copy of this code.
-constexpr char PluginId[] = "rx-reply-budget";
+inline constexpr char PluginId[] = "rx-reply-budget";
 
 using Plugin = SoapCallState::Plugin<State, PluginId>;
 

@@ -120,6 +120,18 @@ constexpr std::size_t NamePrice = 64;
 // value costs this, for each copy (the reply's own elements, written where
 // they stand, are read there by the runtime alone too).
 constexpr std::size_t ElementPrice = 72;
+// The runtime clears its list of attributes at each element it reads: every
+// name it has met in the reply, declarations among them (the form keeps
+// them to the namespaces, MaxOtherNames and the few it reads), some 10
+// instructions and 2 ns each, a ninth of a plain byte's worth in
+// instructions and about a seventh in time (bench/element-price.sh). An
+// element of a copy costs ElementPrice and a unit for each NamesPerUnit
+// names the form may give that list.
+constexpr std::size_t NamesPerUnit = 6;
+constexpr std::size_t elementPrice(std::size_t listNames)
+{
+    return ElementPrice + (listNames + NamesPerUnit - 1) / NamesPerUnit;
+}
 
 // The marks the form writes (attributes without a namespace, never taken
 // from a reply: the reply's own attributes of these names are left out).
