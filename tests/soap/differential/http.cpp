@@ -87,6 +87,7 @@ Http httpOf(const QByteArray &reply)
         body = joined;
     } else if (length >= 0 && length < body.size()) {
         body.truncate(int(length));
+        http.pastLength = true;
     }
     if (encoding.contains("gzip") || encoding.contains("deflate"))
         body = inflated(body, 64 * 1024 * 1024);

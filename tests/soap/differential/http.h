@@ -13,6 +13,9 @@ struct Http
     int status = 0;
     QByteArray contentType;
     QByteArray body;
+    // The head gave a length short of the bytes that came after it: the
+    // body is cut there, as HTTP delimits it.
+    bool pastLength = false;
 };
 
 Http httpOf(const QByteArray &reply);

@@ -83,6 +83,7 @@ Independent readIndependently(const Http &http, qint64 budget)
 {
     Independent ind;
     ind.package = http.contentType.startsWith("multipart/") || http.contentType.startsWith("application/dime");
+    ind.pastLength = http.pastLength;
     const QByteArray &body = http.body;
     QXmlStreamReader reader(body);
     QSet<QString> ids;

@@ -24,6 +24,9 @@ struct Independent
     // The HTTP head names a package with attachments (MIME multipart or
     // DIME), which the runtime reads as such.
     bool package = false;
+    // The head gave a length short of the bytes that came after it (the
+    // body read is cut there, as HTTP delimits it).
+    bool pastLength = false;
     bool xml = false;
     QString fault;
     int ids = 0;

@@ -27,6 +27,7 @@ const char *const ExcuseNames[Excuses] = {
     "a literal's prefixes and declarations of namespaces, the same names by Qt's reader",
     "named references no DTD defines, priced at the runtime's look-up, refused as too much",
     "attributes and elements of copied values past the work the reply may buy, by Qt's reader, refused as too much",
+    "a body past its head's length, read to that length, not XML there to Qt's reader",
     "the runtime alone's copy of an id onto itself, stopped by AddressSanitizer",
 };
 
@@ -128,6 +129,8 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
         return allow(true, NamedReferences);
     if (!ind.xml && notXmlError(b.error) && !b.serverFault)
         return allow(notXmlError(n.error) && !n.serverFault, NotXml);
+    if (!ind.xml && ind.pastLength)
+        return allow(notXmlError(n.error) && !n.serverFault, PastLength);
     if (ind.characterReference) {
         const Reading shortReferences = bareOfShortReferences();
         if (shortReferences.status == Reading::Ended && shortReferences.outcome == n)

@@ -108,6 +108,11 @@ enum Excuse {
     // attribute and element of each copy and refuses it as too much
     // (SOAP_EOM).
     CopiedLookUps,
+    // The head gives a length short of the bytes that came after it: the
+    // calls read the body to that length, as HTTP delimits it, where the
+    // runtime alone reads on. Cut there it is not XML to Qt's reader, and
+    // the form refuses it as a reader refuses what is not XML.
+    PastLength,
     // The runtime alone copies an id onto itself (strncpy in soap_id_enter,
     // with an id given twice or past the length it keeps), which
     // AddressSanitizer stops: nothing to compare with in that build (the

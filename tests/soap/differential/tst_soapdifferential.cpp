@@ -143,6 +143,8 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     twice.idGivenTwice = true;
     Independent package;
     package.package = true;
+    Independent pastLength;
+    pastLength.pastLength = true;
     Independent otherNames = xml;
     otherNames.otherNames = 65;
     Independent prefixes = xml;
@@ -255,6 +257,12 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     row("as many namespaces and attributes as the caps", read(SOAP_EOM), read(0), caps, false);
     row("past the caps, the form fails otherwise", read(SOAP_SYNTAX_ERROR), read(0), manyNamespaces, false);
     row("attachments", read(SOAP_MIME_ERROR), read(0), package, true, Attachments);
+    row("a body past its length, cut there not XML", read(SOAP_EOF), read(0), pastLength, true, PastLength);
+    row("a body past its length, cut there not XML, the form reads it", read(0, "<r>2</r>"), read(0), pastLength,
+        false);
+    Independent pastLengthXml = pastLength;
+    pastLengthXml.xml = true;
+    row("a body past its length, XML to its length", read(SOAP_EOF), read(0), pastLengthXml, false);
     row("no attachments", read(SOAP_MIME_ERROR), read(0), xml, false);
     const QByteArray smile = "<m>\xF0\x9F\x98\x80x</m>";
     rowWithShortReferences("a stray ';' after U+1F600", read(0, smile), read(0, "<m>\xF0\x9F\x98\x80;x</m>"),
@@ -359,7 +367,7 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
             readings.push_back(r);
         }
     }
-    std::vector<Independent> verdicts(16);
+    std::vector<Independent> verdicts(17);
     for (std::size_t i = 1; i < verdicts.size(); ++i)
         verdicts[i].xml = true;
     verdicts[2].ids = 1;
@@ -383,6 +391,8 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
     verdicts[14].xml = false;
     verdicts[14].namedReferences = 1;
     verdicts[15].copiedLookUpsPastWork = true;
+    verdicts[16].xml = false;
+    verdicts[16].pastLength = true;
 
     const auto named = [&](Excuse e, const Outcome &n, const Outcome &b, const Independent &ind,
                            const Reading &shortReferences) {
@@ -405,6 +415,8 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
                    && !n.serverFault;
         case Attachments:
             return ind.package && n.error == SOAP_MIME_ERROR;
+        case PastLength:
+            return !ind.xml && ind.pastLength && notXmlCodes.contains(n.error) && !n.serverFault;
         case CharacterReferences:
             return ind.characterReference && shortReferences.status == Reading::Ended && shortReferences.outcome == n;
         case LongNames:
