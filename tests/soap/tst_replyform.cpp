@@ -550,6 +550,9 @@ void TestReplyForm::keptTextCredits_data()
     QTest::newRow("a value after the response, written only in its copies")
         << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\">" + kept + "</m>")
         << QStringList{"message 2", "message 2"};
+    QTest::newRow("references in an attribute and a text, in the body and in a copy")
+        << envelope("<r><m id=\"v\"><message>x<b id=\"i\" y=\"&q;\"/>&q;</message></m><a href=\"#v\"/></r>")
+        << QStringList{"message 2", "message 2"};
     // The form pays no look-up for a reference in a name, nor in an
     // element that refers (its copy pays its own).
     QTest::newRow("references in names and in an element that refers")
@@ -1405,8 +1408,9 @@ struct Maker
 // The fuzz target's own checks of the form's work, each shown able to fail:
 // a form that charges less than the runtime's price of reading it, one
 // whose own work passes OwnFactor a byte and OwnBase (a loop over the reply
-// for each of its bytes, at fuzzing's sizes), and a call's limit that does
-// not refuse a form past it, or is passed. The form itself passes them all.
+// for each of its bytes, at fuzzing's sizes; refused past the bound where
+// it passes the target's limit too), and a call's limit that does not
+// refuse a form past it, or is passed. The form itself passes them all.
 void TestReplyForm::fuzzTargetChecks_data()
 {
     QTest::addColumn<QByteArray>("reply");
@@ -1433,6 +1437,9 @@ void TestReplyForm::fuzzTargetChecks_data()
     QTest::newRow("charged 65 units more a byte") << text << int(Maker::PerByte) << 65 << int(Check::OwnWork);
     QTest::newRow("charged for each byte as many as the reply, 4 KB")
         << envelope("<r><t>" + QByteArray(4000, 't') + "</t></r>") << int(Maker::Square) << 0 << int(Check::OwnWork);
+    // Past the limit far above the bound: refused, its work past the bound.
+    QTest::newRow("charged for each byte as many as the reply, 10 KB: refused")
+        << envelope("<r><t>" + QByteArray(10000, 't') + "</t></r>") << int(Maker::Square) << 0 << int(Check::Refused);
     QTest::newRow("made past the call's limit") << copied << int(Maker::Unlimited) << 0 << int(Check::CallLimit);
     QTest::newRow("made past its limit within the call's") << plain << int(Maker::Unlimited) << 0 << int(Check::None);
     QTest::newRow("refused a unit past the call's limit") << copied << int(Maker::PastLimit) << 1 << int(Check::CallLimit);

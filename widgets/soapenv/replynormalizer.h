@@ -1278,22 +1278,21 @@ private:
     std::vector<Count> m_sizes;
 
     // The form's own buffers (these strings, m_raw, m_pool, the namespaces'
-    // texts, the ids' and references' texts) are plain bytes, not Bytes:
-    // nothing in their type keeps a loop off them. Charged: each byte
-    // written into them where it is written (the reply's bytes copied by
-    // the Bytes themselves, the form's own by a charge beside the write,
-    // Write), and each byte looked at again through taken() (a walk, a
-    // comparison, a search, a copy), the maps, or the writers of the pool's
-    // pieces (Write charges them, Count counts them). Not charged: a few
-    // bytes of the form's own with each tag or rewritten reference (a tag's
-    // '<' and '>', a character reference's "&#x" and ';'), a namespace's
-    // prefix strings (at most MaxNamespaces), copies of a buffer already
-    // charged (an id's or reference's whole text past IdBytes, the root's
-    // name and attributes taken from m_scratch), a string's own copies as
-    // it grows (at most its size again), and any loop over them that does
-    // not go through taken(): such a loop is counted nowhere (no work
-    // figure of the tests nor the fuzz target's bound sees it), and only
-    // the call's deadline (300 s) or a test's time-out stops it.
+    // texts, the ids' and references' texts) are plain bytes, not Bytes: nothing
+    // in their type keeps a loop off them. Charged: each byte written into them
+    // where it is written (the reply's bytes copied by the Bytes themselves, the
+    // form's own by a charge beside the write, Write), and each byte looked at
+    // again through taken() (a walk, a comparison, a search, a copy), the maps,
+    // or the writers of the pool's pieces (Write charges them; Count takes their
+    // sizes alone). Not charged: a few bytes of the form's own with each tag,
+    // namespace or rewritten character reference (a tag's '<' and '>' in m_body,
+    // " xmlns:" on the root, a namespace's prefix strings, at most 8 bytes of a
+    // reference written anew), copies of a buffer already charged (an id's or
+    // reference's whole text past IdBytes), a string's own copies as it grows
+    // (at most its size again), and any loop over them that does not go through
+    // taken(): such a loop is counted nowhere (no work figure of the tests nor
+    // the fuzz target's bound sees it), and only the call's deadline (300 s) or
+    // a test's time-out stops it.
     std::string m_prolog;
     std::string m_tail;
     std::string m_rootName;
