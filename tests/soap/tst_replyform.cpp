@@ -641,9 +641,9 @@ void TestReplyForm::readOn_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("form");
 
-    // Attributes without a value (not XML, yet the runtime reads them): no
-    // nil, no type, no id, no reference (an href without a value is kept, as
-    // one that names no id).
+    // Attributes without a value (not XML, yet the runtime reads them): a
+    // nil that is none, a type kept as it came, an id left out, an href
+    // carried along as one that names no id.
     QTest::newRow("attributes without a value: nil, a type, an id, a reference")
         << envelope("<r><message xsi:nil/><a xsi:nil>1</a><b xsi:type id href/></r>")
         << formEnvelope("<r><message xsi:nil/><a xsi:nil>1</a><b xsi:type href/></r>");
@@ -1324,7 +1324,6 @@ void TestReplyForm::poolEdges()
         // Bytes of its own: its number among the pieces, then a letter.
         std::string piece = std::to_string(i) + ':';
         piece.resize(std::size_t(sizes[i]), char('a' + i % 26));
-        piece.resize(std::size_t(sizes[i]));
         // Kept in two parts, its first half and the rest.
         const std::string_view whole(piece);
         numbers.push_back(pool.append(whole.substr(0, whole.size() / 2), whole.substr(whole.size() / 2)));
@@ -1420,11 +1419,12 @@ void TestReplyForm::fuzzTargetChecks_data()
 
     using Check = ReplyFormCheck::Check;
     const QByteArray plain = envelope("<r><a>1</a><b x=\"y\">text</b></r>");
-    // 64 KB of text: its own work some 2 units a byte.
+    // 64 KB of text: its own work some 3 units a byte (200 K), so that 65
+    // more a byte pass OwnFactor's 64 and OwnBase, and 60 do not.
     const QByteArray text = envelope("<r><t>" + QByteArray(64 * 1024, 't') + "</t></r>");
     // A value of 100 named references copied 700 times: the price of
-    // reading the form, past 4.4 M units, passes the call's limit of a
-    // reply of 10 KB (4.36 M).
+    // reading the form, 4.7 M units, passes the call's limit of a reply of
+    // 10 KB (4.36 M).
     const QByteArray copied = envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(700) + "</r><m id=\"v\">"
                                        + QByteArray("&q;").repeated(100) + "</m>");
     QTest::newRow("the form") << plain << int(Maker::Form) << 0 << int(Check::None);

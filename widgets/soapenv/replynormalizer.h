@@ -355,8 +355,9 @@ struct Uri
 
 enum class Role : uint8_t { Dropped, Kept, QNameValue, Other, Id, Reference, Declaration };
 
-// (Their bytes are Taken, each with the meter: made with none, an empty
-// one, soapreplycursor.h.)
+// (Their bytes are Taken, which has no default: made before they are
+// read, they hold an empty one of the reader's, taken(View()), never bytes
+// without a meter, soapreplycursor.h.)
 struct Name
 {
     explicit Name(const Taken &local)

@@ -23,8 +23,8 @@ namespace SoapReplyForm {
 // string's bytes by their offset, its bytes numbered in a row: each chunk
 // or block takes the numbers of whole chunks, at most four times the bytes
 // kept (which the form's limit of memory holds). The pool copies what it
-// is given and looks at nothing: the form charges its copies where it makes
-// them (Bytes::appendTo).
+// is given and looks at nothing else: the form charges each copy where it
+// makes it (Bytes::appendTo, or a charge beside the append).
 class BytePool
 {
 public:
