@@ -109,6 +109,15 @@ QByteArray text(const Form &form)
     return QByteArray(form.text.data(), int(form.text.size()));
 }
 
+// The element a content kept as it came belongs to, as the form names it
+// in the start tag just before the content.
+std::string keptElement(const Form &form, const SoapReplyForm::Text &text)
+{
+    const std::size_t open = form.text.rfind('<', text.at - 1);
+    const std::string tag = form.text.substr(open + 1, text.at - 1 - open - 1);
+    return tag.substr(0, tag.find(' '));
+}
+
 // What a form must be whatever the reply: no id or reference, declarations
 // on the root only, each namespace there once (a default namespace where it
 // changes). Read with Qt's own reader, up to where the reply's own text
@@ -518,9 +527,7 @@ void TestReplyForm::contentsAsTheyCame()
     QStringList kept;
     for (const SoapReplyForm::Text &t : f.texts) {
         QVERIFY(t.at > 0 && t.at <= f.text.size() && f.text[t.at - 1] == '>');
-        const std::size_t open = f.text.rfind('<', t.at - 1);
-        std::string name = f.text.substr(open + 1, t.at - 1 - open - 1);
-        name = name.substr(0, name.find(' '));
+        const std::string name = keptElement(f, t);
         // Its content in the form ends at its own end tag.
         QVERIFY2(t.end >= t.at && f.text.compare(t.end, name.size() + 3, "</" + name + ">") == 0,
                  qPrintable(QString::fromStdString(name + " ends at: " + f.text.substr(t.end, 40))));
@@ -569,12 +576,8 @@ void TestReplyForm::keptTextCredits()
     const Form f = normalize(reply);
     QCOMPARE(f.error, 0);
     QStringList found;
-    for (const SoapReplyForm::Text &t : f.texts) {
-        const std::size_t open = f.text.rfind('<', t.at - 1);
-        std::string name = f.text.substr(open + 1, t.at - 1 - open - 1);
-        name = name.substr(0, name.find_first_of(" /"));
-        found << QString::fromStdString(name) + ' ' + QString::number(t.names);
-    }
+    for (const SoapReplyForm::Text &t : f.texts)
+        found << QString::fromStdString(keptElement(f, t)) + ' ' + QString::number(t.names);
     QCOMPARE(found, credits);
 }
 
