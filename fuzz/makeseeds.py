@@ -64,6 +64,19 @@ put('fuzz_userlogin', 'refused', uc_reply(b'userLogin', result(b'LoginResult', b
 put('fuzz_userlogin', 'nocode', uc_reply(b'userLogin', result(b'LoginResult', b'<cc>1</cc><token>t</token>')))
 put('fuzz_userlogin', 'expired-header', uc_reply(b'userLogin', login_ok, uc_expired))
 put('fuzz_userlogin', 'fault', uc_fault)
+# A nil without a value (not XML), which the runtime reads: no nil to it.
+short_envelope = lambda op, content: (b'<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="'
+    b'http://www.w3.org/2001/XMLSchema-instance"><s:Body><t:' + op + b'Response xmlns:t="' + NS + b'">' + content
+    + b'</t:' + op + b'Response></s:Body></s:Envelope>')
+nil_without_value = {
+    'fuzz_userlogin': short_envelope(b'userLogin', b'<return><code>0</code><message xsi:nil/><token>t</token></return>'),
+    'fuzz_userproducts': short_envelope(b'getRegisteredProductsForJox', b'<return><code>0</code><message xsi:nil/>'
+                                        b'<productDTOs><serialNo xsi:nil/></productDTOs></return>')}
+for target, body in nil_without_value.items():
+    put(target, 'nil-without-value', b'HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: %d\r\n\r\n'
+        % len(body) + body)
+# (The login's body reaches the form's own target with the login's seeds, below.)
+put('fuzz_replyform', 'userproducts-nil-without-value', nil_without_value['fuzz_userproducts'])
 
 def dto(serial, extra=b''):
     return (b'<productDTOs xsi:type="tavro:ProductDTO"><pdtState>1</pdtState><productConfigName>Tavro Jox Pro'
@@ -874,6 +887,24 @@ for v in (11, 12):
     put_same('nil-reference', 'inline', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(
         b'<productDTOs><serialNo' + rid(v, b'r') + b' xsi:nil="true"/></productDTOs><productDTOs><serialNo'
         + ref(v, b'r') + b'/></productDTOs>'))))
+
+    # Attributes without a value (not XML), which the runtime reads: a nil
+    # (no nil to it) on a text, a record and a value referred to; a type, an
+    # id and a reference without one.
+    nil_text = lambda c: c.replace(b'<message>', b'<message xsi:nil>', 1)
+    for call in (LOGIN, PRODUCTS, SOFTS, COUNT):
+        put_same('no-value', call, v, call, envelope(v, respond(ops[call], nil_text(content[call]()))))
+    put_same('no-value', 'login-empty', v, LOGIN, envelope(v, respond(ops[LOGIN], login().replace(
+        b'<message>success</message>', b'<message xsi:nil/>').replace(b'<token>', b'<token xsi:type'
+                                                                       + (b' id href' if v == 11 else b' enc:id enc:ref')
+                                                                       + b'>'))))
+    put_same('no-value', 'products-records', v, PRODUCTS, envelope(v, respond(ops[PRODUCTS], products(
+        product(attributes=b' xsi:nil') + product(b'<x xsi:nil/>', attributes=b' xsi:type')))))
+    put_same('no-value', 'softs-referred', v, SOFTS, envelope(v, respond(ops[SOFTS], softs(
+        b'<tavroJoxSoft' + ref(v, b's') + b'/>' + soft(b'8')), v=v, values=b'<multiRef' + rid(v, b's')
+        + b' xsi:nil><lanId>1</lanId><softId>7</softId><softName>BMW</softName></multiRef>')))
+    put_same('no-value', 'count-header', v, COUNT, envelope(v, respond(ops[COUNT], count()),
+                                                            header=expired(attributes=b' xsi:nil')))
 
     # An attribute of the root under a prefix nothing declares.
     put_same('root-prefix', 'login', v, LOGIN, envelope(v, respond(ops[LOGIN], login()), root=b' q:x="1"'))

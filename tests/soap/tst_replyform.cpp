@@ -6,7 +6,9 @@
 
 #include "formcheck.h"
 #include "repeated.h"
+#include "replyformcheck.h"
 #include "replymeter.h"
+#include "replypool.h"
 #include "servicenamespace.h"
 #include "siphash.h"
 #include "soapreplycursor.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -107,6 +110,15 @@ std::chrono::steady_clock::time_point secondsAsRead()
 QByteArray text(const Form &form)
 {
     return QByteArray(form.text.data(), int(form.text.size()));
+}
+
+// The element a content kept as it came belongs to, as the form names it
+// in the start tag just before the content.
+std::string keptElement(const Form &form, const SoapReplyForm::Text &text)
+{
+    const std::size_t open = form.text.rfind('<', text.at - 1);
+    const std::string tag = form.text.substr(open + 1, text.at - 1 - open - 1);
+    return tag.substr(0, tag.find(' '));
 }
 
 // What a form must be whatever the reply: no id or reference, declarations
@@ -213,6 +225,8 @@ private slots:
     void forms();
     void contentsAsTheyCame_data();
     void contentsAsTheyCame();
+    void keptTextCredits_data();
+    void keptTextCredits();
     void marks_data();
     void marks();
     void readOn_data();
@@ -230,6 +244,10 @@ private slots:
     void deepShapes_data();
     void deepShapes();
     void cursorCharges();
+    void poolEdges_data();
+    void poolEdges();
+    void fuzzTargetChecks_data();
+    void fuzzTargetChecks();
     void largestReferences();
     void keyedHash();
     void deadline();
@@ -512,9 +530,7 @@ void TestReplyForm::contentsAsTheyCame()
     QStringList kept;
     for (const SoapReplyForm::Text &t : f.texts) {
         QVERIFY(t.at > 0 && t.at <= f.text.size() && f.text[t.at - 1] == '>');
-        const std::size_t open = f.text.rfind('<', t.at - 1);
-        std::string name = f.text.substr(open + 1, t.at - 1 - open - 1);
-        name = name.substr(0, name.find(' '));
+        const std::string name = keptElement(f, t);
         // Its content in the form ends at its own end tag.
         QVERIFY2(t.end >= t.at && f.text.compare(t.end, name.size() + 3, "</" + name + ">") == 0,
                  qPrintable(QString::fromStdString(name + " ends at: " + f.text.substr(t.end, 40))));
@@ -523,6 +539,49 @@ void TestReplyForm::contentsAsTheyCame()
         kept << QString::fromStdString(f.raw.substr(span.at, span.length));
     }
     QCOMPARE(kept, contents);
+}
+
+// Each kept content carries the look-ups the form paid in its place (each
+// NamePrice), which a call reading it as a text does not pay again: where
+// it is written in the body, those paid there; in each copy of a value,
+// those paid as the value was recorded (a value after the response is
+// written nowhere but in its copies). The references at the content's
+// first byte and at its last count.
+void TestReplyForm::keptTextCredits_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    // Each kept content's element and its look-ups paid, in the form's order.
+    QTest::addColumn<QStringList>("credits");
+
+    const QByteArray kept = "<message>&q;x<b id=\"i\"/>&q;</message>";
+    QTest::newRow("in the body") << envelope("<r>" + kept + "</r>") << QStringList{"message 2"};
+    QTest::newRow("a value in the body, copied where it is referred to")
+        << envelope("<r><m id=\"v\">" + kept + "</m><a href=\"#v\"/></r>") << QStringList{"message 2", "message 2"};
+    QTest::newRow("a value after the response, written only in its copies")
+        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\">" + kept + "</m>")
+        << QStringList{"message 2", "message 2"};
+    QTest::newRow("references in an attribute and a text, in the body and in a copy")
+        << envelope("<r><m id=\"v\"><message>x<b id=\"i\" y=\"&q;\"/>&q;</message></m><a href=\"#v\"/></r>")
+        << QStringList{"message 2", "message 2"};
+    // The form pays no look-up for a reference in a name, nor in an
+    // element that refers (its copy pays its own).
+    QTest::newRow("references in names and in an element that refers")
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>&q;<c&q;/><d href=\"#w\" y=\"&q;\"/>&q;</message></m>"
+                    "<n id=\"w\">1</n>")
+        << QStringList{"message 2"};
+}
+
+void TestReplyForm::keptTextCredits()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, credits);
+
+    const Form f = normalize(reply);
+    QCOMPARE(f.error, 0);
+    QStringList found;
+    for (const SoapReplyForm::Text &t : f.texts)
+        found << QString::fromStdString(keptElement(f, t)) + ' ' + QString::number(t.names);
+    QCOMPARE(found, credits);
 }
 
 void TestReplyForm::marks_data()
@@ -588,6 +647,15 @@ void TestReplyForm::readOn_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("form");
 
+    // Attributes without a value (not XML, yet the runtime reads them): a
+    // nil that is none, a type kept as it came, an id left out, an href
+    // carried along as one that names no id.
+    QTest::newRow("attributes without a value: nil, a type, an id, a reference")
+        << envelope("<r><message xsi:nil/><a xsi:nil>1</a><b xsi:type id href/></r>")
+        << formEnvelope("<r><message xsi:nil/><a xsi:nil>1</a><b xsi:type href/></r>");
+    QTest::newRow("a value of nil without a value, referred to")
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\" xsi:nil><c>1</c></m>")
+        << formEnvelope("<r><a xsi:nil><c>1</c></a></r>");
     QTest::newRow("a prefix no declaration binds, of an element and an attribute")
         << envelope("<r><q:a q:x=\"1\">1</q:a></r>") << formEnvelope("<r><-:a -:x=\"1\">1</-:a></r>");
     // A prefix bound to no namespace (xmlns:p=""): the runtime matches names
@@ -1205,20 +1273,200 @@ void TestReplyForm::cursorCharges()
     again.appendTo(copy); // copied
     QCOMPARE(copy, std::string("name"));
     QCOMPARE(meter.work, std::size_t(42));
-    QCOMPARE(again.find('m'), std::size_t(2)); // searched, to the byte found
-    QCOMPARE(meter.work, std::size_t(45));
-    QCOMPARE(int(again.back()), int('e'));
+    SoapReplyForm::BytePool pool;
+    const uint32_t kept = again.appendTo(pool); // copied into the pool, by the bytes themselves
+    QCOMPARE(pool.at(kept, 4), std::string_view("name"));
     QCOMPARE(meter.work, std::size_t(46));
-    QCOMPARE(again.window<3>(), std::string_view("nam")); // a window: no more of them as a view
+    QCOMPARE(again.find('m'), std::size_t(2)); // searched, to the byte found
     QCOMPARE(meter.work, std::size_t(49));
+    QCOMPARE(int(again.back()), int('e'));
+    QCOMPARE(meter.work, std::size_t(50));
+    QCOMPARE(again.window<3>(), std::string_view("nam")); // a window: no more of them as a view
+    QCOMPARE(meter.work, std::size_t(53));
     // Walked, again: each step charged as the cursor's.
     auto walk = again.walk();
     walk.takeWhile([](unsigned char) { return true; });
-    QCOMPARE(meter.work, std::size_t(53));
+    QCOMPARE(meter.work, std::size_t(57));
     // A cursor over part of what it passed charges the same meter.
     auto part = in.over(6, 10);
     QVERIFY(part.takeUntil('x').is("rest"));
-    QCOMPARE(meter.work, std::size_t(57));
+    QCOMPARE(meter.work, std::size_t(61));
+}
+// No bytes without a meter: every one can be walked (an attribute's empty
+// value too).
+static_assert(!std::is_default_constructible_v<SoapReplyForm::Bytes<CountingMeter>>,
+              "bytes are made with their meter");
+
+// The pool of values to copy: each piece read back as it was kept, whole in
+// the numbers of one chunk where it is no larger than a quarter of one, no
+// two pieces sharing a number, at a chunk's edge too (a piece filling the
+// room left exactly, one byte more, a piece of a chunk, of more, of a
+// quarter and one byte).
+void TestReplyForm::poolEdges_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+
+    constexpr int Chunk = int(SoapReplyForm::BytePool::ChunkBytes);
+    constexpr int Quarter = Chunk / 4;
+    QTest::newRow("pieces filling a chunk exactly, then single bytes") << QList<int>{Quarter, Quarter, Quarter, Quarter, 1, 1};
+    QTest::newRow("a piece filling the room left exactly") << QList<int>{Quarter, Quarter, Quarter, Quarter - 100, 100, 1};
+    QTest::newRow("a piece one byte more than the room left")
+        << QList<int>{Quarter, Quarter, Quarter, Quarter - 100, 101, 1};
+    QTest::newRow("a quarter chunk and one byte: a block of its own") << QList<int>{1, Quarter + 1, 1, Quarter + 1};
+    QTest::newRow("a piece of a chunk") << QList<int>{1, Chunk, 1, Chunk, 1};
+    QTest::newRow("pieces larger than a chunk") << QList<int>{10, Chunk + 5, 10, 2 * Chunk, 10, 2 * Chunk + 1, 10};
+    QTest::newRow("empty pieces among them") << QList<int>{0, 5, 0, Quarter, 0};
+}
+
+void TestReplyForm::poolEdges()
+{
+    QFETCH(QList<int>, sizes);
+
+    constexpr std::size_t Chunk = SoapReplyForm::BytePool::ChunkBytes;
+    SoapReplyForm::BytePool pool;
+    std::vector<std::string> pieces;
+    std::vector<uint32_t> numbers;
+    for (int i = 0; i < sizes.size(); ++i) {
+        // Bytes of its own: its number among the pieces, then a letter.
+        std::string piece = std::to_string(i) + ':';
+        piece.resize(std::size_t(sizes[i]), char('a' + i % 26));
+        // Kept in two parts, its first half and the rest.
+        const std::string_view whole(piece);
+        numbers.push_back(pool.append(whole.substr(0, whole.size() / 2), whole.substr(whole.size() / 2)));
+        pieces.push_back(piece);
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::size_t n = pieces[i].size();
+        QVERIFY2(pool.at(numbers[i], n) == pieces[i], qPrintable(QString("piece %1 of %2 bytes at %3").arg(i).arg(n).arg(numbers[i])));
+        if (n && n <= Chunk / 4)
+            QVERIFY2(numbers[i] / Chunk == (numbers[i] + n - 1) / Chunk,
+                     qPrintable(QString("piece %1 of %2 bytes at %3, past its chunk").arg(i).arg(n).arg(numbers[i])));
+        for (std::size_t j = 0; j < i; ++j) {
+            const std::size_t m = pieces[j].size();
+            if (n && m)
+                QVERIFY2(numbers[i] + n <= numbers[j] || numbers[j] + m <= numbers[i],
+                         qPrintable(QString("pieces %1 and %2 share numbers").arg(j).arg(i)));
+        }
+    }
+}
+
+namespace {
+
+// Makers of forms for the fuzz target's checks (replyformcheck.h): the form
+// itself, or one that charges more or less than it does, or passes the
+// limit it is given.
+struct Maker
+{
+    enum Kind {
+        Form,       // the form itself
+        PerByte,    // charging `units` more for each byte of the reply, as a loop over it would
+        Square,     // charging, for each byte of the reply, one unit for each byte: a loop over it for each byte
+        Short,      // its work `units` less than the runtime's price of reading it
+        Unlimited,  // made whatever its work limit
+        PastLimit,  // refused where it would pass its limit, its work `units` past it
+    };
+    int kind = Form;
+    std::size_t units = 0;
+
+    SoapReplyForm::Form operator()(const char *data, std::size_t size, std::size_t maxBytes, std::size_t maxWork) const
+    {
+        SoapReplyForm::Limits limits;
+        limits.maxBytes = maxBytes;
+        limits.maxWork = kind == Unlimited || kind == PastLimit ? SIZE_MAX : maxWork;
+        const auto form = [&] {
+            return SoapReplyForm::normalize(data, size, SoapReplyForm::Vocabulary::of(tavrows::tavrodiag_namespaces),
+                                            limits);
+        };
+        if (kind == PerByte || kind == Square) {
+            // Charged first, a step for each byte, through the form's own
+            // meter: stopped at the step that would pass the limit.
+            SoapReplyForm::Meter meter(limits);
+            try {
+                for (std::size_t i = 0; i < size; ++i)
+                    meter.charge(kind == PerByte ? units : size);
+            } catch (const SoapReplyForm::Stopped &) {
+                SoapReplyForm::Form refused;
+                refused.error = meter.error();
+                refused.work = meter.work();
+                return refused;
+            }
+            limits.maxWork -= meter.work();
+            SoapReplyForm::Form f = form();
+            f.work += meter.work();
+            return f;
+        }
+        SoapReplyForm::Form f = form();
+        if (kind == Short && !f.error)
+            f.work = FormCheck::readingPrice(f, std::string_view(data, size)) - units;
+        if (kind == PastLimit && f.work > maxWork) {
+            SoapReplyForm::Form refused;
+            refused.error = SOAP_EOM;
+            refused.work = maxWork + units;
+            return refused;
+        }
+        return f;
+    }
+};
+
+} // namespace
+
+// The fuzz target's own checks of the form's work, each shown able to fail:
+// a form that charges less than the runtime's price of reading it, one
+// whose own work passes OwnFactor a byte and OwnBase (a loop over the reply
+// for each of its bytes, at fuzzing's sizes; refused past the bound where
+// it passes the target's limit too), and a call's limit that does not
+// refuse a form past it, or is passed. The form itself passes them all.
+void TestReplyForm::fuzzTargetChecks_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("check");
+
+    using Check = ReplyFormCheck::Check;
+    const QByteArray plain = envelope("<r><a>1</a><b x=\"y\">text</b></r>");
+    // 64 KB of text: its own work some 3 units a byte (200 K), so that 65
+    // more a byte pass OwnFactor's 64 and OwnBase, and 60 do not.
+    const QByteArray text = envelope("<r><t>" + QByteArray(64 * 1024, 't') + "</t></r>");
+    // A value of 100 named references copied 700 times: the price of
+    // reading the form, 4.7 M units, passes the call's limit of a reply of
+    // 10 KB (4.36 M).
+    const QByteArray copied = envelope("<r>" + QByteArray("<a href=\"#v\"/>").repeated(700) + "</r><m id=\"v\">"
+                                       + QByteArray("&q;").repeated(100) + "</m>");
+    QTest::newRow("the form") << plain << int(Maker::Form) << 0 << int(Check::None);
+    QTest::newRow("the form, past the call's limit: refused under it") << copied << int(Maker::Form) << 0
+                                                                         << int(Check::None);
+    QTest::newRow("the form, 64 KB") << text << int(Maker::Form) << 0 << int(Check::None);
+    QTest::newRow("charged its price") << plain << int(Maker::Short) << 0 << int(Check::None);
+    QTest::newRow("charged a unit less than its price") << plain << int(Maker::Short) << 1 << int(Check::Floor);
+    QTest::newRow("charged 60 units more a byte") << text << int(Maker::PerByte) << 60 << int(Check::None);
+    QTest::newRow("charged 65 units more a byte") << text << int(Maker::PerByte) << 65 << int(Check::OwnWork);
+    QTest::newRow("charged for each byte as many as the reply, 4 KB")
+        << envelope("<r><t>" + QByteArray(4000, 't') + "</t></r>") << int(Maker::Square) << 0 << int(Check::OwnWork);
+    // Past the limit far above the bound: refused, its work past the bound.
+    QTest::newRow("charged for each byte as many as the reply, 10 KB: refused")
+        << envelope("<r><t>" + QByteArray(10000, 't') + "</t></r>") << int(Maker::Square) << 0 << int(Check::Refused);
+    QTest::newRow("made past the call's limit") << copied << int(Maker::Unlimited) << 0 << int(Check::CallLimit);
+    QTest::newRow("made past its limit within the call's") << plain << int(Maker::Unlimited) << 0 << int(Check::None);
+    QTest::newRow("refused a unit past the call's limit") << copied << int(Maker::PastLimit) << 1 << int(Check::CallLimit);
+    QTest::newRow("refused at the call's limit") << copied << int(Maker::PastLimit) << 0 << int(Check::None);
+}
+
+void TestReplyForm::fuzzTargetChecks()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, kind);
+    QFETCH(int, units);
+    QFETCH(int, check);
+
+    const ReplyFormCheck::Broken broken
+        = ReplyFormCheck::check(reply.constData(), std::size_t(reply.size()), Maker{kind, std::size_t(units)});
+    QVERIFY2(int(broken.check) == check,
+             qPrintable(QString("check %1 (%2) where %3 was expected: %4")
+                            .arg(int(broken.check))
+                            .arg(broken.condition ? broken.condition : "none")
+                            .arg(check)
+                            .arg(QString::fromStdString(broken.figures))));
 }
 
 // A value of elements, with many attributes or none, referred to: the

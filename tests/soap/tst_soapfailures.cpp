@@ -1209,6 +1209,30 @@ void TestSoapFailures::asTheRuntimeReads_data()
         << fault11("f:Server", "<detail><x a=\"&eth;\"><y b='&q;'/></x></detail>") << item << int(SOAP_SVR_FAULT)
         << QByteArray("maintenance detail <x a=\"\xC3\x90\"><y b='&q;'/></x>");
 
+    // Attributes without a value (not XML), which the runtime reads: a nil
+    // without one is no nil to it.
+    QTest::newRow("a message nil without a value")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><message xsi:nil/><token>tok</token>"
+                                                      "</return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("a token nil without a value")
+        << replyEnvelope(responseElement("userLogin", "<return><code>0</code><token xsi:nil>tok</token></return>"))
+        << login << 0 << QByteArray("tok");
+    QTest::newRow("SOAP 1.2: a token nil without a value, empty")
+        << envelope12(responseElement("userLogin", "<return><code>0</code><token xsi:nil/></return>")) << login << 0
+        << QByteArray("");
+    QTest::newRow("records and serial numbers nil without a value")
+        << replyEnvelope(responseElement("getRegisteredProductsForJox",
+                                         "<return><code>0</code><productDTOs xsi:nil><serialNo>1</serialNo>"
+                                         "</productDTOs><productDTOs><serialNo xsi:nil/></productDTOs></return>"))
+        << products << 0 << QByteArray("1,");
+    QTest::newRow("a software record nil without a value, referred to")
+        << replyEnvelope(responseElement("queryLatestPublicSofts",
+                                         "<return><code>0</code><tavroJoxSoftList><tavroJoxSoft href=\"#s\"/>"
+                                         "</tavroJoxSoftList></return>")
+                         + "<multiRef id=\"s\" xsi:nil><softId>3</softId><softName>Tool</softName></multiRef>")
+        << software << 0 << QByteArray("Tool");
+
     // Characters past U+FFFF, which the runtime read with a stray ';'.
     QTest::newRow("characters past U+FFFF")
         << replyEnvelope(responseElement("userLogin", loginContent("a&#x1F600;b&#128512;c"))) << login << 0

@@ -15,6 +15,7 @@
 
 #include "keyedmap.h"
 #include "replymeter.h"
+#include "replypool.h"
 #include "soapreplycursor.h"
 
 #include <stdsoap2.h>
@@ -354,8 +355,16 @@ struct Uri
 
 enum class Role : uint8_t { Dropped, Kept, QNameValue, Other, Id, Reference, Declaration };
 
+// (Their bytes are Taken, which has no default: made before they are
+// read, they hold an empty one of the reader's, taken(View()), never bytes
+// without a meter, soapreplycursor.h.)
 struct Name
 {
+    explicit Name(const Taken &local)
+        : local(local)
+    {
+    }
+
     uint32_t uri = None; // no namespace
     Taken local;
     bool bare = false;   // written without a prefix (the form's default namespace)
@@ -363,10 +372,15 @@ struct Name
 
 struct Attribute
 {
+    explicit Attribute(const Taken &none)
+        : qname(none), prefix(none), local(none), value(none), name(none)
+    {
+    }
+
     Taken qname;
     Taken prefix;
     Taken local;
-    Taken value; // between the quotes, as it came
+    Taken value; // between the quotes, as it came: empty where it has none (hasValue)
     bool prefixed = false;
     bool hasValue = true;
     char quote = '"';
@@ -377,6 +391,11 @@ struct Attribute
 // A start tag as the runtime reads it.
 struct Tag
 {
+    explicit Tag(const Taken &none)
+        : qname(none), prefix(none), local(none)
+    {
+    }
+
     Taken qname;
     Taken prefix;
     Taken local;
@@ -451,71 +470,6 @@ private:
     std::vector<std::unique_ptr<T[]>> m_chunks; // kept as the stack falls: it may grow again
     std::size_t m_size = 0;
     T *m_top = nullptr;
-};
-
-// Bytes kept to be copied later, each piece whole in one place, in chunks
-// that stay where they are: nothing already kept is copied as the pool
-// grows (a string doubling held its old bytes and twice as many at once,
-// the reading's peak of memory). A piece of more than a quarter of a chunk
-// has a block of its own size; the smaller fill the chunk open, which they
-// leave less than a quarter unused. A piece is found by its number, as a
-// string's bytes by their offset, its bytes numbered in a row: each chunk
-// or block takes the numbers of whole chunks, at most four times the bytes
-// kept (which the form's limit of memory holds).
-class BytePool
-{
-public:
-    static constexpr std::size_t ChunkBytes = 64 * 1024;
-
-    // Keeps a piece, a and b together: its number.
-    uint32_t append(View a, View b = View())
-    {
-        const std::size_t n = a.size() + b.size();
-        char *to;
-        uint32_t at;
-        if (n <= m_room) {
-            to = m_next;
-            at = m_nextAt;
-            m_next += n;
-            m_nextAt += uint32_t(n);
-            m_room -= n;
-        } else if (n > ChunkBytes / 4) {
-            to = place(n);
-            at = uint32_t((m_places.size() - 1) * ChunkBytes);
-            // (The numbers past the first chunk's into the same block.)
-            for (std::size_t i = ChunkBytes; i < n; i += ChunkBytes)
-                m_places.push_back(to + i);
-        } else {
-            m_next = place(ChunkBytes);
-            m_nextAt = uint32_t((m_places.size() - 1) * ChunkBytes);
-            m_room = ChunkBytes;
-            return append(a, b);
-        }
-        if (!a.empty())
-            std::memcpy(to, a.data(), a.size());
-        if (!b.empty())
-            std::memcpy(to + a.size(), b.data(), b.size());
-        return at;
-    }
-
-    View at(uint32_t at, std::size_t length) const
-    {
-        return length ? View(m_places[at / ChunkBytes] + at % ChunkBytes, length) : View();
-    }
-
-private:
-    char *place(std::size_t n)
-    {
-        m_blocks.emplace_back(new char[n]);
-        m_places.push_back(m_blocks.back().get());
-        return m_places.back();
-    }
-
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::vector<char *> m_places; // where each ChunkBytes of numbers is
-    char *m_next = nullptr;       // in the chunk open
-    uint32_t m_nextAt = 0;
-    std::size_t m_room = 0;
 };
 
 // An element whose content the form writes otherwise than the reply, its
@@ -1331,6 +1285,22 @@ private:
     std::vector<Resolution> m_resolved;
     std::vector<Count> m_sizes;
 
+    // The form's own buffers (these strings, m_raw, m_pool, the namespaces'
+    // texts, the ids' and references' texts) are plain bytes, not Bytes: nothing
+    // in their type keeps a loop off them. Charged: each byte written into them
+    // where it is written (the reply's bytes copied by the Bytes themselves, the
+    // form's own by a charge beside the write, Write), and each byte looked at
+    // again through taken() (a walk, a comparison, a search, a copy), the maps,
+    // or the writers of the pool's pieces (Write charges them; Count takes their
+    // sizes alone). Not charged: a few bytes of the form's own with each tag,
+    // namespace or rewritten character reference (a tag's '<' and '>' in m_body,
+    // " xmlns:" on the root, a namespace's prefix strings, at most 8 bytes of a
+    // reference written anew), copies of a buffer already charged (an id's or
+    // reference's whole text past IdBytes), a string's own copies as it grows
+    // (at most its size again), and any loop over them that does not go through
+    // taken(): such a loop is counted nowhere (no work figure of the tests nor
+    // the fuzz target's bound sees it), and only the call's deadline (300 s) or
+    // a test's time-out stops it.
     std::string m_prolog;
     std::string m_tail;
     std::string m_rootName;

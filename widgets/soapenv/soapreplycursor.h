@@ -6,14 +6,18 @@
 // step passes over or a search looks at charged to the meter as the step is
 // taken, in one charge per step. What a step hands out is Bytes, not a
 // plain view: bytes looked at again only through steps that charge the same
-// meter (a cursor over them, a comparison, a search, a copy, the form's maps,
-// which charge their own hashing and comparing), and as a plain view only
-// in windows of a few bytes (Bytes::window). So a walk over the reply,
-// however it is nested, is charged as it goes, and a loop added over bytes
-// taken from the cursor shows in the work: the bytes the cursor has passed
-// (its position) are a floor of the form's work. (A buffer the form makes of
-// them, a decoded value say, is its own std::string: it is walked as Bytes
-// over it, taken(); nothing in the type keeps a loop off it.)
+// meter (a cursor over them, a comparison, a search, a copy the Bytes make
+// themselves into a string or the form's pool, the form's maps, which
+// charge their own hashing and comparing), and as a plain view only in
+// windows of a few bytes (Bytes::window). No step hands them whole to code
+// of the caller's. So a walk over the reply, however it is nested, is
+// charged as it goes, and a loop added over bytes taken from the cursor
+// shows in the work: the bytes the cursor has passed (its position) are a
+// floor of the form's work. Every Bytes has its meter: there are none
+// without one (no default), so any of them, an empty one too, can be
+// walked. (A buffer the form makes of them, a decoded value say, is its own
+// std::string: it is walked as Bytes over it, taken(); nothing in the type
+// keeps a loop off it, replynormalizer.h.)
 //
 // Meter: anything with charge(std::size_t) that may throw to stop the form.
 // Header only: each deliverable compiles its own copy.
@@ -25,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+#include "replypool.h"
+
 // Its steps are a few instructions each, taken for every token: kept
 // inline where the reader takes them.
 #define SOAPREPLYCURSOR_STEP __attribute__((always_inline)) inline
@@ -35,7 +41,8 @@ template <typename Meter>
 class Cursor;
 
 // Bytes a cursor has passed (or the form's own, made of them), to be looked
-// at again only through charged steps.
+// at again only through charged steps, each charged to the meter they were
+// made with.
 template <typename Meter>
 class Bytes
 {
@@ -43,7 +50,7 @@ public:
     using View = std::string_view;
     static constexpr std::size_t npos = View::npos;
 
-    Bytes() = default;
+    Bytes() = delete;
     Bytes(View bytes, Meter &meter)
         : m_data(bytes.data()), m_size(bytes.size()), m_meter(&meter)
     {
@@ -55,7 +62,7 @@ public:
     Bytes substr(std::size_t at, std::size_t n = npos) const
     {
         at = std::min(at, m_size);
-        return Bytes(m_data + at, std::min(n, m_size - at), m_meter);
+        return Bytes(m_data + at, std::min(n, m_size - at), *m_meter);
     }
 
     // A cursor over them: each step charged.
@@ -120,13 +127,11 @@ public:
         return std::string(m_data, m_size);
     }
 
-    // Copied by into(view), which copies them once and does nothing else
-    // with them: each byte charged. What into returns.
-    template <typename Into>
-    SOAPREPLYCURSOR_STEP auto copyInto(Into &&into) const
+    // Copied into the pool: each byte charged. Their number there.
+    SOAPREPLYCURSOR_STEP uint32_t appendTo(BytePool &pool) const
     {
         charge(m_size);
-        return into(plain());
+        return pool.append(plain());
     }
 
     // Their first bytes, no more than Most, as a plain view, each charged:
@@ -147,21 +152,21 @@ private:
     template <typename>
     friend class KeyedMap;
 
-    Bytes(const char *data, std::size_t size, Meter *meter)
-        : m_data(data), m_size(size), m_meter(meter)
+    Bytes(const char *data, std::size_t size, Meter &meter)
+        : m_data(data), m_size(size), m_meter(&meter)
     {
     }
     View plain() const { return View(m_data, m_size); }
-    // (Nothing to charge: no meter is needed.)
+    // (Nothing to charge, nothing asked of the meter.)
     SOAPREPLYCURSOR_STEP void charge(std::size_t n) const
     {
         if (n)
             m_meter->charge(n);
     }
 
-    const char *m_data = nullptr;
-    std::size_t m_size = 0;
-    Meter *m_meter = nullptr;
+    const char *m_data;
+    std::size_t m_size;
+    Meter *m_meter; // never null: each constructor takes a meter
 };
 
 template <typename Meter>

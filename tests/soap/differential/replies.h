@@ -42,6 +42,7 @@ inline constexpr const char *Families[] = {
     "unprefixed",   // names without a prefix under the envelope's default namespace
     "markup-text",  // texts whose content is markup: references, ids, declarations
     "names",        // a '<' in a start tag's name, a tag without a name
+    "no-value",     // attributes without a value: nil, a type, an id, a reference
 };
 constexpr int FamilyCount = int(sizeof Families / sizeof *Families);
 
