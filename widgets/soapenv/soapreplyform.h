@@ -40,7 +40,8 @@
 // whose steps charge as they go (soapreplycursor.h); what it writes is
 // charged besides at the runtime's price of reading it (its bytes, NamePrice
 // for each named reference and each attribute of a copy the runtime looks
-// up, ElementPrice for each element of a copy it reads), for each copy.
+// up, elementPrice for each element of a copy it reads: ElementPrice, and
+// the runtime's clearing of its list of attributes there), for each copy.
 // The work is at least that price of the form and at most WorkFactor times
 // the reply (plus WorkBase), whatever the reply's shape: the form's own
 // size buys it nothing. The form stops the moment a
