@@ -43,9 +43,10 @@ own_process() {
 }
 
 # process_tree PID...: these live processes and the ones they started (their
-# children now, and theirs), as "pid start" lines, each after its parent: a
-# shell signalled before the command it waits for cannot report that
-# command's end by the signal ("Terminated") as its own.
+# children now, and theirs), as "pid start" lines, each after its parent:
+# signalled in that order, a parent (a build tool, a script) has its signal
+# before its child ends, so it cannot start another in its place, which the
+# list would miss.
 process_tree() {
     cat /proc/[0-9]*/stat 2>/dev/null | awk -v roots="$*" '
         {
@@ -91,22 +92,39 @@ signal_each() {
     done
 }
 
-# gone_within TENTHS LIST: waits up to TENTHS tenths of a second for every
-# process of LIST to end.
+# gone_within SECONDS LIST: waits up to SECONDS for every process of LIST
+# to end.
 gone_within() {
     gw_tries=0
     while [ -n "$(still_alive "$2")" ]; do
         gw_tries=$((gw_tries + 1))
-        [ "$gw_tries" -le "$1" ] || return 1
-        sleep 0.1
+        [ "$gw_tries" -le $(($1 * 20)) ] || return 1
+        sleep 0.05
+    done
+}
+
+# leaves LIST: the processes of LIST still running that started none of
+# those still running.
+leaves() {
+    lv_alive=$(still_alive "$1")
+    lv_parents=$(printf '%s\n' "$lv_alive" | while read -r lv_pid lv_start; do
+        [ -n "$lv_pid" ] && { read -r lv_stat <"/proc/$lv_pid/stat"; } 2>/dev/null || continue
+        set -f
+        # shellcheck disable=SC2086
+        set -- ${lv_stat##*) }
+        echo "$2"
+    done)
+    printf '%s\n' "$lv_alive" | while read -r lv_pid lv_start; do
+        case " $(echo $lv_parents) " in *" $lv_pid "*) ;; *) echo "$lv_pid $lv_start" ;; esac
     done
 }
 
 # end_processes ROOTS: ends ROOTS ("pid start" lines, each the user's and
 # still that process, else skipped) and what they started: SIGTERM to all
 # (the helpers that run the program ignore it and end when it ends, the X
-# server's wrapper after its own cleanup), SIGKILL after 10 s to what they
-# started, after 5 s more to them. ENDED is how many it ended.
+# server's wrapper after its own cleanup); after 10 s SIGKILL to those left
+# that started none of the others (so those helpers still end by
+# themselves), after 5 s more to all left. ENDED is how many it ended.
 end_processes() {
     ep_roots=$(printf '%s\n' "$1" | while read -r ep_pid ep_start; do
         [ -z "$ep_pid" ] || ! own_process "$ep_pid" "$ep_start" || echo "$ep_pid"
@@ -117,14 +135,11 @@ end_processes() {
     ep_tree=$(process_tree $ep_roots)
     ENDED=$(printf '%s\n' "$ep_tree" | grep -c . || true)
     signal_each TERM "$ep_tree"
-    gone_within 100 "$ep_tree" && return 0
-    ep_started=$(printf '%s\n' "$ep_tree" | while read -r ep_pid ep_start; do
-        case " $(echo $ep_roots) " in *" $ep_pid "*) ;; *) echo "$ep_pid $ep_start" ;; esac
-    done)
-    signal_each KILL "$ep_started"
-    gone_within 50 "$ep_tree" && return 0
+    gone_within 10 "$ep_tree" && return 0
+    signal_each KILL "$(leaves "$ep_tree")"
+    gone_within 5 "$ep_tree" && return 0
     signal_each KILL "$ep_tree"
-    gone_within 50 "$ep_tree" || echo "run: could not end: $(still_alive "$ep_tree" | cut -d' ' -f1 | tr '\n' ' ')" >&2
+    gone_within 5 "$ep_tree" || echo "run: could not end: $(still_alive "$ep_tree" | cut -d' ' -f1 | tr '\n' ' ')" >&2
 }
 
 # remove_folder PATH ID: removes the run's folder PATH if it is provably the

@@ -78,33 +78,49 @@ echo "$address" >"$STATE/bus.address"
 trap '' HUP
 if [ "$fork" = 1 ]; then
     setsid sleep 600 </dev/null >/dev/null 2>&1 &
+    echo "$!" >"$STATE/bus.pid"
     printf '%s\n%s\n' "$address" "$!"
     exit 0
 fi
+echo "$$" >"$STATE/bus.pid"
 echo "$address"
 exec sleep 600
 SH
-# gnome-keyring-daemon: takes the password, then is up until ended; without
-# --foreground, as a daemon of its own session.
+# gnome-keyring-daemon: takes the password, then is up until ended or until
+# its bus ends, as the real one; without --foreground, as a daemon of its
+# own session.
 cat >"$WORK/bin/gnome-keyring-daemon" <<'SH'
 #!/bin/sh
 cat >/dev/null
+bus=$(cat "$STATE/bus.pid")
+serve() {
+    while kill -0 "$bus" 2>/dev/null; do
+        sleep 0.1
+    done
+}
 case " $* " in
-*" --foreground "*) : >"$STATE/keyring.up" && exec sleep 600 ;;
-*) setsid sleep 600 </dev/null >/dev/null 2>&1 & : >"$STATE/keyring.up" ;;
+*" --foreground "*) : >"$STATE/keyring.up" && serve ;;
+*)
+    setsid sh -c 'while kill -0 "$0" 2>/dev/null; do sleep 0.1; done' "$bus" </dev/null >/dev/null 2>&1 &
+    : >"$STATE/keyring.up"
+    ;;
 esac
 SH
 # cmake: configuring makes the folder (Ninja's only when asked for);
 # building prints the counter of $STEPS steps (Ninja's, or Make's) and makes
-# the programs, or with BUILD_WAITS=1 says it builds and takes 600 s; -P
-# (the demo's configuration) copies SRC to DST.
+# the programs, or with BUILD_WAITS=1 says it builds and goes on: as a build
+# tool does, it starts the next compile when one ends, so a compile ended
+# before it would start another; -P (the demo's configuration) copies SRC to
+# DST.
 cat >"$WORK/bin/cmake" <<'SH'
 #!/bin/sh
 case $1 in
 --build)
     if [ "${BUILD_WAITS:-0}" = 1 ]; then
         : >"$STATE/building"
-        exec sleep 600
+        while :; do
+            sleep 600
+        done
     fi
     n=1
     while [ "$n" -le "$STEPS" ]; do
@@ -142,7 +158,8 @@ printf '#!/bin/sh\nexit 1\n' >"$WORK/bin/ninja"
 # The programs: the stand-in says its port and waits to be stopped, its
 # package cache in $TMPDIR, removed when SIGTERM stops it (not when another
 # signal ends it), as the real one's; the program ends as $PROGRAM_END says:
-# exitN, a signal's name, or wait (600 s).
+# exitN, a signal's name, wait (600 s), or deaf (600 s, deaf to SIGHUP,
+# SIGINT and SIGTERM: only SIGKILL ends it).
 cat >"$WORK/programs/standin" <<'SH'
 #!/bin/sh
 cache=$(mktemp -d "${TMPDIR:-/tmp}/standin-packages-XXXXXX")
@@ -160,6 +177,7 @@ echo $$ >"$STATE/program.pid"
 case $PROGRAM_END in
 exit*) exit "${PROGRAM_END#exit}" ;;
 wait) exec sleep 600 ;;
+deaf) trap '' HUP INT TERM && exec sleep 600 ;;
 *) kill "-$PROGRAM_END" $$ ;;
 esac
 echo "the program outlived SIG$PROGRAM_END"
@@ -356,7 +374,8 @@ ROWS
 signal)
     # row, display (none: through xvfb-run), keyring, to whom (the script,
     # its process group, or its terminal closed), the signal, while what
-    # (the program runs, or the build)
+    # (the program runs, the build, or a program deaf to the signal, which
+    # the run ends with SIGKILL after 10 s)
     while read -r row display keyring whom signal during; do
         [ -n "$row" ] || continue
         (
@@ -368,6 +387,8 @@ signal)
                 TERMINAL=1 launch run 2 wait "$display" "$keyring"
             elif [ "$during" = build ]; then
                 launch run 2 wait "$display" "$keyring" BUILD_WAITS=1
+            elif [ "$during" = deaf ]; then
+                launch run 2 deaf "$display" "$keyring"
             else
                 launch run 2 wait "$display" "$keyring"
             fi
@@ -404,6 +425,7 @@ hup-group         :99   own      group     HUP   program
 hup-group-xvfb    none  own      group     HUP   program
 int-group-xvfb    none  desktop  group     INT   program
 term-building     :99   desktop  script    TERM  build
+term-deaf-xvfb    none  desktop  script    TERM  deaf
 hup-building      :99   desktop  group     HUP   build
 terminal-closed   none  own      terminal  HUP   program
 ROWS
