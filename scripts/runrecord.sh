@@ -174,17 +174,17 @@ remove_folder() {
 # not provably the run's.
 end_recorded() {
     er_id="" er_roots=${2:-} er_folders=""
-    while read -r er_kind er_a er_b er_c; do
+    while read -r er_kind er_rest; do
         case $er_kind in
-        run) er_id="$er_a $er_b $er_c" ;;
+        run) er_id=$er_rest ;;
         process)
             # A process of an earlier boot has ended; its pid and start
             # time may name another now.
             case $er_id in "$RUN_BOOT "*) er_roots="$er_roots
-$er_a $er_b" ;; esac
+${er_rest% *}" ;; esac
             ;;
         folder) er_folders="$er_folders
-$er_a" ;;
+$er_rest" ;;
         esac
     done <"$1"
     end_processes "$er_roots"
@@ -205,11 +205,11 @@ FOLDERS
 open_record() {
     RUNS=$1
     mkdir -p "$RUNS"
-    chmod 700 "$RUNS"
     if [ -L "$RUNS" ] || [ "$(stat -c %u "$RUNS")" != "$RUN_UID" ]; then
         echo "run: $RUNS is not a folder of your own; not keeping the run's record there" >&2
         exit 1
     fi
+    chmod 700 "$RUNS"
     for or_record in "$RUNS"/run.*; do
         [ -f "$or_record" ] && [ ! -L "$or_record" ] && [ "$(stat -c %u "$or_record")" = "$RUN_UID" ] || continue
         or_name=${or_record##*/run.}

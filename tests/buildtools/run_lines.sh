@@ -26,7 +26,7 @@ MODE=$2
 for tool in xvfb-run Xvfb xauth perl setsid script bash; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps installs it)" >&2; exit 1; }
 done
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/run-lines.XXXXXX")
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/run lines.XXXXXX")
 # marked MARK: the live processes marked MARK (a prefix of their mark).
 marked() {
     grep -l -z "^RUN_LINES_ID=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
@@ -227,7 +227,7 @@ launch() {
     id=$1 steps=$2 end=$3
     shift 5
     if [ "${TERMINAL:-0}" = 1 ]; then
-        set -- "$@" SHELL=/bin/sh script -qfc "bash --norc --noprofile -ic 'sh $dir/src/scripts/run; true'" /dev/null
+        set -- "$@" SHELL=/bin/sh script -qfc "bash --norc --noprofile -ic 'sh \"$dir/src/scripts/run\"; true'" /dev/null
     else
         set -- "$@" sh "$dir/src/scripts/run"
     fi
@@ -459,10 +459,12 @@ killed)
         [ "$(ls "$dir/src/build/runs" | wc -l)" = 1 ] || fail "not one record: $(ls -A "$dir/src/build/runs")"
         folders=$(ls "$dir/tmp")
         [ "$(echo $folders | wc -w)" -ge 3 ] || fail "the killed run's folders (and xvfb-run's) are not there: $folders"
-        # Never the user's own: a folder of like name, unrecorded; and a
-        # forged record of an ended run naming a live process of the user's
-        # with another start time (a pid reused), folders of the run's shape
-        # without its mark or with another's, and a file.
+        # Never the user's own: a folder of like name, unrecorded; a forged
+        # record of an ended run naming a live process of the user's with
+        # another start time (a pid reused), folders of the run's shape
+        # without its mark or with another's, and a file; one of an earlier
+        # boot naming that process with its start time (the same numbers,
+        # another process).
         mkdir -m 700 "$dir/tmp/tavrodemo.User01" "$dir/tmp/tavrorun.User02" "$dir/tmp/tavrodemo.User03"
         echo "the user's" >"$dir/tmp/tavrodemo.User01/notes"
         echo "the user's" >"$dir/tmp/tavrorun.User02/notes"
@@ -478,6 +480,10 @@ killed)
             echo "folder $dir/tmp/tavrodemo.User03"
             echo "folder $dir/tmp/tavrodemo.User04"
         } >"$dir/src/build/runs/run.999999.1"
+        {
+            echo "run 00000000-0000-0000-0000-000000000000 999998 1"
+            echo "process $user_pid $start standin"
+        } >"$dir/src/build/runs/run.999998.1"
 
         # The next run; its program waits.
         launch beside 2 wait :99 desktop
@@ -489,9 +495,10 @@ killed)
         for folder in $folders; do
             [ ! -e "$dir/tmp/$folder" ] || fail "the next run left $folder: $out"
         done
-        [ "$(printf '%s\n' "$out" | grep -c "^run: an earlier run (process [0-9]*) was not ended cleanly; ended what it left: ")" = 2 ] \
-            || fail "the ends of what two earlier runs left not said: $out"
-        said "0 processes, 0 folders" || fail "the forged record's not said as nothing ended: $out"
+        [ "$(printf '%s\n' "$out" | grep -c "^run: an earlier run (process [0-9]*) was not ended cleanly; ended what it left: ")" = 3 ] \
+            || fail "the ends of what three earlier runs left not said: $out"
+        [ "$(printf '%s\n' "$out" | grep -c "ended what it left: 0 processes, 0 folders")" = 2 ] \
+            || fail "the forged records' not said as nothing ended: $out"
         alive "$user_pid" || fail "the user's process was ended: $out"
         for folder in tavrodemo.User01 tavrorun.User02 tavrodemo.User03 tavrodemo.User04; do
             [ -e "$dir/tmp/$folder" ] || fail "the user's $folder was removed: $out"
