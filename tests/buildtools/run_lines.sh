@@ -32,9 +32,15 @@ marked() {
     grep -l -z "^RUN_LINES_ID=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
 }
 cleanup() {
-    # What a failed row left: its processes, by their mark.
-    for pid in $(marked "$WORK/"); do
-        kill -KILL "$pid" 2>/dev/null || true
+    # What a failed row left: its processes, by their mark, gone before
+    # their folders.
+    tries=0
+    while [ -n "$(marked "$WORK/")" ] && [ "$tries" -lt 100 ]; do
+        for pid in $(marked "$WORK/"); do
+            kill -KILL "$pid" 2>/dev/null || true
+        done
+        tries=$((tries + 1))
+        sleep 0.1
     done
     rm -rf "$WORK"
 }
