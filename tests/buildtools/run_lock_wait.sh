@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The scripts alone, so the run's build folder is the test's.
 mkdir -p "$WORK/src/scripts" "$WORK/bin" "$WORK/state"
-for f in run progress.sh jobs.sh piped.sh install-deps; do
+for f in run progress.sh jobs.sh piped.sh runrecord.sh install-deps; do
     cp "$SRC/scripts/$f" "$WORK/src/scripts/"
 done
 # One package the demo needs is missing; the locale is there; no session bus.
