@@ -686,9 +686,60 @@ QByteArray markedLongList(int bytes, Reader reader, bool copies, bool most = fal
     return make(QByteArray("<a/>").repeated(std::max(0, (bytes - make(QByteArray()).size()) / 4)));
 }
 
+// One prefix of the reply's bound anew to each of 26 namespaces the
+// runtime takes for the encoding's (its pattern), with the names it reads
+// there and three more: the runtime alone's list of attributes stays short
+// (xmlns:e, e:arrayType, ...), the form's holds each name under each
+// namespace's prefix. Then a mark, and a first record of empty elements
+// before its members; with copies, records (a login: elements) referring to
+// a value of empty elements, as many as the allowance pays for
+// (BENCH_REFERENCES sets their number).
+QByteArray reboundPrefix(int bytes, Reader reader, bool copies)
+{
+    const bool login = reader == Reader::Login || reader == Reader::LibraryLogin;
+    const int uris = 26;
+    QByteArray prelude = "<m id=\"i\"/>";
+    for (int k = 0; k < uris; ++k)
+        prelude += "<a xmlns:e=\"http://www.w3.org/" + n(k) + "/soap-encoding\" e:arrayType=\"x\" e:itemType=\"x\""
+                   " e:offset=\"\" e:position=\"\" e:arraySize=\"\" e:z0=\"\" e:z1=\"\" e:z2=\"\"/>";
+    const QByteArray lastUri = "http://www.w3.org/" + n(uris - 1) + "/soap-encoding";
+    const int valueBytes = copies ? bytes / 32 : 0;
+    const int listNames = 3 + 4 * 9 + uris * 9; // at most: declarations, names read and others, marks
+    const double allowance = double(SoapReplyForm::WorkFactor) * bytes + double(SoapReplyForm::WorkBase);
+    const double own = double(bytes / 4) * double(SoapReplyForm::listPrice(listNames) + 5);
+    const double copy = double(valueBytes / 4) * double(SoapReplyForm::elementPrice(listNames) + 5);
+    const char *fixed = std::getenv("BENCH_REFERENCES");
+    const int references = !copies ? 0 : fixed ? std::atoi(fixed) : std::max(1, int(0.9 * (allowance - own) / copy));
+    const QByteArray entry = reader == Reader::Software ? "tavroJoxSoft" : login ? "x" : "productDTOs";
+    const QByteArray refs = QByteArray("<" + entry + " href=\"#v\"/>").repeated(references);
+    const QByteArray value = copies ? "<multiRef id=\"v\">" + QByteArray("<a/>").repeated(valueBytes / 4) + "</multiRef>"
+                                    : QByteArray();
+    const auto make = [&](const QByteArray &empties) {
+        const QByteArray body = prelude + empties;
+        const QByteArray first =
+            login ? body + "<code>0</code><cc>1</cc><token>tok</token>"
+            : reader == Reader::Software
+                ? "<tavroJoxSoft xmlns:f=\"" + lastUri + "\">" + body + "<softName>s</softName></tavroJoxSoft>"
+                : "<productDTOs xmlns:f=\"" + lastUri + "\">" + body + "<serialNo>98651234</serialNo></productDTOs>";
+        QByteArray reply = login ? response("userLogin", "<return xmlns:f=\"" + lastUri + "\">" + first + "</return>" + refs,
+                                            value)
+                                 : listFor(reader, first + refs, value);
+        if (reader == Reader::LibraryProducts || reader == Reader::LibraryLogin)
+            reply = library(reply);
+        return reply;
+    };
+    return make(QByteArray("<a/>").repeated(std::max(0, (bytes - make(QByteArray()).size()) / 4)));
+}
+
 std::vector<FormFamily> runtimeFamilies()
 {
     return {
+        {"rebound-prefix", "one prefix bound anew to 26 namespaces of the encoding's pattern, a mark, then a first"
+                           " record of empty elements",
+         [](int bytes, Reader reader) { return reboundPrefix(bytes, reader, false); }},
+        {"rebound-prefix-most", "the same, and records referring to a value of empty elements, as many as the"
+                                " allowance pays for",
+         [](int bytes, Reader reader) { return reboundPrefix(bytes, reader, true); }},
         {"marked-long-list", "a mark, 64 attribute names and 28 namespaces, a first record of empty elements before its"
                              " members",
          [](int bytes, Reader reader) { return markedLongList(bytes, reader, false); }},

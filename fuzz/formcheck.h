@@ -201,23 +201,25 @@ inline std::size_t attributeRoom(std::string_view reply)
 // What the runtime may spend reading a form, in the form's units of work:
 // its bytes, NamePrice for each named reference in it, and for each
 // attribute of a copied value (looked up in the runtime's list of
-// attributes), and for each element of a copied value the price of an
-// element with the names of the form's attributes in that list: those the
-// form writes past all the reply could hold. (A content kept as it came is
-// charged where a call reads it, past the price of the form's content it
-// stands for.)
+// attributes), ElementPrice for each element of a copied value (those the
+// form writes past all the reply could hold), and for each element of the
+// form's own text its clearing of that list, of the names of the form's
+// attributes (listPrice). (A content kept as it came is charged where a
+// call reads it, past the price of the form's content it stands for.)
 inline std::size_t readingPrice(const SoapReplyForm::Form &form, std::string_view reply)
 {
     std::size_t attributes = 0, elements = 0;
     std::size_t names = lookUps(form.text.data(), form.text.size(), &attributes, &elements);
     // (Of the form's own text: the reply's own past a fault is not its.)
     std::set<std::string_view> listed;
-    lookUps(form.text.data(), form.text.size() - std::min(form.tailBytes, form.text.size()), nullptr, nullptr, &listed);
+    std::size_t own = 0;
+    lookUps(form.text.data(), form.text.size() - std::min(form.tailBytes, form.text.size()), nullptr, &own, &listed);
     const std::size_t room = attributeRoom(reply);
     names += attributes > room ? attributes - room : 0;
     const std::size_t elementRoom = std::size_t(std::count(reply.begin(), reply.end(), '<'));
     const std::size_t copied = elements > elementRoom ? elements - elementRoom : 0;
-    return form.text.size() + SoapReplyForm::NamePrice * names + SoapReplyForm::elementPrice(listed.size()) * copied;
+    return form.text.size() + SoapReplyForm::NamePrice * names + SoapReplyForm::ElementPrice * copied
+           + SoapReplyForm::listPrice(listed.size()) * own;
 }
 
 // What is wrong with the form's first `size` bytes (its own text, past a

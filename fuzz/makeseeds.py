@@ -604,6 +604,14 @@ bound = [
     # A value of empty elements no member takes, referred to by records: the
     # runtime reads each copy's elements through the record's members.
     ('elements-referred', b'<tavroJoxSoft href="#v"/>' * 12, b'<multiRef id="v">' + b'<a/>' * 300 + b'</multiRef>'),
+    # One prefix bound anew to namespaces the runtime takes for the
+    # encoding's, with the names it reads there: the form's list of
+    # attributes, which the runtime clears at each element, grows long;
+    # then elements, and copies of them.
+    ('rebound-prefix', b'<tavroJoxSoft><m id="i"/>' + b''.join(
+        b'<a xmlns:e="http://www.w3.org/%d/soap-encoding" e:arrayType="x" e:itemType="x" e:offset="" e:position=""'
+        b' e:arraySize="" e:z0="" e:z1=""/>' % k for k in range(26)) + b'<a/>' * 6000 + b'</tavroJoxSoft>'
+     + b'<tavroJoxSoft href="#v"/>' * 3, b'<multiRef id="v">' + b'<a/>' * 1000 + b'</multiRef>'),
     # Deep and record-heavy: elements nested in a record as deep as the run
     # allows; ids nested in one value, each referred to, empty elements
     # filling the innermost; references to ids alike but for their last

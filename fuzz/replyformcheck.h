@@ -16,9 +16,10 @@
 //
 // Its work is never less than the runtime's price of reading the form (its
 // bytes, and NamePrice for each named reference in it and for each attribute
-// of a copy, for each element of a copy the price of an element with the
-// form's names in the runtime's list of attributes, as FormCheck counts
-// them), and its own work past that price is linear in the reply and the
+// of a copy, ElementPrice for each element of a copy, and for each element
+// its clearing of the runtime's list of attributes, of the form's names, as
+// FormCheck counts them), and its own work past that price is linear in the
+// reply and the
 // form: at most OwnFactor times the reply, OwnBase (a base far below the
 // call's WorkBase), and that price once more (measuring and writing the
 // copies charge their own walk of what they write besides its price), so

@@ -1101,45 +1101,45 @@ void TestReplyForm::workFigures_data()
     QTest::addColumn<int>("work");
 
     QTest::newRow("a plain response")
-        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 4975;
+        << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><code>0</code><token>tok</token></return></ns1:r>") << 5017;
     QTest::newRow("a value referred to twice")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return href=\"#id0\"/><return href=\"#id0\"/></ns1:r>"
                     "<multiRef id=\"id0\" xsi:type=\"ns2:R\" xmlns:ns2=\"urn:t\"><code>0</code></multiRef>")
-        << 5937;
+        << 5974;
     QTest::newRow("a string's content kept as it came")
         << envelope("<ns1:r xmlns:ns1=\"urn:t\"><return><message>see <a href=\"#top\">here</a></message></return>"
                     "</ns1:r>")
-        << 5186;
+        << 5225;
     // Ten ids: the map of ids grows past its first slots.
     QTest::newRow("ten values, each referred to")
-        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6605;
+        << envelope("<r>" + repeated(10, "<a href=\"#i%\"/>") + "</r>" + repeated(10, "<m id=\"i%\">%</m>")) << 6666;
     QTest::newRow("a default namespace, a type, references in a value")
-        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 5052;
+        << envelope("<r xmlns=\"urn:t\"><a xsi:type=\"R\" v=\"&amp;&#x1F600;\">x&lt;y</a></r>") << 5084;
     // Paths the rows above do not take: with them, every charge of the form
     // is met at least once (a fault's code, a faulty reply's tail, names
     // compared pairwise, a kept content copied, the price of a copy's
     // attributes, a missing value's own attributes, SOAP 1.2's whole ids).
     QTest::newRow("a fault, its code a QName in its text")
-        << envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring>bad</faultstring></s:Fault>") << 4454;
+        << envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring>bad</faultstring></s:Fault>") << 4489;
     QTest::newRow("a reply cut short, a named reference in what is left of it")
-        << envelope("<r><a>1</a><b x=1>&q;</b></r>") << 4133;
+        << envelope("<r><a>1</a><b x=1>&q;</b></r>") << 4161;
     QTest::newRow("two attributes of one namespace on a tag")
-        << envelope("<r><a xsi:type=\"xsd:int\" xsi:nil=\"false\">1</a></r>") << 4372;
+        << envelope("<r><a xsi:type=\"xsd:int\" xsi:nil=\"false\">1</a></r>") << 4400;
     QTest::newRow("a kept content within a value referred to")
-        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4712;
+        << envelope("<r><a href=\"#v\"/></r><m id=\"v\"><message>see <b href=\"#top\">here</b></message></m>") << 4745;
     QTest::newRow("a value referred to twice, attributes and named references within it")
-        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 5383;
+        << envelope("<r><a href=\"#v\"/><a href=\"#v\"/></r><m id=\"v\"><c x=\"1\" y=\"&q;\">&q;</c></m>") << 5427;
     QTest::newRow("a reference to nothing, with attributes of its own")
-        << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4518;
+        << envelope("<r><a href=\"#none\" x=\"1\" y=\"&q;\"/></r>") << 4547;
     const QByteArray longId(1100, 'i');
     QTest::newRow("SOAP 1.2: a value after the response, its id longer than the runtime keeps")
         << QByteArray("<e:Envelope xmlns:e=\"" + Env12 + "\" xmlns:c=\"" + Enc12 + "\"><e:Body><r><a c:ref=\"" + longId
                       + "\"/></r><m c:id=\"" + longId + "\">t</m></e:Body></e:Envelope>")
-        << 17038;
+        << 17063;
     QTest::newRow("a namespace declared again as it was, on each value of a list")
-        << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 4964;
+        << envelope("<r><a xmlns:p=\"urn:p\" p:x=\"1\">1</a><a xmlns:p=\"urn:p\" p:x=\"2\">2</a></r>") << 5004;
     QTest::newRow("a prefix bound to no namespace, on a name and on an attribute")
-        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4287;
+        << envelope("<r><p:a xmlns:p=\"\" p:x=\"1\">1</p:a></r>") << 4319;
 }
 
 void TestReplyForm::workFigures()
@@ -1362,6 +1362,7 @@ struct Maker
         PerByte,    // charging `units` more for each byte of the reply, as a loop over it would
         Square,     // charging, for each byte of the reply, one unit for each byte: a loop over it for each byte
         Short,      // its work `units` less than the runtime's price of reading it
+        WithoutList, // its work less the runtime's clearing of its list of attributes at each element
         Unlimited,  // made whatever its work limit
         PastLimit,  // refused where it would pass its limit, its work `units` past it
     };
@@ -1398,6 +1399,12 @@ struct Maker
         SoapReplyForm::Form f = form();
         if (kind == Short && !f.error)
             f.work = FormCheck::readingPrice(f, std::string_view(data, size)) - units;
+        if (kind == WithoutList && !f.error) {
+            std::set<std::string_view> listed;
+            std::size_t elements = 0;
+            FormCheck::lookUps(f.text.data(), f.text.size() - f.tailBytes, nullptr, &elements, &listed);
+            f.work -= elements * SoapReplyForm::listPrice(listed.size());
+        }
         if (kind == PastLimit && f.work > maxWork) {
             SoapReplyForm::Form refused;
             refused.error = SOAP_EOM;
@@ -1439,6 +1446,19 @@ void TestReplyForm::fuzzTargetChecks_data()
     QTest::newRow("the form, 64 KB") << text << int(Maker::Form) << 0 << int(Check::None);
     QTest::newRow("charged its price") << plain << int(Maker::Short) << 0 << int(Check::None);
     QTest::newRow("charged a unit less than its price") << plain << int(Maker::Short) << 1 << int(Check::Floor);
+    // 4 000 elements, the runtime's list of attributes long (64 names, 28
+    // namespaces more): a form that does not charge its clearing at each
+    // element charges less than the price.
+    QByteArray names, declarations;
+    for (int i = 0; i < 64; ++i)
+        names += " n" + QByteArray::number(i) + "=\"\"";
+    for (int i = 0; i < 28; ++i)
+        declarations += " xmlns:q" + QByteArray::number(i) + "=\"urn:q" + QByteArray::number(i) + "\"";
+    const QByteArray longList = envelope("<r" + declarations + "><p" + names + "/>" + QByteArray("<a/>").repeated(4000)
+                                         + "</r>");
+    QTest::newRow("a long list of attributes, the form") << longList << int(Maker::Form) << 0 << int(Check::None);
+    QTest::newRow("a long list of attributes, its clearing not charged")
+        << longList << int(Maker::WithoutList) << 0 << int(Check::Floor);
     QTest::newRow("charged 60 units more a byte") << text << int(Maker::PerByte) << 60 << int(Check::None);
     QTest::newRow("charged 65 units more a byte") << text << int(Maker::PerByte) << 65 << int(Check::OwnWork);
     QTest::newRow("charged for each byte as many as the reply, 4 KB")

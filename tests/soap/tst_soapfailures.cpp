@@ -1459,6 +1459,23 @@ void TestSoapFailures::workOfTheForm_data()
         << products("<productDTOs><serialNo>1<b id=\"i\"/>" + ("<a" + QByteArray("&q;").repeated(300) + "/>").repeated(1160)
                     + "</serialNo></productDTOs>")
         << int(SOAP_EOM) << 0;
+    // One prefix bound anew to 26 namespaces the runtime takes for the
+    // encoding's, with the names it reads there: the runtime alone's list of
+    // attributes stays short, the form's holds each name under each
+    // namespace's prefix, and the runtime clears that list at each element.
+    // Many elements after it cost it past what the reply may buy.
+    QByteArray rebound;
+    for (int k = 0; k < 26; ++k)
+        rebound += "<a xmlns:e=\"http://www.w3.org/" + QByteArray::number(k) + "/soap-encoding\" e:arrayType=\"x\""
+                   " e:itemType=\"x\" e:offset=\"\" e:position=\"\" e:arraySize=\"\" e:z0=\"\" e:z1=\"\" e:z2=\"\"/>";
+    QTest::newRow("one prefix bound anew to 26 namespaces, then 100 KB of elements")
+        << products("<productDTOs>" + rebound + QByteArray("<a/>").repeated(25000) + "<serialNo>98761234</serialNo>"
+                    "</productDTOs>")
+        << 0 << 1;
+    QTest::newRow("one prefix bound anew to 26 namespaces, then 1 MB of elements")
+        << products("<productDTOs>" + rebound + QByteArray("<a/>").repeated(250000) + "<serialNo>98761234</serialNo>"
+                    "</productDTOs>")
+        << int(SOAP_EOM) << 0;
     QTest::newRow("an entry with a value of &;, 8 MB")
         << products("<productDTOs note=\"" + QByteArray("&;").repeated(4100000) + "\"><serialNo>98761234</serialNo>"
                     "</productDTOs>")
@@ -1508,9 +1525,9 @@ void TestSoapFailures::readersLookOncePerElement_data()
 // runtime's list of attributes long (64 names that mean nothing, 32
 // namespaces), then a record of empty elements before its members: each
 // element is offered to every member not yet taken (14 in a software
-// record). The readers walk that list for an element's marks, and search
-// the contents kept as they came, once for the element, never once for
-// each member it is offered to.
+// record). The readers find an element's marks without walking that list,
+// and search the contents kept as they came once for the element, never
+// once for each member it is offered to.
 void TestSoapFailures::readersLookOncePerElement()
 {
     QFETCH(int, reader);
@@ -1571,18 +1588,18 @@ void TestSoapFailures::readersLookOncePerElement()
     QCOMPARE(result, 0);
     QCOMPARE(read, Reader(reader) == Reader::Login ? 1 : copies ? 6 : 1);
     const auto looks = SoapReplyBounds::readerLooks(context.soap());
-    const QByteArray seen = "walks " + QByteArray::number(qulonglong(looks.walks)) + ", repeats "
-                            + QByteArray::number(qulonglong(looks.repeats)) + ", text searches "
+    const QByteArray seen = "marks " + QByteArray::number(qulonglong(looks.marks)) + ", entries "
+                            + QByteArray::number(qulonglong(looks.entries)) + ", text searches "
                             + QByteArray::number(qulonglong(looks.textSearches));
-    // At most once for each element (the form's are the reply's and the
-    // copies'), where the members offered it number many times that.
+    // The marks looked up for each element offered, without a walk of the
+    // runtime's list of attributes for it: the list's entries are passed
+    // once in all, however many elements (the names the form gives the
+    // list: its namespaces, 64 others, those the runtime reads, the marks).
+    QVERIFY2(looks.marks > ULONG64(empties), seen);
+    QVERIFY2(looks.entries <= SoapReplyForm::MaxOtherNames + 2 * SoapReplyForm::MaxNamespaces + 64, seen);
+    // The contents kept as they came searched at most once an element.
     const ULONG64 inForm = ULONG64(reply.count("<") - reply.count("</")) + (copies ? 5 * 3000 : 0);
-    QVERIFY2(looks.walks > ULONG64(empties) && looks.walks <= inForm, seen);
-    QVERIFY2(looks.repeats >= looks.walks, seen); // offered to more members than one
     QVERIFY2(looks.textSearches <= (keptText ? inForm : 0), seen);
-    // Each walk passes the runtime's list once: the names the form gives it.
-    QVERIFY2(looks.entries <= looks.walks * (SoapReplyForm::MaxOtherNames + 2 * SoapReplyForm::MaxNamespaces + 32),
-             seen);
 }
 
 void TestSoapFailures::keptTextReadOnce_data()

@@ -1228,8 +1228,10 @@ private:
     bool m_utf8 = true;
     bool m_marked = false;
     // The price of an element of a copy (elementPrice), once the form's
-    // names are known.
+    // names are known; the elements the body writes, each priced at the
+    // runtime's clearing of its list of attributes (listPrice).
     std::size_t m_elementPrice = ElementPrice;
+    std::size_t m_bodyElements = 0;
     std::size_t m_prologEnd = 0;
     std::size_t m_lastTagEnd = 0;
     std::size_t m_bodyAtLastTag = 0;

@@ -92,14 +92,13 @@ struct Input
     size_t at = 0;
 };
 
-// What the readers looked up for the elements they took, for the tests and
-// benchmarks: walks of the runtime's list of attributes, looks at an
-// element's marks already walked, the list's entries passed, and searches
-// of the contents kept as they came.
+// What the readers looked up, for the tests and benchmarks: an element's
+// marks, the entries of the runtime's list of attributes passed to find
+// the marks' own (in all, not per element), and searches of the contents
+// kept as they came.
 struct Looks
 {
-    ULONG64 walks = 0;
-    ULONG64 repeats = 0;
+    ULONG64 marks = 0;
     ULONG64 entries = 0;
     ULONG64 textSearches = 0;
 };
@@ -131,12 +130,13 @@ struct State
     bool twiceRead = false;
     std::vector<bool> idsTaken;
     ULONG64 lastNoted = ~ULONG64(0);
-    // The marks of the element last looked at, and where it began (the
-    // runtime's list of attributes is walked once an element, never once
-    // per member it is offered to); the same of the contents kept.
-    ULONG64 marksAt = ~ULONG64(0);
-    const char *markReference = nullptr;
-    const char *markId = nullptr;
+    // The entries of the runtime's list of attributes that hold the marks,
+    // once met, and the last entry passed: the runtime only appends to the
+    // list as it reads, so each entry is passed once in all.
+    const struct soap_attribute *markReferenceEntry = nullptr;
+    const struct soap_attribute *markIdEntry = nullptr;
+    const struct soap_attribute *entriesPassed = nullptr;
+    // The content kept of the element last looked at, and where it began.
     ULONG64 keptLookedAt = ~ULONG64(0);
     const SoapReplyForm::Text *keptFound = nullptr;
     Looks looks;
@@ -334,35 +334,30 @@ inline ULONG64 readAt(const struct soap *soap)
     return soap->count - soap->buflen + soap->bufidx;
 }
 
-// The marks of the element the runtime has peeked. The runtime's list of
-// attributes holds every name it has met in the reply (it clears the list
-// at each element, and so walks it whole there itself): it is walked here
-// once for an element, the marks kept for the readers of the other members
-// it is offered to.
+// The marks of the element the runtime has peeked: the values of the
+// marks' entries in the runtime's list of attributes, where the element
+// carries them. That list holds every name the runtime has met in the reply
+// (declarations among them); it clears it at each element, but only ever
+// appends to it while it reads, so the marks' entries are looked for among
+// the entries appended since the last look: no walk of the list for an
+// element, or for each member it is offered to.
 inline Marks marksOf(const struct soap *soap, State *s)
 {
-    const ULONG64 at = readAt(soap);
-    if (at == s->marksAt) {
-        ++s->looks.repeats;
-        return Marks{s->markReference, s->markId};
-    }
-    ++s->looks.walks;
-    Marks m;
-    for (const struct soap_attribute *tp = soap->attributes; tp; tp = tp->next) {
+    ++s->looks.marks;
+    const struct soap_attribute *tp = s->entriesPassed ? s->entriesPassed->next : soap->attributes;
+    for (; tp; tp = tp->next) {
         ++s->looks.entries;
-        if (!tp->visible || !tp->value)
-            continue;
+        s->entriesPassed = tp;
         if (!std::strcmp(tp->name, SoapReplyForm::MarkReference))
-            m.reference = tp->value;
+            s->markReferenceEntry = tp;
         else if (!std::strcmp(tp->name, SoapReplyForm::MarkId))
-            m.id = tp->value;
+            s->markIdEntry = tp;
     }
-    s->marksAt = at;
-    s->markReference = m.reference;
-    s->markId = m.id;
-    return m;
+    const auto value = [](const struct soap_attribute *entry) {
+        return entry && entry->visible && entry->value ? entry->value : nullptr;
+    };
+    return Marks{value(s->markReferenceEntry), value(s->markIdEntry)};
 }
-
 
 // Notes what a reader that takes the element (a text's or number's reader
 // when value) meets in its marks, as the runtime alone would have met the

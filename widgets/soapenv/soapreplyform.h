@@ -123,15 +123,22 @@ constexpr std::size_t NamePrice = 64;
 constexpr std::size_t ElementPrice = 72;
 // The runtime clears its list of attributes at each element it reads: every
 // name it has met in the reply, declarations among them (the form keeps
-// them to the namespaces, MaxOtherNames and the few it reads), some 10
-// instructions and 2 ns each, a ninth of a plain byte's worth in
-// instructions and about a seventh in time (bench/element-price.sh). An
-// element of a copy costs ElementPrice and a unit for each NamesPerUnit
-// names the form may give that list.
-constexpr std::size_t NamesPerUnit = 6;
+// them to its namespaces, MaxOtherNames and the few it reads in each), some
+// 10 instructions and 2.3-2.8 ns each, a ninth of a plain byte's worth in
+// instructions and half a unit in time, where an element costs 72 in some
+// 0.4 us (bench/element-price.sh; bench_namedprice record '<a/>' with 0 and
+// 259 names, timed). The form may make that list longer than the reply
+// would (each namespace under a prefix of its own, where one prefix of the
+// reply's stood for many): each element it writes costs listPrice for the
+// names it may give the list, and an element of a copy ElementPrice besides.
+constexpr std::size_t NamesPerUnit = 2;
+constexpr std::size_t listPrice(std::size_t listNames)
+{
+    return (listNames + NamesPerUnit - 1) / NamesPerUnit;
+}
 constexpr std::size_t elementPrice(std::size_t listNames)
 {
-    return ElementPrice + (listNames + NamesPerUnit - 1) / NamesPerUnit;
+    return ElementPrice + listPrice(listNames);
 }
 
 // The marks the form writes (attributes without a namespace, never taken
