@@ -77,6 +77,24 @@ bool expandsPast(qint64 bodyBytes, const QHash<QString, qint64> &sizes,
     return total > limit;
 }
 
+// Which of SOAP's namespaces the runtime takes a namespace for, by its table
+// (its own names and the patterns it matches others with).
+enum class SoapNamespace { None, Envelope, Encoding, Instance };
+
+SoapNamespace soapNamespace(const QString &uri)
+{
+    static const QRegularExpression envelope(QStringLiteral("^http://www\\.w3\\.org/.*/soap-envelope$"));
+    static const QRegularExpression encoding(QStringLiteral("^http://www\\.w3\\.org/.*/soap-encoding$"));
+    static const QRegularExpression instance(QStringLiteral("^http://www\\.w3\\.org/.*/XMLSchema-instance$"));
+    if (uri == QLatin1String("http://schemas.xmlsoap.org/soap/envelope/") || envelope.match(uri).hasMatch())
+        return SoapNamespace::Envelope;
+    if (uri == QLatin1String("http://schemas.xmlsoap.org/soap/encoding/") || encoding.match(uri).hasMatch())
+        return SoapNamespace::Encoding;
+    if (instance.match(uri).hasMatch())
+        return SoapNamespace::Instance;
+    return SoapNamespace::None;
+}
+
 } // namespace
 
 Independent readIndependently(const Http &http, qint64 budget)
@@ -90,6 +108,8 @@ Independent readIndependently(const Http &http, qint64 budget)
     QStringList references;
     QSet<QString> namespaces;
     QSet<QString> otherNames;
+    QSet<QString> listedOthers; // outside SOAP's namespaces by the runtime's table
+    qint64 elements = 0;
     QHash<QString, QSet<QString>> prefixesOf;
     // Each open element's id, where it has one, and where it began; the
     // bytes of each element with an id, the references within each.
@@ -131,6 +151,7 @@ Independent readIndependently(const Http &http, qint64 budget)
         if (!reader.isStartElement())
             continue;
         stack.append(Open{QString(), at});
+        ++elements;
         // (The value's own element is priced too: it stands for the element
         // that refers, which the copy writes.)
         attributesSeen += qint64(SoapReplyForm::ElementPrice);
@@ -160,6 +181,9 @@ Independent readIndependently(const Http &http, qint64 budget)
                               || ns.endsWith(QLatin1String("/XMLSchema-instance"));
             if (!soap && !(ns.isEmpty() && (name == QLatin1String("id") || name == QLatin1String("href"))))
                 otherNames << ns + QLatin1Char('}') + name;
+            if (soapNamespace(ns) == SoapNamespace::None
+                && !(ns.isEmpty() && (name == QLatin1String("id") || name == QLatin1String("href"))))
+                listedOthers << ns + QLatin1Char('}') + name;
             if (name == QLatin1String("id") && (ns.isEmpty() || ns == SoapEnc12)) {
                 const QString id = a.value().toString();
                 ind.idGivenTwice = ind.idGivenTwice || ids.contains(id);
@@ -231,6 +255,16 @@ Independent readIndependently(const Http &http, qint64 budget)
     }
     else
         ind.mostWords = mostWordsBetweenTags(body);
+    if (ind.xml) {
+        qint64 names = 3 + std::min<qint64>(listedOthers.size(), qint64(SoapReplyForm::MaxOtherNames));
+        for (const QString &uri : qAsConst(namespaces)) {
+            const SoapNamespace kind = soapNamespace(uri);
+            names += 1 + (kind == SoapNamespace::Encoding ? 5 : 0) + (kind == SoapNamespace::Instance ? 3 : 0)
+                     + (kind == SoapNamespace::Envelope ? 4 : 0);
+        }
+        const qint64 work = qint64(SoapReplyForm::WorkFactor) * body.size() + qint64(SoapReplyForm::WorkBase);
+        ind.listPastWork = elements * qint64(SoapReplyForm::listPrice(std::size_t(names))) + body.size() > work;
+    }
     return ind;
 }
 

@@ -59,6 +59,13 @@ struct Independent
     // past a quarter of the work the reply may buy (SoapReplyForm::NamePrice
     // each attribute, SoapReplyForm::ElementPrice each element).
     bool copiedLookUpsPastWork = false;
+    // The elements, each priced at the runtime's clearing of the list of
+    // attribute names the form's own tags may make (SoapReplyForm::listPrice
+    // of: three, one a namespace, five more one the runtime takes for SOAP's
+    // encoding, three for the schema's instance, four for the envelope, and
+    // the names of attributes outside those, at most 64), with a unit a
+    // byte, past the work the reply may buy.
+    bool listPastWork = false;
     // References by name other than XML's five (and character references),
     // which the runtime looks up in its table of names.
     int namedReferences = 0;

@@ -27,6 +27,7 @@ const char *const ExcuseNames[Excuses] = {
     "a literal's prefixes and declarations of namespaces, the same names by Qt's reader",
     "named references no DTD defines, priced at the runtime's look-up, refused as too much",
     "attributes and elements of copied values past the work the reply may buy, by Qt's reader, refused as too much",
+    "elements priced at the list of attribute names the form makes, past the work the reply may buy, by Qt's reader",
     "a body past its head's length, read to that length, not XML there to Qt's reader",
     "the runtime alone's copy of an id onto itself, stopped by AddressSanitizer",
 };
@@ -112,6 +113,8 @@ Verdict judge(const Reading &normal, const Reading &bare, const std::function<co
         return allow(n.error == SOAP_EOM, Expands);
     if (b.error == SOAP_OK && ind.xml && ind.copiedLookUpsPastWork && n.error == SOAP_EOM)
         return allow(true, CopiedLookUps);
+    if (b.error == SOAP_OK && ind.xml && ind.listPastWork && n.error == SOAP_EOM)
+        return allow(true, LongList);
     if (ind.package)
         return allow(n.error == SOAP_MIME_ERROR, Attachments);
     if ((ind.xml && (ind.namespaces > NamespaceCap || ind.mostAttributes > AttributeCap))

@@ -108,6 +108,12 @@ enum Excuse {
     // attribute and element of each copy and refuses it as too much
     // (SOAP_EOM).
     CopiedLookUps,
+    // The runtime alone reads a reply whose elements, each priced at the
+    // runtime's clearing of the list of attribute names the form's tags may
+    // make (counted by Qt's reader: one prefix a namespace, where the reply
+    // may bind one prefix to many), pass the work the reply may buy: the
+    // form refuses it as too much (SOAP_EOM).
+    LongList,
     // The head gives a length short of the bytes that came after it: the
     // calls read the body to that length, as HTTP delimits it, where the
     // runtime alone reads on. Cut there it is not XML to Qt's reader, and

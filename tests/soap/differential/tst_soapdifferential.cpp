@@ -199,6 +199,12 @@ void TestSoapDifferential::judgeNamesItsExcuses_data()
     row("attributes of copies past the work, the form reads them otherwise", read(0, "<r>2</r>"), read(0),
         copiedAttributes, false, Same);
     row("attributes of copies within the work, refused by the form alone", read(SOAP_EOM), read(0), xml, false, Same);
+    Independent longList = xml;
+    longList.listPastWork = true;
+    row("elements at a long list's price past the work, refused by the form alone", read(SOAP_EOM), read(0), longList,
+        true, LongList);
+    row("elements at a long list's price past the work, the form fails otherwise", read(SOAP_EOF), read(0), longList,
+        false);
     Independent namedNotXml;
     namedNotXml.namedReferences = 1;
     row("names no DTD defines, refused as too much by the form alone", read(SOAP_EOM), read(0), namedNotXml, true,
@@ -367,7 +373,7 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
             readings.push_back(r);
         }
     }
-    std::vector<Independent> verdicts(17);
+    std::vector<Independent> verdicts(18);
     for (std::size_t i = 1; i < verdicts.size(); ++i)
         verdicts[i].xml = true;
     verdicts[2].ids = 1;
@@ -393,6 +399,7 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
     verdicts[15].copiedLookUpsPastWork = true;
     verdicts[16].xml = false;
     verdicts[16].pastLength = true;
+    verdicts[17].listPastWork = true;
 
     const auto named = [&](Excuse e, const Outcome &n, const Outcome &b, const Independent &ind,
                            const Reading &shortReferences) {
@@ -436,6 +443,8 @@ void TestSoapDifferential::excusesOnlyWhatTheyName()
             return ind.xml && ind.prefixesUnique && n.error == b.error && n.record == b.record;
         case CopiedLookUps:
             return ind.xml && ind.copiedLookUpsPastWork && b.error == SOAP_OK && n.error == SOAP_EOM;
+        case LongList:
+            return ind.xml && ind.listPastWork && b.error == SOAP_OK && n.error == SOAP_EOM;
         case NamedReferences:
             return !ind.xml && ind.namedReferences > 0 && (b.error == SOAP_OK || !b.serverFault) && n.error == SOAP_EOM;
         default: // by the readings' status, not their results
@@ -521,6 +530,17 @@ void TestSoapDifferential::independentVerdicts_data()
     QTest::newRow("a value referred to from many places, within the budget")
         << envelope(repeated(1000, "<a href=\"#v\"/>") + "<v id=\"v\">" + QByteArray(1000, 'v') + "</v>")
         << QByteArray("xml ids 1 refs 1000 all");
+    // One prefix bound anew to 26 namespaces the runtime takes for SOAP's
+    // encoding: the form gives each a prefix of its own, and each its names.
+    QByteArray rebound;
+    for (int i = 0; i < 26; ++i)
+        rebound += "<a xmlns:p=\"http://www.w3.org/" + QByteArray::number(i)
+                   + "/soap-encoding\" p:arrayType=\"x\" p:offset=\"\" p:z=\"\"/>";
+    QTest::newRow("one prefix bound to 26 namespaces, 40 000 elements")
+        << envelope(rebound + QByteArray(40000 * 4, 'x').replace("xxxx", "<a/>")) << QByteArray("xml ids 0 refs 0 ns 28 most 4 names 78");
+    QTest::newRow("one prefix bound to 26 namespaces, 400 000 elements")
+        << envelope(rebound + QByteArray(400000 * 4, 'x').replace("xxxx", "<a/>"))
+        << QByteArray("xml ids 0 refs 0 ns 28 most 4 names 78 list");
     QTest::newRow("not XML, 1 100 words in one tag")
         << envelope("<x=\" " + repeated(1100, "a% ") + "\"/>") << QByteArray("not xml words 1102");
 }
@@ -555,6 +575,8 @@ void TestSoapDifferential::independentVerdicts()
             seen += " long " + QByteArray::number(ind.longestName);
         if (ind.expandsPastBudget)
             seen += " expands";
+        if (ind.listPastWork)
+            seen += " list";
     }
     QCOMPARE(seen, verdict);
 }
