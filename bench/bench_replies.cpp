@@ -573,7 +573,7 @@ QByteArray recordsReferred(int bytes, Reader reader, const QByteArray &piece, bo
     const QByteArray entry = reader == Reader::Software ? "tavroJoxSoft" : login ? "x" : "productDTOs";
     const int count = std::max(1, bytes / (most ? 64 : 4) / int(piece.size()));
     const double allowance = double(SoapReplyForm::WorkFactor) * bytes + double(SoapReplyForm::WorkBase);
-    const double copy = double(count) * double(SoapReplyForm::ElementPrice + piece.size() + 1);
+    const double copy = double(count) * double(SoapReplyForm::elementPrice(16) + piece.size() + 1);
     const char *fixed = std::getenv("BENCH_REFERENCES");
     const int references = fixed ? std::atoi(fixed) : most ? std::max(1, int(0.9 * (allowance - 5.0 * bytes) / copy)) : 16;
     const QByteArray refs = QByteArray("<" + entry + " href=\"#v\"/>").repeated(references);
@@ -663,12 +663,15 @@ QByteArray markedLongList(int bytes, Reader reader, bool copies, bool most = fal
     const char *fixed = std::getenv("BENCH_REFERENCES");
     const int valueBytes = copies ? bytes / (most ? 64 : 8) : 0;
     // The names the form gives the runtime's list here: 32 declarations, 64
-    // names, those it reads and the marks.
+    // names, those it reads and the marks; each element of the reply pays
+    // for them too.
+    const std::size_t listNames = 32 + 64 + 19;
     const double allowance = double(SoapReplyForm::WorkFactor) * bytes + double(SoapReplyForm::WorkBase);
-    const double copy = double(valueBytes / 4) * double(SoapReplyForm::elementPrice(32 + 64 + 19) + 5);
+    const double own = double(bytes / 4) * double(SoapReplyForm::listPrice(listNames));
+    const double copy = double(valueBytes / 4) * double(SoapReplyForm::elementPrice(listNames) + 5);
     const int references = !copies ? 0
                            : fixed ? std::atoi(fixed)
-                           : most  ? std::max(1, int(0.9 * (allowance - 5.0 * bytes) / copy))
+                           : most  ? std::max(1, int(0.9 * (allowance - own - 5.0 * bytes) / copy))
                                    : 5;
     const QByteArray refs = QByteArray("<" + entry + " href=\"#v\"/>").repeated(references);
     const QByteArray value = copies ? "<multiRef id=\"v\">" + QByteArray("<a/>").repeated(valueBytes / 4) + "</multiRef>"

@@ -33,14 +33,18 @@ first_refused() {
     echo "$hi"
 }
 
-text=${BENCH_HTML:-}
-[ -n "$text" ] || text=$(printf '%s' 'Bienvenue&nbsp;chez Tavro &mdash; votre compte a &eacute;t&eacute; <b>activ&eacute;</b>.<br />Merci&nbsp;! Les mises &agrave; jour sont pr&ecirc;tes.<br />')
-bytes=$(printf '%s\n' "$text" | wc -c)
+if [ -n "${BENCH_HTML:-}" ]; then
+    text=$BENCH_HTML
+else
+    text='Bienvenue&nbsp;chez Tavro &mdash; votre compte a &eacute;t&eacute; <b>activ&eacute;</b>.<br />Merci&nbsp;! Les mises &agrave; jour sont pr&ecirc;tes.<br />
+'
+fi
+bytes=$(printf '%s' "$text" | wc -c)
 names=$(printf '%s' "$text" | grep -o '&[A-Za-z][A-Za-z0-9]*;' | grep -cvE '^&(lt|gt|amp|quot|apos);$' || true)
 elements=$(printf '%s' "$text" | grep -o '<[A-Za-z]' | wc -l)
 printf 'text: %s bytes, %s named references, %s elements\n' "$bytes" "$names" "$elements"
 awk -v b="$bytes" -v r="$names" -v e="$elements" 'BEGIN {
-    p = (b + 64 * r + 74 * e) / b
+    p = (b + 64 * r + 80 * e) / b
     printf "a copy: %.1f units a byte\n", p
 }'
 for shape in "html-referred 1" "html-referred 2" "html-referred 5" "html-inline-referred 2"; do
