@@ -70,7 +70,8 @@ std::size_t workBound(const QByteArray &reply)
 // (SOAP_EOM, and a row that fails) rather than running the test out of time.
 constexpr std::size_t AtTheBound = std::size_t(-2);
 // Copies of a value of 6 000 empty elements in a reply of 100 KB that its
-// allowance of work pays for at ElementPrice, not with a long list.
+// allowance of work would pay for at ElementPrice alone, not at the price of
+// a long list of attributes besides.
 constexpr int LongListCopies = 10;
 
 Form normalize(const QByteArray &reply, std::size_t maxBytes = 64 * 1024 * 1024, std::size_t maxWork = AtTheBound)

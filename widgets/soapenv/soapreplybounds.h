@@ -26,11 +26,13 @@
 // - Marks: where the form could not resolve a reference or met an id given
 //   twice, it marks the element; the readers of both code sets look at the
 //   marks as they take elements (valueTaken, recordBegun), and the call
-//   ends as the runtime alone would have ended it (end). An element's
-//   marks, and whether the form kept its content as it came, are looked
-//   up once for the element and kept for the readers of every member it
-//   is offered to: no reader walks or searches a list the reply lengthens
-//   for each member.
+//   ends as the runtime alone would have ended it (end). The marks' entries
+//   in the runtime's list of attributes are found once, among the entries
+//   it appended since the last look (it only appends while it reads), not
+//   by walking the list at each element; whether the form kept an
+//   element's content as it came is searched once for the element and kept
+//   for the readers of every member it is offered to: no reader walks or
+//   searches a list the reply lengthens for each member or element.
 // - Texts: where the form writes markup within an element's content
 //   otherwise than the reply, it keeps the content as it came; a reader that
 //   takes the element as a text takes the runtime's own reading of that

@@ -87,7 +87,7 @@ constexpr std::size_t MaxPrefixBytes = 32;
 // tag's lexing, the search for its value's end, its decoding, a QName's
 // rewriting, hashing, recording, keeping a text's content as it came), and
 // the runtime's reading of what the form writes is priced as above. The
-// largest real replies take at most 7.2 units a byte (a list of
+// largest real replies take at most 7.3 units a byte (a list of
 // multi-reference values, each copied once, its elements priced); the base
 // leaves room for the copies of a small reply's shared values. A unit costs
 // some 10-15 ns of the runtime's reading (a named reference, 64 units, some
