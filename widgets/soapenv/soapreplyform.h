@@ -93,9 +93,9 @@ constexpr std::size_t MaxPrefixBytes = 32;
 // some 10-15 ns of the runtime's reading (a named reference, 64 units, some
 // 1 us; an element of a software record, 72, some 1.1 us), so that no reply
 // of the size cap costs much more than 2 s of processor time beyond what
-// the runtime alone spends on it (copies of elements as many as the
-// allowance pays for: 1.15 s beyond at 8 MB, 0.07 s at 100 KB;
-// bench/replies-cpu-vs-runtime.sh).
+// the runtime alone spends on it (the costliest shape measured, a text of
+// named references read once to the cap: 0.94 s beyond at 8 MB, 0.03 s at
+// 100 KB; bench/replies-cpu-vs-runtime.sh).
 constexpr std::size_t WorkFactor = 16;
 constexpr std::size_t WorkBase = 4 * 1024 * 1024;
 // Texts within texts a call may read as they came besides the bytes the
