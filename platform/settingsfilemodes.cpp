@@ -403,31 +403,21 @@ bool mountKeyOf(const QByteArray& path, int fd, QPair<quint64, qint64>* key)
     return true;
 }
 
-bool mountDecidesOn(const QByteArray& path, int fd)
+// Whether the file's device is among those where the mount decides, once
+// it is put in (Remember) or taken out (Forget) as asked.
+enum class Mounts { Ask, Remember, Forget };
+
+bool mountDecidesOn(const QByteArray& path, int fd, Mounts what = Mounts::Ask)
 {
     QPair<quint64, qint64> key;
     if (!mountKeyOf(path, fd, &key))
         return false;
     QMutexLocker lock(&g_mountLock);
+    if (what == Mounts::Remember)
+        g_mountDecides.insert(key);
+    else if (what == Mounts::Forget)
+        g_mountDecides.remove(key);
     return g_mountDecides.contains(key);
-}
-
-void rememberMountDecides(const QByteArray& path, int fd)
-{
-    QPair<quint64, qint64> key;
-    if (!mountKeyOf(path, fd, &key))
-        return;
-    QMutexLocker lock(&g_mountLock);
-    g_mountDecides.insert(key);
-}
-
-void forgetMountDecides(const QByteArray& path, int fd)
-{
-    QPair<quint64, qint64> key;
-    if (!mountKeyOf(path, fd, &key))
-        return;
-    QMutexLocker lock(&g_mountLock);
-    g_mountDecides.remove(key);
 }
 
 // The record that the store is owed a move: made now (owner-only, empty, as
@@ -455,7 +445,7 @@ QString recordMove(const QString& store, bool* made, bool* mountDecides)
     ::fchmod(fd, OwnerOnly);
     struct stat st;
     if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != OwnerOnly) {
-        rememberMountDecides(record, fd);
+        mountDecidesOn(record, fd, Mounts::Remember);
         ::close(fd);
         ::unlink(record.constData());
         *mountDecides = true;
@@ -567,7 +557,7 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
         const mode_t then = ::fstat(file.fd, &after) == 0 ? after.st_mode & 07777 : now;
         const QString why = changed == 0 ? QStringLiteral("the mode does not change there") : errorText(error);
         if (then != wanted && (then & AnyoneElse)) {
-            rememberMountDecides(file.native, file.fd);
+            mountDecidesOn(file.native, file.fd, Mounts::Remember);
             sayOnce(QStringLiteral("settings.dat: %1 (mode %2) can be read by other users, and its mode cannot change "
                                    "(%3): its file system's mount decides who may read it")
                         .arg(file.path, modeText(then), why));
@@ -592,7 +582,7 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
     if (owed && mountDecides) {
         // Modes change here after all (another file system under the same
         // numbers): the move is recorded late rather than never.
-        forgetMountDecides(first.native, storeFd);
+        mountDecidesOn(first.native, storeFd, Mounts::Forget);
         bool again = false;
         const QString why = recordMove(store, &recorded, &again);
         if (!why.isEmpty())

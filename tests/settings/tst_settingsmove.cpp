@@ -5,7 +5,11 @@
 // connection of the user's own holds it. A descriptor opened before then
 // reads nothing written afterwards; another user's locks on the old files
 // hold nothing off; a connection of the user's defers the move, the log
-// says which, and the next opening after it ends moves the store.
+// says which, and the next opening after it ends moves the store. The move
+// is recorded before any mode changes, and no mode changes where it cannot
+// be; the fresh file keeps the store's owner bits; an opening that held no
+// gate opens again once a move began under it; where the mount decides who
+// reads, nothing moves.
 #include "filemode.h"
 #include "installroottrust.h"
 #include "qrxsettings.h"
@@ -149,6 +153,8 @@ struct Race
     QSemaphore atOpening;      // the opener is about to have SQLite open the store
     QSemaphore moverGated;     // the mover has the record locked for its move
     QSemaphore openerOpened;   // the opener has the store open
+    bool untilMoved = false;   // the opener looks again only once the move ended
+    QSemaphore moveEnded;
 };
 Race* g_race = nullptr;
 
@@ -163,10 +169,14 @@ void raceStep(int step)
         } else if (step == QRXSettingsMove::StoreOpened && race.stopped && !race.said) {
             race.said = true;
             race.openerOpened.release();
+            if (race.untilMoved)
+                race.moveEnded.tryAcquire(1, 60000);
         }
     } else if (step == QRXSettingsMove::Gated) {
         race.moverGated.release();
         race.openerOpened.tryAcquire(1, 60000);
+    } else if (step == QRXSettingsMove::RecordGone) {
+        race.moveEnded.release();
     }
 }
 
@@ -211,6 +221,7 @@ private slots:
     void openingsAndMovesTakeTheRecordInTurn();
     void unrecordedMoveChangesNoMode();
     void readOnlyStoreMovesReadOnly();
+    void openingWithoutGateOpensAgainAfterAMove_data();
     void openingWithoutGateOpensAgainAfterAMove();
     void gateHeldUntilSQLiteHasTheStore_data();
     void gateHeldUntilSQLiteHasTheStore();
@@ -650,19 +661,29 @@ void TestSettingsMove::readOnlyStoreMovesReadOnly()
              qPrintable(said.messages().join('\n')));
 }
 
+void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove_data()
+{
+    QTest::addColumn<bool>("untilMoved"); // the first opening looks again only once the move ended
+    QTest::newRow("the first opening looks while the move is under way") << false;
+    QTest::newRow("the first opening looks once the move ended") << true;
+}
+
 // An opening that found no record (the store then owner-only) holds no
 // gate. Meanwhile the user makes the store readable again and another
 // opening moves it: it has the record locked and has looked for the user's
 // connections before the first has SQLite open the old file. The first
-// opening then finds the record there and opens again, waiting for the
-// move; each opening's write lands in the store under the name.
+// opening then finds the record there, or the name leading to another
+// file, and opens again (waiting for the move); each opening's write lands
+// in the store under the name.
 void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove()
 {
+    QFETCH(bool, untilMoved);
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
     const ino_t before = inodeOf(store);
     Race race;
+    race.untilMoved = untilMoved;
     g_race = &race;
     QRXSettingsMove::setStepHook(&raceStep);
     const auto restore = qScopeGuard([] {

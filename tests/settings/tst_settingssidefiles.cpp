@@ -146,26 +146,26 @@ QString rawValue(const QString& file)
 std::atomic<bool> g_countEntries{ false };
 std::atomic<int> g_entriesRead{ 0 };
 
+template <typename Entry>
+Entry* counted(Entry* entry)
+{
+    if (entry && g_countEntries)
+        ++g_entriesRead;
+    return entry;
+}
+
 } // namespace
 
 extern "C" {
 struct dirent* readdir(DIR* dir)
 {
-    using Readdir = struct dirent* (*)(DIR*);
-    static const Readdir real = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir"));
-    struct dirent* entry = real(dir);
-    if (entry && g_countEntries)
-        ++g_entriesRead;
-    return entry;
+    static const auto real = reinterpret_cast<struct dirent* (*)(DIR*)>(::dlsym(RTLD_NEXT, "readdir"));
+    return counted(real(dir));
 }
 struct dirent64* readdir64(DIR* dir)
 {
-    using Readdir = struct dirent64* (*)(DIR*);
-    static const Readdir real = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir64"));
-    struct dirent64* entry = real(dir);
-    if (entry && g_countEntries)
-        ++g_entriesRead;
-    return entry;
+    static const auto real = reinterpret_cast<struct dirent64* (*)(DIR*)>(::dlsym(RTLD_NEXT, "readdir64"));
+    return counted(real(dir));
 }
 }
 

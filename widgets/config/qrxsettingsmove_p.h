@@ -13,7 +13,7 @@
 namespace QRXSettingsMove {
 
 enum class Outcome {
-    NotOwed,  // no move owed: nothing to hold
+    NotOwed,  // no move owed, or none that would help (the mount decides who reads): nothing to hold
     Moved,    // the store is a fresh file now
     Deferred, // owed still (a connection of the user's holds it, or a step failed): said, tried again at the next opening
     Busy,     // another opening moves it now, past waitMs
