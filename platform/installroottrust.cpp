@@ -906,8 +906,12 @@ int openSettings(QString* path, QString* error, bool makeRoot)
         failWith(error, refused);
         return -1;
     }
+    isLinked = false;
     if (fd < 0)
         fd = openJudged(*path, true, &refused, &isLinked);
+    // Given another name since it was first looked at.
+    if (isLinked)
+        refused = refusalOfLinked(*path, { *path });
     if (fd < 0) {
         failWith(error, refused);
         return -1;

@@ -155,6 +155,9 @@ struct Race
     QSemaphore openerOpened;   // the opener has the store open
     bool untilMoved = false;   // the opener looks again only once the move ended
     QSemaphore moveEnded;
+    bool earlier = false;      // the opener first waits for an earlier move
+    QSemaphore atWaiting;      // the opener is about to wait for it
+    QSemaphore earlierMoved;   // that move ended
 };
 Race* g_race = nullptr;
 
@@ -162,7 +165,11 @@ void raceStep(int step)
 {
     Race& race = *g_race;
     if (QThread::currentThread() == race.opener) {
-        if (step == QRXSettingsMove::StoreOpening && !race.stopped) {
+        if (step == QRXSettingsMove::WaitingForAMove && race.earlier) {
+            race.earlier = false;
+            race.atWaiting.release();
+            race.earlierMoved.tryAcquire(1, 60000);
+        } else if (step == QRXSettingsMove::StoreOpening && !race.stopped) {
             race.stopped = true;
             race.atOpening.release();
             race.moverGated.tryAcquire(1, 60000);
@@ -664,8 +671,11 @@ void TestSettingsMove::readOnlyStoreMovesReadOnly()
 void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove_data()
 {
     QTest::addColumn<bool>("untilMoved"); // the first opening looks again only once the move ended
-    QTest::newRow("the first opening looks while the move is under way") << false;
-    QTest::newRow("the first opening looks once the move ended") << true;
+    QTest::addColumn<bool>("waited");     // the first opening found the record and waited for its move
+    QTest::newRow("the first opening looks while the move is under way") << false << false;
+    QTest::newRow("the first opening looks once the move ended") << true << false;
+    QTest::newRow("the first opening waited for an earlier move, and looks while the next is under way")
+        << false << true;
 }
 
 // An opening that found no record (the store then owner-only) holds no
@@ -674,16 +684,31 @@ void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove_data()
 // connections before the first has SQLite open the old file. The first
 // opening then finds the record there, or the name leading to another
 // file, and opens again (waiting for the move); each opening's write lands
-// in the store under the name.
+// in the store under the name. So too for an opening that found a record
+// and waited while another opening moved the store: the record it waited
+// on is gone and gates no later move.
 void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove()
 {
     QFETCH(bool, untilMoved);
+    QFETCH(bool, waited);
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
     const ino_t before = inodeOf(store);
+    // The earlier move, as the first opening sees it: its record, held alone.
+    const QByteArray record = QFile::encodeName(SettingsFileModes::moveRecord(store));
+    int earlier = -1;
+    if (waited) {
+        earlier = ::open(record.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(earlier >= 0 && ::flock(earlier, LOCK_EX) == 0);
+    }
+    const auto closeEarlier = qScopeGuard([&earlier] {
+        if (earlier >= 0)
+            ::close(earlier);
+    });
     Race race;
     race.untilMoved = untilMoved;
+    race.earlier = waited;
     g_race = &race;
     QRXSettingsMove::setStepHook(&raceStep);
     const auto restore = qScopeGuard([] {
@@ -702,6 +727,14 @@ void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove()
     });
     race.opener = first;
     first->start();
+    if (waited) {
+        // That move ends: its record goes, then its lock.
+        QVERIFY(race.atWaiting.tryAcquire(1, 60000));
+        QVERIFY(::unlink(record.constData()) == 0);
+        ::close(earlier);
+        earlier = -1;
+        race.earlierMoved.release();
+    }
     QVERIFY(race.atOpening.tryAcquire(1, 60000));
     QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
     {

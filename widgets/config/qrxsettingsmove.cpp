@@ -23,14 +23,15 @@
 //  1. The record ("settings.dat-move") locked exclusively (flock, through a
 //     descriptor that writes, as NFS's byte-range emulation needs), and no
 //     process of the user's own has the store or a file beside it open.
-//     Every opening that finds the record holds it shared from before
-//     SQLite opens the store until it has, so none takes the old file
-//     during the move. An opening that finds none holds nothing, and asks
-//     once SQLite has the store open whether a record is there now or the
-//     name leads to another file (movedSince()); if so it opens again. If
-//     not, it had the store open before any move made its record, so a
-//     move that starts later finds it among the user's connections and
-//     waits. Another user cannot open the record (owner-only), so cannot
+//     Every opening that finds the record and does not see the store moved
+//     holds it shared from before SQLite opens the store until it has, so
+//     none takes the old file during the move. An opening that finds none,
+//     or that moved the store or waited for the opening that did, holds
+//     nothing, and asks once SQLite has the store open whether a record is
+//     there now or the name leads to another file (movedSince()); if so it
+//     opens again (twice at most). If not, it had the store open before
+//     any move made its record, so a move that starts later finds it among
+//     the user's connections and waits. Another user cannot open the record (owner-only), so cannot
 //     hold a move off. Where the mount decides who reads (FAT, exFAT),
 //     the record goes and nothing moves.
 //  2. A killed move's fresh files removed.
@@ -383,13 +384,19 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
     if (refused == EWOULDBLOCK) {
         // Another opening holds it: one opening SQLite's file, or moving
         // the store. Its end is waited for as a held store's would be.
+        done(WaitingForAMove);
         if (!waitShared(fd, waitMs)) {
             ::close(fd);
             return Outcome::Busy;
         }
+        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            // Moved by that opening. A record gone gates no later move: this
+            // opening holds nothing, and looks again once SQLite has the
+            // store open, as one that found no record does.
+            ::close(fd);
+            return Outcome::Moved;
+        }
         *gate = fd;
-        if (::fstat(fd, &st) == 0 && st.st_nlink == 0)
-            return Outcome::Moved; // by that opening
         return deferred(QStringLiteral("another opening of the store was under way"));
     }
     // A move that ended just before this one took the lock removed it.

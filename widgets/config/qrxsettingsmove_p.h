@@ -21,11 +21,12 @@ enum class Outcome {
 
 // Moves the store when a move is owed and no connection of the user's own
 // holds it. *gate: a descriptor the caller holds until SQLite has opened
-// the store, then closes (-1: none): while a move is owed, every opening
-// that finds the record holds it, so none takes the old file while it
-// moves. An opening that holds none (no record was there) asks
-// movedSince() once SQLite has the store open. waitMs: how long to wait
-// for a move another opening makes.
+// the store, then closes (-1: none): while a move is owed and not made,
+// every opening that finds the record holds it, so none takes the old file
+// while it moves. An opening that holds none (no record was there, or the
+// store moved, by this opening or one it waited for) asks movedSince()
+// once SQLite has the store open. waitMs: how long to wait for a move
+// another opening makes.
 RXWIDGETS_TEST_EXPORT Outcome ifOwed(const QString& store, int waitMs, int* gate);
 
 // For an opening that holds no gate, once SQLite has the store open: true
@@ -50,6 +51,7 @@ enum Step {
     // Of an opening, not of a move:
     StoreOpening = 100, // about to have SQLite open the store (the gate held, if any)
     StoreOpened,        // SQLite has the store open, the gate not yet let go
+    WaitingForAMove,    // about to wait while another opening holds the record alone
 };
 
 // Test seam: called with each step as it is done (null: none).
