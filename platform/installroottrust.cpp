@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QVector>
 
 #include <algorithm>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/magic.h>
@@ -640,36 +642,90 @@ QString refusalOfFolder(const QString& folder)
     return QString();
 }
 
-// Entries of the root's parent folder looked into for a file's other name.
+// Entries of the root's parent folder read for a file's other name.
 const int OtherNameLookups = 512;
 
-// The other name of path (a file in the root, st), where it is the same
-// name in a folder beside the root: what `cp -al root backup` leaves. Only
-// that folder's entries are looked into, 512 at most; empty when not found.
-QString otherNameOf(const QString& path, const struct stat& st)
+// The other names of files in the root (paths, their stats sts), where
+// each is the same name in a folder beside the root: what `cp -al root
+// backup` leaves. One pass over the root's parent folder, its first 512
+// entries read at most; an empty name where none was found.
+QStringList otherNamesOf(const QStringList& paths, const QVector<struct stat>& sts)
 {
-    const QString root = parentOf(path);
-    const QString name = path.mid(root.size() + 1);
+    QStringList found;
+    for (int i = 0; i < paths.size(); ++i)
+        found.append(QString());
+    if (paths.isEmpty())
+        return found;
+    const QString root = parentOf(paths.first());
     const QString beside = parentOf(root);
-    if (name.isEmpty() || beside == root)
-        return QString();
-    QDir folder(beside);
-    const QStringList entries = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                                                 QDir::Unsorted);
-    for (int i = 0; i < entries.size() && i < OtherNameLookups; ++i) {
-        const QString candidate = inRoot(inRoot(beside, entries.at(i)), name);
+    if (beside == root)
+        return found;
+    const QByteArray folder = QFile::encodeName(beside);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return found;
+    int left = paths.size();
+    for (int read = 0; left > 0 && read < OtherNameLookups; ++read) {
+        const struct dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const QByteArray entryName(entry->d_name);
         struct stat there;
-        if (candidate != path && ::lstat(QFile::encodeName(candidate).constData(), &there) == 0
-            && there.st_dev == st.st_dev && there.st_ino == st.st_ino)
-            return candidate;
+        // A folder, not a link to one.
+        if (entryName == "." || entryName == ".."
+            || (entry->d_type != DT_DIR
+                && (entry->d_type != DT_UNKNOWN || ::lstat((folder + '/' + entryName).constData(), &there) != 0
+                    || !S_ISDIR(there.st_mode))))
+            continue;
+        const QString other = inRoot(beside, QFile::decodeName(entryName));
+        if (other == root)
+            continue;
+        for (int i = 0; i < paths.size(); ++i) {
+            const QString candidate = inRoot(other, paths.at(i).mid(root.size() + 1));
+            if (found.at(i).isEmpty() && ::lstat(QFile::encodeName(candidate).constData(), &there) == 0
+                && there.st_dev == sts.at(i).st_dev && there.st_ino == sts.at(i).st_ino) {
+                found[i] = candidate;
+                --left;
+            }
+        }
     }
-    return QString();
+    ::closedir(dir);
+    return found;
+}
+
+// The files of the store (its path first, then the files beside it) that
+// have other names too, in one refusal: each is named with its other name
+// where it lies beside the root, so one reading tells every name to remove.
+QString refusalOfLinked(const QString& store, const QStringList& linked)
+{
+    QStringList paths;
+    QVector<struct stat> sts;
+    for (const QString& path : linked) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        paths.append(path);
+        sts.append(st);
+    }
+    const QStringList others = otherNamesOf(paths, sts);
+    QStringList items;
+    for (int i = 0; i < paths.size(); ++i) {
+        items.append(others.at(i).isEmpty()
+                         ? InstallRootTrust::tr("%1（共 %2 个硬链接，在根文件夹旁边的文件夹中没有找到另一个名称）")
+                               .arg(paths.at(i), QString::number(qulonglong(sts.at(i).st_nlink)))
+                         : InstallRootTrust::tr("%1（另一个名称：%2）").arg(paths.at(i), others.at(i)));
+    }
+    return InstallRootTrust::tr("拒绝使用 %1：它的这些文件还有另一个名称（硬链接，用 cp -al 做的备份就是这样）：%2。"
+                                "请用 rm 删除每个另一个名称，不要删除这些正在使用的文件；要保留备份，请在删除之后再用不带 -l "
+                                "的 cp 复制，不要在另一个名称仍是链接时复制到它上面")
+        .arg(store, items.join(InstallRootTrust::tr("；", "between the files a refusal names")));
 }
 
 // Why a file opened as a path (fd, st) in a trusted root may not be used:
 // a link, not a regular file, another user's, one with other names (a hard
-// link), or one another user can write.
-QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, const struct stat& st)
+// link: *linked set, and the caller names it with the store's other such
+// files, refusalOfLinked()), or one another user can write.
+QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, const struct stat& st, bool* linked)
 {
     if (S_ISLNK(st.st_mode))
         return InstallRootTrust::tr("拒绝使用 %1：它是符号链接").arg(path);
@@ -678,18 +734,11 @@ QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, c
     if (!trustedOwner(st.st_uid))
         return InstallRootTrust::tr("拒绝使用 %1：它属于其他用户").arg(path);
     // SQLite writes through the name, and a mode changes for every name.
-    // The store is this name; what the user removes or replaces is the
-    // other one (a backup made with `cp -al`, most often).
+    // The store is this name; what the user removes is the other one (a
+    // backup made with `cp -al`, most often).
     if (st.st_nlink > 1) {
-        const QString links = QString::number(qulonglong(st.st_nlink));
-        const QString other = otherNameOf(path, st);
-        if (!other.isEmpty())
-            return InstallRootTrust::tr("拒绝使用 %1：它还有另一个名称 %2（共 %3 个硬链接，用 cp -al 做的备份就是这样）。"
-                                        "请删除 %2，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件")
-                .arg(path, other, links);
-        return InstallRootTrust::tr("拒绝使用 %1：它还有另一个名称（共 %2 个硬链接，用 cp -al 做的备份就是这样）。"
-                                    "请删除那个名称，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件")
-            .arg(path, links);
+        *linked = true;
+        return path;
     }
     // The access list is read through the descriptor; without /proc,
     // through the name, which must still lead to what was opened.
@@ -714,7 +763,7 @@ QString refusalOfOpened(const QString& path, const QByteArray& native, int fd, c
 // on it, SQLite's among them (another connection of the process may hold
 // some): the file is made without being opened, and opened only as a path
 // (O_PATH), whose closing drops none.
-int openJudged(const QString& path, bool make, QString* refusal)
+int openJudged(const QString& path, bool make, QString* refusal, bool* linked)
 {
     const QByteArray native = QFile::encodeName(path);
     // An empty file is an empty database; anything there (a link too) stays.
@@ -733,7 +782,7 @@ int openJudged(const QString& path, bool make, QString* refusal)
             ::close(fd);
         return -1;
     }
-    const QString refused = refusalOfOpened(path, native, fd, st);
+    const QString refused = refusalOfOpened(path, native, fd, st, linked);
     if (refused.isEmpty())
         return fd;
     ::close(fd);
@@ -748,7 +797,7 @@ int openJudged(const QString& path, bool make, QString* refusal)
 // mode; in a trusted root no other user can put one there first. Opened as
 // a path only, so that closing it drops none of this process's locks (the
 // log's index holds SQLite's).
-QString refusalOfSideFile(const QString& path)
+QString refusalOfSideFile(const QString& path, bool* linked)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -760,7 +809,7 @@ QString refusalOfSideFile(const QString& path)
     struct stat st;
     const QString refused = ::fstat(fd, &st) != 0
                                 ? InstallRootTrust::tr("无法打开 %1：%2").arg(path, reasonOf(errno))
-                                : refusalOfOpened(path, native, fd, st);
+                                : refusalOfOpened(path, native, fd, st, linked);
     ::close(fd);
     return refused;
 }
@@ -828,22 +877,41 @@ int openSettings(QString* path, QString* error, bool makeRoot)
     }
     // The store is judged first; a missing one is made only once the files
     // beside it are judged, so that nothing is made beside a refused one.
-    int fd = openJudged(*path, false, &refused);
-    if (!refused.isEmpty()) {
+    // Files with other names are named together, once nothing else refuses.
+    QStringList linked;
+    bool isLinked = false;
+    int fd = openJudged(*path, false, &refused, &isLinked);
+    if (isLinked) {
+        linked.append(*path);
+        refused.clear();
+    } else if (!refused.isEmpty()) {
         failWith(error, refused);
         return -1;
     }
     for (const char* side : { "-journal", "-wal", "-shm" }) {
-        refused = refusalOfSideFile(*path + QLatin1String(side));
-        if (!refused.isEmpty()) {
-            if (fd >= 0)
-                ::close(fd);
-            failWith(error, refused);
-            return -1;
+        isLinked = false;
+        refused = refusalOfSideFile(*path + QLatin1String(side), &isLinked);
+        if (isLinked) {
+            linked.append(*path + QLatin1String(side));
+            refused.clear();
+        } else if (!refused.isEmpty()) {
+            break;
         }
     }
+    if (refused.isEmpty() && !linked.isEmpty())
+        refused = refusalOfLinked(*path, linked);
+    if (!refused.isEmpty()) {
+        if (fd >= 0)
+            ::close(fd);
+        failWith(error, refused);
+        return -1;
+    }
+    isLinked = false;
     if (fd < 0)
-        fd = openJudged(*path, true, &refused);
+        fd = openJudged(*path, true, &refused, &isLinked);
+    // Given another name since it was first looked at.
+    if (isLinked)
+        refused = refusalOfLinked(*path, { *path });
     if (fd < 0) {
         failWith(error, refused);
         return -1;

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -384,15 +385,72 @@ QString holdText(const Hold& hold)
     return QStringLiteral("another connection may hold the store (%1)").arg(hold.why);
 }
 
-// Makes the record that the store is owed a move (owner-only, empty), as
-// durable as the change of mode that follows it; false when it was there
-// already or cannot be made.
-bool makeMoveRecord(const QString& store)
+// Devices, each with its file system's type, where the mount decides who
+// may read a file (FAT, exFAT: a change of mode did not take, or a file
+// made owner-only did not come out so). The type tells a stick mounted
+// later under the same device number apart.
+QMutex g_mountLock;
+QSet<QPair<quint64, qint64>> g_mountDecides;
+
+bool mountKeyOf(const QByteArray& path, int fd, QPair<quint64, qint64>* key)
 {
-    const QByteArray record = QFile::encodeName(SettingsFileModes::moveRecord(store));
-    const int fd = ::open(record.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    struct stat st;
+    struct statfs fs;
+    if (fd >= 0 ? (::fstat(fd, &st) != 0 || ::fstatfs(fd, &fs) != 0)
+                : (::lstat(path.constData(), &st) != 0 || ::statfs(path.constData(), &fs) != 0))
         return false;
+    *key = { quint64(st.st_dev), qint64(fs.f_type) };
+    return true;
+}
+
+// Whether the file's device is among those where the mount decides, once
+// it is put in (Remember) or taken out (Forget) as asked.
+enum class Mounts { Ask, Remember, Forget };
+
+bool mountDecidesOn(const QByteArray& path, int fd, Mounts what = Mounts::Ask)
+{
+    QPair<quint64, qint64> key;
+    if (!mountKeyOf(path, fd, &key))
+        return false;
+    QMutexLocker lock(&g_mountLock);
+    if (what == Mounts::Remember)
+        g_mountDecides.insert(key);
+    else if (what == Mounts::Forget)
+        g_mountDecides.remove(key);
+    return g_mountDecides.contains(key);
+}
+
+// The record that the store is owed a move: made now (owner-only, empty, as
+// durable as the change of mode that follows it; *made set), or a record of
+// ours there already. Empty when it is there, else why not; where a record
+// made owner-only does not come out so, the mount decides who reads there:
+// none is kept, *mountDecides is set, and that is remembered.
+QString recordMove(const QString& store, bool* made, bool* mountDecides)
+{
+    const QString path = SettingsFileModes::moveRecord(store);
+    const QByteArray record = QFile::encodeName(path);
+    const int fd = ::open(record.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnly);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st;
+        if (error == EEXIST && ::lstat(record.constData(), &st) == 0 && SettingsFileModes::isMoveRecord(st))
+            return QString();
+        if (error == EEXIST)
+            return QStringLiteral("%1 is there, and is not a record of the program's (a regular file of the user's "
+                                  "with one name): remove it")
+                .arg(path);
+        return QStringLiteral("%1 cannot be made (%2)").arg(path, errorText(error));
+    }
+    // Whatever the umask took away.
+    ::fchmod(fd, OwnerOnly);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != OwnerOnly) {
+        mountDecidesOn(record, fd, Mounts::Remember);
+        ::close(fd);
+        ::unlink(record.constData());
+        *mountDecides = true;
+        return QString();
+    }
     ::fsync(fd);
     ::close(fd);
     const int cut = record.lastIndexOf('/');
@@ -401,7 +459,8 @@ bool makeMoveRecord(const QString& store)
         ::fsync(folder);
         ::close(folder);
     }
-    return true;
+    *made = true;
+    return QString();
 }
 
 } // namespace
@@ -445,22 +504,39 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
             files.append(side);
     }
 
+    // A file others could read may be open in another user's process, and
+    // a change of mode keeps out only later openings: the store is owed a
+    // move to a fresh file (qrxsettingsmove.cpp makes it). The record of it
+    // is made before any mode changes, so a kill between the two forgets
+    // nothing; where it cannot be made, no mode changes (every later opening
+    // would find nothing to move), and the next opening tries again. Where
+    // the mount decides who reads (FAT), nothing moves, and no record is
+    // made once this process has seen a change of mode not take there.
+    bool exposed = false;
+    for (const Opened& file : qAsConst(files))
+        exposed = exposed || (file.st.st_mode & (S_IRGRP | S_IROTH));
+    bool mountDecides = exposed && mountDecidesOn(first.native, storeFd);
+    bool recorded = false;
+    const QString unrecorded = exposed && !mountDecides ? recordMove(store, &recorded, &mountDecides) : QString();
+    if (!unrecorded.isEmpty()) {
+        for (const Opened& file : qAsConst(files)) {
+            if (file.st.st_mode & (S_IRGRP | S_IROTH))
+                sayOnce(QStringLiteral("settings.dat: %1 (mode %2) can be read by other users, and stays so for now: "
+                                       "a descriptor one of them opens reads what is written to it, so its mode "
+                                       "changes only once its move to a fresh file is recorded, and %3; the next "
+                                       "opening tries again")
+                            .arg(file.path, modeText(file.st.st_mode), unrecorded));
+        }
+        for (int fd : qAsConst(sides))
+            ::close(fd);
+        return;
+    }
+
     bool widen = false;
     for (const Opened& file : qAsConst(files))
         widen = widen || (file.side && storeWritable && (file.st.st_mode & OwnerOnly) != OwnerOnly);
     const Hold hold = widen ? held(files) : Hold();
     const bool mayWiden = widen && hold.state == Hold::Free;
-
-    // A file others could read may be open in another user's process, and
-    // a change of mode keeps out only later openings: the store is owed a
-    // move to a fresh file (qrxsettings.cpp makes it). The record of it is
-    // made before the modes change, so a kill between the two forgets
-    // nothing; where the modes cannot change (FAT: the mount decides who
-    // reads), nothing moves, and a record made here goes again.
-    bool exposed = false;
-    for (const Opened& file : qAsConst(files))
-        exposed = exposed || (file.st.st_mode & (S_IRGRP | S_IROTH));
-    const bool recorded = exposed && makeMoveRecord(store);
     bool owed = false;
 
     for (const Opened& file : qAsConst(files)) {
@@ -481,6 +557,7 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
         const mode_t then = ::fstat(file.fd, &after) == 0 ? after.st_mode & 07777 : now;
         const QString why = changed == 0 ? QStringLiteral("the mode does not change there") : errorText(error);
         if (then != wanted && (then & AnyoneElse)) {
+            mountDecidesOn(file.native, file.fd, Mounts::Remember);
             sayOnce(QStringLiteral("settings.dat: %1 (mode %2) can be read by other users, and its mode cannot change "
                                    "(%3): its file system's mount decides who may read it")
                         .arg(file.path, modeText(then), why));
@@ -502,8 +579,29 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
     }
     for (int fd : qAsConst(sides))
         ::close(fd);
+    if (owed && mountDecides) {
+        // Modes change here after all (another file system under the same
+        // numbers): the move is recorded late rather than never.
+        mountDecidesOn(first.native, storeFd, Mounts::Forget);
+        bool again = false;
+        const QString why = recordMove(store, &recorded, &again);
+        if (!why.isEmpty())
+            sayOnce(QStringLiteral("settings.dat: %1 could be read by other users, and its move to a fresh file "
+                                   "cannot be recorded: %2")
+                        .arg(store, why));
+    }
     if (recorded && !owed)
         ::unlink(QFile::encodeName(moveRecord(store)).constData());
+}
+
+bool SettingsFileModes::isMoveRecord(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+bool SettingsFileModes::mountDecides(const QString& path)
+{
+    return mountDecidesOn(QFile::encodeName(path), -1);
 }
 
 QString SettingsFileModes::moveRecord(const QString& store)

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 // The modes of settings.dat and of the files SQLite keeps beside it
 // (its "-journal", "-wal" and "-shm"), once InstallRootTrust has judged
 // them all usable. A file with another name too (a hard link) is left as it
@@ -25,9 +27,10 @@
 // taken away whether or not one holds it: that changes only who may open
 // the files later, nothing a connection has open, and a descriptor another
 // user opened before still reads the file, so the store is then owed a
-// move to a fresh file (moveRecord()). Each change is logged;
-// one a file system cannot hold (FAT) leaves the file as its mount shows
-// it, and is logged once a process.
+// move to a fresh file (moveRecord()), recorded before any mode changes:
+// where the record cannot be made, no mode changes, and the log says why.
+// Each change is logged; one a file system cannot hold (FAT) leaves the
+// file as its mount shows it, is logged once a process, and owes no move.
 namespace SettingsFileModes {
 
 // store: settings.dat's path; storeFd: it, opened as a path only (O_PATH).
@@ -36,8 +39,16 @@ RXCOMMON_TEST_SEAM void keep(const QString& store, int storeFd, const InstallRoo
 
 // The record beside the store, "settings.dat-move", that it is owed a move
 // to a fresh file: keep() makes it where a file of the store's could be
-// read by other users and its mode changed; the move removes it.
+// read by other users, before any mode changes (and changes none where it
+// cannot be made); the move removes it.
 RXCOMMON_EXPORT QString moveRecord(const QString& store);
+// Whether st is such a record: a regular file of the user's with one name.
+RXCOMMON_EXPORT bool isMoveRecord(const struct stat& st);
+// Whether the mount decides who may read the file at path (FAT, exFAT): a
+// change of mode there did not take, or a file made owner-only there did
+// not come out so, as this process has seen on that device and file
+// system. Nothing there is owed a move.
+RXCOMMON_EXPORT bool mountDecides(const QString& path);
 // Which process of the user's own (this one first) has the store or a file
 // SQLite keeps beside it open, through a descriptor that reads or writes,
 // as the log says it ("process N has <file> open"); empty when none. It

@@ -251,12 +251,21 @@
         <translation>and the program cannot tell whether that group is yours alone</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：它还有另一个名称 %2（共 %3 个硬链接，用 cp -al 做的备份就是这样）。请删除 %2，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件</source>
-        <translation>refused to use %1: it has another name too, %2 (%3 hard links in all, as a backup made with cp -al has). Remove %2, or replace it with a copy made with cp without -l; do not remove %1, the file in use</translation>
+        <source>%1（共 %2 个硬链接，在根文件夹旁边的文件夹中没有找到另一个名称）</source>
+        <translation>%1 (%2 hard links in all; its other name was not found in a folder beside the root)</translation>
     </message>
     <message>
-        <source>拒绝使用 %1：它还有另一个名称（共 %2 个硬链接，用 cp -al 做的备份就是这样）。请删除那个名称，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件</source>
-        <translation>refused to use %1: it has another name too (%2 hard links in all, as a backup made with cp -al has). Remove that other name, or replace it with a copy made with cp without -l; do not remove %1, the file in use</translation>
+        <source>%1（另一个名称：%2）</source>
+        <translation>%1 (other name: %2)</translation>
+    </message>
+    <message>
+        <source>拒绝使用 %1：它的这些文件还有另一个名称（硬链接，用 cp -al 做的备份就是这样）：%2。请用 rm 删除每个另一个名称，不要删除这些正在使用的文件；要保留备份，请在删除之后再用不带 -l 的 cp 复制，不要在另一个名称仍是链接时复制到它上面</source>
+        <translation>refused to use %1: these files of it have another name too (hard links, as a backup made with cp -al leaves them): %2. Remove each other name with rm, not these files, which are in use; to keep a backup, copy with cp without -l after that, not onto the other name while it is still a link</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <comment>between the files a refusal names</comment>
+        <translation>; </translation>
     </message>
 </context>
 <context>

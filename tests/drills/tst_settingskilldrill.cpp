@@ -5,6 +5,7 @@
 // file passes SQLite's integrity check and holds every value reported
 // committed (a killed process, unlike a power loss, loses no commit in WAL
 // mode with synchronous=NORMAL).
+#include "installroottrust.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
 #include "qrxsettingsmove_p.h"
@@ -77,9 +78,28 @@ void killAtStep(int step)
         ::raise(SIGKILL);
 }
 
+// Step 0: once the last of the modes to change has changed, before the
+// opening goes on (a move owed is recorded before the first change).
 int runMoveKilledAt(int step)
 {
     QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+    if (step == 0) {
+        const QString file = QString::fromLocal8Bit(qgetenv("ORBEL_ROOT")) + QStringLiteral("/settings.dat");
+        int readable = 0;
+        for (const char* suffix : { "", "-journal", "-wal", "-shm" }) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(file + QLatin1String(suffix)).constData(), &st) == 0
+                && (st.st_mode & 044))
+                ++readable;
+        }
+        InstallRootTrust::setModeChange([readable](int fd, mode_t mode) {
+            static int changed = 0;
+            const int done = ::chmod(("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode);
+            if (++changed == readable)
+                ::raise(SIGKILL);
+            return done;
+        });
+    }
     g_killAt = step;
     QRXSettingsMove::setStepHook(&killAtStep);
     QRXSettings store;
@@ -308,15 +328,15 @@ ino_t inodeOf(const QString& path)
 void TestSettingsKillDrill::killedMoveLeavesOneWholeStore_data()
 {
     QTest::addColumn<int>("step");
-    const char* const names[] = { "", "gated", "leftovers gone", "fresh file made", "copied", "recovered",
-                                  "synced", "renamed", "old side files gone", "record gone" };
-    for (int step = QRXSettingsMove::Gated; step <= QRXSettingsMove::RecordGone; ++step)
+    const char* const names[] = { "its modes changed", "gated", "leftovers gone", "fresh file made", "copied",
+                                  "recovered", "synced", "renamed", "old side files gone", "record gone" };
+    for (int step = 0; step <= QRXSettingsMove::RecordGone; ++step)
         QTest::addRow("killed once %s", names[step]) << step;
 }
 
 // A store others could read, with writes a killed writer left in its log,
-// moves to a fresh file at the next opening; that opening is killed at each
-// step of the move in turn. The store is there after each kill, whole, with
+// moves to a fresh file at the next opening; that opening is killed once
+// its files' modes changed, and at each step of the move in turn. The store is there after each kill, whole, with
 // every committed value; the opening after it ends the move: the store a
 // fresh file, the same values, its log as before, nothing of the move left.
 void TestSettingsKillDrill::killedMoveLeavesOneWholeStore()

@@ -5,8 +5,13 @@
 // connection of the user's own holds it. A descriptor opened before then
 // reads nothing written afterwards; another user's locks on the old files
 // hold nothing off; a connection of the user's defers the move, the log
-// says which, and the next opening after it ends moves the store.
+// says which, and the next opening after it ends moves the store. The move
+// is recorded before any mode changes, and no mode changes where it cannot
+// be; the fresh file keeps the store's owner bits; an opening that held no
+// gate opens again once a move began under it; where the mount decides who
+// reads, nothing moves.
 #include "filemode.h"
+#include "installroottrust.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
 #include "qrxsettingsmove_p.h"
@@ -20,15 +25,22 @@
 #include "usernamespace.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -130,6 +142,73 @@ int runLockRecord(const QString& record, bool exclusive)
     return 0;
 }
 
+
+// An opening's steps as the move's seam reports them, for the cases that
+// stop an opening or look at the record at a step.
+struct Race
+{
+    QThread* opener = nullptr; // the opening that found no record
+    bool stopped = false;
+    bool said = false;
+    QSemaphore atOpening;      // the opener is about to have SQLite open the store
+    QSemaphore moverGated;     // the mover has the record locked for its move
+    QSemaphore openerOpened;   // the opener has the store open
+    bool untilMoved = false;   // the opener looks again only once the move ended
+    QSemaphore moveEnded;
+    bool earlier = false;      // the opener first waits for an earlier move
+    QSemaphore atWaiting;      // the opener is about to wait for it
+    QSemaphore earlierMoved;   // that move ended
+};
+Race* g_race = nullptr;
+
+void raceStep(int step)
+{
+    Race& race = *g_race;
+    if (QThread::currentThread() == race.opener) {
+        if (step == QRXSettingsMove::WaitingForAMove && race.earlier) {
+            race.earlier = false;
+            race.atWaiting.release();
+            race.earlierMoved.tryAcquire(1, 60000);
+        } else if (step == QRXSettingsMove::StoreOpening && !race.stopped) {
+            race.stopped = true;
+            race.atOpening.release();
+            race.moverGated.tryAcquire(1, 60000);
+        } else if (step == QRXSettingsMove::StoreOpened && race.stopped && !race.said) {
+            race.said = true;
+            race.openerOpened.release();
+            if (race.untilMoved)
+                race.moveEnded.tryAcquire(1, 60000);
+        }
+    } else if (step == QRXSettingsMove::Gated) {
+        race.moverGated.release();
+        race.openerOpened.tryAcquire(1, 60000);
+    } else if (step == QRXSettingsMove::RecordGone) {
+        race.moveEnded.release();
+    }
+}
+
+// Whether the record was held (another descriptor could not lock it alone)
+// each time SQLite had the store open, before the opening let the gate go.
+QString g_probedRecord;
+int g_probes = 0;
+int g_heldAtProbes = 0;
+
+void probeStep(int step)
+{
+    if (step != QRXSettingsMove::StoreOpened)
+        return;
+    ++g_probes;
+    const int fd = ::open(QFile::encodeName(g_probedRecord).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        ++g_heldAtProbes;
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// What a change of a file's mode does where the mount decides who reads
+// (FAT): says done and changes nothing, or is refused.
+enum class FatChange { DoesNothing, Refused };
+
 } // namespace
 
 class TestSettingsMove : public QObject
@@ -147,6 +226,17 @@ private slots:
     void writeOnAStoreRenamedUnderItsConnectionLands();
     void openingsAndMovesTakeTheRecordInTurn_data();
     void openingsAndMovesTakeTheRecordInTurn();
+    void unrecordedMoveChangesNoMode();
+    void readOnlyStoreMovesReadOnly();
+    void openingWithoutGateOpensAgainAfterAMove_data();
+    void openingWithoutGateOpensAgainAfterAMove();
+    void gateHeldUntilSQLiteHasTheStore_data();
+    void gateHeldUntilSQLiteHasTheStore();
+    void recordNotOursMovesNothing_data();
+    void recordNotOursMovesNothing();
+    // Last: the mount's word is remembered for the process.
+    void nothingMovesWhereTheMountDecides_data();
+    void nothingMovesWhereTheMountDecides();
 };
 
 void TestSettingsMove::initTestCase()
@@ -167,8 +257,10 @@ void TestSettingsMove::init()
 void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew_data()
 {
     QTest::addColumn<bool>("log"); // a log a crash left beside it, readable too
-    QTest::newRow("the store others could read") << false;
-    QTest::newRow("the store and the log a crash left, others could read both") << true;
+    QTest::addColumn<bool>("storeReadable"); // else owner-only, the log alone readable
+    QTest::newRow("the store others could read") << false << true;
+    QTest::newRow("the store and the log a crash left, others could read both") << true << true;
+    QTest::newRow("only the log a crash left, others could read it") << true << false;
 }
 
 // Another user opened the store (and its log) while others could read it,
@@ -178,6 +270,7 @@ void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew_data()
 void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
 {
     QFETCH(bool, log);
+    QFETCH(bool, storeReadable);
     if (::geteuid() != 0)
         TAVRO_MACHINE_SKIP("only root can run a process as another user");
     TempInstallRoot root;
@@ -187,9 +280,12 @@ void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
         QVERIFY(leaveCrashedLog(store));
     QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                    | QFile::ReadOther | QFile::ExeOther));
-    QStringList opened{ store };
+    QStringList opened;
+    if (storeReadable)
+        opened.append(store);
     if (log)
         opened.append(store + QStringLiteral("-wal"));
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0600) == 0);
     for (const QString& file : qAsConst(opened))
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
     QVERIFY2(AnotherUser::canReach(store).isEmpty(), qPrintable(AnotherUser::canReach(store)));
@@ -471,6 +567,15 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
         QVERIFY(probe >= 0);
         QVERIFY(::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK);
         ::close(probe);
+        // Where flock is a byte-range lock underneath (NFS), the record's
+        // descriptor takes a write lock for a move: it must be one that
+        // writes (a read-only one is refused with EBADF).
+        struct flock write = {};
+        write.l_type = F_WRLCK;
+        write.l_whence = SEEK_SET;
+        write.l_start = 0;
+        write.l_len = 1;
+        QVERIFY2(::fcntl(gate, F_OFD_SETLK, &write) == 0, std::strerror(errno));
         ::close(gate);
     }
     QCOMPARE(inodeOf(store), before);
@@ -483,6 +588,362 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
     QVERIFY(inodeOf(store) != before);
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
     QCOMPARE(storedValue(store, Key), Before);
+}
+
+// The record of the owed move cannot be made (here the user made the
+// install root read-only): no mode changes, for a change without the
+// record would leave every later opening nothing to move, and the log says
+// that the store stays readable and why. Once the record can be made, the
+// next opening makes it, then the modes change and the store moves.
+void TestSettingsMove::unrecordedMoveChangesNoMode()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    const QString record = SettingsFileModes::moveRecord(store);
+    StoredSettings::put(Key, Before);
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const ino_t before = inodeOf(store);
+    QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0500) == 0);
+    const auto writable = qScopeGuard([&root] { ::chmod(QFile::encodeName(root.path()).constData(), 0700); });
+    {
+        LogCapture said(QtWarningMsg);
+        {
+            QRXSettings settings;
+            settings.OpenSettingFile(); // SQLite cannot make its log there either
+        }
+        QCOMPARE(modeOf(store), mode_t(0644));
+        QVERIFY(!QFileInfo::exists(record));
+        const QString text = QStringLiteral("settings.dat: %1 (mode 0644) can be read by other users, and stays so "
+                                            "for now: a descriptor one of them opens reads what is written to it, so "
+                                            "its mode changes only once its move to a fresh file is recorded, and %2 "
+                                            "cannot be made (")
+                                 .arg(store, record);
+        const QStringList messages = said.messages();
+        QVERIFY2(std::any_of(messages.cbegin(), messages.cend(),
+                             [&text](const QString& message) {
+                                 return message.startsWith(text)
+                                        && message.endsWith(QLatin1String("); the next opening tries again"));
+                             }),
+                 qPrintable(messages.join('\n')));
+    }
+    QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0700) == 0);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QVERIFY(settings.SetCustomValue(Key, After));
+    }
+    QVERIFY(inodeOf(store) != before);
+    QCOMPARE(modeOf(store), mode_t(0600));
+    QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
+    QCOMPARE(storedValue(store, Key), After);
+}
+
+// A store the user made read-only (0444) that others could read is made
+// owner-only (0400) and moves; the fresh file keeps the user's choice: it
+// stays read-only, and a write is refused as before.
+void TestSettingsMove::readOnlyStoreMovesReadOnly()
+{
+    TAVRO_RUN_UNPRIVILEGED();
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0444) == 0);
+    const ino_t before = inodeOf(store);
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QCOMPARE(settings.GetCustomValue(Key).toString(), Before);
+        QVERIFY(!settings.SetCustomValue(Key, After));
+    }
+    QVERIFY(inodeOf(store) != before);
+    QCOMPARE(modeOf(store), mode_t(0400));
+    QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
+    QCOMPARE(storedValue(store, Key), Before);
+    QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 moved to a fresh file, owner-only (0400), its values "
+                                          "whole: a descriptor another user opened while the store could be read "
+                                          "reads nothing written from now on")
+                               .arg(store)),
+             qPrintable(said.messages().join('\n')));
+}
+
+void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove_data()
+{
+    QTest::addColumn<bool>("untilMoved"); // the first opening looks again only once the move ended
+    QTest::addColumn<bool>("waited");     // the first opening found the record and waited for its move
+    QTest::newRow("the first opening looks while the move is under way") << false << false;
+    QTest::newRow("the first opening looks once the move ended") << true << false;
+    QTest::newRow("the first opening waited for an earlier move, and looks while the next is under way")
+        << false << true;
+}
+
+// An opening that found no record (the store then owner-only) holds no
+// gate. Meanwhile the user makes the store readable again and another
+// opening moves it: it has the record locked and has looked for the user's
+// connections before the first has SQLite open the old file. The first
+// opening then finds the record there, or the name leading to another
+// file, and opens again (waiting for the move); each opening's write lands
+// in the store under the name. So too for an opening that found a record
+// and waited while another opening moved the store: the record it waited
+// on is gone and gates no later move.
+void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove()
+{
+    QFETCH(bool, untilMoved);
+    QFETCH(bool, waited);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    const ino_t before = inodeOf(store);
+    // The earlier move, as the first opening sees it: its record, held alone.
+    const QByteArray record = QFile::encodeName(SettingsFileModes::moveRecord(store));
+    int earlier = -1;
+    if (waited) {
+        earlier = ::open(record.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(earlier >= 0 && ::flock(earlier, LOCK_EX) == 0);
+    }
+    const auto closeEarlier = qScopeGuard([&earlier] {
+        if (earlier >= 0)
+            ::close(earlier);
+    });
+    Race race;
+    race.untilMoved = untilMoved;
+    race.earlier = waited;
+    g_race = &race;
+    QRXSettingsMove::setStepHook(&raceStep);
+    const auto restore = qScopeGuard([] {
+        QRXSettingsMove::setStepHook(nullptr);
+        g_race = nullptr;
+    });
+
+    QSemaphore moved;
+    bool firstOpened = false;
+    bool firstWrote = false;
+    QThread* first = QThread::create([&] {
+        QRXSettings settings;
+        firstOpened = settings.OpenSettingFile();
+        moved.tryAcquire(1, 60000);
+        firstWrote = firstOpened && settings.SetCustomValue(QStringLiteral("OrbelFirst"), QStringLiteral("first"));
+    });
+    race.opener = first;
+    first->start();
+    if (waited) {
+        // That move ends: its record goes, then its lock.
+        QVERIFY(race.atWaiting.tryAcquire(1, 60000));
+        QVERIFY(::unlink(record.constData()) == 0);
+        ::close(earlier);
+        earlier = -1;
+        race.earlierMoved.release();
+    }
+    QVERIFY(race.atOpening.tryAcquire(1, 60000));
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QVERIFY(settings.SetCustomValue(QStringLiteral("OrbelSecond"), QStringLiteral("second")));
+    }
+    moved.release();
+    QVERIFY(first->wait(60000));
+    delete first;
+    QVERIFY(firstOpened && firstWrote);
+    QVERIFY(race.said);
+
+    QVERIFY(inodeOf(store) != before);
+    QCOMPARE(storedValue(store, QStringLiteral("OrbelFirst")), QString("first"));
+    QCOMPARE(storedValue(store, QStringLiteral("OrbelSecond")), QString("second"));
+    QCOMPARE(storedValue(store, Key), Before);
+    QVERIFY(onRawConnection(store, [](QSqlQuery& q) {
+        return q.exec("PRAGMA integrity_check") && q.next() && q.value(0).toString() == QLatin1String("ok");
+    }));
+}
+
+void TestSettingsMove::gateHeldUntilSQLiteHasTheStore_data()
+{
+    QTest::addColumn<bool>("ownConnection"); // else the move fails
+    QTest::newRow("a connection of the user's holds the store") << true;
+    QTest::newRow("the move fails: a folder where its fresh file goes") << false;
+}
+
+// While a move is owed and not made (a connection of the user's holds the
+// store, or a step failed), the opening keeps the record locked until
+// SQLite has the store open: no move can start under it.
+void TestSettingsMove::gateHeldUntilSQLiteHasTheStore()
+{
+    QFETCH(bool, ownConnection);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    QScopedPointer<QRXSettings> holder;
+    if (ownConnection) {
+        holder.reset(new QRXSettings);
+        QVERIFY(holder->OpenSettingFile());
+        QCOMPARE(holder->GetCustomValue(Key).toString(), Before);
+    } else {
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("settings.dat-fresh")));
+    }
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const ino_t before = inodeOf(store);
+    g_probedRecord = SettingsFileModes::moveRecord(store);
+    g_probes = 0;
+    g_heldAtProbes = 0;
+    QRXSettingsMove::setStepHook(&probeStep);
+    const auto restore = qScopeGuard([] { QRXSettingsMove::setStepHook(nullptr); });
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QVERIFY(settings.SetCustomValue(Key, After));
+    }
+    QRXSettingsMove::setStepHook(nullptr);
+    QVERIFY(g_probes > 0);
+    QCOMPARE(g_heldAtProbes, g_probes);
+    QCOMPARE(inodeOf(store), before);
+    QCOMPARE(modeOf(store), mode_t(0600));
+    QVERIFY(QFileInfo::exists(g_probedRecord));
+    const QString text = said.messages().join('\n');
+    QVERIFY2(text.contains(QStringLiteral("settings.dat: %1 could be read by other users, and a descriptor one of "
+                                          "them opened then still reads what is written to it: it moves to a fresh "
+                                          "file at the next opening that no connection of the user's holds; not "
+                                          "now: %2")
+                               .arg(store, ownConnection
+                                               ? QStringLiteral("a connection of the user's holds it: process %1 has %2")
+                                                     .arg(QString::number(QCoreApplication::applicationPid()), store)
+                                               : QStringLiteral("%1-fresh is there, and is not a file of the user's "
+                                                                "that the move left")
+                                                     .arg(store))),
+             qPrintable(text));
+}
+
+void TestSettingsMove::recordNotOursMovesNothing_data()
+{
+    QTest::addColumn<QString>("record"); // what lies under the record's name
+    QTest::newRow("a hard link to a file of the user's") << "hard link";
+    QTest::newRow("another user's file") << "another user's";
+    QTest::newRow("a symbolic link to a file of the user's") << "symbolic link";
+}
+
+// A file under the record's name that is not one the program made (one
+// with another name too, another user's, a link) asks for nothing: the
+// store stays as it is, its mode too (a change without a record of ours
+// would be forgotten), and the log says to remove that file.
+void TestSettingsMove::recordNotOursMovesNothing()
+{
+    QFETCH(QString, record);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    const QString path = SettingsFileModes::moveRecord(store);
+    const QString own = root.filePath(QStringLiteral("notes.txt"));
+    StoredSettings::put(Key, Before);
+    QFile made(own);
+    QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    made.close();
+    if (record == QLatin1String("hard link")) {
+        QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (record == QLatin1String("another user's")) {
+        if (::geteuid() != 0)
+            TAVRO_MACHINE_SKIP("only root can give a file to another user");
+        QVERIFY(QFile::copy(own, path));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), AnotherUser::Id, AnotherUser::Id) == 0);
+    } else {
+        QVERIFY(QFile::link(own, path));
+    }
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const ino_t before = inodeOf(store);
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QCOMPARE(settings.GetCustomValue(Key).toString(), Before);
+    }
+    QCOMPARE(inodeOf(store), before);
+    QCOMPARE(modeOf(store), mode_t(0644));
+    QFileInfo left(path);
+    QVERIFY(left.exists() || left.isSymLink());
+    const QString text = said.messages().join('\n');
+    QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 is not a record of the program's (a regular file of the "
+                                          "user's with one name); the store does not move")
+                               .arg(path)),
+             qPrintable(text));
+    QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0644) can be read by other users, and stays so for "
+                                          "now: a descriptor one of them opens reads what is written to it, so its "
+                                          "mode changes only once its move to a fresh file is recorded, and %2 is "
+                                          "there, and is not a record of the program's (a regular file of the user's "
+                                          "with one name): remove it; the next opening tries again")
+                               .arg(store, path)),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("moved to a fresh file")), qPrintable(text));
+
+    // Once that file is gone, the next opening moves the store.
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(StoredSettings::stored(Key), Before);
+    QVERIFY(inodeOf(store) != before);
+    QCOMPARE(modeOf(store), mode_t(0600));
+}
+
+void TestSettingsMove::nothingMovesWhereTheMountDecides_data()
+{
+    QTest::addColumn<int>("change"); // FatChange
+    QTest::newRow("FAT, the mode fixed") << int(FatChange::Refused);
+    QTest::newRow("FAT mounted quiet") << int(FatChange::DoesNothing);
+}
+
+// Where the mount decides who reads (FAT, exFAT; here a change of mode
+// that does not take), a fresh file would change nothing: a record left
+// there (the user's own, or a copy's) goes without a move, and the log
+// says so truly; once this process has seen a change not take there, an
+// opening makes no record at all.
+void TestSettingsMove::nothingMovesWhereTheMountDecides()
+{
+    QFETCH(int, change);
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    const QString record = SettingsFileModes::moveRecord(store);
+    StoredSettings::put(Key, Before);
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    QFile left(record);
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.close();
+    const ino_t before = inodeOf(store);
+    int asked = 0;
+    int recordSeen = 0;
+    InstallRootTrust::setModeChange([&](int, mode_t) {
+        ++asked;
+        if (QFileInfo::exists(record))
+            ++recordSeen;
+        if (FatChange(change) == FatChange::DoesNothing)
+            return 0;
+        errno = EPERM;
+        return -1;
+    });
+    const auto restore = qScopeGuard([] { InstallRootTrust::setModeChange({}); });
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QVERIFY(settings.SetCustomValue(Key, After));
+    }
+    QCOMPARE(inodeOf(store), before);
+    QVERIFY(!QFileInfo::exists(record));
+    const QString text = said.messages().join('\n');
+    QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 lies where its file system's mount decides who may read "
+                                          "it (a change of mode does not take there): it does not move, and %2 goes")
+                               .arg(store, record)),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("moved to a fresh file")), qPrintable(text));
+
+    // The next opening asks for the change again, with no record made.
+    QVERIFY(asked > 0);
+    recordSeen = 0;
+    const int first = asked;
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QCOMPARE(settings.GetCustomValue(Key).toString(), After);
+    }
+    QVERIFY(asked > first);
+    QCOMPARE(recordSeen, 0);
+    QCOMPARE(inodeOf(store), before);
+    QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
 }
 
 int main(int argc, char* argv[])

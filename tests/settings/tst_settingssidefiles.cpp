@@ -33,7 +33,11 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+
+#include <dirent.h>
+#include <dlfcn.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,6 +141,75 @@ QString rawValue(const QString& file)
     return value;
 }
 
+// Entries read from folders by this process while g_countEntries is set:
+// readdir is taken here before the C library's.
+std::atomic<bool> g_countEntries{ false };
+std::atomic<int> g_entriesRead{ 0 };
+
+template <typename Entry>
+Entry* counted(Entry* entry)
+{
+    if (entry && g_countEntries)
+        ++g_entriesRead;
+    return entry;
+}
+
+} // namespace
+
+extern "C" {
+struct dirent* readdir(DIR* dir)
+{
+    static const auto real = reinterpret_cast<struct dirent* (*)(DIR*)>(::dlsym(RTLD_NEXT, "readdir"));
+    return counted(real(dir));
+}
+struct dirent64* readdir64(DIR* dir)
+{
+    static const auto real = reinterpret_cast<struct dirent64* (*)(DIR*)>(::dlsym(RTLD_NEXT, "readdir64"));
+    return counted(real(dir));
+}
+}
+
+namespace {
+
+// The refusal of a store whose files have other names too: each file with
+// its other name (empty: not found beside the root) and its count of names.
+struct Linked
+{
+    QString file;
+    QString other;
+    int links;
+};
+
+QString linkedRefusal(const QString& store, const QList<Linked>& files, bool english)
+{
+    QStringList items;
+    for (const Linked& linked : files) {
+        if (english)
+            items.append(linked.other.isEmpty()
+                             ? QStringLiteral("%1 (%2 hard links in all; its other name was not found in a folder "
+                                              "beside the root)")
+                                   .arg(linked.file)
+                                   .arg(linked.links)
+                             : QStringLiteral("%1 (other name: %2)").arg(linked.file, linked.other));
+        else
+            items.append(linked.other.isEmpty()
+                             ? QStringLiteral("%1（共 %2 个硬链接，在根文件夹旁边的文件夹中没有找到另一个名称）")
+                                   .arg(linked.file)
+                                   .arg(linked.links)
+                             : QStringLiteral("%1（另一个名称：%2）").arg(linked.file, linked.other));
+    }
+    if (english)
+        return QStringLiteral("refused to use %1: these files of it have another name too (hard links, as a backup "
+                              "made with cp -al leaves them): %2. Remove each other name with rm, not these files, "
+                              "which are in use; to keep a backup, copy with cp without -l after that, not onto the "
+                              "other name while it is still a link")
+            .arg(store, items.join(QStringLiteral("; ")));
+    return QStringLiteral("拒绝使用 %1：它的这些文件还有另一个名称（硬链接，用 cp -al 做的备份就是这样）：%2。请用 rm "
+                          "删除每个另一个名称，不要删除这些正在使用的文件；要保留备份，请在删除之后再用不带 -l 的 cp "
+                          "复制，不要在另一个名称仍是链接时复制到它上面")
+        .arg(store, items.join(QStringLiteral("；")));
+}
+
 // What lies beside settings.dat.
 enum class Plant {
     Log,          // a write-ahead log holding Key=Logged
@@ -181,6 +254,7 @@ private slots:
     void fileWithAnotherNameKeptAsItIs_data();
     void fileWithAnotherNameKeptAsItIs();
     void refusalNamesTheBackupToRemove();
+    void otherNamesLookedForInFewEntries();
     void keepLeavesAFileWithAnotherName_data();
     void keepLeavesAFileWithAnotherName();
     void modeChangedOnlyOnWhatWasOpened_data();
@@ -545,9 +619,7 @@ void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
     QVERIFY(::chmod(QFile::encodeName(own).constData(), mode_t(mode)) == 0);
     QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(linked).constData()) == 0);
 
-    const QString chinese = QStringLiteral("拒绝使用 %1：它还有另一个名称（共 2 个硬链接，用 cp -al 做的备份就是这样）。"
-                                           "请删除那个名称，或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件")
-                                .arg(linked);
+    const QString chinese = linkedRefusal(store, { { linked, QString(), 2 } }, false);
     bool opened = true;
     bool wrote = true;
     QStringList said;
@@ -567,10 +639,7 @@ void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
     QCOMPARE(why, chinese);
     QCoreApplication::installTranslator(&m_english);
     QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
-    QCOMPARE(why, QStringLiteral("refused to use %1: it has another name too (2 hard links in all, as a backup made "
-                                 "with cp -al has). Remove that other name, or replace it with a copy made with cp "
-                                 "without -l; do not remove %1, the file in use")
-                      .arg(linked));
+    QCOMPARE(why, linkedRefusal(store, { { linked, QString(), 2 } }, true));
     QCoreApplication::removeTranslator(&m_english);
 
     // Once the link is gone, the store takes writes again.
@@ -581,10 +650,12 @@ void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
     QCOMPARE(contentOf(own), bytes);
 }
 
-// The user's own backup of the install root made with `cp -al` beside it:
-// settings.dat has a second name there. The refusal names that name as the
-// one to remove, in both languages; removing it, as the text says, keeps
-// the store and its values, and the store opens again.
+// The user's own backup of the install root made with `cp -al` beside it,
+// while a crash had left the store's log and index: settings.dat, its log
+// and its index each have a second name there. One refusal names them all
+// with their other names, in both languages; doing as it says (removing
+// each other name, then copying the store with cp without -l) keeps the
+// store and its values, and the store opens again.
 void TestSettingsSideFiles::refusalNamesTheBackupToRemove()
 {
     QTemporaryDir parent;
@@ -596,26 +667,64 @@ void TestSettingsSideFiles::refusalNamesTheBackupToRemove()
     qputenv("ORBEL_ROOT", QFile::encodeName(root));
     const auto restore = qScopeGuard([&previous] { qputenv("ORBEL_ROOT", previous); });
     const QString store = root + QStringLiteral("/settings.dat");
-    const QString other = backup + QStringLiteral("/settings.dat");
     StoredSettings::put(Key, Mine);
+    QByteArray log;
+    QByteArray index;
+    QVERIFY(logOver(store, Logged, &log, &index));
+    QVERIFY(writeFile(store + QStringLiteral("-wal"), log));
+    QVERIFY(writeFile(store + QStringLiteral("-shm"), index));
     for (const QString& name : QDir(root).entryList(QDir::Files))
         QVERIFY(::link(QFile::encodeName(root + '/' + name).constData(), QFile::encodeName(backup + '/' + name).constData()) == 0);
+    const QList<Linked> linked{ { store, backup + QStringLiteral("/settings.dat"), 2 },
+                                { store + QStringLiteral("-wal"), backup + QStringLiteral("/settings.dat-wal"), 2 },
+                                { store + QStringLiteral("-shm"), backup + QStringLiteral("/settings.dat-shm"), 2 } };
 
     QString why;
     QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
-    QCOMPARE(why, QStringLiteral("拒绝使用 %1：它还有另一个名称 %2（共 2 个硬链接，用 cp -al 做的备份就是这样）。请删除 %2，"
-                                 "或用不带 -l 的 cp 复制出的副本替换它；不要删除 %1，它是正在使用的文件")
-                      .arg(store, other));
+    QCOMPARE(why, linkedRefusal(store, linked, false));
     QCoreApplication::installTranslator(&m_english);
     QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
-    QCOMPARE(why, QStringLiteral("refused to use %1: it has another name too, %2 (2 hard links in all, as a backup made "
-                                 "with cp -al has). Remove %2, or replace it with a copy made with cp without -l; do "
-                                 "not remove %1, the file in use")
-                      .arg(store, other));
+    QCOMPARE(why, linkedRefusal(store, linked, true));
     QCoreApplication::removeTranslator(&m_english);
 
-    QVERIFY(QFile::remove(other));
-    QCOMPARE(StoredSettings::stored(Key), Mine);
+    for (const Linked& file : linked)
+        QVERIFY(QFile::remove(file.other));
+    QVERIFY(QFile::copy(store, backup + QStringLiteral("/settings.dat")));
+    QCOMPARE(StoredSettings::stored(Key), Logged);
+    QVERIFY(InstallRootTrust::ensureSettingsFile(&why));
+}
+
+// The other names are looked for among the first 512 entries of the root's
+// parent folder, however many it holds: the refusal costs no more beside a
+// folder of many entries.
+void TestSettingsSideFiles::otherNamesLookedForInFewEntries()
+{
+    QTemporaryDir parent;
+    const QString root = parent.filePath(QStringLiteral("Orbel"));
+    QVERIFY(QDir().mkdir(root));
+    QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray previous = qgetenv("ORBEL_ROOT");
+    qputenv("ORBEL_ROOT", QFile::encodeName(root));
+    const auto restore = qScopeGuard([&previous] { qputenv("ORBEL_ROOT", previous); });
+    const QString store = root + QStringLiteral("/settings.dat");
+    StoredSettings::put(Key, Mine);
+    for (int i = 0; i < 2000; ++i)
+        QVERIFY(QDir(parent.path()).mkdir(QStringLiteral("folder%1").arg(i)));
+    QVERIFY(QDir(parent.path()).mkdir(QStringLiteral("Orbel.bak")));
+    QVERIFY(::link(QFile::encodeName(store).constData(),
+                   QFile::encodeName(parent.filePath(QStringLiteral("Orbel.bak/settings.dat"))).constData())
+            == 0);
+
+    QString why;
+    g_entriesRead = 0;
+    g_countEntries = true;
+    const bool opened = InstallRootTrust::ensureSettingsFile(&why);
+    g_countEntries = false;
+    QVERIFY(!opened);
+    QVERIFY2(g_entriesRead <= 512, qPrintable(QString::number(g_entriesRead)));
+    const QString found = linkedRefusal(store, { { store, parent.filePath(QStringLiteral("Orbel.bak/settings.dat")), 2 } }, false);
+    const QString notFound = linkedRefusal(store, { { store, QString(), 2 } }, false);
+    QVERIFY2(why == found || why == notFound, qPrintable(why));
 }
 
 void TestSettingsSideFiles::keepLeavesAFileWithAnotherName_data()

@@ -868,54 +868,68 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
             return Ran::Failed;
         }
 
-        // The install root, the file and SQLite's files beside it are
-        // judged before SQLite opens anything there: another user's
-        // settings.dat, journal or log, or any in a folder another user
-        // could write, is never read or rolled in. A missing file is made
-        // owner-only (an empty file is an empty database).
-        const int judged = InstallRootTrust::openSettingsFile(&path, error);
-        if (judged < 0) {
-            logCritical(QStringLiteral("打开settings.dat失败"));
-            logCritical(QStringLiteral("settings.dat: %1").arg(*error));
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName);
-            return Ran::Failed;
-        }
+        // An opening that held no gate opens again when a move may have
+        // begun under it (QRXSettingsMove::movedSince()); the next holds
+        // the gate or finds the store moved.
+        for (int attempt = 1;; ++attempt) {
+            // The install root, the file and SQLite's files beside it are
+            // judged before SQLite opens anything there: another user's
+            // settings.dat, journal or log, or any in a folder another user
+            // could write, is never read or rolled in. A missing file is
+            // made owner-only (an empty file is an empty database).
+            const int judged = InstallRootTrust::openSettingsFile(&path, error);
+            if (judged < 0) {
+                logCritical(QStringLiteral("打开settings.dat失败"));
+                logCritical(QStringLiteral("settings.dat: %1").arg(*error));
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(connectionName);
+                return Ran::Failed;
+            }
 
-        // A store others could read moves to a fresh file before SQLite
-        // opens it (qrxsettingsmove.cpp); while a move is owed, the opening
-        // holds the gate until SQLite has the file open.
-        busyTimeoutMs = lockWait(false);
-        int gate = -1;
-        const QRXSettingsMove::Outcome moved = QRXSettingsMove::ifOwed(path, busyTimeoutMs, &gate);
-        if (moved == QRXSettingsMove::Outcome::Busy) {
+            // A store others could read moves to a fresh file before SQLite
+            // opens it (qrxsettingsmove.cpp); while a move is owed, the
+            // opening holds the gate until SQLite has the file open.
+            busyTimeoutMs = lockWait(false);
+            int gate = -1;
+            const QRXSettingsMove::Outcome moved = QRXSettingsMove::ifOwed(path, busyTimeoutMs, &gate);
+            if (moved == QRXSettingsMove::Outcome::Busy) {
+                ::close(judged);
+                *error = QStringLiteral("%1: another opening moves it to a fresh file").arg(path);
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(connectionName);
+                return Ran::Busy;
+            }
+            // The file the connection has, to tell a store renamed under it.
+            struct stat st;
+            const bool known = moved == QRXSettingsMove::Outcome::Moved
+                                   ? ::lstat(QFile::encodeName(path).constData(), &st) == 0
+                                   : ::fstat(judged, &st) == 0;
+            storePath = path;
+            storeDevice = known ? quint64(st.st_dev) : 0;
+            storeInode = known ? quint64(st.st_ino) : 0;
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+            QRXSettingsMove::reached(QRXSettingsMove::StoreOpening);
+            const bool open = db.open();
+            QRXSettingsMove::reached(QRXSettingsMove::StoreOpened);
+            const bool again = open && gate < 0 && attempt < 3
+                               && QRXSettingsMove::movedSince(path, storeDevice, storeInode);
+            if (gate >= 0)
+                ::close(gate);
             ::close(judged);
-            *error = QStringLiteral("%1: another opening moves it to a fresh file").arg(path);
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName);
-            return Ran::Busy;
-        }
-        // The file the connection has, to tell a store renamed under it.
-        struct stat st;
-        const bool known = moved == QRXSettingsMove::Outcome::Moved
-                               ? ::lstat(QFile::encodeName(path).constData(), &st) == 0
-                               : ::fstat(judged, &st) == 0;
-        storePath = path;
-        storeDevice = known ? quint64(st.st_dev) : 0;
-        storeInode = known ? quint64(st.st_ino) : 0;
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-        const bool open = db.open();
-        if (gate >= 0)
-            ::close(gate);
-        ::close(judged);
-        if (!open) {
-            *error = db.lastError().text();
-            logCritical(QStringLiteral("打开settings.dat失败"));
-            logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, *error));
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connectionName);
-            return Ran::Failed;
+            if (again) {
+                db.close();
+                continue;
+            }
+            if (!open) {
+                *error = db.lastError().text();
+                logCritical(QStringLiteral("打开settings.dat失败"));
+                logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, *error));
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(connectionName);
+                return Ran::Failed;
+            }
+            break;
         }
         query = new QSqlQuery(db);
     }

@@ -13,7 +13,7 @@
 namespace QRXSettingsMove {
 
 enum class Outcome {
-    NotOwed,  // no move owed: nothing to hold
+    NotOwed,  // no move owed, or none that would help (the mount decides who reads): nothing to hold
     Moved,    // the store is a fresh file now
     Deferred, // owed still (a connection of the user's holds it, or a step failed): said, tried again at the next opening
     Busy,     // another opening moves it now, past waitMs
@@ -21,10 +21,21 @@ enum class Outcome {
 
 // Moves the store when a move is owed and no connection of the user's own
 // holds it. *gate: a descriptor the caller holds until SQLite has opened
-// the store, then closes (-1: none): while a move is owed, every opening
-// holds it, so no opening of the user's own takes the old file while it
-// moves. waitMs: how long to wait for a move another opening makes.
+// the store, then closes (-1: none): while a move is owed and not made,
+// every opening that finds the record holds it, so none takes the old file
+// while it moves. An opening that holds none (no record was there, or the
+// store moved, by this opening or one it waited for) asks movedSince()
+// once SQLite has the store open. waitMs: how long to wait for a move
+// another opening makes.
 RXWIDGETS_TEST_EXPORT Outcome ifOwed(const QString& store, int waitMs, int* gate);
+
+// For an opening that holds no gate, once SQLite has the store open: true
+// when a move may have begun or ended since the store was judged (device,
+// inode: the file judged, 0 not known): a record of the program's is there
+// now, or the name leads to another file. The opening then opens again.
+// Otherwise the store was open in this process before any move could look
+// for connections of the user's, and one that starts finds it.
+bool movedSince(const QString& store, quint64 device, quint64 inode);
 
 // The steps of a move, in order, as the test seam sees them.
 enum Step {
@@ -37,11 +48,17 @@ enum Step {
     Renamed,          // the copy under the store's name
     OldSidesGone,     // the old log, index and journal removed
     RecordGone,       // the move done
+    // Of an opening, not of a move:
+    StoreOpening = 100, // about to have SQLite open the store (the gate held, if any)
+    StoreOpened,        // SQLite has the store open, the gate not yet let go
+    WaitingForAMove,    // about to wait while another opening holds the record alone
 };
 
 // Test seam: called with each step as it is done (null: none).
 using StepHook = void (*)(int step);
 RXWIDGETS_TEST_EXPORT void setStepHook(StepHook hook);
+// Passes an opening's step to the hook.
+void reached(Step step);
 
 } // namespace QRXSettingsMove
 
