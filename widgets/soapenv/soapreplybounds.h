@@ -813,6 +813,12 @@ inline int end(struct soap *soap, int result)
     s->scratchInput = Detail::Input();
     s->scratchOpen = false;
     s->scratchReads = 0;
+    // The runtime frees its list of attributes before it reads again, and
+    // the kept contents are gone: nothing of either is kept past the call.
+    s->marked = false;
+    s->markReferenceEntry = s->markIdEntry = s->entriesPassed = nullptr;
+    s->keptLookedAt = ~ULONG64(0);
+    s->keptFound = nullptr;
     // Read whole, the reply ends as the runtime alone ends it: with an id
     // given twice where a value after the response repeats one a reader
     // referred to, with an id missing where a reader took a reference to
