@@ -817,15 +817,15 @@ void TestSettingsMove::gateHeldUntilSQLiteHasTheStore()
 void TestSettingsMove::recordNotOursMovesNothing_data()
 {
     QTest::addColumn<QString>("record"); // what lies under the record's name
-    QTest::newRow("a hard link to a file of the user's") << "hard link";
     QTest::newRow("another user's file") << "another user's";
     QTest::newRow("a symbolic link to a file of the user's") << "symbolic link";
 }
 
-// A file under the record's name that is not one the program made (one
-// with another name too, another user's, a link) asks for nothing: the
-// store stays as it is, its mode too (a change without a record of ours
-// would be forgotten), and the log says to remove that file.
+// A file under the record's name that is not one the program made
+// (another user's, a link) asks for nothing: the store stays as it is, its
+// mode too (a change without a record of ours would be forgotten), and the
+// log says to remove that file. (One with another name too is refused with
+// the store's files: tst_settingssidefiles.)
 void TestSettingsMove::recordNotOursMovesNothing()
 {
     QFETCH(QString, record);
@@ -837,9 +837,7 @@ void TestSettingsMove::recordNotOursMovesNothing()
     QFile made(own);
     QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     made.close();
-    if (record == QLatin1String("hard link")) {
-        QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(path).constData()) == 0);
-    } else if (record == QLatin1String("another user's")) {
+    if (record == QLatin1String("another user's")) {
         if (::geteuid() != 0)
             TAVRO_MACHINE_SKIP("only root can give a file to another user");
         QVERIFY(QFile::copy(own, path));
@@ -861,7 +859,8 @@ void TestSettingsMove::recordNotOursMovesNothing()
     QVERIFY(left.exists() || left.isSymLink());
     const QString text = said.messages().join('\n');
     QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 is not a record of the program's (a regular file of the "
-                                          "user's with one name); the store does not move")
+                                          "user's with one name); the store does not move, and a descriptor "
+                                          "another user opened while the store could be read may still read it")
                                .arg(path)),
              qPrintable(text));
     QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0644) can be read by other users, and stays so for "
