@@ -223,6 +223,7 @@ private slots:
     void anotherUsersLockOnTheStoreHoldsNothingOff_data();
     void anotherUsersLockOnTheStoreHoldsNothingOff();
     void ownConnectionDefersTheMove();
+    void heldWriteWhileAMoveWaitsSaysWhatMayHoldIt();
     void writeOnAStoreRenamedUnderItsConnectionLands();
     void openingsAndMovesTakeTheRecordInTurn_data();
     void openingsAndMovesTakeTheRecordInTurn();
@@ -491,6 +492,47 @@ void TestSettingsMove::ownConnectionDefersTheMove()
                                          "reads nothing written from now on")
                               .arg(store)),
              qPrintable(log.messages().join('\n')));
+}
+
+// While a move waits for a connection of the user's, the files are the old
+// ones, which another user may have opened while they could be read, and may
+// lock: a write the store holds off says so, and that the move ends it.
+// (Here the user's own connection holds the write lock.)
+void TestSettingsMove::heldWriteWhileAMoveWaitsSaysWhatMayHoldIt()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const QString name = QStringLiteral("writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(store);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    const auto release = qScopeGuard([&name] {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QVERIFY(QFileInfo::exists(SettingsFileModes::moveRecord(store)));
+        settings.SetCustomValue(Key, After);
+    }
+    const QString text = said.messages().join('\n');
+    QVERIFY2(text.contains(QStringLiteral("; its move to a fresh file is owed and waits for the user's own "
+                                          "connections, so a process of another user may hold a lock on the store's "
+                                          "old files: the move, at the next opening while no connection of the "
+                                          "user's has the store open, ends that")),
+             qPrintable(text));
 }
 
 // The user replaced the store under a live connection (a copy put in its
