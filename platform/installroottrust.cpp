@@ -898,6 +898,15 @@ int openSettings(QString* path, QString* error, bool makeRoot)
             break;
         }
     }
+    // The record of an owed move counts as one of the store's files here:
+    // with another name too (a backup made with cp -al while the move was
+    // owed) it is no record of the program's, and the move would never
+    // happen; named with the others, it goes with them.
+    const QString record = SettingsFileModes::moveRecord(*path);
+    struct stat recordSt;
+    if (refused.isEmpty() && ::lstat(QFile::encodeName(record).constData(), &recordSt) == 0
+        && S_ISREG(recordSt.st_mode) && recordSt.st_uid == ::geteuid() && recordSt.st_nlink > 1)
+        linked.append(record);
     if (refused.isEmpty() && !linked.isEmpty())
         refused = refusalOfLinked(*path, linked);
     if (!refused.isEmpty()) {

@@ -153,26 +153,44 @@ struct Hold
     QString why;    // Unsure: what cannot be told
 };
 
-// A descriptor of a process opened as a path only (O_PATH): it reads and
-// locks nothing. An opening's own judgement holds such descriptors.
-bool pathOnly(const QByteArray& process, const char* fd)
+// A lock as the kernel's lists write it, without the number the list gives
+// it ("OFDLCK ADVISORY READ -1 fe:01:5678 128 128"); empty for a line that
+// is no lock.
+QByteArray lockOf(const QByteArray& line)
+{
+    const QByteArray simple = line.simplified();
+    const int cut = simple.indexOf(": ");
+    return cut > 0 ? simple.mid(cut + 2) : QByteArray();
+}
+
+// Whether a descriptor of a process counts as its hold on a file: not one
+// opened as a path only (O_PATH), which reads and locks nothing (an
+// opening's own judgement holds such descriptors); and where lock is given,
+// one its fdinfo lists that lock on ("lock:" lines, the locks its open file
+// description owns).
+bool holds(const QByteArray& process, const char* fd, const QByteArray& lock)
 {
     QByteArray info;
     if (!readList("/proc/" + process + "/fdinfo/" + fd, &info))
-        return false;
+        return lock.isEmpty(); // closed meanwhile, or unreadable: the path alone tells
+    bool pathOnly = false;
+    bool locked = lock.isEmpty();
     for (const QByteArray& line : info.split('\n')) {
         if (line.startsWith("flags:"))
-            return line.mid(6).trimmed().toULongLong(nullptr, 8) & O_PATH;
+            pathOnly = line.mid(6).trimmed().toULongLong(nullptr, 8) & O_PATH;
+        else if (!locked && line.startsWith("lock:"))
+            locked = lockOf(line.mid(5)) == lock;
     }
-    return false;
+    return !pathOnly && locked;
 }
 
 // Whether a process ("self" or its number) has one of files open, through
-// a descriptor that reads or writes (what a connection holds): the index
-// of the first found, -1 none, -2 its descriptors cannot be read. What a
-// descriptor leads to is told by device and inode as stat gives them, which
-// tell btrfs subvolumes apart where the list of locks does not.
-int openIn(const QByteArray& process, const QVector<const Opened*>& files)
+// a descriptor that reads or writes (what a connection holds) and, where
+// lock is given, owns that lock: the index of the first found, -1 none, -2
+// its descriptors cannot be read. What a descriptor leads to is told by
+// device and inode as stat gives them, which tell btrfs subvolumes apart
+// where the list of locks does not; its fdinfo is read only then.
+int openIn(const QByteArray& process, const QVector<const Opened*>& files, const QByteArray& lock = QByteArray())
 {
     const QByteArray folder = "/proc/" + process + "/fd";
     DIR* dir = ::opendir(folder.constData());
@@ -186,7 +204,7 @@ int openIn(const QByteArray& process, const QVector<const Opened*>& files)
         if (::stat((folder + '/' + entry->d_name).constData(), &st) != 0)
             continue;
         for (int f = 0; f < files.size() && found < 0; ++f) {
-            if (sameFile(st, files.at(f)->st) && !pathOnly(process, entry->d_name))
+            if (sameFile(st, files.at(f)->st) && holds(process, entry->d_name, lock))
                 found = f;
         }
         if (found >= 0)
@@ -223,11 +241,12 @@ QAtomicInteger<qint64> g_lastOpener(0);
 // user's processes are looked into: /proc/<pid> belongs to the process's
 // user, and another user's descriptors cannot be read anyway. One whose descriptors cannot be
 // read (not dumpable) or that lives in a pid namespace this /proc does not
-// show is missed. *which: the index of the file it has open.
-qint64 ownOpener(const QVector<const Opened*>& files, int* which)
+// show is missed. *which: the index of the file it has open. lock: as
+// openIn() takes it.
+qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArray& lock = QByteArray())
 {
     const qint64 self = ::getpid();
-    int found = openIn("self", files);
+    int found = openIn("self", files, lock);
     if (found >= 0) {
         *which = found;
         return self;
@@ -236,7 +255,7 @@ qint64 ownOpener(const QVector<const Opened*>& files, int* which)
     const qint64 last = g_lastOpener.loadAcquire();
     struct stat lastSt;
     if (last > 0 && last != self && ::stat(("/proc/" + QByteArray::number(last)).constData(), &lastSt) == 0
-        && lastSt.st_uid == me && (found = openIn(QByteArray::number(last), files)) >= 0) {
+        && lastSt.st_uid == me && (found = openIn(QByteArray::number(last), files, lock)) >= 0) {
         *which = found;
         return last;
     }
@@ -253,7 +272,7 @@ qint64 ownOpener(const QVector<const Opened*>& files, int* which)
         struct stat st;
         if (!numeric || number == self || ::stat(("/proc/" + pid).constData(), &st) != 0 || st.st_uid != me)
             continue;
-        found = openIn(pid, files);
+        found = openIn(pid, files, lock);
         if (found >= 0) {
             *which = found;
             opener = number;
@@ -274,8 +293,12 @@ qint64 ownOpener(const QVector<const Opened*>& files, int* which)
 // then its descriptors, which must lead to the file itself (device and
 // inode as stat tells them). One it names none of (an open file
 // description's lock shows -1; a process of another pid namespace 0) is
-// held by the user's own only where a process of theirs has the file open.
-Hold holderOf(qint64 pid, const Opened& file)
+// held by the user's own only where a process of theirs has the file open
+// through a descriptor whose fdinfo lists that very lock: another user's
+// lock on a file the list numbers alike holds nothing off, whatever of the
+// user's has the store's file open. Only descriptors that lead to the file
+// have their fdinfo read.
+Hold holderOf(qint64 pid, const Opened& file, const QByteArray& lock)
 {
     Hold hold;
     hold.file = file.path;
@@ -299,7 +322,7 @@ Hold holderOf(qint64 pid, const Opened& file)
         return hold;
     }
     int which = 0;
-    hold.opener = ownOpener(one, &which);
+    hold.opener = ownOpener(one, &which, lock);
     hold.state = hold.opener > 0 ? Hold::Held : Hold::Free;
     return hold;
 }
@@ -332,8 +355,9 @@ Hold held(const QVector<Opened>& files)
     // lock a connection keeps for its life, before the store, locked by a
     // transaction.
     int named = -1;
-    // Each holder is told once a file.
-    QSet<QPair<qint64, int>> told;
+    // Each holder is told once a file: a process the list names by its
+    // number, a lock of no process by the lock itself.
+    QSet<QPair<QByteArray, int>> told;
     // "1: POSIX  ADVISORY  READ 1234 fe:01:5678 128 128": the holder's pid,
     // then the one field of three parts, "major:minor:inode", the device's
     // numbers in hex, the inode's in decimal.
@@ -356,10 +380,11 @@ Hold held(const QVector<Opened>& files)
                 const LockKey& key = keys.at(f);
                 if (key.inode != inode || (key.deviceKnown && (key.major != major || key.minor != minor)))
                     continue;
-                if ((hold.state == Hold::Held && f <= named) || told.contains({ pid, f }))
+                const QByteArray holderKey = pid > 0 ? QByteArray::number(pid) : lockOf(line);
+                if ((hold.state == Hold::Held && f <= named) || told.contains({ holderKey, f }))
                     continue;
-                told.insert({ pid, f });
-                const Hold holder = holderOf(pid, files.at(f));
+                told.insert({ holderKey, f });
+                const Hold holder = holderOf(pid, files.at(f), lockOf(line));
                 if (holder.state == Hold::Held) {
                     named = f;
                     hold = holder;

@@ -1035,7 +1035,8 @@ enum class HolderIs {
     MineElsewhere, // this process's, without the index open: a file of the same numbers on another subvolume
     Theirs,        // another user's process (process 1, whose user is never the test's)
     NoneOpen,      // no process named, and none of the user's has the index open
-    OpenHere,      // no process named, and this process has the index open
+    OpenHere,      // no process named, and this process has the index open with that lock on it
+    OpenUnlocked,  // no process named (another user's), and this process has the index open, no lock on it
 };
 
 // Where the store's mount says its device is.
@@ -1068,6 +1069,10 @@ void TestHeldSettings::repairJudgesALockByItsFile_data()
         << "another connection holds the store (a lock on <index>, which process <self> has open)";
     QTest::newRow("an open file description's lock, the index open nowhere of the user's")
         << noPid << int(HolderIs::NoneOpen) << itself << "";
+    // Another user's, on a file of the index's numbers (a btrfs subvolume's):
+    // the user's own descriptor of the index lists no such lock.
+    QTest::newRow("an open file description's lock, the index open here without it")
+        << noPid << int(HolderIs::OpenUnlocked) << itself << "";
     // An overlay, a btrfs subvolume: the list of locks writes the mount's
     // device, not stat's.
     QTest::newRow("a lock on the index where the mount's device is not stat's")
@@ -1206,7 +1211,10 @@ void TestHeldSettings::repairJudgesALockByItsFile()
             line = "1: POSIX  ADVISORY  READ " + pid + ' ' + inLocksForm(mounted) + ':' + inode + " 128 128\n";
             break;
         case LockOn::IndexWithoutProcess:
-            line = "1: OFDLCK ADVISORY  READ -1 " + inLocksForm(mounted) + ':' + inode + " 128 128\n";
+            // First another lock of no process on the same numbers, which
+            // no descriptor here owns: each is judged on its own.
+            line = "1: OFDLCK ADVISORY  READ -1 " + inLocksForm(mounted) + ':' + inode + " 129 129\n"
+                   "2: OFDLCK ADVISORY  READ -1 " + inLocksForm(mounted) + ':' + inode + " 128 128\n";
             break;
         case LockOn::StatsDevice:
             QVERIFY(inLocksForm(st.st_dev) != inLocksForm(another));
@@ -1231,8 +1239,18 @@ void TestHeldSettings::repairJudgesALockByItsFile()
     // The index open in this process, as a connection has it; closed only
     // once the store's connection is gone (closing drops its locks).
     int open = -1;
-    if (HolderIs(holder) == HolderIs::Mine || HolderIs(holder) == HolderIs::OpenHere)
+    if (HolderIs(holder) == HolderIs::Mine || HolderIs(holder) == HolderIs::OpenHere
+        || HolderIs(holder) == HolderIs::OpenUnlocked)
         QVERIFY((open = ::open(QFile::encodeName(index).constData(), O_RDONLY | O_CLOEXEC)) >= 0);
+    if (HolderIs(holder) == HolderIs::OpenHere) {
+        // The lock the list shows, owned by this descriptor.
+        struct flock read = {};
+        read.l_type = F_RDLCK;
+        read.l_whence = SEEK_SET;
+        read.l_start = 128;
+        read.l_len = 1;
+        QVERIFY2(::fcntl(open, F_OFD_SETLK, &read) == 0, std::strerror(errno));
+    }
     const auto closeOpen = qScopeGuard([&open] {
         if (open >= 0)
             ::close(open);

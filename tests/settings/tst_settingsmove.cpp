@@ -223,6 +223,7 @@ private slots:
     void anotherUsersLockOnTheStoreHoldsNothingOff_data();
     void anotherUsersLockOnTheStoreHoldsNothingOff();
     void ownConnectionDefersTheMove();
+    void heldWriteWhileAMoveWaitsSaysWhatMayHoldIt();
     void writeOnAStoreRenamedUnderItsConnectionLands();
     void openingsAndMovesTakeTheRecordInTurn_data();
     void openingsAndMovesTakeTheRecordInTurn();
@@ -491,6 +492,47 @@ void TestSettingsMove::ownConnectionDefersTheMove()
                                          "reads nothing written from now on")
                               .arg(store)),
              qPrintable(log.messages().join('\n')));
+}
+
+// While a move waits for a connection of the user's, the files are the old
+// ones, which another user may have opened while they could be read, and may
+// lock: a write the store holds off says so, and that the move ends it.
+// (Here the user's own connection holds the write lock.)
+void TestSettingsMove::heldWriteWhileAMoveWaitsSaysWhatMayHoldIt()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const QString name = QStringLiteral("writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(store);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    const auto release = qScopeGuard([&name] {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    LogCapture said(QtWarningMsg);
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QVERIFY(QFileInfo::exists(SettingsFileModes::moveRecord(store)));
+        settings.SetCustomValue(Key, After);
+    }
+    const QString text = said.messages().join('\n');
+    QVERIFY2(text.contains(QStringLiteral("; its move to a fresh file is owed and waits for the user's own "
+                                          "connections, so a process of another user may hold a lock on the store's "
+                                          "old files: the move, at the next opening while no connection of the "
+                                          "user's has the store open, ends that")),
+             qPrintable(text));
 }
 
 // The user replaced the store under a live connection (a copy put in its
@@ -817,15 +859,15 @@ void TestSettingsMove::gateHeldUntilSQLiteHasTheStore()
 void TestSettingsMove::recordNotOursMovesNothing_data()
 {
     QTest::addColumn<QString>("record"); // what lies under the record's name
-    QTest::newRow("a hard link to a file of the user's") << "hard link";
     QTest::newRow("another user's file") << "another user's";
     QTest::newRow("a symbolic link to a file of the user's") << "symbolic link";
 }
 
-// A file under the record's name that is not one the program made (one
-// with another name too, another user's, a link) asks for nothing: the
-// store stays as it is, its mode too (a change without a record of ours
-// would be forgotten), and the log says to remove that file.
+// A file under the record's name that is not one the program made
+// (another user's, a link) asks for nothing: the store stays as it is, its
+// mode too (a change without a record of ours would be forgotten), and the
+// log says to remove that file. (One with another name too is refused with
+// the store's files: tst_settingssidefiles.)
 void TestSettingsMove::recordNotOursMovesNothing()
 {
     QFETCH(QString, record);
@@ -837,9 +879,7 @@ void TestSettingsMove::recordNotOursMovesNothing()
     QFile made(own);
     QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     made.close();
-    if (record == QLatin1String("hard link")) {
-        QVERIFY(::link(QFile::encodeName(own).constData(), QFile::encodeName(path).constData()) == 0);
-    } else if (record == QLatin1String("another user's")) {
+    if (record == QLatin1String("another user's")) {
         if (::geteuid() != 0)
             TAVRO_MACHINE_SKIP("only root can give a file to another user");
         QVERIFY(QFile::copy(own, path));
@@ -861,7 +901,8 @@ void TestSettingsMove::recordNotOursMovesNothing()
     QVERIFY(left.exists() || left.isSymLink());
     const QString text = said.messages().join('\n');
     QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 is not a record of the program's (a regular file of the "
-                                          "user's with one name); the store does not move")
+                                          "user's with one name); the store does not move, and a descriptor "
+                                          "another user opened while the store could be read may still read it")
                                .arg(path)),
              qPrintable(text));
     QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 (mode 0644) can be read by other users, and stays so for "

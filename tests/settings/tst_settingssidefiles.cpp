@@ -253,6 +253,7 @@ private slots:
     void keptFromOtherUsers();
     void fileWithAnotherNameKeptAsItIs_data();
     void fileWithAnotherNameKeptAsItIs();
+    void refusalNamesTheBackupToRemove_data();
     void refusalNamesTheBackupToRemove();
     void otherNamesLookedForInFewEntries();
     void keepLeavesAFileWithAnotherName_data();
@@ -655,9 +656,20 @@ void TestSettingsSideFiles::fileWithAnotherNameKeptAsItIs()
 // and its index each have a second name there. One refusal names them all
 // with their other names, in both languages; doing as it says (removing
 // each other name, then copying the store with cp without -l) keeps the
-// store and its values, and the store opens again.
+// store and its values, and the store opens again. A backup made while the
+// store was owed a move (a connection of the user's had deferred it) links
+// the move's record too: the same refusal names it, and once its other name
+// is gone too the next opening moves the store.
+void TestSettingsSideFiles::refusalNamesTheBackupToRemove_data()
+{
+    QTest::addColumn<bool>("moveOwed");
+    QTest::newRow("the store, its log and its index") << false;
+    QTest::newRow("a move owed: its record too") << true;
+}
+
 void TestSettingsSideFiles::refusalNamesTheBackupToRemove()
 {
+    QFETCH(bool, moveOwed);
     QTemporaryDir parent;
     const QString root = parent.filePath(QStringLiteral("Orbel"));
     const QString backup = parent.filePath(QStringLiteral("Orbel.bak"));
@@ -673,11 +685,24 @@ void TestSettingsSideFiles::refusalNamesTheBackupToRemove()
     QVERIFY(logOver(store, Logged, &log, &index));
     QVERIFY(writeFile(store + QStringLiteral("-wal"), log));
     QVERIFY(writeFile(store + QStringLiteral("-shm"), index));
+    const QString record = SettingsFileModes::moveRecord(store);
+    if (moveOwed) {
+        // As the program leaves it: empty, owner-only.
+        const int fd = ::open(QFile::encodeName(record).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0 && ::close(fd) == 0);
+    }
     for (const QString& name : QDir(root).entryList(QDir::Files))
         QVERIFY(::link(QFile::encodeName(root + '/' + name).constData(), QFile::encodeName(backup + '/' + name).constData()) == 0);
-    const QList<Linked> linked{ { store, backup + QStringLiteral("/settings.dat"), 2 },
-                                { store + QStringLiteral("-wal"), backup + QStringLiteral("/settings.dat-wal"), 2 },
-                                { store + QStringLiteral("-shm"), backup + QStringLiteral("/settings.dat-shm"), 2 } };
+    QList<Linked> linked{ { store, backup + QStringLiteral("/settings.dat"), 2 },
+                          { store + QStringLiteral("-wal"), backup + QStringLiteral("/settings.dat-wal"), 2 },
+                          { store + QStringLiteral("-shm"), backup + QStringLiteral("/settings.dat-shm"), 2 } };
+    if (moveOwed)
+        linked.append({ record, backup + QStringLiteral("/settings.dat-move"), 2 });
+    const auto inode = [&store] {
+        struct stat st;
+        return ::lstat(QFile::encodeName(store).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
 
     QString why;
     QVERIFY(!InstallRootTrust::ensureSettingsFile(&why));
@@ -692,6 +717,10 @@ void TestSettingsSideFiles::refusalNamesTheBackupToRemove()
     QVERIFY(QFile::copy(store, backup + QStringLiteral("/settings.dat")));
     QCOMPARE(StoredSettings::stored(Key), Logged);
     QVERIFY(InstallRootTrust::ensureSettingsFile(&why));
+    // The owed move happened: a fresh file, its record gone.
+    if (moveOwed)
+        QVERIFY(inode() != before);
+    QVERIFY(!QFileInfo::exists(record));
 }
 
 // The other names are looked for among the first 512 entries of the root's

@@ -8,6 +8,7 @@
 #include "installroottrust.h"
 #include "qrxglobalconfig.h"
 #include "rootkeeper.h"
+#include "settingsfilemodes.h"
 #include "winpath.h"
 
 #include <QAtomicInt>
@@ -644,10 +645,22 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::run(Access access, const QString& sq
     int known = g_storeHold.loadAcquire();
     while (known < hold && !g_storeHold.testAndSetOrdered(known, hold, known)) {
     }
-    if (known == NotHeld)
-        logCritical(QStringLiteral("settings.dat: held by another connection (%1); the GUI thread tries it "
-                                   "without waiting until a statement gets through")
-                        .arg(error.text()));
+    if (known == NotHeld) {
+        QString text = QStringLiteral("settings.dat: held by another connection (%1); the GUI thread tries it "
+                                      "without waiting until a statement gets through")
+                           .arg(error.text());
+        // While the move waits, the files are the old ones, which another
+        // user may have opened while they could be read, and may lock.
+        struct stat st;
+        if (write && !storePath.isEmpty()
+            && ::lstat(QFile::encodeName(SettingsFileModes::moveRecord(storePath)).constData(), &st) == 0
+            && SettingsFileModes::isMoveRecord(st))
+            text += QStringLiteral("; its move to a fresh file is owed and waits for the user's own connections, "
+                                   "so a process of another user may hold a lock on the store's old files: the "
+                                   "move, at the next opening while no connection of the user's has the store "
+                                   "open, ends that");
+        logCritical(text);
+    }
     return Ran::Busy;
 }
 

@@ -370,7 +370,8 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
         if (fd >= 0)
             ::close(fd);
         sayOnce(QStringLiteral("settings.dat: %1 is not a record of the program's (a regular file of the user's "
-                               "with one name); the store does not move")
+                               "with one name); the store does not move, and a descriptor another user opened "
+                               "while the store could be read may still read it")
                     .arg(record));
         return Outcome::NotOwed;
     }
