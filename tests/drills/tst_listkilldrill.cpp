@@ -91,6 +91,24 @@ WaitSetupSoft waitRecord(int m)
     return r;
 }
 
+// Writes op m's document of a list, as the writer does: 0 when written.
+int writeOp(const QString& folder, int list, int m)
+{
+    const QString path = folder + QLatin1Char('/') + QLatin1String(ListNames[list]);
+    if (list == Profile) {
+        QList<ProfileSoft> records;
+        for (int k = 1; k <= 1 + m % 7; ++k)
+            records.append(profileRecord(m, k));
+        return writeUpdateProfileList(&records, path);
+    }
+    if (list == Setup) {
+        const SetupSoft r = setupRecord(m);
+        return addSetupSoft(&r, path);
+    }
+    const WaitSetupSoft r = waitRecord(m);
+    return addWaitSetupSoft(&r, path);
+}
+
 // Helper mode: numbered writes from the given op numbers on, forever.
 int runListWriter(const QString& folder, int next[ListCount])
 {
@@ -99,21 +117,7 @@ int runListWriter(const QString& folder, int next[ListCount])
     for (int round = 0;; ++round) {
         const int list = round % ListCount;
         const int m = next[list]++;
-        int rc = -1;
-        const QString path = folder + QLatin1Char('/') + QLatin1String(ListNames[list]);
-        if (list == Profile) {
-            QList<ProfileSoft> records;
-            for (int k = 1; k <= 1 + m % 7; ++k)
-                records.append(profileRecord(m, k));
-            rc = writeUpdateProfileList(&records, path);
-        } else if (list == Setup) {
-            const SetupSoft r = setupRecord(m);
-            rc = addSetupSoft(&r, path);
-        } else {
-            const WaitSetupSoft r = waitRecord(m);
-            rc = addWaitSetupSoft(&r, path);
-        }
-        if (rc != 0) {
+        if (writeOp(folder, list, m) != 0) {
             std::printf("failed %c %d\n", ListTags[list], m);
             return 3;
         }
@@ -261,9 +265,17 @@ void TestListKillDrill::killedWritesLeaveOldOrNewDocument()
         const QStringList aside = QDir(dir.path()).entryList({ "*.unreadable-*" }, QDir::Files | QDir::Hidden);
         QVERIFY2(aside.isEmpty(), qPrintable(aside.join(", ")));
     }
-    // Nothing but the lists and their lock files stays beside them: no
-    // half-written temporary file. (A killed writer's lock file stays; no
-    // one holds it, and the next writer takes it and removes it.)
+    // Written once more, each list holds the new document, and nothing but
+    // the lists and their lock files stays beside them: a killed writer's
+    // temporary file (named for a moment even where the file system makes
+    // an unnamed one, between its link and its rename) goes at the next
+    // write, under the list's lock. (A killed writer's lock file stays; no
+    // one holds it, and the next writer takes it.)
+    for (int l = 0; l < ListCount; ++l) {
+        QCOMPARE(writeOp(dir.path(), l, known[l] + 1), 0);
+        QString why;
+        QCOMPARE(documentOp(l, dir.filePath(QLatin1String(ListNames[l])), &why), known[l] + 1);
+    }
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const char* name : ListNames) {
         left.removeAll(QLatin1String(name));
