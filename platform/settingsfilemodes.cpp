@@ -54,6 +54,8 @@ using SettingsFileModes::sayOnce;
 // root no other user can put another file under it).
 int changeModeOf(const Opened& file, mode_t mode, const InstallRootTrust::ModeChange& change)
 {
+    if (SettingsFileModes::fileCall(SettingsFileModes::FileCall::Mode, file.path) != 0)
+        return -1;
     if (change)
         return change(file.fd, mode);
     const QByteArray proc = "/proc/self/fd/" + QByteArray::number(file.fd);
@@ -69,6 +71,19 @@ int changeModeOf(const Opened& file, mode_t mode, const InstallRootTrust::ModeCh
 QMutex g_seamLock;
 QString g_kernelLists;
 SettingsFileModes::OpenedHook g_openedHook;
+SettingsFileModes::FileCallHook g_fileCallHook;
+SettingsFileModes::ProcessFilter g_processFilter;
+
+// Whether the look for the user's connections may see the process.
+bool visible(qint64 pid)
+{
+    SettingsFileModes::ProcessFilter filter;
+    {
+        QMutexLocker lock(&g_seamLock);
+        filter = g_processFilter;
+    }
+    return !filter || filter(pid);
+}
 
 // A list the kernel keeps, read whole; false when it cannot be read.
 bool readList(const QByteArray& path, QByteArray* list)
@@ -150,6 +165,7 @@ struct Hold
     QString file;   // the file a lock is on, Held and Unsure
     qint64 pid = 0; // Held: the process holding the lock, when the list names one
     qint64 opener = 0; // Held by a lock the list names no process of: one of the user's that has the file open
+    qint64 unreadable = 0; // Unsure: the user's process holding the lock, whose descriptors cannot be read
     QString why;    // Unsure: what cannot be told
 };
 
@@ -246,7 +262,7 @@ QAtomicInteger<qint64> g_lastOpener(0);
 qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArray& lock = QByteArray())
 {
     const qint64 self = ::getpid();
-    int found = openIn("self", files, lock);
+    int found = visible(self) ? openIn("self", files, lock) : -1;
     if (found >= 0) {
         *which = found;
         return self;
@@ -254,7 +270,7 @@ qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArr
     const uid_t me = ::geteuid();
     const qint64 last = g_lastOpener.loadAcquire();
     struct stat lastSt;
-    if (last > 0 && last != self && ::stat(("/proc/" + QByteArray::number(last)).constData(), &lastSt) == 0
+    if (last > 0 && last != self && visible(last) && ::stat(("/proc/" + QByteArray::number(last)).constData(), &lastSt) == 0
         && lastSt.st_uid == me && (found = openIn(QByteArray::number(last), files, lock)) >= 0) {
         *which = found;
         return last;
@@ -270,7 +286,8 @@ qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArr
         bool numeric = false;
         const qint64 number = pid.toLongLong(&numeric);
         struct stat st;
-        if (!numeric || number == self || ::stat(("/proc/" + pid).constData(), &st) != 0 || st.st_uid != me)
+        if (!numeric || number == self || !visible(number) || ::stat(("/proc/" + pid).constData(), &st) != 0
+            || st.st_uid != me)
             continue;
         found = openIn(pid, files, lock);
         if (found >= 0) {
@@ -304,6 +321,8 @@ Hold holderOf(qint64 pid, const Opened& file, const QByteArray& lock)
     hold.file = file.path;
     const QVector<const Opened*> one{ &file };
     uid_t uid = 0;
+    if (pid > 0 && !visible(pid))
+        return Hold();
     if (pid > 0 && userOf(pid, &uid)) {
         if (uid != ::geteuid())
             return Hold();
@@ -312,6 +331,7 @@ Hold holderOf(qint64 pid, const Opened& file, const QByteArray& lock)
             return Hold(); // a file of the same numbers elsewhere
         if (found == -2) {
             hold.state = Hold::Unsure;
+            hold.unreadable = pid;
             hold.why = QStringLiteral("process %1 of the user's holds a lock numbered as %2, and what it has open "
                                       "cannot be read")
                            .arg(QString::number(pid), file.path);
@@ -428,6 +448,20 @@ bool mountKeyOf(const QByteArray& path, int fd, QPair<quint64, qint64>* key)
     return true;
 }
 
+// The stores whose files others could read at keep()'s last look, their
+// move unrecorded, and why.
+QMutex g_unrecordedLock;
+QHash<QString, QString> g_unrecorded;
+
+void noteUnrecorded(const QString& store, const QString& why)
+{
+    QMutexLocker lock(&g_unrecordedLock);
+    if (why.isEmpty())
+        g_unrecorded.remove(store);
+    else
+        g_unrecorded.insert(store, why);
+}
+
 // Whether the file's device is among those where the mount decides, once
 // it is put in (Remember) or taken out (Forget) as asked.
 enum class Mounts { Ask, Remember, Forget };
@@ -452,9 +486,13 @@ bool mountDecidesOn(const QByteArray& path, int fd, Mounts what = Mounts::Ask)
 // none is kept, *mountDecides is set, and that is remembered.
 QString recordMove(const QString& store, bool* made, bool* mountDecides)
 {
+    using SettingsFileModes::FileCall;
+    using SettingsFileModes::fileCall;
     const QString path = SettingsFileModes::moveRecord(store);
     const QByteArray record = QFile::encodeName(path);
-    const int fd = ::open(record.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnly);
+    const int fd = fileCall(FileCall::Create, path) == 0
+                       ? ::open(record.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnly)
+                       : -1;
     if (fd < 0) {
         const int error = errno;
         struct stat st;
@@ -476,13 +514,25 @@ QString recordMove(const QString& store, bool* made, bool* mountDecides)
         *mountDecides = true;
         return QString();
     }
-    ::fsync(fd);
-    ::close(fd);
+    // On disk, its name too, before any mode changes: else a power loss
+    // could keep a change of mode and lose the record of the move it owes.
+    // Where either cannot be synced, the record goes and no mode changes.
     const int cut = record.lastIndexOf('/');
-    const int folder = ::open(cut > 0 ? record.left(cut).constData() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    const QByteArray folderName = cut > 0 ? record.left(cut) : QByteArray(".");
+    int unsynced = fileCall(FileCall::Sync, path) == 0 && ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (unsynced == 0) {
+        const int folder = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        unsynced = folder >= 0 && fileCall(FileCall::SyncFolder, QFile::decodeName(folderName)) == 0
+                           && ::fsync(folder) == 0
+                       ? 0
+                       : errno;
+        if (folder >= 0)
+            ::close(folder);
+    }
+    if (unsynced != 0) {
+        ::unlink(record.constData());
+        return QStringLiteral("%1 cannot be synced to disk (%2)").arg(path, errorText(unsynced));
     }
     *made = true;
     return QString();
@@ -543,6 +593,7 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
     bool mountDecides = exposed && mountDecidesOn(first.native, storeFd);
     bool recorded = false;
     const QString unrecorded = exposed && !mountDecides ? recordMove(store, &recorded, &mountDecides) : QString();
+    noteUnrecorded(store, unrecorded);
     if (!unrecorded.isEmpty()) {
         for (const Opened& file : qAsConst(files)) {
             if (file.st.st_mode & (S_IRGRP | S_IROTH))
@@ -610,6 +661,7 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
         mountDecidesOn(first.native, storeFd, Mounts::Forget);
         bool again = false;
         const QString why = recordMove(store, &recorded, &again);
+        noteUnrecorded(store, why);
         if (!why.isEmpty())
             sayOnce(QStringLiteral("settings.dat: %1 could be read by other users, and its move to a fresh file "
                                    "cannot be recorded: %2")
@@ -617,6 +669,12 @@ void SettingsFileModes::keep(const QString& store, int storeFd, const InstallRoo
     }
     if (recorded && !owed)
         ::unlink(QFile::encodeName(moveRecord(store)).constData());
+}
+
+QString SettingsFileModes::unrecordedMove(const QString& store)
+{
+    QMutexLocker lock(&g_unrecordedLock);
+    return g_unrecorded.isEmpty() ? QString() : g_unrecorded.value(store);
 }
 
 bool SettingsFileModes::isMoveRecord(const struct stat& st)
@@ -640,17 +698,39 @@ QString SettingsFileModes::ownOpening(const QString& store)
     for (const char* suffix : { "", "-journal", "-wal", "-shm" }) {
         Opened file;
         file.path = store + QLatin1String(suffix);
-        if (::lstat(QFile::encodeName(file.path).constData(), &file.st) == 0 && S_ISREG(file.st.st_mode))
+        file.native = QFile::encodeName(file.path);
+        file.fd = ::open(file.native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (file.fd >= 0 && ::fstat(file.fd, &file.st) == 0 && S_ISREG(file.st.st_mode))
             files.append(file);
+        else if (file.fd >= 0)
+            ::close(file.fd);
     }
+    const auto closeAll = [&files] {
+        for (const Opened& file : qAsConst(files))
+            ::close(file.fd);
+    };
     QVector<const Opened*> pointers;
     for (const Opened& file : qAsConst(files))
         pointers.append(&file);
     int which = 0;
     const qint64 opener = pointers.isEmpty() ? 0 : ownOpener(pointers, &which);
-    if (opener == 0)
-        return QString();
-    return QStringLiteral("process %1 has %2 open").arg(QString::number(opener), files.at(which).path);
+    if (opener != 0) {
+        const QString said = QStringLiteral("process %1 has %2 open").arg(QString::number(opener), files.at(which).path);
+        closeAll();
+        return said;
+    }
+    // A process whose descriptors cannot be read is missed above; its lock
+    // tells (where the list cannot be read, nothing does).
+    const Hold hold = files.isEmpty() ? Hold() : held(files);
+    closeAll();
+    if (hold.state == Hold::Held && hold.pid > 0)
+        return QStringLiteral("process %1 holds a lock on %2").arg(QString::number(hold.pid), hold.file);
+    if (hold.state == Hold::Held)
+        return QStringLiteral("process %1 has %2 open").arg(QString::number(hold.opener), hold.file);
+    if (hold.state == Hold::Unsure && hold.unreadable > 0)
+        return QStringLiteral("process %1 of the user's holds a lock on %2, and what it has open cannot be read")
+            .arg(QString::number(hold.unreadable), hold.file);
+    return QString();
 }
 
 namespace {
@@ -669,6 +749,31 @@ void SettingsFileModes::sayOnce(const QString& text)
         g_said.insert(text);
     }
     qWarning().noquote() << text;
+}
+
+void SettingsFileModes::setFileCallHook(const FileCallHook& hook)
+{
+    QMutexLocker lock(&g_seamLock);
+    g_fileCallHook = hook;
+}
+
+int SettingsFileModes::fileCall(FileCall call, const QString& path)
+{
+    FileCallHook hook;
+    {
+        QMutexLocker lock(&g_seamLock);
+        hook = g_fileCallHook;
+    }
+    const int failed = hook ? hook(call, path) : 0;
+    if (failed != 0)
+        errno = failed;
+    return failed;
+}
+
+void SettingsFileModes::setProcessFilter(const ProcessFilter& filter)
+{
+    QMutexLocker lock(&g_seamLock);
+    g_processFilter = filter;
 }
 
 void SettingsFileModes::setKernelLists(const QString& folder)

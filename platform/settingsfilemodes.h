@@ -42,6 +42,11 @@ RXCOMMON_TEST_SEAM void keep(const QString& store, int storeFd, const InstallRoo
 // read by other users, before any mode changes (and changes none where it
 // cannot be made); the move removes it.
 RXCOMMON_EXPORT QString moveRecord(const QString& store);
+// Why a file of the store's could still be read by other users at keep()'s
+// last look at it in this process, its move not recorded; empty when none
+// was (or the mount decides who reads there). Nothing is written to the
+// store then.
+RXCOMMON_EXPORT QString unrecordedMove(const QString& store);
 // Whether st is such a record: a regular file of the user's with one name.
 RXCOMMON_EXPORT bool isMoveRecord(const struct stat& st);
 // Whether the mount decides who may read the file at path (FAT, exFAT): a
@@ -52,13 +57,43 @@ RXCOMMON_EXPORT bool mountDecides(const QString& path);
 // Which process of the user's own (this one first) has the store or a file
 // SQLite keeps beside it open, through a descriptor that reads or writes,
 // as the log says it ("process N has <file> open"); empty when none. It
-// reads the descriptors of each of the user's processes in /proc: for the
-// move alone.
+// reads the descriptors of each of the user's processes in /proc; one whose
+// descriptors cannot be read (not dumpable) counts where the list of locks
+// shows it holding a lock on one of the files, as every SQLite connection
+// in WAL mode keeps one on the index for its life. A process outside this
+// /proc is not seen. For the move alone.
 RXCOMMON_EXPORT QString ownOpening(const QString& store);
 
 // Says text as a warning, once a process: what would come again at every
 // opening (a store on FAT, one a connection holds, a move that waits).
 RXCOMMON_EXPORT void sayOnce(const QString& text);
+
+// The calls that change what lies on disk for the store's record, its modes
+// and its move, each announced before it is made (fileCall()), so a test can
+// see their order, fail one, or kill the process between any two.
+enum class FileCall {
+    Create,     // a new file: the record, the fresh copy or its log
+    Write,      // a chunk of a copy
+    Sync,       // a file's fsync
+    SyncFolder, // the folder's fsync
+    Mode,       // a change of mode
+    Rename,     // the fresh copy over the store
+    Remove,     // a file removed
+    Recover,    // SQLite opens the fresh copy and makes it whole
+};
+// Test seam: sees each call first (its file's path); 0 lets it be made,
+// else an errno value that the call fails with instead.
+using FileCallHook = std::function<int(FileCall call, const QString& path)>;
+RXCOMMON_TEST_SEAM void setFileCallHook(const FileCallHook& hook);
+// 0 when the call may be made, else the errno value it fails with (errno
+// set to it).
+RXCOMMON_EXPORT int fileCall(FileCall call, const QString& path);
+
+// Test seam: the processes (by number as this /proc shows them) that the
+// look for the user's connections may see; one it rejects is missed, as a
+// process of another pid namespace is (empty function: all).
+using ProcessFilter = std::function<bool(qint64 pid)>;
+RXCOMMON_TEST_SEAM void setProcessFilter(const ProcessFilter& filter);
 
 // Test seam: the folder whose "locks" and "mountinfo" are read in place of
 // /proc/locks and /proc/self/mountinfo (empty restores them).

@@ -62,21 +62,7 @@ using StoredSettings::onRawConnection;
 
 QString storedValue(const QString& file, const QString& key)
 {
-    QString value = QStringLiteral("<no row>");
-    onRawConnection(file, [&](QSqlQuery& q) {
-        q.prepare(QStringLiteral("SELECT dataValue FROM setting_table WHERE item=?"));
-        q.addBindValue(key);
-        if (q.exec() && q.next())
-            value = q.value(0).toString();
-        return true;
-    });
-    return value;
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return StoredSettings::valueIn(file, key);
 }
 
 ino_t inodeOf(const QString& path)
@@ -89,22 +75,7 @@ ino_t inodeOf(const QString& path)
 // holding Key=Logged over the store as it is, put beside it.
 bool leaveCrashedLog(const QString& store)
 {
-    QTemporaryDir scratch;
-    const QString copy = scratch.filePath(QStringLiteral("copy.dat"));
-    QByteArray log;
-    const bool made = QFile::copy(store, copy) && onRawConnection(copy, [&](QSqlQuery& q) {
-        if (!q.exec("PRAGMA journal_mode=WAL") || !q.exec("PRAGMA wal_autocheckpoint=0"))
-            return false;
-        q.prepare("INSERT OR REPLACE INTO setting_table VALUES(?, ?)");
-        q.addBindValue(Key);
-        q.addBindValue(Logged);
-        if (!q.exec())
-            return false;
-        log = contentOf(copy + QStringLiteral("-wal"));
-        return !log.isEmpty();
-    });
-    QFile out(store + QStringLiteral("-wal"));
-    return made && out.open(QIODevice::WriteOnly) && out.write(log) == log.size();
+    return StoredSettings::leaveCrashedLog(store, Key, Logged);
 }
 
 // Helper mode: keeps a plain connection to the store open (a window of the
@@ -834,7 +805,10 @@ void TestSettingsMove::gateHeldUntilSQLiteHasTheStore()
     {
         QRXSettings settings;
         QVERIFY(settings.OpenSettingFile());
-        QVERIFY(settings.SetCustomValue(Key, After));
+        // Beside the user's own connection the opening writes as it does;
+        // where the move failed, it reads only.
+        QCOMPARE(settings.SetCustomValue(Key, After), ownConnection);
+        QCOMPARE(settings.GetCustomValue(Key).toString(), ownConnection ? After : Before);
     }
     QRXSettingsMove::setStepHook(nullptr);
     QVERIFY(g_probes > 0);
@@ -845,13 +819,14 @@ void TestSettingsMove::gateHeldUntilSQLiteHasTheStore()
     const QString text = said.messages().join('\n');
     QVERIFY2(text.contains(QStringLiteral("settings.dat: %1 could be read by other users, and a descriptor one of "
                                           "them opened then still reads what is written to it: it moves to a fresh "
-                                          "file at the next opening that no connection of the user's holds; not "
-                                          "now: %2")
+                                          "file at the next opening that no connection of the user's holds; %2")
                                .arg(store, ownConnection
-                                               ? QStringLiteral("a connection of the user's holds it: process %1 has %2")
+                                               ? QStringLiteral("not now: a connection of the user's holds it: "
+                                                                "process %1 has %2")
                                                      .arg(QString::number(QCoreApplication::applicationPid()), store)
-                                               : QStringLiteral("%1-fresh is there, and is not a file of the user's "
-                                                                "that the move left")
+                                               : QStringLiteral("until then the store opens for reading only, as the "
+                                                                "move could not be made: %1-fresh is there, and is "
+                                                                "not a file of the user's that the move left")
                                                      .arg(store))),
              qPrintable(text));
 }

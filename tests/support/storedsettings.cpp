@@ -3,6 +3,8 @@
 #include "qrxsettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -38,6 +40,40 @@ bool onRawConnection(const QString& file, const std::function<bool(QSqlQuery&)>&
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+QString valueIn(const QString& file, const QString& key)
+{
+    QString value = QStringLiteral("<no row>");
+    onRawConnection(file, [&](QSqlQuery& q) {
+        q.prepare(QStringLiteral("SELECT dataValue FROM setting_table WHERE item=?"));
+        q.addBindValue(key);
+        if (q.exec() && q.next())
+            value = q.value(0).toString();
+        return true;
+    });
+    return value;
+}
+
+bool leaveCrashedLog(const QString& store, const QString& key, const QString& value)
+{
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("copy.dat"));
+    QByteArray log;
+    const bool made = QFile::copy(store, copy) && onRawConnection(copy, [&](QSqlQuery& q) {
+        if (!q.exec("PRAGMA journal_mode=WAL") || !q.exec("PRAGMA wal_autocheckpoint=0"))
+            return false;
+        q.prepare("INSERT OR REPLACE INTO setting_table VALUES(?, ?)");
+        q.addBindValue(key);
+        q.addBindValue(value);
+        if (!q.exec())
+            return false;
+        QFile written(copy + QStringLiteral("-wal"));
+        log = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+        return !log.isEmpty();
+    });
+    QFile out(store + QStringLiteral("-wal"));
+    return made && out.open(QIODevice::WriteOnly) && out.write(log) == log.size();
 }
 
 QStringList moveFilesIn(const QString& folder)

@@ -24,6 +24,15 @@ QString stored(const QString& key);
 // what use returns, false when the file cannot be opened.
 bool onRawConnection(const QString& file, const std::function<bool(QSqlQuery&)>& use);
 
+// The value of key in the store file as a plain connection reads it, or
+// "<no row>".
+QString valueIn(const QString& file, const QString& key);
+
+// Leaves beside store the log a connection leaves when it ends without
+// closing (a crash): key set to value over the store as it is. False when
+// it could not be made.
+bool leaveCrashedLog(const QString& store, const QString& key, const QString& value);
+
 // The files of the store's move in folder ("settings.dat-move",
 // "settings.dat-fresh" and what SQLite makes beside it).
 QStringList moveFilesIn(const QString& folder);

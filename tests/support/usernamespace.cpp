@@ -8,6 +8,8 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
+#include "anotheruser.h"
+
 #include <unistd.h>
 
 namespace UserNamespace {
@@ -21,8 +23,17 @@ const char UnprivilegedId[] = "1000";
 // Long enough for the full-disk drills under the sanitizers.
 const int InnerRunMs = 180000;
 
+// The program that starts a run of the role.
+QString launcher(Role role)
+{
+    return role == Role::HostUser ? QStringLiteral("setpriv") : QStringLiteral("unshare");
+}
+
 QStringList unshareArguments(Role role)
 {
+    if (role == Role::HostUser)
+        return { QStringLiteral("--reuid=%1").arg(AnotherUser::Id), QStringLiteral("--regid=%1").arg(AnotherUser::Id),
+                 QStringLiteral("--clear-groups") };
     if (role == Role::MountingRoot)
         return { QStringLiteral("--map-root-user"), QStringLiteral("--mount") };
     if (role == Role::HostRoot)
@@ -101,12 +112,12 @@ QString refusal(Role role)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     const QStringList arguments = unshareArguments(role) + probeCommand(role);
-    p.start(QStringLiteral("unshare"), arguments);
+    p.start(launcher(role), arguments);
     QString why;
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString said = QString::fromLocal8Bit(p.readAll()).trimmed();
-        why = QStringLiteral("unshare %1: %2")
-                  .arg(arguments.join(QLatin1Char(' ')), said.isEmpty() ? p.errorString() : said);
+        why = QStringLiteral("%1 %2: %3")
+                  .arg(launcher(role), arguments.join(QLatin1Char(' ')), said.isEmpty() ? p.errorString() : said);
     }
     known.insert(int(role), why);
     return why;
@@ -121,12 +132,17 @@ bool runTestFunction(Role role, const QString& function, QString* output)
         *output = QStringLiteral("no file for the test log: ") + log.errorString();
         return false;
     }
+    // Another user of the machine writes it as its owner.
+    if (role == Role::HostUser && ::fchown(log.handle(), AnotherUser::Id, AnotherUser::Id) != 0) {
+        *output = QStringLiteral("the test log cannot be given to user %1").arg(AnotherUser::Id);
+        return false;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(InnerVariable), QStringLiteral("1"));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("unshare"), unshareArguments(role) << QCoreApplication::applicationFilePath() << function
+    p.start(launcher(role), unshareArguments(role) << QCoreApplication::applicationFilePath() << function
                                                               << QStringLiteral("-o")
                                                               << log.fileName() + QStringLiteral(",xml")
                                                               << QStringLiteral("-o") << QStringLiteral("-,txt"));

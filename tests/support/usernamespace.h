@@ -12,7 +12,10 @@
 // FUSE file systems on block devices), so what it mounts goes with it.
 namespace UserNamespace {
 
-enum class Role { MountingRoot, Unprivileged, HostRoot };
+// HostUser: no namespace, but another user of the machine (AnotherUser::Id)
+// that root's run becomes, for what a user namespace would blur (the owner
+// of a process that is not dumpable).
+enum class Role { MountingRoot, Unprivileged, HostRoot, HostUser };
 
 // Set in the environment of every run inside a namespace.
 extern const char InnerVariable[];

@@ -416,6 +416,9 @@ bool writableNow(const QString& store)
 // SQLITE_READONLY, also (extended) a write on a file renamed or removed
 // since the connection opened it.
 const int ReadOnlyCode = 8;
+// How often an access follows the store to another file before it gives
+// up: one move a time, and each opening of a moved store finds it whole.
+const int MoveFollows = 3;
 
 bool isBusyError(const QSqlError& error)
 {
@@ -904,7 +907,16 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
             // opening holds the gate until SQLite has the file open.
             busyTimeoutMs = lockWait(false);
             int gate = -1;
-            const QRXSettingsMove::Outcome moved = QRXSettingsMove::ifOwed(path, busyTimeoutMs, &gate);
+            QRXSettingsMove::Outcome moved = QRXSettingsMove::ifOwed(path, busyTimeoutMs, &gate, &moveBlocked);
+            // A store others can read whose move could not even be recorded
+            // takes no write either.
+            const QString exposed = moved == QRXSettingsMove::Outcome::NotOwed
+                                        ? SettingsFileModes::unrecordedMove(path)
+                                        : QString();
+            if (!exposed.isEmpty()) {
+                moved = QRXSettingsMove::Outcome::Blocked;
+                moveBlocked = exposed;
+            }
             if (moved == QRXSettingsMove::Outcome::Busy) {
                 ::close(judged);
                 *error = QStringLiteral("%1: another opening moves it to a fresh file").arg(path);
@@ -918,10 +930,20 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
                                    ? ::lstat(QFile::encodeName(path).constData(), &st) == 0
                                    : ::fstat(judged, &st) == 0;
             storePath = path;
+            storeNative = QFile::encodeName(path);
+            recordNative = QFile::encodeName(SettingsFileModes::moveRecord(path));
             storeDevice = known ? quint64(st.st_dev) : 0;
             storeInode = known ? quint64(st.st_ino) : 0;
             db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+            // While the move waits, SQLite itself writes nothing into the
+            // old files but its index (which holds no value).
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
+                                     .arg(busyTimeoutMs)
+                                     .arg(moved == QRXSettingsMove::Outcome::Blocked
+                                              ? QLatin1String(";QSQLITE_OPEN_READONLY")
+                                              : QLatin1String("")));
+            if (moved != QRXSettingsMove::Outcome::Blocked)
+                moveBlocked.clear();
             QRXSettingsMove::reached(QRXSettingsMove::StoreOpening);
             const bool open = db.open();
             QRXSettingsMove::reached(QRXSettingsMove::StoreOpened);
@@ -1003,7 +1025,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
     // process knows of its keys up to date.
     if (!knowsStore())
         learnTable();
-    readOnly = !writableNow(path);
+    readOnly = !moveBlocked.isEmpty() || !writableNow(path);
     return Ran::Done;
 }
 
@@ -1071,9 +1093,36 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
 QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt,
                                                                 QVariant* stored)
 {
+    for (int attempt = 1;; ++attempt) {
+        const Ran ran = writeOnceUnlessOutdated(key, text, madeAt, stored);
+        if (ran != Ran::Done)
+            return ran;
+        // As write(): a store moved away gets the write again.
+        QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
+        const QRXSettingsMove::Follow follow =
+            QRXSettingsMove::following(storeNative, recordNative, storeDevice, storeInode, lockWait(true));
+        if (follow == QRXSettingsMove::Follow::Same)
+            return Ran::Done;
+        if (follow == QRXSettingsMove::Follow::Busy) {
+            failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
+            return Ran::Busy;
+        }
+        dropConnection();
+        if (attempt == MoveFollows) {
+            failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
+            return Ran::Failed;
+        }
+    }
+}
+
+QRXSettingsPrivate::Ran QRXSettingsPrivate::writeOnceUnlessOutdated(const QString& key, const QString& text,
+                                                                    qint64 madeAt, QVariant* stored)
+{
     Ran ran = connected();
     if (ran != Ran::Done)
         return ran;
+    if (!moveBlocked.isEmpty())
+        return refusedWhileBlocked();
     ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
     if (ran != Ran::Done) {
         query->finish();
@@ -1123,6 +1172,33 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
     return ran;
 }
 
+QRXSettingsPrivate::Ran QRXSettingsPrivate::current()
+{
+    for (int attempt = 1;; ++attempt) {
+        const Ran ran = connected();
+        if (ran != Ran::Done)
+            return ran;
+        const QRXSettingsMove::Follow follow =
+            QRXSettingsMove::following(storeNative, recordNative, storeDevice, storeInode, lockWait(false));
+        if (follow == QRXSettingsMove::Follow::Same || attempt == MoveFollows)
+            return Ran::Done;
+        if (follow == QRXSettingsMove::Follow::Busy) {
+            failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
+            return Ran::Busy;
+        }
+        dropConnection();
+    }
+}
+
+QRXSettingsPrivate::Ran QRXSettingsPrivate::refusedWhileBlocked()
+{
+    failure = failureReason = QStringLiteral("%1 could be read by other users, and must first move to a fresh file, "
+                                             "which could not be made: %2")
+                                  .arg(storePath, moveBlocked);
+    letGoIfReadOnly();
+    return Ran::Failed;
+}
+
 bool QRXSettingsPrivate::movedAway() const
 {
     struct stat st;
@@ -1133,22 +1209,45 @@ bool QRXSettingsPrivate::movedAway() const
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QString& text)
 {
-    Ran ran = connected();
-    if (ran != Ran::Done)
-        return ran;
-    ran = run(Access::Write, QLatin1String(WriteSql), { key, text });
-    query->finish();
-    // The file this connection has is no longer the store (renamed or
-    // removed under it: SQLite refuses the write as SQLITE_READONLY_DBMOVED,
-    // which Qt gives as SQLITE_READONLY): the write goes to the one under
-    // the name, through a connection of its own.
-    if (ran == Ran::Failed && (failureCode & 0xff) == ReadOnlyCode && movedAway()) {
-        dropConnection();
+    Ran ran = Ran::Done;
+    for (int attempt = 1;; ++attempt) {
         ran = connected();
         if (ran != Ran::Done)
             return ran;
+        if (!moveBlocked.isEmpty())
+            return refusedWhileBlocked();
         ran = run(Access::Write, QLatin1String(WriteSql), { key, text });
         query->finish();
+        // The file this connection has is no longer the store (renamed or
+        // removed under it: in rollback-journal mode SQLite refuses the
+        // write as SQLITE_READONLY_DBMOVED, which Qt gives as
+        // SQLITE_READONLY): the write goes to the one under the name,
+        // through a connection of its own.
+        if (ran == Ran::Failed && (failureCode & 0xff) == ReadOnlyCode && movedAway()) {
+            dropConnection();
+            continue;
+        }
+        if (ran != Ran::Done)
+            return ran;
+        // In WAL mode SQLite takes the write on a file renamed away: a move
+        // that did not see this connection (another pid namespace, another
+        // machine) may have copied the store before it, or be copying it
+        // now. Once no move is under way, a store moved away gets the write
+        // again (a key set to a value: making it again changes nothing).
+        QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
+        const QRXSettingsMove::Follow follow =
+            QRXSettingsMove::following(storeNative, recordNative, storeDevice, storeInode, lockWait(true));
+        if (follow == QRXSettingsMove::Follow::Same)
+            break;
+        if (follow == QRXSettingsMove::Follow::Busy) {
+            failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
+            return Ran::Busy;
+        }
+        dropConnection();
+        if (attempt == MoveFollows) {
+            failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
+            return Ran::Failed;
+        }
     }
     if (ran == Ran::Done) {
         Known& k = known();
@@ -1203,7 +1302,7 @@ QVariant QRXSettings::GetCustomValue(const QString& key)
         QMutexLocker lock(&k.mutex);
         since = k.stamp;
     }
-    Ran ran = d->connected();
+    Ran ran = d->current();
     if (ran == Ran::Done) {
         ran = d->run(Access::Read, QLatin1String(SelectSql), { key });
         if (ran == Ran::Done && d->query->next())

@@ -80,6 +80,12 @@ public:
     QString storePath;
     quint64 storeDevice;
     quint64 storeInode;
+    // Native paths of the store and of the record of its owed move.
+    QByteArray storeNative;
+    QByteArray recordNative;
+    // Why the store opened for reading only while a move to a fresh file is
+    // owed: what stopped the move (empty: none).
+    QString moveBlocked;
 
     // SetCustomValue of a write made at madeAt (ms since 1970).
     bool set(const QString& key, const QVariant& value, qint64 madeAt);
@@ -102,7 +108,13 @@ private:
     Ran write(const QString& key, const QString& text);
     // The store under its name is no longer the file the connection has.
     bool movedAway() const;
+    // Before a read: the connection to the store under the name, opened
+    // again where the store moved away from this one's file.
+    Ran current();
+    // A write refused while the store waits for its move (moveBlocked).
+    Ran refusedWhileBlocked();
     Ran writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored);
+    Ran writeOnceUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored);
     void learnTable();
     int lockWait(bool write) const;
     void dropConnection();

@@ -22,33 +22,40 @@
 //
 //  1. The record ("settings.dat-move") locked exclusively (flock, through a
 //     descriptor that writes, as NFS's byte-range emulation needs), and no
-//     process of the user's own has the store or a file beside it open.
-//     Every opening that finds the record and does not see the store moved
-//     holds it shared from before SQLite opens the store until it has, so
-//     none takes the old file during the move. An opening that finds none,
-//     or that moved the store or waited for the opening that did, holds
-//     nothing, and asks once SQLite has the store open whether a record is
-//     there now or the name leads to another file (movedSince()); if so it
-//     opens again (twice at most). If not, it had the store open before
-//     any move made its record, so a move that starts later finds it among
-//     the user's connections and waits. Another user cannot open the record (owner-only), so cannot
-//     hold a move off. Where the mount decides who reads (FAT, exFAT),
-//     the record goes and nothing moves.
+//     process of the user's own has the store or a file beside it open (a
+//     process whose descriptors cannot be read counts where it holds a lock
+//     on one of them). Every opening that finds the record and does not see
+//     the store moved holds it from before SQLite opens the store until it
+//     has, so none takes the old file during the move. An opening that
+//     finds none, or that moved the store or waited for the opening that
+//     did, holds nothing, and asks once SQLite has the store open whether a
+//     record is there now or the name leads to another file (movedSince());
+//     if so it opens again (twice at most). A connection the move cannot
+//     see (another pid namespace, another machine) looks after each write
+//     it commits and before each read (following()): it waits while the
+//     record is held alone, then makes its write again, or reads, in the
+//     store under the name. Another user cannot open the record
+//     (owner-only), so cannot hold a move off. Where the mount decides who
+//     reads (FAT, exFAT), the record goes and nothing moves.
 //  2. A killed move's fresh files removed.
 //  3. The fresh file made ("settings.dat-fresh", owner-only from the
 //     moment it exists; where it does not come out so, the mount decides,
-//     as in step 1), and the store, its log and its journal copied beside
-//     it as they are: no connection of the user's writes them, and no
-//     other user can. No lock on the old files is taken, so another user's
-//     lock there holds nothing off.
-//  4. SQLite opens the copy: it rolls the log in (or a hot journal back)
-//     as it would the store's, and leaves the log (journal_mode=DELETE),
-//     so the copy stands alone: the store's values and stamps, page for
-//     page as the store and its log hold them.
+//     as in step 1), and the log, the store and its journal copied beside
+//     it as they are, the log first: a checkpoint that runs meanwhile
+//     writes into the store only pages the copied log holds. Where a file
+//     changed while it was copied (size, times or header: a connection the
+//     move did not see wrote it), the copy is made again, three times at
+//     most. No lock on the old files is taken, so another user's lock there
+//     holds nothing off.
+//  4. SQLite opens the copy in exclusive locking mode (so it makes no
+//     index, which a full disk could not back): it rolls the log in (or a
+//     hot journal back) as it would the store's, and leaves the log
+//     (journal_mode=DELETE), so the copy stands alone: the store's values
+//     and stamps, page for page as the store and its log hold them.
 //  5. The copy given the store's owner bits as the modes' keeper left them
 //     (0400 for a store the user made read-only), synced, then renamed over
 //     the store, the folder synced.
-//  6. The old log, its index and the old journal removed.
+//  6. The old log, its index and the old journal removed, the folder synced.
 //  7. The record removed.
 //
 // A kill leaves the old store or the new one under the name, never
@@ -58,9 +65,11 @@
 // for. After it and before step 6 the old log lies beside the new store:
 // SQLite rolls it in at the next opening, and since the copy is the store
 // with that very log rolled in, page for page, rolling it in again changes
-// no byte; the record still asks for a move, which removes it before
-// anything is written. After step 6 only the record remains, and the next
-// move finds nothing to hold it and ends at once.
+// no value (the first page takes the log's header again: its journal-mode
+// bytes and change counter); the record still asks for a move, which
+// removes it before anything is written. After step 6 only the record
+// remains, and the next move finds nothing to hold it and ends at once. A
+// sync that fails ends the move there, the record kept.
 //
 // Between steps 5 and 6 a program that is not this library (it neither
 // looks for the record nor moves first) could read the new store through
@@ -80,11 +89,18 @@ void done(QRXSettingsMove::Step step)
         hook(int(step));
 }
 
+using SettingsFileModes::FileCall;
+using SettingsFileModes::fileCall;
 using SettingsFileModes::sayOnce;
 
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString failed(const QString& path)
+{
+    return QStringLiteral("%1: %2").arg(path, errorText(errno));
 }
 
 QByteArray native(const QString& path)
@@ -105,30 +121,37 @@ bool removeFile(const QString& path, bool rootsToo)
     const bool owner = st.st_uid == ::geteuid() || (rootsToo && st.st_uid == 0);
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !owner)
         return false;
+    if (fileCall(FileCall::Remove, path) != 0)
+        return false;
     return ::unlink(name.constData()) == 0 || errno == ENOENT;
 }
 
-bool syncFolderOf(const QString& path)
+// Empty when the folder of path is synced, else why not.
+QString syncFolderOf(const QString& path)
 {
     const QByteArray name = native(path);
     const int cut = name.lastIndexOf('/');
-    const int fd = ::open(cut > 0 ? name.left(cut).constData() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QString folder = cut > 0 ? QFile::decodeName(name.left(cut)) : QStringLiteral(".");
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
+        return failed(folder);
+    const bool synced = fileCall(FileCall::SyncFolder, folder) == 0 && ::fsync(fd) == 0;
+    const QString why = synced ? QString() : failed(folder);
     ::close(fd);
-    return synced;
+    return why;
 }
 
 // A new file, owner-only from the moment it exists; -1 with *why when it
 // cannot be made.
 int makeFile(const QString& path, QString* why)
 {
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = fileCall(FileCall::Create, path) == 0
+                       ? ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                       : -1;
     if (fd < 0)
-        *why = QStringLiteral("%1: %2").arg(path, errorText(errno));
+        *why = failed(path);
     else
-        ::fchmod(fd, 0600); // whatever the umask took away
+        ::fchmod(fd, 0600); // whatever the umask took away; the caller checks the mode
     return fd;
 }
 
@@ -138,7 +161,7 @@ QString copyFile(const QString& from, const QString& to, int out = -1)
 {
     const int in = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
-        return errno == ENOENT ? QString() : QStringLiteral("%1: %2").arg(from, errorText(errno));
+        return errno == ENOENT ? QString() : failed(from);
     QString why;
     const bool own = out < 0;
     if (own && (out = makeFile(to, &why)) < 0) {
@@ -151,15 +174,16 @@ QString copyFile(const QString& from, const QString& to, int out = -1)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            why = QStringLiteral("%1: %2").arg(from, errorText(errno));
+            why = failed(from);
             break;
         }
         if (n == 0)
             break;
         for (ssize_t written = 0; written < n && why.isEmpty();) {
-            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
+            const ssize_t w = fileCall(FileCall::Write, to) == 0 ? ::write(out, buffer + written, size_t(n - written))
+                                                                  : -1;
             if (w < 0 && errno != EINTR)
-                why = QStringLiteral("%1: %2").arg(to, errorText(errno));
+                why = failed(to);
             else if (w > 0)
                 written += w;
         }
@@ -168,17 +192,49 @@ QString copyFile(const QString& from, const QString& to, int out = -1)
     }
     ::close(in);
     if (own && ::close(out) != 0 && why.isEmpty())
-        why = QStringLiteral("%1: %2").arg(to, errorText(errno));
+        why = failed(to);
     return why;
 }
 
 const char* const SideSuffixes[] = { "-journal", "-wal", "-shm" };
+
+// What tells that a file of the store changed: where it is, its size and
+// times, and its first bytes (the store's header with its change counter,
+// the log's with its salts).
+QByteArray stateOf(const QString& path, int head)
+{
+    QByteArray state;
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0)
+        return QByteArrayLiteral("none");
+    state.append(reinterpret_cast<const char*>(&st.st_ino), sizeof st.st_ino);
+    state.append(reinterpret_cast<const char*>(&st.st_size), sizeof st.st_size);
+    state.append(reinterpret_cast<const char*>(&st.st_mtim), sizeof st.st_mtim);
+    state.append(reinterpret_cast<const char*>(&st.st_ctim), sizeof st.st_ctim);
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        char bytes[100];
+        const ssize_t n = ::pread(fd, bytes, size_t(qMin(head, int(sizeof bytes))), 0);
+        if (n > 0)
+            state.append(bytes, int(n));
+        ::close(fd);
+    }
+    return state;
+}
+
+QByteArray storeState(const QString& store)
+{
+    return stateOf(store + QLatin1String("-wal"), 32) + '|' + stateOf(store, 100) + '|'
+           + stateOf(store + QLatin1String("-journal"), 0);
+}
 
 // The copy made whole by SQLite on its own, and checked. Empty when done.
 QString recover(const QString& fresh)
 {
     const QString name = QStringLiteral("settings-move-") + QUuid::createUuid().toString();
     QString why;
+    if (fileCall(FileCall::Recover, fresh) != 0)
+        return failed(fresh);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(fresh);
@@ -186,9 +242,16 @@ QString recover(const QString& fresh)
             why = db.lastError().text();
         } else {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !q.next())
+            // Before the first access: no shared-memory index is made, so a
+            // full disk fails a statement here rather than a mapped page.
+            if (!q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")) || !q.next())
                 why = q.lastError().text();
-            else if (q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            else if (q.value(0).toString().compare(QLatin1String("exclusive"), Qt::CaseInsensitive) != 0)
+                why = QStringLiteral("its copy kept the locking mode %1").arg(q.value(0).toString());
+            q.finish();
+            if (why.isEmpty() && (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !q.next()))
+                why = q.lastError().text();
+            else if (why.isEmpty() && q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
                 why = QStringLiteral("its copy kept the journal mode %1").arg(q.value(0).toString());
             q.finish();
             if (why.isEmpty() && (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()))
@@ -205,6 +268,8 @@ QString recover(const QString& fresh)
         if (why.isEmpty() && ::lstat(native(fresh + QLatin1String(suffix)).constData(), &st) == 0)
             why = QStringLiteral("SQLite left %1%2 beside its copy").arg(fresh, QLatin1String(suffix));
     }
+    if (!why.isEmpty())
+        why = QStringLiteral("%1: %2").arg(fresh, why);
     return why;
 }
 
@@ -236,10 +301,14 @@ struct Moved
 {
     QString why;       // empty when moved, else why not
     QString mountSays; // not moved: the mount decides who reads there, as this tells
+    bool written = false; // not moved: a connection wrote the store while it was copied
     mode_t mode = 0;   // moved: the fresh file's mode
 };
 
-// Steps 2 to 7, the record locked and no connection of the user's holding
+// How often the copy is made again when the store changed under it.
+const int CopyTries = 3;
+
+// Steps 2 to 6, the record locked and no connection of the user's holding
 // the store.
 Moved move(const QString& store)
 {
@@ -250,7 +319,7 @@ Moved move(const QString& store)
     // them (0400 for a store the user made read-only), never more.
     struct stat st;
     if (::lstat(native(store).constData(), &st) != 0) {
-        why = QStringLiteral("%1: %2").arg(store, errorText(errno));
+        why = failed(store);
         return moved;
     }
     const mode_t asked = st.st_mode & S_IRWXU;
@@ -271,12 +340,30 @@ Moved move(const QString& store)
         return moved;
     }
     done(QRXSettingsMove::FreshMade);
-    why = copyFile(store, fresh, made);
-    if (::close(made) != 0 && why.isEmpty())
-        why = QStringLiteral("%1: %2").arg(fresh, errorText(errno));
-    for (const char* suffix : { "-wal", "-journal" }) {
+    bool same = false;
+    for (int attempt = 0; attempt < CopyTries && why.isEmpty() && !same; ++attempt) {
+        const QByteArray before = storeState(store);
+        if (attempt > 0) {
+            for (const char* suffix : { "-wal", "-journal" }) {
+                if (!removeFile(fresh + QLatin1String(suffix), false))
+                    why = QStringLiteral("%1%2 cannot be removed").arg(fresh, QLatin1String(suffix));
+            }
+            if (why.isEmpty() && (::ftruncate(made, 0) != 0 || ::lseek(made, 0, SEEK_SET) != 0))
+                why = failed(fresh);
+        }
         if (why.isEmpty())
-            why = copyFile(store + QLatin1String(suffix), fresh + QLatin1String(suffix));
+            why = copyFile(store + QLatin1String("-wal"), fresh + QLatin1String("-wal"));
+        if (why.isEmpty())
+            why = copyFile(store, fresh, made);
+        if (why.isEmpty())
+            why = copyFile(store + QLatin1String("-journal"), fresh + QLatin1String("-journal"));
+        same = why.isEmpty() && storeState(store) == before;
+    }
+    if (::close(made) != 0 && why.isEmpty())
+        why = failed(fresh);
+    if (why.isEmpty() && !same) {
+        why = QStringLiteral("%1 changed each time it was copied: a connection of the user's writes it").arg(store);
+        moved.written = true;
     }
     if (!why.isEmpty()) {
         removeLeftovers(store);
@@ -292,12 +379,13 @@ Moved move(const QString& store)
     done(QRXSettingsMove::Recovered);
 
     const int sync = ::open(native(fresh).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (sync < 0 || (asked != 0600 && ::fchmod(sync, asked) != 0) || ::fstat(sync, &st) != 0)
-        why = QStringLiteral("%1: %2").arg(fresh, errorText(errno));
+    if (sync < 0 || (asked != 0600 && (fileCall(FileCall::Mode, fresh) != 0 || ::fchmod(sync, asked) != 0))
+        || ::fstat(sync, &st) != 0)
+        why = failed(fresh);
     else if ((st.st_mode & 07777) != asked)
         why = QStringLiteral("%1: its mode did not become %2").arg(fresh, modeText(asked));
-    else if (::fsync(sync) != 0)
-        why = QStringLiteral("%1: %2").arg(fresh, errorText(errno));
+    else if (fileCall(FileCall::Sync, fresh) != 0 || ::fsync(sync) != 0)
+        why = failed(fresh);
     if (sync >= 0)
         ::close(sync);
     if (!why.isEmpty()) {
@@ -307,12 +395,18 @@ Moved move(const QString& store)
     moved.mode = asked;
     done(QRXSettingsMove::Synced);
 
-    if (::rename(native(fresh).constData(), native(store).constData()) != 0) {
-        why = QStringLiteral("%1: %2").arg(store, errorText(errno));
+    if (fileCall(FileCall::Rename, store) != 0 || ::rename(native(fresh).constData(), native(store).constData()) != 0) {
+        why = failed(store);
         removeLeftovers(store);
         return moved;
     }
-    syncFolderOf(store);
+    // The old log goes only once the rename is on disk: a power loss before
+    // then may bring the old store back, which needs its log. Where the
+    // folder cannot be synced, the move ends here, the record kept: the
+    // next one copies the new store with the old log beside it again.
+    why = syncFolderOf(store);
+    if (!why.isEmpty())
+        return moved;
     done(QRXSettingsMove::Renamed);
 
     for (const char* suffix : SideSuffixes) {
@@ -322,7 +416,11 @@ Moved move(const QString& store)
             return moved;
         }
     }
-    syncFolderOf(store);
+    // The record goes only once they are gone for good: while it is there,
+    // a move removes what a power loss brought back.
+    why = syncFolderOf(store);
+    if (!why.isEmpty())
+        return moved;
     done(QRXSettingsMove::OldSidesGone);
     return moved;
 }
@@ -344,11 +442,19 @@ bool waitShared(int fd, int waitMs)
     }
 }
 
+bool gone(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+}
+
 } // namespace
 
-QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitMs, int* gate)
+QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitMs, int* gate, QString* why)
 {
     *gate = -1;
+    if (why)
+        why->clear();
     const QString record = SettingsFileModes::moveRecord(store);
     // Read and write: where flock is a byte-range lock underneath (NFS), an
     // exclusive one needs a descriptor that writes.
@@ -356,16 +462,30 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
     const int unopened = fd < 0 ? errno : 0;
     if (fd < 0 && unopened == ENOENT)
         return Outcome::NotOwed; // the normal path: one failed open
-    const auto deferred = [&](const QString& why) {
-        sayOnce(QStringLiteral("settings.dat: %1 could be read by other users, and a descriptor one of them opened "
-                               "then still reads what is written to it: it moves to a fresh file at the next "
-                               "opening that no connection of the user's holds; not now: %2")
-                    .arg(store, why));
+    const auto owed = [&](const QString& what) {
+        return QStringLiteral("settings.dat: %1 could be read by other users, and a descriptor one of them opened "
+                              "then still reads what is written to it: it moves to a fresh file at the next "
+                              "opening that no connection of the user's holds; %2")
+            .arg(store, what);
+    };
+    // A connection of the user's writes the old files anyway: the opening
+    // goes on beside it.
+    const auto deferred = [&](const QString& reason) {
+        sayOnce(owed(QStringLiteral("not now: %1").arg(reason)));
         return Outcome::Deferred;
+    };
+    // Anything else: nothing is written into the old files, which a
+    // descriptor of another user's may read.
+    const auto blocked = [&](const QString& reason) {
+        sayOnce(owed(QStringLiteral("until then the store opens for reading only, as the move could not be made: %1")
+                         .arg(reason)));
+        if (why)
+            *why = reason;
+        return Outcome::Blocked;
     };
     struct stat st;
     if (fd < 0 && unopened != ELOOP)
-        return deferred(QStringLiteral("%1 cannot be opened (%2)").arg(record, errorText(unopened)));
+        return blocked(QStringLiteral("%1 cannot be opened (%2)").arg(record, errorText(unopened)));
     if (fd < 0 || ::fstat(fd, &st) != 0 || !SettingsFileModes::isMoveRecord(st)) {
         if (fd >= 0)
             ::close(fd);
@@ -376,12 +496,7 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
         return Outcome::NotOwed;
     }
 
-    const int refused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-    if (refused != 0 && refused != EWOULDBLOCK) {
-        // Without the lock an opening could take the old file meanwhile.
-        ::close(fd);
-        return deferred(QStringLiteral("%1 cannot be locked (%2)").arg(record, errorText(refused)));
-    }
+    int refused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
     if (refused == EWOULDBLOCK) {
         // Another opening holds it: one opening SQLite's file, or moving
         // the store. Its end is waited for as a held store's would be.
@@ -390,55 +505,85 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
             ::close(fd);
             return Outcome::Busy;
         }
-        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+        if (gone(fd)) {
             // Moved by that opening. A record gone gates no later move: this
             // opening holds nothing, and looks again once SQLite has the
             // store open, as one that found no record does.
             ::close(fd);
             return Outcome::Moved;
         }
-        *gate = fd;
-        return deferred(QStringLiteral("another opening of the store was under way"));
+        // Still owed. Alone now (a change of kind lets the shared hold go
+        // first), the one before ended without moving (killed, or its move
+        // failed): this opening takes the move over.
+        refused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        if (refused == EWOULDBLOCK) {
+            // Other openings hold it shared: each goes on beside a
+            // connection of the user's, and so does this one.
+            if (!waitShared(fd, waitMs)) {
+                ::close(fd);
+                return Outcome::Busy;
+            }
+            if (gone(fd)) {
+                ::close(fd);
+                return Outcome::Moved;
+            }
+            *gate = fd;
+            return deferred(QStringLiteral("another opening of the store was under way beside a connection of the "
+                                           "user's"));
+        }
+    }
+    if (refused != 0) {
+        // Without the lock an opening could take the old file meanwhile.
+        ::close(fd);
+        return blocked(QStringLiteral("%1 cannot be locked (%2)").arg(record, errorText(refused)));
     }
     // A move that ended just before this one took the lock removed it.
-    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    if (gone(fd)) {
         ::close(fd);
         return Outcome::NotOwed;
     }
     // Where the mount decides who reads (a record left on FAT), a fresh file
-    // would change nothing: the record goes.
-    const auto dropped = [&](const QString& why) {
-        ::unlink(native(record).constData());
-        syncFolderOf(store);
+    // would change nothing: the record goes. Its removal need not reach the
+    // disk: a record a power loss brings back only asks again.
+    const auto dropped = [&](const QString& reason) {
+        if (fileCall(FileCall::Remove, record) == 0)
+            ::unlink(native(record).constData());
         ::close(fd);
         sayOnce(QStringLiteral("settings.dat: %1 lies where its file system's mount decides who may read it (%2): "
                                "it does not move, and %3 goes")
-                    .arg(store, why, record));
+                    .arg(store, reason, record));
         return Outcome::NotOwed;
     };
     if (SettingsFileModes::mountDecides(store))
         return dropped(QStringLiteral("a change of mode does not take there"));
-    const QString opener = SettingsFileModes::ownOpening(store);
-    if (!opener.isEmpty()) {
-        // Shared from here: a lock changes kind in two steps, so a mover
-        // may come between, and is waited for.
+    // Shared from here: a lock changes kind in two steps, so a mover may
+    // come between, and is waited for.
+    const auto beside = [&](const QString& reason) {
         ::flock(fd, LOCK_UN);
         if (!waitShared(fd, waitMs)) {
             ::close(fd);
             return Outcome::Busy;
         }
         *gate = fd;
-        return deferred(QStringLiteral("a connection of the user's holds it: %1").arg(opener));
-    }
+        return deferred(reason);
+    };
+    const QString opener = SettingsFileModes::ownOpening(store);
+    if (!opener.isEmpty())
+        return beside(QStringLiteral("a connection of the user's holds it: %1").arg(opener));
     done(Gated);
     const Moved moved = move(store);
     if (!moved.mountSays.isEmpty())
         return dropped(moved.mountSays);
+    if (moved.written)
+        return beside(moved.why);
     if (!moved.why.isEmpty()) {
         *gate = fd;
-        return deferred(moved.why);
+        return blocked(moved.why);
     }
-    ::unlink(native(record).constData());
+    if (fileCall(FileCall::Remove, record) == 0)
+        ::unlink(native(record).constData());
+    // Not looked at: the store has moved, and a record a power loss brings
+    // back only asks for one more move, which finds nothing to do.
     syncFolderOf(store);
     done(RecordGone);
     ::close(fd);
@@ -447,6 +592,24 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
                                            "reads nothing written from now on")
                                 .arg(store, modeText(moved.mode));
     return Outcome::Moved;
+}
+
+QRXSettingsMove::Follow QRXSettingsMove::following(const QByteArray& store, const QByteArray& record, quint64 device,
+                                                   quint64 inode, int waitMs)
+{
+    const int fd = ::open(record.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st;
+        const bool ours = ::fstat(fd, &st) == 0 && SettingsFileModes::isMoveRecord(st);
+        const bool waited = !ours || waitShared(fd, waitMs);
+        ::close(fd);
+        if (!waited)
+            return Follow::Busy;
+    }
+    struct stat st;
+    if (inode == 0 || ::lstat(store.constData(), &st) != 0)
+        return inode == 0 ? Follow::Same : Follow::Moved;
+    return quint64(st.st_dev) == device && quint64(st.st_ino) == inode ? Follow::Same : Follow::Moved;
 }
 
 bool QRXSettingsMove::movedSince(const QString& store, quint64 device, quint64 inode)

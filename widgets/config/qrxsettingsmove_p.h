@@ -15,7 +15,8 @@ namespace QRXSettingsMove {
 enum class Outcome {
     NotOwed,  // no move owed, or none that would help (the mount decides who reads): nothing to hold
     Moved,    // the store is a fresh file now
-    Deferred, // owed still (a connection of the user's holds it, or a step failed): said, tried again at the next opening
+    Deferred, // owed still, and a connection of the user's holds the store: said, tried again at the next opening
+    Blocked,  // owed still, and the move could not be made (why): the store opens for reading only
     Busy,     // another opening moves it now, past waitMs
 };
 
@@ -26,8 +27,27 @@ enum class Outcome {
 // while it moves. An opening that holds none (no record was there, or the
 // store moved, by this opening or one it waited for) asks movedSince()
 // once SQLite has the store open. waitMs: how long to wait for a move
-// another opening makes.
-RXWIDGETS_TEST_EXPORT Outcome ifOwed(const QString& store, int waitMs, int* gate);
+// another opening makes; an opening that waited for a mover that ended
+// without moving (killed, or its move failed) takes the move over. *why:
+// Blocked, what stopped the move.
+RXWIDGETS_TEST_EXPORT Outcome ifOwed(const QString& store, int waitMs, int* gate, QString* why = nullptr);
+
+// What a live connection finds when it looks whether its file is still
+// the store (following()).
+enum class Follow {
+    Same,  // the name still leads to the connection's file, and no move is under way
+    Moved, // the name leads to another file (or none): the connection opens again
+    Busy,  // a move is under way past waitMs
+};
+
+// Of a connection, after each write it commits and before each read: waits
+// (up to waitMs, as an opening does) while an opening holds the record of a
+// move alone, then looks whether the store under the name is still the file
+// (device, inode) the connection has. A move made where this connection
+// was not seen (a process of another pid namespace, another machine) thus
+// leaves no write of it in the old file only: the write is made again in
+// the store. store, record: native paths.
+Follow following(const QByteArray& store, const QByteArray& record, quint64 device, quint64 inode, int waitMs);
 
 // For an opening that holds no gate, once SQLite has the store open: true
 // when a move may have begun or ended since the store was judged (device,
@@ -52,6 +72,8 @@ enum Step {
     StoreOpening = 100, // about to have SQLite open the store (the gate held, if any)
     StoreOpened,        // SQLite has the store open, the gate not yet let go
     WaitingForAMove,    // about to wait while another opening holds the record alone
+    // Of a connection:
+    WriteCommitted = 200, // a write committed, not yet looked whether the store moved
 };
 
 // Test seam: called with each step as it is done (null: none).
