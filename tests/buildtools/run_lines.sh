@@ -16,7 +16,9 @@
 #   record  a run reads its own record as it wrote it: when another swaps
 #           the records' folder during the run and plants a record there
 #           naming another process of the user's, that process lives, and
-#           the run's own processes end and its folders and record go.
+#           the run's own processes end and its folders and record go; a
+#           killed run's record whose pid another live process now holds
+#           (another start time) ends nothing of that process, and goes.
 # Whatever ended a run, no process of it stays (each run's processes carry a
 # mark in their environment), nor its temporary folders, nor its record.
 # The package check, the build, the programs, the session bus and the
@@ -582,6 +584,21 @@ process $user_pid $user_start standin"
                 rm -f "$runs/$record"
                 rmdir "$dir/src/build/runs.aside"
                 ;;
+            reused)
+                # The record of a run killed long ago: its pid is now the
+                # user's process's, started at another time.
+                mkdir -m 700 "$runs"
+                {
+                    echo "run $(cat /proc/sys/kernel/random/boot_id) $user_pid $((user_start + 1))"
+                    echo "process $user_pid $((user_start + 1)) standin"
+                } >"$runs/run.$user_pid.$((user_start + 1))"
+                launch run 2 exit0 :99 desktop
+                finish run
+                [ "$status" = 0 ] || fail "the run failed ($status): $out"
+                said "run: an earlier run (process $user_pid) was not ended cleanly; ended what it left: 0 processes, 0 folders" \
+                    || fail "the killed run's record not said as ending nothing: $out"
+                alive "$user_pid" || fail "the user's process, now at the killed run's pid, was ended: $out"
+                ;;
             esac
             kill "$user_pid"
             wait "$user_pid" 2>/dev/null || true
@@ -589,6 +606,7 @@ process $user_pid $user_start standin"
         ) || failed=$((failed + 1))
     done <<'ROWS'
 swapped
+reused
 ROWS
     ;;
 *)
