@@ -6,9 +6,12 @@
 # run.<pid>.<start time>, the start time from /proc/<pid>/stat (a pid is
 # reused, a pid with its start time is not, within one boot). Its lines:
 #   run <boot id> <pid> <start time>     the run itself; its id
-#   process <pid> <start time> <name>    each process it started, written by
-#                                        that process before it becomes the
-#                                        command, so none escapes the record
+#   process <pid> <start time> <name>    each process it starts in the
+#                                        background, written by that process
+#                                        itself before it runs the command
+#                                        (a step's runs it, the others
+#                                        become it), so none escapes the
+#                                        record
 #   folder <path>                        each folder it makes, written before
 #                                        the folder is made; the folder then
 #                                        holds a mark, .tavro-run, with the id
@@ -18,8 +21,15 @@
 # and not a link, the user's, owner-only, named tavrodemo.XXXXXX or
 # tavrorun.XXXXXX, holding the run's mark (or empty: made, not yet marked).
 # A record whose run still runs (one beside this one) is left alone.
+# The records' folder is held open for the whole run, as descriptor 8 of
+# its processes (closed in the commands it starts in the background), and
+# reached only through it: another user who can write its parent may put
+# another folder in its place, but what the run reads and writes stays its
+# own.
 
 RUN_UID=$(id -u)
+# The held records' folder, in whichever of the run's processes opens it.
+RUNS_HELD=/proc/self/fd/8
 RUN_BOOT=$(cat /proc/sys/kernel/random/boot_id)
 
 # start_of PID: the start time of the live process PID (a zombie has ended).
@@ -205,12 +215,15 @@ FOLDERS
 open_record() {
     RUNS=$1
     mkdir -p "$RUNS"
-    if [ -L "$RUNS" ] || [ "$(stat -c %u "$RUNS")" != "$RUN_UID" ]; then
+    # "/." opens only a folder (a pipe put there would block the open); the
+    # held one must be the one now at the path, not a link's.
+    if ! { command exec 8<"$RUNS/."; } 2>/dev/null || [ -L "$RUNS" ] \
+        || [ "$(stat -c '%d %i %u' "$RUNS")" != "$(stat -L -c '%d %i' "$RUNS_HELD") $RUN_UID" ]; then
         echo "run: $RUNS is not a folder of your own; not keeping the run's record there" >&2
         exit 1
     fi
-    chmod 700 "$RUNS"
-    for or_record in "$RUNS"/run.*; do
+    chmod 700 "$RUNS_HELD"
+    for or_record in "$RUNS_HELD"/run.*; do
         [ -f "$or_record" ] && [ ! -L "$or_record" ] && [ "$(stat -c %u "$or_record")" = "$RUN_UID" ] || continue
         or_name=${or_record##*/run.}
         or_pid=${or_name%%.*}
@@ -224,7 +237,7 @@ open_record() {
         [ -z "$KEPT" ] || echo "run: kept$KEPT: not provably that run's" >&2
     done
     RUN_ID="$RUN_BOOT $$ $(start_of $$)"
-    RUN_RECORD="$RUNS/run.$$.$(start_of $$)"
+    RUN_RECORD="$RUNS_HELD/run.$$.$(start_of $$)"
     echo "run $RUN_ID" >"$RUN_RECORD"
 }
 
@@ -246,19 +259,23 @@ recorded_folder() {
     echo "$RUN_ID" >"$FOLDER/.tavro-run"
 }
 
+# record_self NAME: the line of this process, a subshell the run started
+# in the background, in the run's record.
+record_self() {
+    read -r rs_stat </proc/self/stat || return 1
+    rs_name=$1
+    set -f
+    # shellcheck disable=SC2086
+    set -- ${rs_stat##*) }
+    set +f
+    shift 19
+    echo "process ${rs_stat%% *} $1 $rs_name" >>"$RUN_RECORD"
+}
+
 # started [--shielded] [--input FILE] NAME COMMAND...: COMMAND in the
 # background, recorded; its pid in STARTED_PID. Its standard input is FILE
 # (default: none). A shielded one ignores SIGHUP, SIGINT and SIGTERM: a
 # helper that runs the program, and ends when the program ends.
-RECORD_SELF='
-read -r stat </proc/$$/stat
-at_start() { shift 19; start=$1; }
-set -f
-at_start ${stat##*) }
-echo "process $$ $start $2" >>"$0"
-[ "$1" != 1 ] || trap "" HUP INT TERM
-shift 2
-exec "$@"'
 started() {
     st_shield=0
     st_input=/dev/null
@@ -269,6 +286,12 @@ started() {
         *) break ;;
         esac
     done
-    sh -c "$RECORD_SELF" "$RUN_RECORD" "$st_shield" "$@" <"$st_input" &
+    (
+        record_self "$1" || exit 1
+        [ "$st_shield" != 1 ] || trap '' HUP INT TERM
+        shift
+        exec 8<&-
+        exec "$@"
+    ) <"$st_input" &
     STARTED_PID=$!
 }

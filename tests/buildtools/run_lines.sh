@@ -13,13 +13,19 @@
 #   killed  what a run killed with SIGKILL left, the next run ends and
 #           removes; never a run beside it, nor a process or folder that is
 #           not provably that run's.
+#   record  a run reads its own record as it wrote it: when another swaps
+#           the records' folder during the run and plants a record there
+#           naming another process of the user's, that process lives, and
+#           the run's own processes end and its folders and record go; a
+#           killed run's record whose pid another live process now holds
+#           (another start time) ends nothing of that process, and goes.
 # Whatever ended a run, no process of it stays (each run's processes carry a
 # mark in their environment), nor its temporary folders, nor its record.
 # The package check, the build, the programs, the session bus and the
 # keyring are faked on PATH and in the build folder; the virtual X server is
 # the real one (xvfb-run). Each row runs the scripts in a source folder of
 # its own.
-#   run_lines.sh <source folder> note|end|signal|killed
+#   run_lines.sh <source folder> note|end|signal|killed|record
 set -eu
 SRC=$1
 MODE=$2
@@ -112,7 +118,8 @@ case " $* " in
     ;;
 esac
 SH
-# cmake: configuring makes the folder (Ninja's only when asked for);
+# cmake: configuring makes the folder (Ninja's only when asked for), with
+# HOLD=1 only once $STATE/go is there (it says $STATE/held first);
 # building prints the counter of $STEPS steps (Ninja's, or Make's) and makes
 # the programs, or with BUILD_WAITS=1 says it builds and goes on: as a build
 # tool does, it starts the next compile when one ends, so a compile ended
@@ -155,6 +162,12 @@ done
 if [ -n "$to" ]; then
     mkdir -p "$(dirname "$to")" && cp "$from" "$to"
     exit
+fi
+if [ "${HOLD:-0}" = 1 ]; then
+    : >"$STATE/held"
+    while [ ! -f "$STATE/go" ]; do
+        sleep 0.05
+    done
 fi
 mkdir -p "$dir" && : >"$dir/CMakeCache.txt"
 [ "$ninja" = 0 ] || : >"$dir/build.ninja"
@@ -533,8 +546,71 @@ killed)
         nothing_left building killed beside after
     ) || failed=$((failed + 1))
     ;;
+record)
+    while read -r row; do
+        [ -n "$row" ] || continue
+        (
+            prepare "$row" ninja-built
+            RUN_LINES_ID="$dir/user" sleep 600 &
+            user_pid=$!
+            user_start=$(sed 's/.*) //' "/proc/$user_pid/stat" | cut -d' ' -f20)
+            runs="$dir/src/build/runs"
+            case $row in
+            swapped)
+                # Held at its configuring, before it starts the stand-in,
+                # the bus, the keyring or the program or makes a folder,
+                # the run's records' folder is put aside and another made
+                # in its place, with a record of the run's name naming the
+                # user's process (as another user who can write build/
+                # could); then the run goes on, and its program ends.
+                launch run 2 wait :99 own HOLD=1
+                wait_for "configuring" test -f "$dir/run/held"
+                record=$(ls "$runs")
+                mv "$runs" "$dir/src/build/runs.aside"
+                mkdir -m 700 "$runs"
+                planted="run $(cat /proc/sys/kernel/random/boot_id) $pid ${record##*.}
+process $user_pid $user_start standin"
+                printf '%s\n' "$planted" >"$runs/$record"
+                : >"$dir/run/go"
+                wait_for "program" up run
+                kill -TERM "$(cat "$dir/run/program.pid")"
+                finish run
+                [ "$status" = 0 ] || fail "the run ended $status, expected 0: $out"
+                alive "$user_pid" || fail "the user's process named in the planted record was ended: $out"
+                [ "$(cat "$runs/$record" 2>/dev/null)" = "$planted" ] \
+                    || fail "the planted record was changed or removed: $(cat "$runs/$record" 2>&1)"
+                [ -z "$(ls -A "$dir/src/build/runs.aside")" ] \
+                    || fail "the run's own record stays: $(ls -A "$dir/src/build/runs.aside")"
+                rm -f "$runs/$record"
+                rmdir "$dir/src/build/runs.aside"
+                ;;
+            reused)
+                # The record of a run killed long ago: its pid is now the
+                # user's process's, started at another time.
+                mkdir -m 700 "$runs"
+                {
+                    echo "run $(cat /proc/sys/kernel/random/boot_id) $user_pid $((user_start + 1))"
+                    echo "process $user_pid $((user_start + 1)) standin"
+                } >"$runs/run.$user_pid.$((user_start + 1))"
+                launch run 2 exit0 :99 desktop
+                finish run
+                [ "$status" = 0 ] || fail "the run failed ($status): $out"
+                said "run: an earlier run (process $user_pid) was not ended cleanly; ended what it left: 0 processes, 0 folders" \
+                    || fail "the killed run's record not said as ending nothing: $out"
+                alive "$user_pid" || fail "the user's process, now at the killed run's pid, was ended: $out"
+                ;;
+            esac
+            kill "$user_pid"
+            wait "$user_pid" 2>/dev/null || true
+            nothing_left run
+        ) || failed=$((failed + 1))
+    done <<'ROWS'
+swapped
+reused
+ROWS
+    ;;
 *)
-    echo "usage: run_lines.sh <source folder> note|end|signal|killed" >&2
+    echo "usage: run_lines.sh <source folder> note|end|signal|killed|record" >&2
     exit 2
     ;;
 esac
