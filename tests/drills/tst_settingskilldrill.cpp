@@ -26,7 +26,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +78,42 @@ void killAtStep(int step)
 {
     if (step == g_killAt)
         ::raise(SIGKILL);
+}
+
+// Helper mode: writes count values, each committed, and is killed: its log
+// and index stay beside the store, the same each time.
+int runWriteThenDie(int count)
+{
+    QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+    QRXSettings store;
+    if (!store.OpenSettingFile())
+        return 2;
+    for (int i = 0; i < count; ++i) {
+        if (!store.SetCustomValue(keyOf(i), valueOf(i)))
+            return 3;
+    }
+    ::raise(SIGKILL);
+    return 4;
+}
+
+// Helper mode: opens the store, killed before the given file-system call of
+// its record, modes and move (counted from 1); says how many there were
+// when it was not killed.
+int runMoveKilledBeforeCall(int call)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+    int calls = 0;
+    SettingsFileModes::setFileCallHook([&calls, call](SettingsFileModes::FileCall, const QString&) {
+        if (++calls == call)
+            ::raise(SIGKILL);
+        return 0;
+    });
+    QRXSettings store;
+    const bool opened = store.OpenSettingFile();
+    SettingsFileModes::setFileCallHook({});
+    std::printf(opened ? "calls %d\n" : "failed open\n", calls);
+    return 3;
 }
 
 // Step 0: once the last of the modes to change has changed, before the
@@ -181,6 +219,7 @@ private slots:
     void killedCreationLeavesNoHalfStore();
     void killedMoveLeavesOneWholeStore_data();
     void killedMoveLeavesOneWholeStore();
+    void killedBetweenAnyTwoCallsLeavesOneWholeStore();
 
 private:
     QRandomGenerator m_random;
@@ -317,11 +356,36 @@ QString copyOfStore(const QString& file, const QTemporaryDir& scratch)
     return copy;
 }
 
-ino_t inodeOf(const QString& path)
+// The file under path now, kept by a descriptor that reads nothing (a
+// connection's look for the user's openers passes it by), so its inode
+// number is not handed to a new file while it is compared.
+class HeldFile
 {
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
+public:
+    explicit HeldFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    ~HeldFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool isValid() const { return m_fd >= 0; }
+    // Whether path still leads to the file held.
+    bool isAt(const QString& path) const
+    {
+        struct stat held;
+        struct stat there;
+        return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &there) == 0
+               && held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+    }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -367,7 +431,8 @@ void TestSettingsKillDrill::killedMoveLeavesOneWholeStore()
         if (QFile::exists(file + QLatin1String(suffix)))
             QVERIFY(::chmod(QFile::encodeName(file + QLatin1String(suffix)).constData(), 0644) == 0);
     }
-    const ino_t original = inodeOf(file);
+    const HeldFile original(file);
+    QVERIFY(original.isValid());
 
     QProcess opening;
     opening.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -381,7 +446,7 @@ void TestSettingsKillDrill::killedMoveLeavesOneWholeStore()
     const StoreCheck left = checkStore(copyOfStore(file, after));
     QCOMPARE(left.integrity, QString("ok"));
     QCOMPARE(left.rows, committed.rows);
-    QCOMPARE(inodeOf(file) != original, step >= QRXSettingsMove::Renamed);
+    QCOMPARE(!original.isAt(file), step >= QRXSettingsMove::Renamed);
 
     {
         QRXSettings store;
@@ -391,13 +456,71 @@ void TestSettingsKillDrill::killedMoveLeavesOneWholeStore()
             QCOMPARE(store.GetCustomValue(it.key()).toString(), it.value());
         QVERIFY(store.SetCustomValue(QStringLiteral("AfterMove"), QStringLiteral("1")));
     }
-    QVERIFY(inodeOf(file) != original);
+    QVERIFY(!original.isAt(file));
     QCOMPARE(modeOf(file), mode_t(0600));
     const StoreCheck moved = checkStore(file);
     QCOMPARE(moved.integrity, QString("ok"));
     QCOMPARE(moved.journalMode, QString("wal"));
     QCOMPARE(moved.rows.value(QStringLiteral("AfterMove")), QString("1"));
     QCOMPARE(moved.rows.size(), committed.rows.size() + 1);
+}
+
+// A store others could read, with a killed writer's log beside it (the
+// same each round), moves at the next opening; that opening is killed
+// before its first file-system call, then before its second, and so on
+// until one makes them all: between any two calls of the record, the modes
+// and the move. After each kill the store under the name is whole with
+// every committed value, and the next opening ends the move.
+void TestSettingsKillDrill::killedBetweenAnyTwoCallsLeavesOneWholeStore()
+{
+    int calls = 0;
+    for (int call = 1; calls == 0; ++call) {
+        QVERIFY2(call < 200, "the move makes no end of calls");
+        TempInstallRoot root;
+        const QString file = root.filePath("settings.dat");
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(QCoreApplication::applicationFilePath(), { "--write-then-die", "30" });
+        QVERIFY(writer.waitForFinished(60000) && writer.exitStatus() == QProcess::CrashExit);
+        QTemporaryDir before;
+        const StoreCheck committed = checkStore(copyOfStore(file, before));
+        QCOMPARE(committed.integrity, QString("ok"));
+        QCOMPARE(committed.rows.value(keyOf(29)), valueOf(29));
+        for (const char* suffix : { "", "-wal", "-shm" })
+            QVERIFY(::chmod(QFile::encodeName(file + QLatin1String(suffix)).constData(), 0644) == 0);
+        const HeldFile original(file);
+        QVERIFY(original.isValid());
+
+        QProcess opening;
+        opening.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        opening.start(QCoreApplication::applicationFilePath(), { "--move-killed-before-call", QString::number(call) });
+        QVERIFY(opening.waitForFinished(60000));
+        const QByteArray said = opening.readAllStandardOutput();
+        if (opening.exitStatus() == QProcess::NormalExit) {
+            // Not killed: the opening made fewer calls than that.
+            QCOMPARE(said, QByteArray("calls ") + QByteArray::number(call - 1) + '\n');
+            calls = call - 1;
+        }
+
+        QTemporaryDir after;
+        const StoreCheck left = checkStore(copyOfStore(file, after));
+        QVERIFY2(left.integrity == QLatin1String("ok"), qPrintable(QStringLiteral("killed before call %1: %2").arg(call).arg(left.integrity)));
+        QVERIFY2(left.rows == committed.rows, qPrintable(QStringLiteral("killed before call %1: the values differ").arg(call)));
+        {
+            QRXSettings store;
+            QVERIFY(store.OpenSettingFile());
+            QVERIFY(store.SetCustomValue(QStringLiteral("AfterMove"), QStringLiteral("1")));
+        }
+        QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
+        QVERIFY2(!original.isAt(file), qPrintable(QStringLiteral("killed before call %1: not moved").arg(call)));
+        QCOMPARE(modeOf(file), mode_t(0600));
+        const StoreCheck moved = checkStore(file);
+        QCOMPARE(moved.integrity, QString("ok"));
+        QCOMPARE(moved.rows.size(), committed.rows.size() + 1);
+    }
+    qInfo("killed before each of %d calls", calls);
+    // The record, the modes and every step of the move: far more than one.
+    QVERIFY(calls >= 15);
 }
 
 int main(int argc, char* argv[])
@@ -407,6 +530,10 @@ int main(int argc, char* argv[])
         return runSettingsWriter(atoi(argv[2]));
     if (argc == 3 && qstrcmp(argv[1], "--move-killed-at") == 0)
         return runMoveKilledAt(atoi(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--write-then-die") == 0)
+        return runWriteThenDie(atoi(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--move-killed-before-call") == 0)
+        return runMoveKilledBeforeCall(atoi(argv[2]));
     TestSettingsKillDrill test;
     return QTest::qExec(&test, argc, argv);
 }

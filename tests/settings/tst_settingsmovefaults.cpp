@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -742,7 +743,8 @@ void TestSettingsMoveFaults::moverKilledWhileAnOpeningWaits()
 // record on disk before any mode changes; the fresh file owner-only while it
 // is copied and made whole; the copy on disk before the rename; the rename
 // on disk before the old log goes; the old files gone for good before the
-// record goes.
+// record goes. SQLite makes the copy whole without an index of shared
+// memory (on a full disk, a mapped page it could not back would crash it).
 void TestSettingsMoveFaults::fileCallsComeInTheOrderThatKeepsTheStore()
 {
     TempInstallRoot root;
@@ -753,11 +755,27 @@ void TestSettingsMoveFaults::fileCallsComeInTheOrderThatKeepsTheStore()
     Calls calls;
     calls.store = store;
     watchCalls(&calls);
+    const int made = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(made >= 0);
+    const auto closeWatch = qScopeGuard([made] { ::close(made); });
+    QVERIFY(::inotify_add_watch(made, QFile::encodeName(root.path()).constData(), IN_CREATE) >= 0);
     {
         QRXSettings settings;
         QVERIFY(settings.OpenSettingFile());
     }
     SettingsFileModes::setFileCallHook({});
+    QStringList created;
+    alignas(struct inotify_event) char events[65536];
+    for (ssize_t n; (n = ::read(made, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+            if (event->len > 0)
+                created.append(QFile::decodeName(event->name));
+            at += sizeof(struct inotify_event) + event->len;
+        }
+    }
+    QVERIFY2(created.contains(QStringLiteral("settings.dat-fresh")), qPrintable(created.join(' ')));
+    QVERIFY2(!created.contains(QStringLiteral("settings.dat-fresh-shm")), qPrintable(created.join(' ')));
     const QString folder = QFileInfo(root.path()).fileName();
     const QStringList expected = {
         "Create settings.dat-move",

@@ -1223,7 +1223,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
         // write as SQLITE_READONLY_DBMOVED, which Qt gives as
         // SQLITE_READONLY): the write goes to the one under the name,
         // through a connection of its own.
-        if (ran == Ran::Failed && (failureCode & 0xff) == ReadOnlyCode && movedAway()) {
+        if (ran == Ran::Failed && (failureCode & 0xff) == ReadOnlyCode && attempt < MoveFollows && movedAway()) {
             dropConnection();
             continue;
         }

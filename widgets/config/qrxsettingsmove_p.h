@@ -47,7 +47,8 @@ enum class Follow {
 // was not seen (a process of another pid namespace, another machine) thus
 // leaves no write of it in the old file only: the write is made again in
 // the store. store, record: native paths.
-Follow following(const QByteArray& store, const QByteArray& record, quint64 device, quint64 inode, int waitMs);
+RXWIDGETS_TEST_EXPORT Follow following(const QByteArray& store, const QByteArray& record, quint64 device, quint64 inode,
+                                       int waitMs);
 
 // For an opening that holds no gate, once SQLite has the store open: true
 // when a move may have begun or ended since the store was judged (device,
