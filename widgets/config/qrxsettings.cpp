@@ -1094,24 +1094,12 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
                                                                 QVariant* stored)
 {
     for (int attempt = 1;; ++attempt) {
-        const Ran ran = writeOnceUnlessOutdated(key, text, madeAt, stored);
-        if (ran != Ran::Done)
+        Ran ran = writeOnceUnlessOutdated(key, text, madeAt, stored);
+        bool again = false;
+        if (ran == Ran::Done)
+            ran = followCommitted(attempt, &again);
+        if (!again)
             return ran;
-        // As write(): a store moved away gets the write again.
-        QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
-        const QRXSettingsMove::Follow follow =
-            QRXSettingsMove::following(storeNative, recordNative, storeDevice, storeInode, lockWait(true));
-        if (follow == QRXSettingsMove::Follow::Same)
-            return Ran::Done;
-        if (follow == QRXSettingsMove::Follow::Busy) {
-            failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
-            return Ran::Busy;
-        }
-        dropConnection();
-        if (attempt == MoveFollows) {
-            failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
-            return Ran::Failed;
-        }
     }
 }
 
@@ -1229,25 +1217,10 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
         }
         if (ran != Ran::Done)
             return ran;
-        // In WAL mode SQLite takes the write on a file renamed away: a move
-        // that did not see this connection (another pid namespace, another
-        // machine) may have copied the store before it, or be copying it
-        // now. Once no move is under way, a store moved away gets the write
-        // again (a key set to a value: making it again changes nothing).
-        QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
-        const QRXSettingsMove::Follow follow =
-            QRXSettingsMove::following(storeNative, recordNative, storeDevice, storeInode, lockWait(true));
-        if (follow == QRXSettingsMove::Follow::Same)
+        bool again = false;
+        ran = followCommitted(attempt, &again);
+        if (!again)
             break;
-        if (follow == QRXSettingsMove::Follow::Busy) {
-            failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
-            return Ran::Busy;
-        }
-        dropConnection();
-        if (attempt == MoveFollows) {
-            failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
-            return Ran::Failed;
-        }
     }
     if (ran == Ran::Done) {
         Known& k = known();
@@ -1256,6 +1229,33 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
         k.refusedWrites.remove(key);
     }
     return ran;
+}
+
+// In WAL mode SQLite takes a write on a file renamed away: a move that did
+// not see this connection (another pid namespace, another machine) may have
+// copied the store before the write, or be copying it now. Once no move is
+// under way, a store moved away gets the write again (*again; a key set to
+// a value: making it again changes nothing).
+QRXSettingsPrivate::Ran QRXSettingsPrivate::followCommitted(int attempt, bool* again)
+{
+    QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
+    *again = false;
+    switch (QRXSettingsMove::following(storeNative, recordNative, storeDevice, storeInode, lockWait(true))) {
+    case QRXSettingsMove::Follow::Same:
+        return Ran::Done;
+    case QRXSettingsMove::Follow::Busy:
+        failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
+        return Ran::Busy;
+    case QRXSettingsMove::Follow::Moved:
+        break;
+    }
+    dropConnection();
+    if (attempt == MoveFollows) {
+        failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
+        return Ran::Failed;
+    }
+    *again = true;
+    return Ran::Done;
 }
 
 bool QRXSettings::OpenSettingFile()

@@ -111,6 +111,9 @@ private:
     // Before a read: the connection to the store under the name, opened
     // again where the store moved away from this one's file.
     Ran current();
+    // Once a write committed: Done where the store is still this
+    // connection's file, *again where it moved (the connection let go).
+    Ran followCommitted(int attempt, bool* again);
     // A write refused while the store waits for its move (moveBlocked).
     Ran refusedWhileBlocked();
     Ran writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored);

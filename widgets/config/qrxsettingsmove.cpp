@@ -496,22 +496,27 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
         return Outcome::NotOwed;
     }
 
+    // Waits, shared, while an opening holds the record alone: true where
+    // that ends this look (*outcome: Busy past waitMs, or Moved by it). A
+    // record gone gates no later move: this opening then holds nothing,
+    // and looks again once SQLite has the store open, as one that found no
+    // record does.
+    const auto waitedOut = [&](Outcome* outcome) {
+        const bool waited = waitShared(fd, waitMs);
+        if (waited && !gone(fd))
+            return false;
+        ::close(fd);
+        *outcome = waited ? Outcome::Moved : Outcome::Busy;
+        return true;
+    };
+    Outcome outcome = Outcome::Busy;
     int refused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
     if (refused == EWOULDBLOCK) {
         // Another opening holds it: one opening SQLite's file, or moving
         // the store. Its end is waited for as a held store's would be.
         done(WaitingForAMove);
-        if (!waitShared(fd, waitMs)) {
-            ::close(fd);
-            return Outcome::Busy;
-        }
-        if (gone(fd)) {
-            // Moved by that opening. A record gone gates no later move: this
-            // opening holds nothing, and looks again once SQLite has the
-            // store open, as one that found no record does.
-            ::close(fd);
-            return Outcome::Moved;
-        }
+        if (waitedOut(&outcome))
+            return outcome;
         // Still owed. Alone now (a change of kind lets the shared hold go
         // first), the one before ended without moving (killed, or its move
         // failed): this opening takes the move over.
@@ -519,14 +524,8 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
         if (refused == EWOULDBLOCK) {
             // Other openings hold it shared: each goes on beside a
             // connection of the user's, and so does this one.
-            if (!waitShared(fd, waitMs)) {
-                ::close(fd);
-                return Outcome::Busy;
-            }
-            if (gone(fd)) {
-                ::close(fd);
-                return Outcome::Moved;
-            }
+            if (waitedOut(&outcome))
+                return outcome;
             *gate = fd;
             return deferred(QStringLiteral("another opening of the store was under way beside a connection of the "
                                            "user's"));
