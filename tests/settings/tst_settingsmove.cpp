@@ -78,27 +78,6 @@ bool leaveCrashedLog(const QString& store)
     return StoredSettings::leaveCrashedLog(store, Key, Logged);
 }
 
-// Helper mode: keeps a plain connection to the store open (a window of the
-// suite, in another process) until a line on its input.
-int runKeepOpen(const QString& file)
-{
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("open"));
-        db.setDatabaseName(file);
-        QSqlQuery q(db);
-        if (!db.open() || !q.exec(QStringLiteral("SELECT COUNT(*) FROM setting_table")) || !q.next())
-            return 2;
-        q.finish();
-        std::printf("open\n");
-        char line[16];
-        (void)std::fgets(line, sizeof line, stdin);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("open"));
-    return 0;
-}
-
 // Helper mode: holds the record of an owed move locked, exclusively as a
 // move does or shared as an opening does, until a line on its input.
 int runLockRecord(const QString& record, bool exclusive)
@@ -263,34 +242,9 @@ void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
     QVERIFY2(AnotherUser::canReach(store).isEmpty(), qPrintable(AnotherUser::canReach(store)));
     const ino_t before = inodeOf(store);
 
-    QVector<int> fds;
-    AnotherUser::Process reader;
+    AnotherUser::Descriptors reader;
     bool refused = false;
-    const QString failure = reader.start(
-        [&] {
-            for (const QString& file : qAsConst(opened)) {
-                const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0)
-                    return false;
-                fds.append(fd);
-            }
-            return true;
-        },
-        [&] {
-            QByteArray read;
-            for (int fd : qAsConst(fds)) {
-                char buffer[65536];
-                for (off_t at = 0;;) {
-                    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-                    if (n <= 0)
-                        break;
-                    read.append(buffer, int(n));
-                    at += n;
-                }
-            }
-            return read;
-        },
-        &refused);
+    const QString failure = reader.open(opened, &refused);
     if (refused)
         TAVRO_MACHINE_SKIP(failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -303,8 +257,9 @@ void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
         QVERIFY(settings.SetCustomValue(Key, After));
     }
     QCOMPARE(storedValue(store, Key), After);
-    QByteArray read;
-    QVERIFY(reader.finish(&read).isEmpty());
+    QString unread;
+    const QByteArray read = reader.read(&unread);
+    QVERIFY2(unread.isEmpty(), qPrintable(unread));
     // What the descriptors read is what was there before, and nothing after.
     QVERIFY2(!read.contains(After.toUtf8()), "another user's descriptor read what was written after the opening");
     QVERIFY(read.contains((log ? Logged : Before).toUtf8()));
@@ -968,7 +923,7 @@ int main(int argc, char* argv[])
         return runLockRecord(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "ex") == 0);
     if (argc == 3 && qstrcmp(argv[1], "--keep-open") == 0) {
         QCoreApplication app(argc, argv);
-        return runKeepOpen(QString::fromLocal8Bit(argv[2]));
+        return StoredSettings::keepOpenUntilLine(QString::fromLocal8Bit(argv[2]));
     }
     QCoreApplication app(argc, argv);
     TestSettingsMove test;

@@ -153,23 +153,9 @@ int runStopAt(int step)
 // until a line on its input.
 int runKeepOpenUndumpable(const QString& file)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
         return 2;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("open"));
-        db.setDatabaseName(file);
-        QSqlQuery q(db);
-        if (!db.open() || !q.exec(QStringLiteral("SELECT COUNT(*) FROM setting_table")) || !q.next())
-            return 2;
-        q.finish();
-        std::printf("open\n");
-        char line[16];
-        (void)std::fgets(line, sizeof line, stdin);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("open"));
-    return 0;
+    return StoredSettings::keepOpenUntilLine(file);
 }
 
 // Helper mode: writes key=value and is killed, leaving its log and index.
@@ -182,51 +168,6 @@ int runWriteAndCrash(const QString& key, const QString& value)
     ::raise(SIGKILL);
     return 3;
 }
-
-// Another user's descriptors on the store's files while others could read
-// them, read later.
-struct OtherUsersDescriptors
-{
-    AnotherUser::Process process;
-    QVector<int> fds;
-
-    // Empty when opened, else why not; *refused where this machine cannot
-    // run a process as another user.
-    QString open(const QStringList& files, bool* refused)
-    {
-        return process.start(
-            [this, files] {
-                for (const QString& file : files) {
-                    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-                    if (fd < 0)
-                        return false;
-                    fds.append(fd);
-                }
-                return true;
-            },
-            [this] {
-                QByteArray read;
-                for (int fd : qAsConst(fds)) {
-                    char buffer[65536];
-                    for (off_t at = 0;;) {
-                        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-                        if (n <= 0)
-                            break;
-                        read.append(buffer, int(n));
-                        at += n;
-                    }
-                }
-                return read;
-            },
-            refused);
-    }
-    QByteArray read()
-    {
-        QByteArray read;
-        const QString failed = process.finish(&read);
-        return failed.isEmpty() ? read : QByteArray("<not read: ") + failed.toUtf8() + '>';
-    }
-};
 
 // The file-system calls of an opening, as the seam announces them.
 struct Calls
@@ -697,7 +638,7 @@ void TestSettingsMoveFaults::moverKilledWhileAnOpeningWaits()
     QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                    | QFile::ReadOther | QFile::ExeOther));
     QVERIFY(openToOthers(store));
-    OtherUsersDescriptors other;
+    AnotherUser::Descriptors other;
     bool refused = false;
     const QString failure = other.open({ store, store + QStringLiteral("-wal") }, &refused);
     if (refused)
@@ -733,8 +674,9 @@ void TestSettingsMoveFaults::moverKilledWhileAnOpeningWaits()
     QCOMPARE(valueIn(store, Key), After);
     QCOMPARE(valueIn(store, QStringLiteral("OrbelLogged")), Logged);
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
-    const QByteArray seen = other.read();
-    QVERIFY2(!seen.startsWith("<not read"), seen.constData());
+    QString unread;
+    const QByteArray seen = other.read(&unread);
+    QVERIFY2(unread.isEmpty(), qPrintable(unread));
     QVERIFY2(!seen.contains(After.toUtf8()), "another user's descriptor read what was written after");
     QVERIFY(seen.contains(Logged.toUtf8()));
 }
@@ -842,7 +784,7 @@ void TestSettingsMoveFaults::fullDiskWritesNothingOthersCanRead()
     QVERIFY(crash.waitForFinished(60000) && crash.exitStatus() == QProcess::CrashExit);
     QVERIFY(QFileInfo(store + QStringLiteral("-wal")).size() > 0);
     QVERIFY(openToOthers(store));
-    OtherUsersDescriptors other;
+    AnotherUser::Descriptors other;
     bool refused = false;
     const QString failure = other.open({ store, store + QStringLiteral("-wal") }, &refused);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -882,8 +824,9 @@ void TestSettingsMoveFaults::fullDiskWritesNothingOthersCanRead()
     QCOMPARE(valueIn(store, Key), After);
     QCOMPARE(valueIn(store, QStringLiteral("OrbelLogged")), Logged);
     QCOMPARE(StoredSettings::moveFilesIn(folder), QStringList());
-    const QByteArray seen = other.read();
-    QVERIFY2(!seen.startsWith("<not read"), seen.constData());
+    QString unread;
+    const QByteArray seen = other.read(&unread);
+    QVERIFY2(unread.isEmpty(), qPrintable(unread));
     QVERIFY2(!seen.contains(After.toUtf8()), "another user's descriptor read what was written after");
     QVERIFY(seen.contains(Logged.toUtf8()));
 }

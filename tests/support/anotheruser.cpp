@@ -164,6 +164,42 @@ QString Process::finish(QByteArray* result)
     return QString();
 }
 
+QString Descriptors::open(const QStringList& files, bool* refused)
+{
+    return m_process.start(
+        [this, files] {
+            for (const QString& file : files) {
+                const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    return false;
+                m_fds.append(fd);
+            }
+            return true;
+        },
+        [this] {
+            QByteArray read;
+            for (int fd : qAsConst(m_fds)) {
+                char buffer[65536];
+                for (off_t at = 0;;) {
+                    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+                    if (n <= 0)
+                        break;
+                    read.append(buffer, int(n));
+                    at += n;
+                }
+            }
+            return read;
+        },
+        refused);
+}
+
+QByteArray Descriptors::read(QString* why)
+{
+    QByteArray read;
+    *why = m_process.finish(&read);
+    return why->isEmpty() ? read : QByteArray();
+}
+
 QString canReach(const QString& path)
 {
     for (QString folder = QFileInfo(path).absolutePath();; folder = QFileInfo(folder).absolutePath()) {

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -42,6 +44,23 @@ private:
     pid_t m_pid = -1;
     int m_ask = -1;
     int m_answer = -1;
+};
+
+// That user's read-only descriptors on files, opened now and kept open in a
+// process of theirs until read() reads through each of them whole.
+class Descriptors
+{
+public:
+    // Empty when each file opened, else why not, with *refused as run()
+    // sets it.
+    QString open(const QStringList& files, bool* refused);
+    // What the descriptors read now, in order; empty with *why set when it
+    // could not be read.
+    QByteArray read(QString* why);
+
+private:
+    Process m_process;
+    QVector<int> m_fds;
 };
 
 // Empty when that user can reach path (each folder above it lets others

@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace StoredSettings {
 
 void put(const QString& key, const QVariant& value)
@@ -74,6 +76,25 @@ bool leaveCrashedLog(const QString& store, const QString& key, const QString& va
     });
     QFile out(store + QStringLiteral("-wal"));
     return made && out.open(QIODevice::WriteOnly) && out.write(log) == log.size();
+}
+
+int keepOpenUntilLine(const QString& file)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("open"));
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(QStringLiteral("SELECT COUNT(*) FROM setting_table")) || !q.next())
+            return 2;
+        q.finish();
+        std::printf("open\n");
+        char line[16];
+        (void)std::fgets(line, sizeof line, stdin);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("open"));
+    return 0;
 }
 
 QStringList moveFilesIn(const QString& folder)

@@ -33,6 +33,11 @@ QString valueIn(const QString& file, const QString& key);
 // it could not be made.
 bool leaveCrashedLog(const QString& store, const QString& key, const QString& value);
 
+// A helper process's work: a plain connection to the store file (a window
+// of the suite, in another process), kept open until a line on standard
+// input; says "open" once it has read the table. Its exit code.
+int keepOpenUntilLine(const QString& file);
+
 // The files of the store's move in folder ("settings.dat-move",
 // "settings.dat-fresh" and what SQLite makes beside it).
 QStringList moveFilesIn(const QString& folder);
