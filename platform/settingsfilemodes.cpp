@@ -181,23 +181,28 @@ QByteArray lockOf(const QByteArray& line)
 
 // Whether a descriptor of a process counts as its hold on a file: not one
 // opened as a path only (O_PATH), which reads and locks nothing (an
-// opening's own judgement holds such descriptors); and where lock is given,
-// one its fdinfo lists that lock on ("lock:" lines, the locks its open file
-// description owns).
-bool holds(const QByteArray& process, const char* fd, const QByteArray& lock)
+// opening's own judgement holds such descriptors); where writing is asked,
+// one that writes (a connection that can only read writes nothing into the
+// file); and where lock is given, one its fdinfo lists that lock on
+// ("lock:" lines, the locks its open file description owns).
+bool holds(const QByteArray& process, const char* fd, const QByteArray& lock, bool writing)
 {
     QByteArray info;
     if (!readList("/proc/" + process + "/fdinfo/" + fd, &info))
         return lock.isEmpty(); // closed meanwhile, or unreadable: the path alone tells
     bool pathOnly = false;
+    bool reads = false;
     bool locked = lock.isEmpty();
     for (const QByteArray& line : info.split('\n')) {
-        if (line.startsWith("flags:"))
-            pathOnly = line.mid(6).trimmed().toULongLong(nullptr, 8) & O_PATH;
-        else if (!locked && line.startsWith("lock:"))
+        if (line.startsWith("flags:")) {
+            const qulonglong flags = line.mid(6).trimmed().toULongLong(nullptr, 8);
+            pathOnly = flags & O_PATH;
+            reads = (flags & O_ACCMODE) == O_RDONLY;
+        } else if (!locked && line.startsWith("lock:")) {
             locked = lockOf(line.mid(5)) == lock;
+        }
     }
-    return !pathOnly && locked;
+    return !pathOnly && !(writing && reads) && locked;
 }
 
 // Whether a process ("self" or its number) has one of files open, through
@@ -206,7 +211,8 @@ bool holds(const QByteArray& process, const char* fd, const QByteArray& lock)
 // its descriptors cannot be read. What a descriptor leads to is told by
 // device and inode as stat gives them, which tell btrfs subvolumes apart
 // where the list of locks does not; its fdinfo is read only then.
-int openIn(const QByteArray& process, const QVector<const Opened*>& files, const QByteArray& lock = QByteArray())
+int openIn(const QByteArray& process, const QVector<const Opened*>& files, const QByteArray& lock = QByteArray(),
+           bool writing = false)
 {
     const QByteArray folder = "/proc/" + process + "/fd";
     DIR* dir = ::opendir(folder.constData());
@@ -220,7 +226,7 @@ int openIn(const QByteArray& process, const QVector<const Opened*>& files, const
         if (::stat((folder + '/' + entry->d_name).constData(), &st) != 0)
             continue;
         for (int f = 0; f < files.size() && found < 0; ++f) {
-            if (sameFile(st, files.at(f)->st) && holds(process, entry->d_name, lock))
+            if (sameFile(st, files.at(f)->st) && holds(process, entry->d_name, lock, writing))
                 found = f;
         }
         if (found >= 0)
@@ -257,12 +263,13 @@ QAtomicInteger<qint64> g_lastOpener(0);
 // user's processes are looked into: /proc/<pid> belongs to the process's
 // user, and another user's descriptors cannot be read anyway. One whose descriptors cannot be
 // read (not dumpable) or that lives in a pid namespace this /proc does not
-// show is missed. *which: the index of the file it has open. lock: as
-// openIn() takes it.
-qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArray& lock = QByteArray())
+// show is missed. *which: the index of the file it has open. lock,
+// writing: as openIn() takes them.
+qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArray& lock = QByteArray(),
+                 bool writing = false)
 {
     const qint64 self = ::getpid();
-    int found = visible(self) ? openIn("self", files, lock) : -1;
+    int found = visible(self) ? openIn("self", files, lock, writing) : -1;
     if (found >= 0) {
         *which = found;
         return self;
@@ -271,7 +278,7 @@ qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArr
     const qint64 last = g_lastOpener.loadAcquire();
     struct stat lastSt;
     if (last > 0 && last != self && visible(last) && ::stat(("/proc/" + QByteArray::number(last)).constData(), &lastSt) == 0
-        && lastSt.st_uid == me && (found = openIn(QByteArray::number(last), files, lock)) >= 0) {
+        && lastSt.st_uid == me && (found = openIn(QByteArray::number(last), files, lock, writing)) >= 0) {
         *which = found;
         return last;
     }
@@ -289,7 +296,7 @@ qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArr
         if (!numeric || number == self || !visible(number) || ::stat(("/proc/" + pid).constData(), &st) != 0
             || st.st_uid != me)
             continue;
-        found = openIn(pid, files, lock);
+        found = openIn(pid, files, lock, writing);
         if (found >= 0) {
             *which = found;
             opener = number;
@@ -361,20 +368,18 @@ Hold holderOf(qint64 pid, const Opened& file, const QByteArray& lock)
 // and descriptors, and for a lock of no process the descriptors of every
 // process of the user's: on this path alone, taken when a side file cannot
 // be written.
-Hold held(const QVector<Opened>& files)
+// Each lock the kernel's list shows on one of files (its device and inode,
+// or its inode alone where the device cannot be told), once per holder and
+// file: each(pid, index of the file, the lock) until it returns false. pid:
+// the holder the list names, 0 or less for none. False when the list
+// cannot be read.
+bool forEachLock(const QVector<Opened>& files,
+                 const std::function<bool(qint64 pid, int file, const QByteArray& lock)>& each)
 {
-    Hold hold;
     QByteArray list;
-    if (!readList(kernelList("locks", "/proc/locks"), &list)) {
-        hold.state = Hold::Unsure;
-        hold.why = QStringLiteral("the list of locks, /proc/locks, cannot be read");
-        return hold;
-    }
+    if (!readList(kernelList("locks", "/proc/locks"), &list))
+        return false;
     const QVector<LockKey> keys = keysOf(files);
-    // Of several files held, the last of them is named: the index, whose
-    // lock a connection keeps for its life, before the store, locked by a
-    // transaction.
-    int named = -1;
     // Each holder is told once a file: a process the list names by its
     // number, a lock of no process by the lock itself.
     QSet<QPair<QByteArray, int>> told;
@@ -401,18 +406,39 @@ Hold held(const QVector<Opened>& files)
                 if (key.inode != inode || (key.deviceKnown && (key.major != major || key.minor != minor)))
                     continue;
                 const QByteArray holderKey = pid > 0 ? QByteArray::number(pid) : lockOf(line);
-                if ((hold.state == Hold::Held && f <= named) || told.contains({ holderKey, f }))
+                if (told.contains({ holderKey, f }))
                     continue;
                 told.insert({ holderKey, f });
-                const Hold holder = holderOf(pid, files.at(f), lockOf(line));
-                if (holder.state == Hold::Held) {
-                    named = f;
-                    hold = holder;
-                } else if (holder.state == Hold::Unsure && hold.state == Hold::Free) {
-                    hold = holder;
-                }
+                if (!each(pid, f, lockOf(line)))
+                    return true;
             }
         }
+    }
+    return true;
+}
+
+Hold held(const QVector<Opened>& files)
+{
+    Hold hold;
+    // Of several files held, the last of them is named: the index, whose
+    // lock a connection keeps for its life, before the store, locked by a
+    // transaction.
+    int named = -1;
+    const bool listed = forEachLock(files, [&](qint64 pid, int f, const QByteArray& lock) {
+        if (hold.state == Hold::Held && f <= named)
+            return true;
+        const Hold holder = holderOf(pid, files.at(f), lock);
+        if (holder.state == Hold::Held) {
+            named = f;
+            hold = holder;
+        } else if (holder.state == Hold::Unsure && hold.state == Hold::Free) {
+            hold = holder;
+        }
+        return true;
+    });
+    if (!listed) {
+        hold.state = Hold::Unsure;
+        hold.why = QStringLiteral("the list of locks, /proc/locks, cannot be read");
     }
     return hold;
 }
@@ -699,6 +725,7 @@ QString SettingsFileModes::ownOpening(const QString& store)
         Opened file;
         file.path = store + QLatin1String(suffix);
         file.native = QFile::encodeName(file.path);
+        file.side = *suffix != '\0';
         file.fd = ::open(file.native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (file.fd >= 0 && ::fstat(file.fd, &file.st) == 0 && S_ISREG(file.st.st_mode))
             files.append(file);
@@ -709,27 +736,42 @@ QString SettingsFileModes::ownOpening(const QString& store)
         for (const Opened& file : qAsConst(files))
             ::close(file.fd);
     };
-    QVector<const Opened*> pointers;
-    for (const Opened& file : qAsConst(files))
-        pointers.append(&file);
+    // A connection that writes has the store open for writing, for its whole
+    // life (and a rollback journal while it writes); one that can only read
+    // has the store open for reading, but SQLite opens the log and the index
+    // for writing all the same.
+    QVector<const Opened*> writable;
+    for (const Opened& file : qAsConst(files)) {
+        if (!file.native.endsWith("-shm") && !file.native.endsWith("-wal"))
+            writable.append(&file);
+    }
     int which = 0;
-    const qint64 opener = pointers.isEmpty() ? 0 : ownOpener(pointers, &which);
+    const qint64 opener = writable.isEmpty() ? 0 : ownOpener(writable, &which, QByteArray(), true);
     if (opener != 0) {
-        const QString said = QStringLiteral("process %1 has %2 open").arg(QString::number(opener), files.at(which).path);
+        const QString said = QStringLiteral("process %1 has %2 open").arg(QString::number(opener), writable.at(which)->path);
         closeAll();
         return said;
     }
-    // A process whose descriptors cannot be read is missed above; its lock
-    // tells (where the list cannot be read, nothing does).
-    const Hold hold = files.isEmpty() ? Hold() : held(files);
+    // A process whose descriptors cannot be read is missed above; the lock
+    // every connection keeps on the index while it lives tells of it (where
+    // the list cannot be read, nothing does).
+    const uid_t me = ::geteuid();
+    qint64 unreadable = 0;
+    QString locked;
+    forEachLock(files, [&](qint64 pid, int f, const QByteArray&) {
+        uid_t uid = 0;
+        if (pid <= 0 || !visible(pid) || !userOf(pid, &uid) || uid != me)
+            return true;
+        if (openIn(QByteArray::number(pid), { &files.at(f) }) != -2)
+            return true;
+        unreadable = pid;
+        locked = files.at(f).path;
+        return false;
+    });
     closeAll();
-    if (hold.state == Hold::Held && hold.pid > 0)
-        return QStringLiteral("process %1 holds a lock on %2").arg(QString::number(hold.pid), hold.file);
-    if (hold.state == Hold::Held)
-        return QStringLiteral("process %1 has %2 open").arg(QString::number(hold.opener), hold.file);
-    if (hold.state == Hold::Unsure && hold.unreadable > 0)
+    if (unreadable > 0)
         return QStringLiteral("process %1 of the user's holds a lock on %2, and what it has open cannot be read")
-            .arg(QString::number(hold.unreadable), hold.file);
+            .arg(QString::number(unreadable), locked);
     return QString();
 }
 

@@ -494,22 +494,42 @@ void TestSettingsMove::writeOnAStoreRenamedUnderItsConnectionLands()
 void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn_data()
 {
     QTest::addColumn<bool>("exclusive");
-    QTest::newRow("another program moves the store") << true;
-    QTest::newRow("another program opens the store") << false;
+    QTest::addColumn<bool>("letsGo"); // the other lets go while the opening waits
+    QTest::newRow("another program moves the store") << true << false;
+    QTest::newRow("another program opens the store, or looks") << false << false;
+    QTest::newRow("another program lets go while the opening waits") << false << true;
+}
+
+QProcess* g_letGo = nullptr;
+
+void letGoStep(int step)
+{
+    if (step == QRXSettingsMove::WaitingForAMove && g_letGo) {
+        g_letGo->write("end\n");
+        g_letGo->waitForBytesWritten(60000);
+        g_letGo = nullptr;
+    }
 }
 
 // While a move is owed, an opening holds the record shared until SQLite has
-// the store open, and a move holds it alone. An opening that finds another
-// one moving waits for it (here not at all: the store counts as held); a
-// move that finds an opening under way leaves the store for the next one,
-// and holds the record shared meanwhile; once the other has let go, the
-// store moves.
+// the store open (a connection's look for a moved store, for a moment), and
+// a move holds it alone. An opening moves the store only holding it alone:
+// it waits while another holds it either way (here not at all: the store
+// counts as held), and once the other lets go, it moves the store, or goes
+// on beside a connection of the user's, holding the record shared.
 void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
 {
     QFETCH(bool, exclusive);
+    QFETCH(bool, letsGo);
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
+    // A connection of the user's, made before the move was owed.
+    QScopedPointer<QRXSettings> holder(new QRXSettings);
+    if (!letsGo) {
+        QVERIFY(holder->OpenSettingFile());
+        QCOMPARE(holder->GetCustomValue(Key).toString(), Before);
+    }
     const QString record = SettingsFileModes::moveRecord(store);
     QFile made(record);
     QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
@@ -526,10 +546,33 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
     QCOMPARE(said, QByteArray("locked\n"));
 
     int gate = -1;
-    const QRXSettingsMove::Outcome outcome = QRXSettingsMove::ifOwed(store, 0, &gate);
-    QCOMPARE(int(outcome), int(exclusive ? QRXSettingsMove::Outcome::Busy : QRXSettingsMove::Outcome::Deferred));
-    QCOMPARE(gate >= 0, !exclusive);
-    if (gate >= 0) {
+    if (letsGo) {
+        g_letGo = &other;
+        QRXSettingsMove::setStepHook(&letGoStep);
+        const auto restore = qScopeGuard([] {
+            QRXSettingsMove::setStepHook(nullptr);
+            g_letGo = nullptr;
+        });
+        QCOMPARE(int(QRXSettingsMove::ifOwed(store, 60000, &gate)), int(QRXSettingsMove::Outcome::Moved));
+        QCOMPARE(gate, -1);
+        QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
+        QVERIFY(inodeOf(store) != before);
+        QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
+        QCOMPARE(storedValue(store, Key), Before);
+        return;
+    }
+    QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Busy));
+    QCOMPARE(gate, -1);
+    QCOMPARE(inodeOf(store), before);
+    QVERIFY(QFileInfo::exists(record));
+    other.write("end\n");
+    QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
+
+    // A connection of the user's holds the store: the opening goes on beside
+    // it, the record held shared.
+    {
+        QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Deferred));
+        QVERIFY(gate >= 0);
         // Held shared: no move can start meanwhile.
         const int probe = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(probe >= 0);
@@ -547,10 +590,7 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
         ::close(gate);
     }
     QCOMPARE(inodeOf(store), before);
-    QVERIFY(QFileInfo::exists(record));
-
-    other.write("end\n");
-    QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
+    holder.reset();
     QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Moved));
     QCOMPARE(gate, -1);
     QVERIFY(inodeOf(store) != before);

@@ -181,6 +181,8 @@ struct Calls
     QString failingFile;
     int error = 0;
     bool afterRename = false;
+    bool touch = false;  // in place of failing: the store's times change, as a write changes them
+    int touches = 0;
     bool renamed = false;
     bool failed = false; // it failed at least once
 };
@@ -220,10 +222,14 @@ void watchCalls(Calls* calls)
         }
         if (call == SettingsFileModes::FileCall::Rename)
             calls->renamed = true;
-        if (calls->error != 0 && call == calls->failing && path.endsWith(calls->failingFile)
+        if ((calls->error != 0 || calls->touch) && call == calls->failing && path.endsWith(calls->failingFile)
             && (!calls->afterRename || calls->renamed)) {
             calls->failed = true;
-            return calls->error;
+            if (!calls->touch)
+                return calls->error;
+            const struct timespec times[2] = { { 1000000000 + ++calls->touches, 0 },
+                                               { 1000000000 + calls->touches, 0 } };
+            ::utimensat(AT_FDCWD, QFile::encodeName(calls->store).constData(), times, 0);
         }
         return 0;
     });
@@ -233,11 +239,14 @@ void watchCalls(Calls* calls)
 struct Race
 {
     QThread* writer = nullptr;   // the connection the mover does not see
+    bool writeAtCopied = false;  // it writes once the mover copied the store
     QSemaphore writeNow;         // the mover has copied the store
     QSemaphore committed;        // the writer's write committed in the old files
     bool committedWhileMoving = false;
     QThread* waiter = nullptr;   // an opening that waits for a mover
     QSemaphore waiting;          // it waits
+    bool holdFirstCommit = false; // the writer stops once its first write committed
+    QSemaphore goOn;             // until this
 };
 Race* g_race = nullptr;
 
@@ -246,9 +255,13 @@ void raceStep(int step)
     Race& race = *g_race;
     if (QThread::currentThread() == race.writer && step == QRXSettingsMove::WriteCommitted) {
         race.committed.release();
+        if (race.holdFirstCommit) {
+            race.holdFirstCommit = false;
+            race.goOn.tryAcquire(1, 60000);
+        }
     } else if (QThread::currentThread() == race.waiter && step == QRXSettingsMove::WaitingForAMove) {
         race.waiting.release();
-    } else if (race.writer && QThread::currentThread() != race.writer && step == QRXSettingsMove::Copied) {
+    } else if (race.writeAtCopied && QThread::currentThread() != race.writer && step == QRXSettingsMove::Copied) {
         race.writeNow.release();
         race.committedWhileMoving = race.committed.tryAcquire(1, 60000);
     }
@@ -267,6 +280,8 @@ private slots:
     void unseenConnectionFollowsTheMove_data();
     void unseenConnectionFollowsTheMove();
     void writeBetweenCopyAndRenameEndsInTheNewStore();
+    void remadeWriteKeepsALaterWrite();
+    void readingConnectionWritesNothingBesideIt();
     void holderWhoseDescriptorsCannotBeRead_data();
     void holderWhoseDescriptorsCannotBeRead();
     void moveThatCannotBeMadeOpensForReadingOnly_data();
@@ -365,6 +380,7 @@ void TestSettingsMoveFaults::writeBetweenCopyAndRenameEndsInTheNewStore()
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
     Race race;
+    race.writeAtCopied = true;
     g_race = &race;
     QRXSettingsMove::setStepHook(&raceStep);
     const qint64 self = QCoreApplication::applicationPid();
@@ -399,6 +415,90 @@ void TestSettingsMoveFaults::writeBetweenCopyAndRenameEndsInTheNewStore()
     QVERIFY(inodeOf(store) != original);
     QCOMPARE(valueIn(store, Key), After);
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
+}
+
+// A connection the mover does not see commits a write; the store moves
+// (its copy holds that write), and another program writes the key anew
+// there before the connection looks: the connection finds the store moved,
+// and the later write stays, the earlier not made again over it.
+void TestSettingsMoveFaults::remadeWriteKeepsALaterWrite()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    Race race;
+    race.holdFirstCommit = true;
+    g_race = &race;
+    QRXSettingsMove::setStepHook(&raceStep);
+    const qint64 self = QCoreApplication::applicationPid();
+    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
+
+    QSemaphore opened;
+    bool wrote = false;
+    QString readBack;
+    race.writer = QThread::create([&] {
+        QRXSettings settings;
+        if (!settings.OpenSettingFile())
+            return;
+        opened.release();
+        race.writeNow.tryAcquire(1, 60000);
+        wrote = settings.SetCustomValue(Key, QStringLiteral("older"));
+        readBack = settings.GetCustomValue(Key).toString();
+    });
+    race.writer->start();
+    QVERIFY(opened.tryAcquire(1, 60000));
+    QVERIFY(openToOthers(store));
+    const ino_t original = inodeOf(store);
+    race.writeNow.release();
+    QVERIFY(race.committed.tryAcquire(1, 60000));
+    LogCapture log(QtWarningMsg);
+    {
+        QRXSettings other;
+        QVERIFY(other.OpenSettingFile());
+        QVERIFY(inodeOf(store) != original);
+        QCOMPARE(other.GetCustomValue(Key).toString(), QString("older"));
+        QVERIFY(other.SetCustomValue(Key, QStringLiteral("newer")));
+    }
+    race.goOn.release();
+    QVERIFY(race.writer->wait(60000));
+    delete race.writer;
+    race.writer = nullptr;
+    QVERIFY(wrote);
+    QCOMPARE(valueIn(store, Key), QString("newer"));
+    QCOMPARE(readBack, QString("newer"));
+    const QString text = log.messages().join('\n');
+    QVERIFY2(text.contains(QStringLiteral("settings.dat: %1 moved to a fresh file under a connection that did not "
+                                          "see the move; its write of \"%2\" made at ")
+                               .arg(store, Key)),
+             qPrintable(text));
+}
+
+// A connection that can only read (an opening of the store while its move
+// waits) writes nothing: beside it the store does not open for writing, as
+// it does beside a connection that writes.
+void TestSettingsMoveFaults::readingConnectionWritesNothingBesideIt()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("settings.dat-fresh"))); // every move fails
+    QVERIFY(openToOthers(store));
+    QProcess reader;
+    QByteArray said;
+    QVERIFY(startHelper(&reader, { "--keep-open-readonly", store }, &said));
+    QCOMPARE(said, QByteArray("open\n"));
+    const auto end = qScopeGuard([&reader] {
+        reader.write("end\n");
+        reader.waitForFinished(60000);
+    });
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QCOMPARE(settings.GetCustomValue(Key).toString(), Before);
+        QVERIFY(!settings.SetCustomValue(Key, After));
+    }
+    QCOMPARE(filesHolding(root.path(), After), QStringList());
+    QCOMPARE(valueIn(store, Key), Before);
 }
 
 void TestSettingsMoveFaults::holderWhoseDescriptorsCannotBeRead_data()
@@ -488,20 +588,26 @@ void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly_data()
     QTest::addColumn<QString>("file");   // on the file whose name ends so
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("afterRename");
+    QTest::addColumn<bool>("touch");     // in place of an error, the store's times change at the call
     QTest::addColumn<QString>("why");    // what the log says stopped the move ({store}, {folder})
     using C = SettingsFileModes::FileCall;
     QTest::newRow("no room for the copy of the log")
-        << int(C::Write) << "settings.dat-fresh-wal" << ENOSPC << false << "{store}-fresh-wal: No space left on device";
+        << int(C::Write) << "settings.dat-fresh-wal" << ENOSPC << false << false << "{store}-fresh-wal: No space left on device";
     QTest::newRow("no room for the copy of the store")
-        << int(C::Write) << "settings.dat-fresh" << ENOSPC << false << "{store}-fresh: No space left on device";
+        << int(C::Write) << "settings.dat-fresh" << ENOSPC << false << false << "{store}-fresh: No space left on device";
     QTest::newRow("SQLite cannot make the copy whole")
-        << int(C::Recover) << "settings.dat-fresh" << EIO << false << "{store}-fresh: Input/output error";
+        << int(C::Recover) << "settings.dat-fresh" << EIO << false << false << "{store}-fresh: Input/output error";
     QTest::newRow("the copy cannot be synced")
-        << int(C::Sync) << "settings.dat-fresh" << EIO << false << "{store}-fresh: Input/output error";
+        << int(C::Sync) << "settings.dat-fresh" << EIO << false << false << "{store}-fresh: Input/output error";
     QTest::newRow("the rename cannot be made")
-        << int(C::Rename) << "settings.dat" << EIO << false << "{store}: Input/output error";
+        << int(C::Rename) << "settings.dat" << EIO << false << false << "{store}: Input/output error";
     QTest::newRow("the folder cannot be synced after the rename")
-        << int(C::SyncFolder) << "" << EIO << true << "{folder}: Input/output error";
+        << int(C::SyncFolder) << "" << EIO << true << false << "{folder}: Input/output error";
+    // Something writes it while it is copied, each time: another user's
+    // descriptor that writes (opened while the store let others write)
+    // holds nothing off either.
+    QTest::newRow("the store changes each time it is copied")
+        << int(C::Write) << "settings.dat-fresh" << 0 << false << true << "{store} changed each time it was copied";
 }
 
 // A store others could read, a crash's log beside it, is owed a move that
@@ -516,6 +622,7 @@ void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly()
     QFETCH(QString, file);
     QFETCH(int, error);
     QFETCH(bool, afterRename);
+    QFETCH(bool, touch);
     QFETCH(QString, why);
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
@@ -529,6 +636,7 @@ void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly()
     calls.failingFile = file;
     calls.error = error;
     calls.afterRename = afterRename;
+    calls.touch = touch;
     watchCalls(&calls);
     const QString reason = QString(why).replace(QLatin1String("{store}"), store).replace(QLatin1String("{folder}"), root.path());
     {
@@ -558,6 +666,7 @@ void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly()
     QVERIFY(QFileInfo::exists(SettingsFileModes::moveRecord(store)));
 
     calls.error = 0;
+    calls.touch = false;
     {
         QRXSettings settings;
         QVERIFY(settings.OpenSettingFile());
@@ -841,6 +950,10 @@ int main(int argc, char* argv[])
     if (argc == 3 && qstrcmp(argv[1], "--stop-at") == 0) {
         QCoreApplication app(argc, argv);
         return runStopAt(std::atoi(argv[2]));
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--keep-open-readonly") == 0) {
+        QCoreApplication app(argc, argv);
+        return StoredSettings::keepOpenUntilLine(QString::fromLocal8Bit(argv[2]), true);
     }
     if (argc == 3 && qstrcmp(argv[1], "--keep-open-undumpable") == 0) {
         QCoreApplication app(argc, argv);

@@ -78,12 +78,14 @@ bool leaveCrashedLog(const QString& store, const QString& key, const QString& va
     return made && out.open(QIODevice::WriteOnly) && out.write(log) == log.size();
 }
 
-int keepOpenUntilLine(const QString& file)
+int keepOpenUntilLine(const QString& file, bool readOnly)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("open"));
         db.setDatabaseName(file);
+        if (readOnly)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QSqlQuery q(db);
         if (!db.open() || !q.exec(QStringLiteral("SELECT COUNT(*) FROM setting_table")) || !q.next())
             return 2;

@@ -35,8 +35,9 @@ bool leaveCrashedLog(const QString& store, const QString& key, const QString& va
 
 // A helper process's work: a plain connection to the store file (a window
 // of the suite, in another process), kept open until a line on standard
-// input; says "open" once it has read the table. Its exit code.
-int keepOpenUntilLine(const QString& file);
+// input; says "open" once it has read the table. Its exit code. readOnly:
+// a connection that can only read (SQLITE_OPEN_READONLY).
+int keepOpenUntilLine(const QString& file, bool readOnly = false);
 
 // The files of the store's move in folder ("settings.dat-move",
 // "settings.dat-fresh" and what SQLite makes beside it).

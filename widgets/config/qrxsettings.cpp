@@ -131,6 +131,10 @@ void logCritical(const QString& text)
 
 // A pending write is retried this often while the store stays held.
 const int FlushRetryMs = 200;
+// While the store waits for a move that could not be made, a connection
+// tries it again this often (each try copies the store), and so do the
+// pending writes.
+const int BlockedRetryMs = 2000;
 // At exit the pending writes wait this long, once, for the store to free.
 const int ExitFlushWaitMs = 5000;
 
@@ -166,6 +170,8 @@ struct Known
     quint64 generation = 0;
     bool flushing = false;
     bool scheduled = false;
+    // The last round ended on a store that waits for its move.
+    bool blockedRound = false;
     bool exitHooked = false;
     bool failureLogged = false;
     int rounds = 0;
@@ -318,13 +324,16 @@ void scheduleFlush()
         return;
     }
     Known& k = known();
+    int retryMs = FlushRetryMs;
     {
         QMutexLocker lock(&k.mutex);
         if (k.scheduled || k.order.isEmpty())
             return;
         k.scheduled = true;
+        if (k.blockedRound)
+            retryMs = BlockedRetryMs;
     }
-    QTimer::singleShot(FlushRetryMs, app, [] {
+    QTimer::singleShot(retryMs, app, [] {
         {
             Known& k = known();
             QMutexLocker lock(&k.mutex);
@@ -495,6 +504,7 @@ QRXSettingsPrivate::QRXSettingsPrivate()
     , failureCode(0)
     , storeDevice(0)
     , storeInode(0)
+    , blockedAt(0)
 {
 }
 
@@ -519,6 +529,7 @@ void QRXSettingsPrivate::init()
     failureCode = 0;
     storeDevice = 0;
     storeInode = 0;
+    blockedAt = 0;
 }
 
 int QRXSettingsPrivate::BusyWaits()
@@ -576,6 +587,7 @@ void QRXSettingsPrivate::FlushPending(int waitMs)
             QVariant stored;
             const Ran ran = d->writeUnlessOutdated(entry.first, entry.second.text, entry.second.madeAt, &stored);
             QMutexLocker lock(&k.mutex);
+            k.blockedRound = ran == Ran::Failed && !d->moveBlocked.isEmpty();
             if (ran != Ran::Done) {
                 if (ran == Ran::Failed && !k.failureLogged) {
                     k.failureLogged = true;
@@ -993,7 +1005,8 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
     bool wal = false;
     if (!readMode(&wal))
         return held();
-    if (!wal) {
+    // A store opened for reading only while its move waits keeps its mode.
+    if (!wal && moveBlocked.isEmpty()) {
         query->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         query->finish();
         if (!readMode(&wal))
@@ -1026,6 +1039,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
     if (!knowsStore())
         learnTable();
     readOnly = !moveBlocked.isEmpty() || !writableNow(path);
+    blockedAt = writeTime();
     return Ran::Done;
 }
 
@@ -1063,14 +1077,18 @@ void QRXSettingsPrivate::learnTable()
 // again, and no run could write. It is dropped after each access: the next
 // one opens the store anew, which makes the files writable once the user's
 // store is, and reads what other runs wrote meanwhile.
+// One whose store waits for its move is kept a while (BlockedRetryMs): each
+// new connection tries the move again, which copies the store.
 void QRXSettingsPrivate::letGoIfReadOnly()
 {
-    if (query && readOnly)
+    if (query && readOnly && moveBlocked.isEmpty())
         dropConnection();
 }
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
 {
+    if (query && !moveBlocked.isEmpty() && writeTime() - blockedAt >= BlockedRetryMs)
+        dropConnection();
     if (query)
         return Ran::Done;
     QString error;
@@ -1091,10 +1109,10 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
 // time is read once that transaction holds the store, so every write
 // stamped before it is in.
 QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt,
-                                                                QVariant* stored)
+                                                                QVariant* stored, bool remade)
 {
     for (int attempt = 1;; ++attempt) {
-        Ran ran = writeOnceUnlessOutdated(key, text, madeAt, stored);
+        Ran ran = writeOnceUnlessOutdated(key, text, madeAt, stored, remade || attempt > 1);
         bool again = false;
         if (ran == Ran::Done)
             ran = followCommitted(attempt, &again);
@@ -1104,7 +1122,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
 }
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::writeOnceUnlessOutdated(const QString& key, const QString& text,
-                                                                    qint64 madeAt, QVariant* stored)
+                                                                    qint64 madeAt, QVariant* stored, bool remade)
 {
     Ran ran = connected();
     if (ran != Ran::Done)
@@ -1129,7 +1147,19 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeOnceUnlessOutdated(const QStrin
     const bool timed = stampTime(stamp, &stampedAt);
     const bool trusted = timed && stampedAt <= landing + FutureStampAllowanceMs;
     const bool outdated = trusted && stampedAt > madeAt;
-    if (ran == Ran::Done && outdated) {
+    // Made again in a store that moved under the write: the copy may hold
+    // it already (stamped when it committed, after madeAt).
+    QVariant now;
+    if (ran == Ran::Done && remade) {
+        ran = run(Access::Read, QLatin1String(SelectSql), { key });
+        if (ran == Ran::Done && query->next())
+            now = query->value(0);
+        query->finish();
+    }
+    const bool there = remade && now.isValid() && now.toString() == text;
+    if (ran == Ran::Done && there) {
+        *stored = text;
+    } else if (ran == Ran::Done && outdated) {
         *stored = QVariant();
         ran = run(Access::Read, QLatin1String(SelectSql), { key });
         if (ran == Ran::Done && query->next())
@@ -1146,9 +1176,14 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeOnceUnlessOutdated(const QStrin
     if (ran != Ran::Done)
         query->exec(QStringLiteral("ROLLBACK"));
     query->finish();
-    if (ran != Ran::Done)
+    if (ran != Ran::Done || there)
         return ran;
-    if (outdated) {
+    if (outdated && remade) {
+        logCritical(QStringLiteral("settings.dat: %1 moved to a fresh file under a connection that did not see the "
+                                   "move; its write of \"%2\" made at %3 is not made again there: the key was "
+                                   "written at %4, after it")
+                        .arg(storePath, key, timeText(madeAt), timeText(stampedAt)));
+    } else if (outdated) {
         logCritical(QStringLiteral("settings.dat: the delayed write of \"%1\" made at %2 is dropped: the key was "
                                    "written at %3, after it (now %4)")
                         .arg(key, timeText(madeAt), timeText(stampedAt), timeText(landing)));
@@ -1195,9 +1230,10 @@ bool QRXSettingsPrivate::movedAway() const
     return quint64(st.st_dev) != storeDevice || quint64(st.st_ino) != storeInode;
 }
 
-QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QString& text)
+QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QString& text, qint64 madeAt)
 {
     Ran ran = Ran::Done;
+    QVariant stored = text;
     for (int attempt = 1;; ++attempt) {
         ran = connected();
         if (ran != Ran::Done)
@@ -1219,13 +1255,16 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
             return ran;
         bool again = false;
         ran = followCommitted(attempt, &again);
-        if (!again)
-            break;
+        // Made again where the store now is, unless the copy holds it or
+        // the key was written there after it.
+        if (again)
+            ran = writeUnlessOutdated(key, text, madeAt, &stored, true);
+        break;
     }
     if (ran == Ran::Done) {
         Known& k = known();
         QMutexLocker lock(&k.mutex);
-        k.wrote(key, text);
+        k.wrote(key, stored);
         k.refusedWrites.remove(key);
     }
     return ran;
@@ -1235,7 +1274,8 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
 // not see this connection (another pid namespace, another machine) may have
 // copied the store before the write, or be copying it now. Once no move is
 // under way, a store moved away gets the write again (*again; a key set to
-// a value: making it again changes nothing).
+// a value, made again only where the new store does not hold it and the
+// key was not written there since).
 QRXSettingsPrivate::Ran QRXSettingsPrivate::followCommitted(int attempt, bool* again)
 {
     QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
@@ -1336,7 +1376,7 @@ bool QRXSettingsPrivate::set(const QString& key, const QVariant& value, qint64 m
         text = QLatin1String(""); // stored as empty text, not NULL
     if (joinPending(key, text, madeAt))
         return true;
-    const Ran ran = write(key, text);
+    const Ran ran = write(key, text, madeAt);
     letGoIfReadOnly();
     switch (ran) {
     case Ran::Done:

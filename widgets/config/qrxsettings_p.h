@@ -86,6 +86,8 @@ public:
     // Why the store opened for reading only while a move to a fresh file is
     // owed: what stopped the move (empty: none).
     QString moveBlocked;
+    // When that connection was made (ms since 1970).
+    qint64 blockedAt;
 
     // SetCustomValue of a write made at madeAt (ms since 1970).
     bool set(const QString& key, const QVariant& value, qint64 madeAt);
@@ -105,7 +107,8 @@ private:
     Ran connected();
     // A connection that can only read is not kept between accesses.
     void letGoIfReadOnly();
-    Ran write(const QString& key, const QString& text);
+    // The write of key made at madeAt (ms since 1970).
+    Ran write(const QString& key, const QString& text, qint64 madeAt);
     // The store under its name is no longer the file the connection has.
     bool movedAway() const;
     // Before a read: the connection to the store under the name, opened
@@ -116,8 +119,11 @@ private:
     Ran followCommitted(int attempt, bool* again);
     // A write refused while the store waits for its move (moveBlocked).
     Ran refusedWhileBlocked();
-    Ran writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored);
-    Ran writeOnceUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored);
+    // remade: the write made again in a store that moved under it, where
+    // the copy may hold it already.
+    Ran writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored,
+                            bool remade = false);
+    Ran writeOnceUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored, bool remade);
     void learnTable();
     int lockWait(bool write) const;
     void dropConnection();

@@ -213,7 +213,7 @@ QByteArray stateOf(const QString& path, int head)
     state.append(reinterpret_cast<const char*>(&st.st_ctim), sizeof st.st_ctim);
     const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
-        char bytes[100];
+        char bytes[136];
         const ssize_t n = ::pread(fd, bytes, size_t(qMin(head, int(sizeof bytes))), 0);
         if (n > 0)
             state.append(bytes, int(n));
@@ -222,10 +222,13 @@ QByteArray stateOf(const QString& path, int head)
     return state;
 }
 
+// The index's header counts the log's frames, and how many a checkpoint
+// wrote into the store: in WAL mode neither a commit nor a checkpoint
+// changes the store's own header.
 QByteArray storeState(const QString& store)
 {
-    return stateOf(store + QLatin1String("-wal"), 32) + '|' + stateOf(store, 100) + '|'
-           + stateOf(store + QLatin1String("-journal"), 0);
+    return stateOf(store + QLatin1String("-wal"), 32) + '|' + stateOf(store + QLatin1String("-shm"), 136) + '|'
+           + stateOf(store, 100) + '|' + stateOf(store + QLatin1String("-journal"), 0);
 }
 
 // The copy made whole by SQLite on its own, and checked. Empty when done.
@@ -254,7 +257,8 @@ QString recover(const QString& fresh)
             else if (why.isEmpty() && q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
                 why = QStringLiteral("its copy kept the journal mode %1").arg(q.value(0).toString());
             q.finish();
-            if (why.isEmpty() && (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()))
+            // The whole check, indexes against their tables too: the store is small.
+            if (why.isEmpty() && (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()))
                 why = q.lastError().text();
             else if (why.isEmpty() && q.value(0).toString() != QLatin1String("ok"))
                 why = QStringLiteral("its copy fails SQLite's check: %1").arg(q.value(0).toString());
@@ -301,7 +305,7 @@ struct Moved
 {
     QString why;       // empty when moved, else why not
     QString mountSays; // not moved: the mount decides who reads there, as this tells
-    bool written = false; // not moved: a connection wrote the store while it was copied
+    bool written = false; // not moved: something wrote the store each time it was copied
     mode_t mode = 0;   // moved: the fresh file's mode
 };
 
@@ -362,7 +366,10 @@ Moved move(const QString& store)
     if (::close(made) != 0 && why.isEmpty())
         why = failed(fresh);
     if (why.isEmpty() && !same) {
-        why = QStringLiteral("%1 changed each time it was copied: a connection of the user's writes it").arg(store);
+        // No connection of the user's was seen: another user's descriptor
+        // that writes (one opened while the store let others write) may be
+        // keeping it busy, and holds nothing off.
+        why = QStringLiteral("%1 changed each time it was copied").arg(store);
         moved.written = true;
     }
     if (!why.isEmpty()) {
@@ -425,21 +432,37 @@ Moved move(const QString& store)
     return moved;
 }
 
+// Takes the lock of kind (LOCK_SH, LOCK_EX) within waitMs: 0, or why not
+// (EWOULDBLOCK: others held it past waitMs). The first pauses are short: a
+// look holds the record shared for microseconds, an opening for as long
+// as SQLite takes to open the store.
+int takeWithin(int fd, int kind, int waitMs)
+{
+    for (qint64 waitedUs = 0;;) {
+        if (::flock(fd, kind | LOCK_NB) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return errno;
+        if (waitedUs >= qint64(waitMs) * 1000)
+            return EWOULDBLOCK;
+        const qint64 pause = qBound(qint64(50), waitedUs / 4, qint64(10000));
+        QThread::usleep(ulong(pause));
+        waitedUs += pause;
+    }
+}
+
 // Waits up to waitMs for a shared hold on the record while another opening
 // moves the store.
 bool waitShared(int fd, int waitMs)
 {
-    for (int waited = 0;; ) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return true; // no locks here (the file system has none): nothing to wait for
-        if (waited >= waitMs)
-            return false;
-        const int pause = qMin(10, qMax(1, waited / 4));
-        QThread::msleep(ulong(pause));
-        waited += pause;
-    }
+    const int took = takeWithin(fd, LOCK_SH, waitMs);
+    return took != EWOULDBLOCK; // another error: no locks here (the file system has none), nothing to wait for
+}
+
+// The record alone, within waitMs: 0, or why not.
+int takeAlone(int fd, int waitMs)
+{
+    return takeWithin(fd, LOCK_EX, waitMs);
 }
 
 bool gone(int fd)
@@ -496,39 +519,19 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
         return Outcome::NotOwed;
     }
 
-    // Waits, shared, while an opening holds the record alone: true where
-    // that ends this look (*outcome: Busy past waitMs, or Moved by it). A
-    // record gone gates no later move: this opening then holds nothing,
-    // and looks again once SQLite has the store open, as one that found no
-    // record does.
-    const auto waitedOut = [&](Outcome* outcome) {
-        const bool waited = waitShared(fd, waitMs);
-        if (waited && !gone(fd))
-            return false;
-        ::close(fd);
-        *outcome = waited ? Outcome::Moved : Outcome::Busy;
-        return true;
-    };
-    Outcome outcome = Outcome::Busy;
     int refused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
     if (refused == EWOULDBLOCK) {
-        // Another opening holds it: one opening SQLite's file, or moving
-        // the store. Its end is waited for as a held store's would be.
+        // Another opening holds it: alone while it moves the store, shared
+        // while it has SQLite open the store beside a connection of the
+        // user's, or a connection's look, shared for a moment. This opening
+        // takes it alone once all let go, as a held store's end is waited
+        // for: a move ended by then removed the record; one that ended
+        // without moving (killed, or it failed) leaves it to this opening.
         done(WaitingForAMove);
-        if (waitedOut(&outcome))
-            return outcome;
-        // Still owed. Alone now (a change of kind lets the shared hold go
-        // first), the one before ended without moving (killed, or its move
-        // failed): this opening takes the move over.
-        refused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-        if (refused == EWOULDBLOCK) {
-            // Other openings hold it shared: each goes on beside a
-            // connection of the user's, and so does this one.
-            if (waitedOut(&outcome))
-                return outcome;
-            *gate = fd;
-            return deferred(QStringLiteral("another opening of the store was under way beside a connection of the "
-                                           "user's"));
+        refused = takeAlone(fd, waitMs);
+        if (refused == EWOULDBLOCK || gone(fd)) {
+            ::close(fd);
+            return refused == EWOULDBLOCK ? Outcome::Busy : Outcome::Moved;
         }
     }
     if (refused != 0) {
@@ -573,8 +576,6 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
     const Moved moved = move(store);
     if (!moved.mountSays.isEmpty())
         return dropped(moved.mountSays);
-    if (moved.written)
-        return beside(moved.why);
     if (!moved.why.isEmpty()) {
         *gate = fd;
         return blocked(moved.why);
