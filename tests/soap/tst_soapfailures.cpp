@@ -4,6 +4,7 @@
 // time-outs.
 
 #include "meantreply.h"
+#include "refusedbudget.h"
 #include "repeated.h"
 #include "servicenamespace.h"
 #include "soapreplybounds.h"
@@ -236,6 +237,7 @@ private slots:
     void readersLookOncePerElement();
     void markedCallsOnOneContext_data();
     void markedCallsOnOneContext();
+    void callAfterBudgetRefused();
     void keptTextReadOnce_data();
     void keptTextReadOnce();
     void textsWithinTexts_data();
@@ -1698,6 +1700,38 @@ void TestSoapFailures::markedCallsOnOneContext()
     QCOMPARE(value, firstValue);
     QCOMPARE(call(secondReader, second, value), 0);
     QCOMPARE(value, secondValue);
+}
+
+// A call that finds no memory for its reply budget fails as out of memory
+// and leaves the context as it was: the next call on it, with the runtime's
+// own receive step, reads its reply.
+void TestSoapFailures::callAfterBudgetRefused()
+{
+    SoapReplyServer server;
+    server.setSoapReply(goodLogin());
+    const char *name = nullptr;
+    {
+        SoapTestContext other(Unhurried, CC, SIGN);
+        ns1__userLoginResponse response;
+        QCOMPARE(login(server, other, response), 0);
+        name = RefusedBudget::registeredName(other.soap());
+    }
+    QVERIFY(name);
+
+    SoapTestContext context(Unhurried, CC, SIGN);
+    const auto receive = context->frecv;
+    QVERIFY(RefusedBudget::install(context.soap(), name));
+    ns1__userLoginResponse refused;
+    const int first = login(server, context, refused);
+    RefusedBudget::remove(context.soap());
+    QCOMPARE(first, int(SOAP_EOM));
+    QVERIFY(!refused.return_);
+    QVERIFY(context->frecv == receive);
+
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), 0);
+    QVERIFY(response.return_);
+    QCOMPARE(QByteArray(response.return_->token), QByteArray("tok"));
 }
 
 void TestSoapFailures::keptTextReadOnce_data()
