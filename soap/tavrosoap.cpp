@@ -423,8 +423,15 @@ int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyTy
     prepare(soap);
     if (const CallHook hook = callHook.load())
         hook(soap);
-    if (!SoapReplyBounds::begin(soap) || !SoapReplyBudget::begin(soap))
+    if (!SoapReplyBounds::begin(soap))
         return soap->error = SOAP_EOM;
+    // No memory for the budget: the bounds come off again, or the next call
+    // on the context would take their receive step for the runtime's and
+    // call itself through it.
+    if (!SoapReplyBudget::begin(soap)) {
+        SoapReplyBounds::end(soap, SOAP_EOM);
+        return soap->error = SOAP_EOM;
+    }
     int result = SOAP_OK;
     if (send(soap, endpoint, action, op))
         result = soap->error;

@@ -4,6 +4,7 @@
 // time-outs.
 
 #include "meantreply.h"
+#include "refusedbudget.h"
 #include "repeated.h"
 #include "servicenamespace.h"
 #include "soapreplybounds.h"
@@ -234,6 +235,9 @@ private slots:
     void workOfTheForm();
     void readersLookOncePerElement_data();
     void readersLookOncePerElement();
+    void markedCallsOnOneContext_data();
+    void markedCallsOnOneContext();
+    void callAfterBudgetRefused();
     void keptTextReadOnce_data();
     void keptTextReadOnce();
     void textsWithinTexts_data();
@@ -1600,6 +1604,134 @@ void TestSoapFailures::readersLookOncePerElement()
     // The contents kept as they came searched at most once an element.
     const ULONG64 inForm = ULONG64(reply.count("<") - reply.count("</")) + (copies ? 5 * 3000 : 0);
     QVERIFY2(looks.textSearches <= (keptText ? inForm : 0), seen);
+}
+
+void TestSoapFailures::markedCallsOnOneContext_data()
+{
+    // Each call's reader, reply, and value read: the login's token, the
+    // products' serial numbers or the records' names (joined by ',').
+    QTest::addColumn<int>("firstReader");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("firstValue");
+    QTest::addColumn<int>("secondReader");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QByteArray>("secondValue");
+
+    const int login = int(Reader::Login), products = int(Reader::Products), software = int(Reader::Software);
+    // A text whose markup the form writes otherwise (an id in it: marked),
+    // kept as it came; an element with an id nothing refers to (marked).
+    const QByteArray kept = "t<b id=\"k\"/>";
+    const QByteArray longer = "ttttt<b id=\"k\"/>";
+    const QByteArray unreferenced = "<m id=\"i\"/>";
+    // The record a value after the response, its only text the kept one:
+    // where the readers last looked for a kept content in the first call is
+    // where they first look in the second (the replies of one length).
+    const auto loginReply = [&](const QByteArray &text, const QByteArray &blanks) {
+        return replyEnvelope(responseElement("userLogin", "<return href=\"#r\"/>" + unreferenced)
+                             + "<multiRef id=\"r\"><token>" + text + "</token>" + blanks + "</multiRef>");
+    };
+    QTest::newRow("login, one reply twice")
+        << login << loginReply(kept, "") << kept << login << loginReply(kept, "") << kept;
+    QTest::newRow("login, a shorter kept text the second time")
+        << login << loginReply(longer, "") << longer << login << loginReply(kept, "    ") << kept;
+
+    const QByteArray productsReply = replyEnvelope(
+        responseElement("getRegisteredProductsForJox", "<return><code>0</code><productDTOs href=\"#p\"/>"
+                                                       "<productDTOs href=\"#p\"/>" + unreferenced + "</return>")
+        + "<multiRef id=\"p\"><serialNo>" + kept + "</serialNo></multiRef>");
+    const QByteArray bothKept = kept + ',' + kept;
+    QTest::newRow("products, entries referring to one value, twice")
+        << products << productsReply << bothKept << products << productsReply << bothKept;
+
+    const QByteArray softwareReply = replyEnvelope(
+        responseElement("queryLatestPublicSofts", "<return><code>0</code><tavroJoxSoftList><tavroJoxSoft><softName>"
+                                                  + kept + "</softName></tavroJoxSoft><tavroJoxSoft href=\"#s\"/>"
+                                                  "</tavroJoxSoftList></return>")
+        + "<multiRef id=\"s\"><softName>Tool</softName></multiRef>");
+    QTest::newRow("software, a record referring to a value, then products")
+        << software << softwareReply << kept + ",Tool" << products << productsReply << bothKept;
+    QTest::newRow("products, then login")
+        << products << productsReply << bothKept << login << loginReply(kept, "") << kept;
+}
+
+// Two calls on one context, each reply's form marked and with a text kept
+// as it came. What the readers found of the first reply's marks (entries of
+// the runtime's list of attributes, which it frees as the next receive
+// begins) and kept contents (gone with the call) is never looked at by the
+// second: each reads as it would alone.
+void TestSoapFailures::markedCallsOnOneContext()
+{
+    QFETCH(int, firstReader);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, firstValue);
+    QFETCH(int, secondReader);
+    QFETCH(QByteArray, second);
+    QFETCH(QByteArray, secondValue);
+
+    SoapReplyServer server;
+    SoapTestContext context(Unhurried, CC, SIGN);
+    const auto text = [](const char *t) { return t ? QByteArray(t) : QByteArray("<null>"); };
+    const auto call = [&](int reader, const QByteArray &reply, QByteArray &out) {
+        QList<QByteArray> values;
+        int status = -1;
+        if (Reader(reader) == Reader::Login) {
+            ns1__userLoginResponse response;
+            status = playReply(server, context, reply, soap_call___ns1__userLogin, response);
+            if (response.return_)
+                values << text(response.return_->token);
+        } else if (Reader(reader) == Reader::Products) {
+            ns1__getRegisteredProductsForJoxResponse response;
+            status = playReply(server, context, reply, soap_call___ns1__getRegisteredProductsForJox, response);
+            for (int i = 0; response.return_ && i < response.return_->__sizeproductDTOs; ++i)
+                values << text(response.return_->productDTOs[i]->serialNo);
+        } else {
+            ns1__queryLatestPublicSoftsResponse response;
+            status = playReply(server, context, reply, soap_call___ns1__queryLatestPublicSofts, response);
+            for (int i = 0; response.return_ && response.return_->tavroJoxSoftList
+                            && i < response.return_->tavroJoxSoftList->__sizetavroJoxSoft;
+                 ++i)
+                values << text(response.return_->tavroJoxSoftList->tavroJoxSoft[i]->softName);
+        }
+        out = values.join(',');
+        return status;
+    };
+    QByteArray value;
+    QCOMPARE(call(firstReader, first, value), 0);
+    QCOMPARE(value, firstValue);
+    QCOMPARE(call(secondReader, second, value), 0);
+    QCOMPARE(value, secondValue);
+}
+
+// A call that finds no memory for its reply budget fails as out of memory
+// and leaves the context as it was: the next call on it, with the runtime's
+// own receive step, reads its reply.
+void TestSoapFailures::callAfterBudgetRefused()
+{
+    SoapReplyServer server;
+    server.setSoapReply(goodLogin());
+    const char *name = nullptr;
+    {
+        SoapTestContext other(Unhurried, CC, SIGN);
+        ns1__userLoginResponse response;
+        QCOMPARE(login(server, other, response), 0);
+        name = RefusedBudget::registeredName(other.soap());
+    }
+    QVERIFY(name);
+
+    SoapTestContext context(Unhurried, CC, SIGN);
+    const auto receive = context->frecv;
+    QVERIFY(RefusedBudget::install(context.soap(), name));
+    ns1__userLoginResponse refused;
+    const int first = login(server, context, refused);
+    RefusedBudget::remove(context.soap());
+    QCOMPARE(first, int(SOAP_EOM));
+    QVERIFY(!refused.return_);
+    QVERIFY(context->frecv == receive);
+
+    ns1__userLoginResponse response;
+    QCOMPARE(login(server, context, response), 0);
+    QVERIFY(response.return_);
+    QCOMPARE(QByteArray(response.return_->token), QByteArray("tok"));
 }
 
 void TestSoapFailures::keptTextReadOnce_data()

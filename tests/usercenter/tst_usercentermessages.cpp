@@ -3,6 +3,7 @@
 // the rules by which replies are read.
 
 #include "meantreply.h"
+#include "refusedbudget.h"
 #include "repeated.h"
 #include "soapreplybounds.h"
 #include "soapreplybudget.h"
@@ -955,6 +956,38 @@ private slots:
             QVERIFY(out.return_);
             QCOMPARE(QByteArray(out.return_->token), QByteArray("T"));
         }
+    }
+
+    // A call that finds no memory for its reply budget fails as out of
+    // memory and leaves the context as it was: the next call on it, with the
+    // runtime's own receive step, reads its reply.
+    void callAfterBudgetRefused()
+    {
+        const QByteArray reply = replyEnvelope(response("userLogin", "<return><code>0</code><cc>1</cc><token>T"
+                                                                     "</token></return>"));
+        const char *name = nullptr;
+        {
+            Context other(nullptr, nullptr, Unhurried);
+            login::tavro__userLoginResponse out;
+            QCOMPARE(callLogin(m_server, other, reply, out), int(SOAP_OK));
+            name = RefusedBudget::registeredName(&other);
+        }
+        QVERIFY(name);
+
+        Context context(nullptr, nullptr, Unhurried);
+        const auto receive = context->frecv;
+        QVERIFY(RefusedBudget::install(&context, name));
+        login::tavro__userLoginResponse refused;
+        const int first = callLogin(m_server, context, reply, refused);
+        RefusedBudget::remove(&context);
+        QCOMPARE(first, int(SOAP_EOM));
+        QVERIFY(!refused.return_);
+        QVERIFY(context->frecv == receive);
+
+        login::tavro__userLoginResponse out;
+        QCOMPARE(callLogin(m_server, context, reply, out), int(SOAP_OK));
+        QVERIFY(out.return_);
+        QCOMPARE(QByteArray(out.return_->token), QByteArray("T"));
     }
 
     // The runtime took a negative length for a huge allocation on its error

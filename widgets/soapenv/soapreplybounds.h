@@ -388,6 +388,20 @@ inline bool note(struct soap *soap, State *s, const Marks &m, bool value)
     return true;
 }
 
+// Forgets what the readers found of a reply's marks and kept contents:
+// pointers into the runtime's list of attributes, which it frees as a
+// receive begins, and into the contents kept of a form, which go with their
+// call. Done as each receive begins and as each call ends, so that no call
+// looks through another call's entries.
+inline void forgetReading(State *s)
+{
+    s->marked = false;
+    s->lastNoted = ~ULONG64(0);
+    s->markReferenceEntry = s->markIdEntry = s->entriesPassed = nullptr;
+    s->keptLookedAt = ~ULONG64(0);
+    s->keptFound = nullptr;
+}
+
 } // namespace Detail
 
 #if defined(RXWIDGETS_TEST_EXPORTS)
@@ -668,6 +682,7 @@ inline char **textAsCame(struct soap *soap, const char *tag, int flag, long minl
 // from now and the pacing receive. Returns false when out of memory.
 inline bool begin(struct soap *soap)
 {
+    // As new: nothing of the last call's reading (forgetReading) either.
     Detail::State *s = Detail::Plugin::fresh(soap);
     if (!s)
         return false;
@@ -698,9 +713,11 @@ inline bool begin(struct soap *soap)
 // the error, also in the context.
 inline int beginReceive(struct soap *soap)
 {
+    Detail::State *s = Detail::state(soap);
+    if (s)
+        Detail::forgetReading(s);
     if (soap_begin_recv(soap))
         return soap->error;
-    Detail::State *s = Detail::state(soap);
     if (!s || soap->frecv != Detail::receive)
         return SOAP_OK;
 #if defined(RXWIDGETS_TEST_EXPORTS)
@@ -815,10 +832,7 @@ inline int end(struct soap *soap, int result)
     s->scratchReads = 0;
     // The runtime frees its list of attributes before it reads again, and
     // the kept contents are gone: nothing of either is kept past the call.
-    s->marked = false;
-    s->markReferenceEntry = s->markIdEntry = s->entriesPassed = nullptr;
-    s->keptLookedAt = ~ULONG64(0);
-    s->keptFound = nullptr;
+    Detail::forgetReading(s);
     // Read whole, the reply ends as the runtime alone ends it: with an id
     // given twice where a value after the response repeats one a reader
     // referred to, with an id missing where a reader took a reference to

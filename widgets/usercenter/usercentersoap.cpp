@@ -107,8 +107,15 @@ int call(struct soap *soap, const char *endpoint, const char *action, bool wants
         hook(soap);
     // The reply's size, time and what it makes are bounded as TavroDiag's,
     // and the runtime is handed its normal form.
-    if (!SoapReplyBounds::begin(soap) || !SoapReplyBudget::begin(soap))
+    if (!SoapReplyBounds::begin(soap))
         return soap->error = SOAP_EOM;
+    // No memory for the budget: the bounds come off again, or the next call
+    // on the context would take their receive step for the runtime's and
+    // call itself through it.
+    if (!SoapReplyBudget::begin(soap)) {
+        SoapReplyBounds::end(soap, SOAP_EOM);
+        return soap->error = SOAP_EOM;
+    }
     int result = SOAP_OK;
     if (send(soap, endpoint, action, op))
         result = soap->error;
