@@ -28,7 +28,8 @@ double medianUs(const QString& store, int rounds)
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
-        if (!SettingsFileModes::ownOpening(store).isEmpty())
+        bool writes = false;
+        if (!SettingsFileModes::ownOpening(store, &writes).isEmpty())
             std::fprintf(stderr, "the store is open somewhere\n");
         times.push_back(timer.nsecsElapsed());
     }
@@ -85,13 +86,14 @@ int main(int argc, char* argv[])
     (void)!::read(ready[0], &c, 1);
     QElapsedTimer first;
     first.start();
-    const bool found = !SettingsFileModes::ownOpening(store).isEmpty();
+    bool writes = false;
+    const bool found = !SettingsFileModes::ownOpening(store, &writes).isEmpty();
     const double firstUs = first.nsecsElapsed() / 1000.0;
     std::vector<qint64> again;
     for (int i = 0; i < 21; ++i) {
         QElapsedTimer timer;
         timer.start();
-        SettingsFileModes::ownOpening(store);
+        SettingsFileModes::ownOpening(store, &writes);
         again.push_back(timer.nsecsElapsed());
     }
     std::sort(again.begin(), again.end());

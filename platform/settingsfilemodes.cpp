@@ -718,8 +718,58 @@ QString SettingsFileModes::moveRecord(const QString& store)
     return store + QLatin1String("-move");
 }
 
-QString SettingsFileModes::ownOpening(const QString& store)
+namespace {
+
+// What a process has of the store: the store (or its journal) open for
+// writing, or for reading only, and whether it has the move's record open.
+struct Holding
 {
+    int writing = -1; // the index of the file it writes, -1 none
+    int reading = -1; // of the file it only reads
+    bool record = false;
+};
+
+// Looks through a process's descriptors once; false where they cannot be
+// read.
+bool holdingOf(const QByteArray& process, const QVector<Opened>& files, const struct stat& record, Holding* holding)
+{
+    const QByteArray folder = "/proc/" + process + "/fd";
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        struct stat st;
+        if (::stat((folder + '/' + entry->d_name).constData(), &st) != 0)
+            continue;
+        // Kept for reading (an opening or a move holds it for writing).
+        if (record.st_ino != 0 && sameFile(st, record)) {
+            holding->record = holding->record
+                              || (holds(process, entry->d_name, QByteArray(), false)
+                                  && !holds(process, entry->d_name, QByteArray(), true));
+            continue;
+        }
+        for (int f = 0; f < files.size(); ++f) {
+            if (!sameFile(st, files.at(f).st) || !holds(process, entry->d_name, QByteArray(), false))
+                continue;
+            if (holds(process, entry->d_name, QByteArray(), true))
+                holding->writing = f;
+            else if (holding->reading < 0)
+                holding->reading = f;
+        }
+        if (holding->writing >= 0)
+            break;
+    }
+    ::closedir(dir);
+    return true;
+}
+
+} // namespace
+
+QString SettingsFileModes::ownOpening(const QString& store, bool* writes)
+{
+    *writes = false;
     QVector<Opened> files;
     for (const char* suffix : { "", "-journal", "-wal", "-shm" }) {
         Opened file;
@@ -738,24 +788,74 @@ QString SettingsFileModes::ownOpening(const QString& store)
     };
     // A connection that writes has the store open for writing, for its whole
     // life (and a rollback journal while it writes); one that can only read
-    // has the store open for reading, but SQLite opens the log and the index
-    // for writing all the same.
-    QVector<const Opened*> writable;
+    // has the store open for reading (SQLite opens the log and the index for
+    // writing all the same). A connection of this library that can only read
+    // while the move waits keeps the record open: it follows the move.
+    QVector<Opened> stores;
     for (const Opened& file : qAsConst(files)) {
         if (!file.native.endsWith("-shm") && !file.native.endsWith("-wal"))
-            writable.append(&file);
+            stores.append(file);
     }
-    int which = 0;
-    const qint64 opener = writable.isEmpty() ? 0 : ownOpener(writable, &which, QByteArray(), true);
-    if (opener != 0) {
-        const QString said = QStringLiteral("process %1 has %2 open").arg(QString::number(opener), writable.at(which)->path);
+    struct stat record = {};
+    if (::lstat(QFile::encodeName(moveRecord(store)).constData(), &record) != 0)
+        record.st_ino = 0;
+    const uid_t me = ::geteuid();
+    const qint64 self = ::getpid();
+    qint64 reader = 0;
+    int readerFile = -1;
+    const auto look = [&](qint64 pid, const QByteArray& process) {
+        Holding holding;
+        if (!holdingOf(process, stores, record, &holding))
+            return false;
+        if (holding.writing >= 0) {
+            *writes = true;
+            reader = pid;
+            readerFile = holding.writing;
+            return true;
+        }
+        if (holding.reading >= 0 && !holding.record && reader == 0) {
+            reader = pid;
+            readerFile = holding.reading;
+        }
+        return false;
+    };
+    bool found = stores.isEmpty() || (visible(self) && look(self, "self"));
+    const qint64 last = g_lastOpener.loadAcquire();
+    struct stat lastSt;
+    if (!found && last > 0 && last != self && visible(last)
+        && ::stat(("/proc/" + QByteArray::number(last)).constData(), &lastSt) == 0 && lastSt.st_uid == me)
+        found = look(last, QByteArray::number(last));
+    if (!found) {
+        if (DIR* proc = ::opendir("/proc")) {
+            while (!found) {
+                const struct dirent* entry = ::readdir(proc);
+                if (!entry)
+                    break;
+                if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+                    continue;
+                const QByteArray pid(entry->d_name);
+                bool numeric = false;
+                const qint64 number = pid.toLongLong(&numeric);
+                struct stat st;
+                if (!numeric || number == self || number == last || !visible(number)
+                    || ::stat(("/proc/" + pid).constData(), &st) != 0 || st.st_uid != me)
+                    continue;
+                found = look(number, pid);
+            }
+            ::closedir(proc);
+        }
+    }
+    if (reader > 0) {
+        g_lastOpener.storeRelease(reader);
+        const QString said = QStringLiteral("process %1 has %2 open%3")
+                                 .arg(QString::number(reader), stores.at(readerFile).path,
+                                      *writes ? QString() : QStringLiteral(" for reading"));
         closeAll();
         return said;
     }
     // A process whose descriptors cannot be read is missed above; the lock
-    // every connection keeps on the index while it lives tells of it (where
-    // the list cannot be read, nothing does).
-    const uid_t me = ::geteuid();
+    // every connection in WAL mode (the store's) keeps on the index while it
+    // lives tells of it (where the list cannot be read, nothing does).
     qint64 unreadable = 0;
     QString locked;
     forEachLock(files, [&](qint64 pid, int f, const QByteArray&) {

@@ -54,15 +54,17 @@ RXCOMMON_EXPORT bool isMoveRecord(const struct stat& st);
 // not come out so, as this process has seen on that device and file
 // system. Nothing there is owed a move.
 RXCOMMON_EXPORT bool mountDecides(const QString& path);
-// Which process of the user's own (this one first) has the store or a file
-// SQLite keeps beside it open, through a descriptor that reads or writes,
-// as the log says it ("process N has <file> open"); empty when none. It
-// reads the descriptors of each of the user's processes in /proc; one whose
-// descriptors cannot be read (not dumpable) counts where the list of locks
-// shows it holding a lock on one of the files, as every SQLite connection
-// in WAL mode keeps one on the index for its life. A process outside this
-// /proc is not seen. For the move alone.
-RXCOMMON_EXPORT QString ownOpening(const QString& store);
+// Which process of the user's own (this one first, then the one found
+// last) has a connection to the store, as the log says it ("process N has
+// <file> open"); empty when none. *writes: one that can write it (it has
+// the store open for writing), else one that can only read it (but for a
+// connection of this library that keeps the move's record open while the
+// move waits, which follows the move), or a process whose descriptors
+// cannot be read (not dumpable) holding a lock on one of the store's files,
+// as every SQLite connection in WAL mode keeps one on the index for its
+// life. It reads the descriptors of each of the user's processes in /proc;
+// a process outside this /proc is not seen. For the move alone.
+RXCOMMON_EXPORT QString ownOpening(const QString& store, bool* writes);
 
 // Says text as a warning, once a process: what would come again at every
 // opening (a store on FAT, one a connection holds, a move that waits).

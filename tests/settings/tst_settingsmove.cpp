@@ -496,7 +496,7 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn_data()
     QTest::addColumn<bool>("exclusive");
     QTest::addColumn<bool>("letsGo"); // the other lets go while the opening waits
     QTest::newRow("another program moves the store") << true << false;
-    QTest::newRow("another program opens the store, or looks") << false << false;
+    QTest::newRow("another program opens the store beside a connection of the user's") << false << false;
     QTest::newRow("another program lets go while the opening waits") << false << true;
 }
 
@@ -512,11 +512,12 @@ void letGoStep(int step)
 }
 
 // While a move is owed, an opening holds the record shared until SQLite has
-// the store open (a connection's look for a moved store, for a moment), and
-// a move holds it alone. An opening moves the store only holding it alone:
-// it waits while another holds it either way (here not at all: the store
-// counts as held), and once the other lets go, it moves the store, or goes
-// on beside a connection of the user's, holding the record shared.
+// the store open (a connection's look or write for a moment), and a move
+// holds it alone. An opening moves the store only holding it alone. Where
+// another holds it alone, it waits (here not at all: the store counts as
+// held). Where others hold it shared beside a connection of the user's that
+// writes, it goes on beside that connection at once, holding the record
+// shared; with none, it waits for them to let go, and moves the store.
 void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
 {
     QFETCH(bool, exclusive);
@@ -561,12 +562,14 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
         QCOMPARE(storedValue(store, Key), Before);
         return;
     }
-    QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Busy));
-    QCOMPARE(gate, -1);
-    QCOMPARE(inodeOf(store), before);
-    QVERIFY(QFileInfo::exists(record));
-    other.write("end\n");
-    QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
+    if (exclusive) {
+        QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Busy));
+        QCOMPARE(gate, -1);
+        QCOMPARE(inodeOf(store), before);
+        QVERIFY(QFileInfo::exists(record));
+        other.write("end\n");
+        QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
+    }
 
     // A connection of the user's holds the store: the opening goes on beside
     // it, the record held shared.
@@ -590,6 +593,10 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
         ::close(gate);
     }
     QCOMPARE(inodeOf(store), before);
+    if (!exclusive) {
+        other.write("end\n");
+        QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
+    }
     holder.reset();
     QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Moved));
     QCOMPARE(gate, -1);

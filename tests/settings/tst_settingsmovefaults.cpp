@@ -241,29 +241,56 @@ struct Race
     QThread* writer = nullptr;   // the connection the mover does not see
     bool writeAtCopied = false;  // it writes once the mover copied the store
     QSemaphore writeNow;         // the mover has copied the store
-    QSemaphore committed;        // the writer's write committed in the old files
-    bool committedWhileMoving = false;
+    QSemaphore waitingToWrite;   // the writer waits for the move before it writes
+    bool writerWaited = false;
+    QAtomicInt moveEnded;        // the mover removed its record
+    bool committedAfterMove = false;
+    QSemaphore committed;        // the writer's write committed
+    bool holdFirstCommit = false; // the writer stops once its first write committed
+    bool holdFirstWrite = false; // the writer stops as it is about to write the first time
+    QSemaphore readyToWrite;
+    QSemaphore goOn;             // until this
     QThread* waiter = nullptr;   // an opening that waits for a mover
     QSemaphore waiting;          // it waits
-    bool holdFirstCommit = false; // the writer stops once its first write committed
-    QSemaphore goOn;             // until this
+    QThread* mover = nullptr;    // an opening that moves the store
+    bool copiedAfterCommit = false;
 };
 Race* g_race = nullptr;
 
 void raceStep(int step)
 {
     Race& race = *g_race;
-    if (QThread::currentThread() == race.writer && step == QRXSettingsMove::WriteCommitted) {
+    const bool writer = QThread::currentThread() == race.writer;
+    if (writer && step == QRXSettingsMove::WriteCommitted) {
+        race.committedAfterMove = race.moveEnded.loadAcquire() != 0;
         race.committed.release();
         if (race.holdFirstCommit) {
             race.holdFirstCommit = false;
             race.goOn.tryAcquire(1, 60000);
         }
+    } else if (writer && step == QRXSettingsMove::WriteReady && race.holdFirstWrite) {
+        race.holdFirstWrite = false;
+        race.readyToWrite.release();
+        race.goOn.tryAcquire(1, 60000);
+    } else if (writer && step == QRXSettingsMove::WaitingToWrite) {
+        race.waitingToWrite.release();
     } else if (QThread::currentThread() == race.waiter && step == QRXSettingsMove::WaitingForAMove) {
         race.waiting.release();
-    } else if (race.writeAtCopied && QThread::currentThread() != race.writer && step == QRXSettingsMove::Copied) {
+    } else if (race.writeAtCopied && !writer && step == QRXSettingsMove::Copied) {
         race.writeNow.release();
-        race.committedWhileMoving = race.committed.tryAcquire(1, 60000);
+        race.writerWaited = race.waitingToWrite.tryAcquire(1, 20000);
+    } else if (!writer && step == QRXSettingsMove::RecordGone) {
+        race.moveEnded.storeRelease(1);
+    }
+    if (race.mover && QThread::currentThread() == race.mover) {
+        // The mover waits for the record, which the writer holds: the
+        // writer may go on. Once it copies, has the write committed?
+        if (step == QRXSettingsMove::WaitingForAMove)
+            race.goOn.release();
+        if (step == QRXSettingsMove::Copied) {
+            race.copiedAfterCommit = race.committed.available() > 0;
+            race.goOn.release();
+        }
     }
 }
 
@@ -279,9 +306,12 @@ private slots:
     void cleanup();
     void unseenConnectionFollowsTheMove_data();
     void unseenConnectionFollowsTheMove();
-    void writeBetweenCopyAndRenameEndsInTheNewStore();
+    void writeWhileTheStoreIsCopiedWaitsForTheMove();
+    void writeUnderWayHoldsTheMoveOff();
+    void writeUnderAMoveBegunMeanwhileIsMadeAgain();
     void remadeWriteKeepsALaterWrite();
-    void readingConnectionWritesNothingBesideIt();
+    void readerHoldsTheMoveOffAndTheOpeningReads();
+    void keptReadingOpeningFollowsALaterMove();
     void holderWhoseDescriptorsCannotBeRead_data();
     void holderWhoseDescriptorsCannotBeRead();
     void moveThatCannotBeMadeOpensForReadingOnly_data();
@@ -371,10 +401,10 @@ void TestSettingsMoveFaults::unseenConnectionFollowsTheMove()
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
 }
 
-// A connection the mover does not see commits a write after the store was
-// copied and before the copy is renamed over it: the write was made in the
-// old files only, and is made again in the new store once the move ends.
-void TestSettingsMoveFaults::writeBetweenCopyAndRenameEndsInTheNewStore()
+// A connection the mover does not see writes while the store is copied:
+// the write waits for the move (the record held alone) and goes into the
+// new store, never into the old files between the copy and the rename.
+void TestSettingsMoveFaults::writeWhileTheStoreIsCopiedWaitsForTheMove()
 {
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
@@ -409,10 +439,105 @@ void TestSettingsMoveFaults::writeBetweenCopyAndRenameEndsInTheNewStore()
     QVERIFY(race.writer->wait(60000));
     delete race.writer;
     race.writer = nullptr;
-    QVERIFY(race.committedWhileMoving);
+    QVERIFY(race.writerWaited);
+    QVERIFY(race.committedAfterMove);
     QVERIFY(wrote);
     QCOMPARE(readBack, After);
     QVERIFY(inodeOf(store) != original);
+    QCOMPARE(valueIn(store, Key), After);
+    QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
+}
+
+// A write under way while a move is owed holds the record shared: a mover
+// that did not see the connection waits for the write before it copies the
+// store, so the write is in the copy.
+void TestSettingsMoveFaults::writeUnderWayHoldsTheMoveOff()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    const QString record = SettingsFileModes::moveRecord(store);
+    Race race;
+    race.holdFirstWrite = true;
+    race.mover = QThread::currentThread();
+    g_race = &race;
+    QRXSettingsMove::setStepHook(&raceStep);
+    const qint64 self = QCoreApplication::applicationPid();
+    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
+
+    QSemaphore opened;
+    bool wrote = false;
+    race.writer = QThread::create([&] {
+        QRXSettings settings;
+        if (!settings.OpenSettingFile())
+            return;
+        opened.release();
+        race.writeNow.tryAcquire(1, 60000);
+        wrote = settings.SetCustomValue(Key, After);
+    });
+    race.writer->start();
+    QVERIFY(opened.tryAcquire(1, 60000));
+    // The move owed, as an opening records it.
+    QFile made(record);
+    QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    made.close();
+    const ino_t original = inodeOf(store);
+    race.writeNow.release();
+    QVERIFY(race.readyToWrite.tryAcquire(1, 60000));
+    int gate = -1;
+    QCOMPARE(int(QRXSettingsMove::ifOwed(store, 60000, &gate)), int(QRXSettingsMove::Outcome::Moved));
+    QVERIFY(race.writer->wait(60000));
+    delete race.writer;
+    race.writer = nullptr;
+    QVERIFY(wrote);
+    QVERIFY(race.copiedAfterCommit);
+    QVERIFY(inodeOf(store) != original);
+    QCOMPARE(valueIn(store, Key), After);
+}
+
+// A move whose record was made while a write was under way (the connection
+// found none as it began, and the mover did not see the connection) copies
+// the store before the write goes into the old files: the connection finds
+// the store moved once the write committed, and makes it again there.
+void TestSettingsMoveFaults::writeUnderAMoveBegunMeanwhileIsMadeAgain()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    Race race;
+    race.holdFirstWrite = true;
+    g_race = &race;
+    QRXSettingsMove::setStepHook(&raceStep);
+    const qint64 self = QCoreApplication::applicationPid();
+    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
+
+    QSemaphore opened;
+    bool wrote = false;
+    race.writer = QThread::create([&] {
+        QRXSettings settings;
+        if (!settings.OpenSettingFile())
+            return;
+        opened.release();
+        race.writeNow.tryAcquire(1, 60000);
+        wrote = settings.SetCustomValue(Key, After);
+    });
+    race.writer->start();
+    QVERIFY(opened.tryAcquire(1, 60000));
+    race.writeNow.release();
+    QVERIFY(race.readyToWrite.tryAcquire(1, 60000));
+    QVERIFY(openToOthers(store));
+    const ino_t original = inodeOf(store);
+    {
+        QRXSettings mover;
+        QVERIFY(mover.OpenSettingFile());
+        QVERIFY(inodeOf(store) != original);
+        QCOMPARE(mover.GetCustomValue(Key).toString(), Before);
+    }
+    race.goOn.release();
+    QVERIFY(race.writer->wait(60000));
+    delete race.writer;
+    race.writer = nullptr;
+    QVERIFY(wrote);
     QCOMPARE(valueIn(store, Key), After);
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
 }
@@ -473,32 +598,70 @@ void TestSettingsMoveFaults::remadeWriteKeepsALaterWrite()
              qPrintable(text));
 }
 
-// A connection that can only read (an opening of the store while its move
-// waits) writes nothing: beside it the store does not open for writing, as
-// it does beside a connection that writes.
-void TestSettingsMoveFaults::readingConnectionWritesNothingBesideIt()
+// Another program of the user's only reads the store (through a library
+// that does not follow a move): the store does not move under it, and the
+// opening beside it only reads, for that program writes nothing into the
+// old files. Once it ends, the next opening moves the store.
+void TestSettingsMoveFaults::readerHoldsTheMoveOffAndTheOpeningReads()
 {
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
-    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("settings.dat-fresh"))); // every move fails
     QVERIFY(openToOthers(store));
+    const ino_t original = inodeOf(store);
     QProcess reader;
     QByteArray said;
     QVERIFY(startHelper(&reader, { "--keep-open-readonly", store }, &said));
     QCOMPARE(said, QByteArray("open\n"));
-    const auto end = qScopeGuard([&reader] {
-        reader.write("end\n");
-        reader.waitForFinished(60000);
-    });
     {
+        LogCapture log(QtWarningMsg);
         QRXSettings settings;
         QVERIFY(settings.OpenSettingFile());
         QCOMPARE(settings.GetCustomValue(Key).toString(), Before);
         QVERIFY(!settings.SetCustomValue(Key, After));
+        const QString text = log.messages().join('\n');
+        QVERIFY2(text.contains(QStringLiteral("until then the store opens for reading only, as the move could not be "
+                                              "made: a connection of the user's holds it: process %1 has %2 open for "
+                                              "reading")
+                                   .arg(QString::number(reader.processId()), store)),
+                 qPrintable(text));
     }
+    QCOMPARE(inodeOf(store), original);
     QCOMPARE(filesHolding(root.path(), After), QStringList());
-    QCOMPARE(valueIn(store, Key), Before);
+    reader.write("end\n");
+    QVERIFY(reader.waitForFinished(60000) && reader.exitCode() == 0);
+    StoredSettings::put(Key, After);
+    QVERIFY(inodeOf(store) != original);
+    QCOMPARE(valueIn(store, Key), After);
+}
+
+// An opening of this library that only reads while the move cannot be made
+// keeps its connection, and keeps the record open: it holds no later move
+// off, and once another opening made the move, it writes there.
+void TestSettingsMoveFaults::keptReadingOpeningFollowsALaterMove()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    const QString blocker = root.filePath(QStringLiteral("settings.dat-fresh"));
+    QVERIFY(QDir().mkdir(blocker)); // every move fails while it is there
+    QVERIFY(openToOthers(store));
+    const ino_t original = inodeOf(store);
+    QRXSettings kept;
+    QVERIFY(kept.OpenSettingFile());
+    QCOMPARE(kept.GetCustomValue(Key).toString(), Before);
+    QVERIFY(!kept.SetCustomValue(Key, After));
+    QVERIFY(QDir().rmdir(blocker));
+    {
+        QRXSettings other;
+        QVERIFY(other.OpenSettingFile());
+        QVERIFY(other.SetCustomValue(QStringLiteral("OrbelOther"), QStringLiteral("other")));
+    }
+    QVERIFY(inodeOf(store) != original);
+    QVERIFY(kept.SetCustomValue(Key, After));
+    QCOMPARE(kept.GetCustomValue(QStringLiteral("OrbelOther")).toString(), QString("other"));
+    QCOMPARE(valueIn(store, Key), After);
+    QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
 }
 
 void TestSettingsMoveFaults::holderWhoseDescriptorsCannotBeRead_data()
@@ -563,11 +726,15 @@ void TestSettingsMoveFaults::holderWhoseDescriptorsCannotBeRead()
                                        .arg(index, pid)),
                      qPrintable(text));
         } else {
+            // Whether it writes cannot be told: the opening only reads.
             QCOMPARE(inodeOf(store), original);
-            QVERIFY2(text.contains(QStringLiteral("not now: a connection of the user's holds it: process %1 of the "
+            QVERIFY(!settings.SetCustomValue(Key, After));
+            const QString said = log.messages().join('\n');
+            QVERIFY2(said.contains(QStringLiteral("until then the store opens for reading only, as the move could not "
+                                                  "be made: a connection of the user's holds it: process %1 of the "
                                                   "user's holds a lock on %2, and what it has open cannot be read")
                                        .arg(pid, index)),
-                     qPrintable(text));
+                     qPrintable(said));
         }
     }
     holder.write("end\n");

@@ -504,12 +504,14 @@ QRXSettingsPrivate::QRXSettingsPrivate()
     , failureCode(0)
     , storeDevice(0)
     , storeInode(0)
-    , blockedAt(0)
+    , blockedRecord(-1)
 {
 }
 
 QRXSettingsPrivate::~QRXSettingsPrivate()
 {
+    if (blockedRecord >= 0)
+        ::close(blockedRecord);
     if (opened) {
         delete query;
         query = nullptr;
@@ -529,7 +531,7 @@ void QRXSettingsPrivate::init()
     failureCode = 0;
     storeDevice = 0;
     storeInode = 0;
-    blockedAt = 0;
+    blockedRecord = -1;
 }
 
 int QRXSettingsPrivate::BusyWaits()
@@ -750,8 +752,23 @@ bool QRXSettingsPrivate::SeedSettingTable(QSqlQuery* q)
     return true;
 }
 
+// A connection that only reads while the store waits for its move: the
+// move was made meanwhile (its record is gone, or the name leads to
+// another file).
+bool QRXSettingsPrivate::moveSettled() const
+{
+    struct stat st;
+    if (blockedRecord >= 0 && (::fstat(blockedRecord, &st) != 0 || st.st_nlink == 0))
+        return true;
+    return ::lstat(storeNative.constData(), &st) == 0
+           && (quint64(st.st_dev) != storeDevice || quint64(st.st_ino) != storeInode);
+}
+
 void QRXSettingsPrivate::dropConnection()
 {
+    if (blockedRecord >= 0)
+        ::close(blockedRecord);
+    blockedRecord = -1;
     if (query) {
         query->finish();
         delete query;
@@ -1028,9 +1045,9 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
     if (table == Ran::Busy)
         return held();
     if (table != Ran::Done) {
-        *error = query->lastError().text();
+        *error = query->lastError().text().trimmed().isEmpty() ? failureReason : query->lastError().text();
         logCritical(QStringLiteral("在settings.dat中创建表单失败"));
-        logCritical(QStringLiteral("settings.dat: %1").arg(path));
+        logCritical(QStringLiteral("settings.dat: %1: %2").arg(path, *error));
         dropConnection();
         return Ran::Failed;
     }
@@ -1039,7 +1056,15 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
     if (!knowsStore())
         learnTable();
     readOnly = !moveBlocked.isEmpty() || !writableNow(path);
-    blockedAt = writeTime();
+    if (!moveBlocked.isEmpty()) {
+        blockedSince.start();
+        // Kept open while the connection is: another opening's look for the
+        // user's connections passes by one that keeps it (it only reads,
+        // and follows the move).
+        if (blockedRecord >= 0)
+            ::close(blockedRecord);
+        blockedRecord = ::open(recordNative.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    }
     return Ran::Done;
 }
 
@@ -1087,7 +1112,7 @@ void QRXSettingsPrivate::letGoIfReadOnly()
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
 {
-    if (query && !moveBlocked.isEmpty() && writeTime() - blockedAt >= BlockedRetryMs)
+    if (query && !moveBlocked.isEmpty() && (blockedSince.hasExpired(BlockedRetryMs) || moveSettled()))
         dropConnection();
     if (query)
         return Ran::Done;
@@ -1112,23 +1137,36 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
                                                                 QVariant* stored, bool remade)
 {
     for (int attempt = 1;; ++attempt) {
-        Ran ran = writeOnceUnlessOutdated(key, text, madeAt, stored, remade || attempt > 1);
-        bool again = false;
-        if (ran == Ran::Done)
-            ran = followCommitted(attempt, &again);
-        if (!again)
+        bool held = false;
+        bool moved = false;
+        Ran ran = writeOnceUnlessOutdated(key, text, madeAt, stored, remade, attempt, &held, &moved);
+        if (ran != Ran::Done || held)
             return ran;
+        if (!moved && !followCommitted(&ran))
+            return ran;
+        // The store moved, before the write or under it.
+        remade = remade || !moved;
+        if (attempt >= MoveFollows) {
+            failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
+            return Ran::Failed;
+        }
     }
 }
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::writeOnceUnlessOutdated(const QString& key, const QString& text,
-                                                                    qint64 madeAt, QVariant* stored, bool remade)
+                                                                    qint64 madeAt, QVariant* stored, bool remade,
+                                                                    int attempt, bool* held, bool* moved)
 {
     Ran ran = connected();
     if (ran != Ran::Done)
         return ran;
     if (!moveBlocked.isEmpty())
         return refusedWhileBlocked();
+    QRXSettingsMove::WriteHold hold;
+    ran = holdForWrite(&hold, attempt, moved);
+    if (ran != Ran::Done || *moved)
+        return ran;
+    *held = hold.held();
     ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
     if (ran != Ran::Done) {
         query->finish();
@@ -1176,6 +1214,8 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeOnceUnlessOutdated(const QStrin
     if (ran != Ran::Done)
         query->exec(QStringLiteral("ROLLBACK"));
     query->finish();
+    if (ran == Ran::Done)
+        QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
     if (ran != Ran::Done || there)
         return ran;
     if (outdated && remade) {
@@ -1240,6 +1280,14 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
             return ran;
         if (!moveBlocked.isEmpty())
             return refusedWhileBlocked();
+        QRXSettingsMove::WriteHold hold;
+        bool moved = false;
+        ran = holdForWrite(&hold, attempt, &moved);
+        if (ran != Ran::Done)
+            return ran;
+        if (moved)
+            continue;
+        QRXSettingsMove::reached(QRXSettingsMove::WriteReady);
         ran = run(Access::Write, QLatin1String(WriteSql), { key, text });
         query->finish();
         // The file this connection has is no longer the store (renamed or
@@ -1252,12 +1300,13 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
             continue;
         }
         if (ran != Ran::Done)
-            return ran;
-        bool again = false;
-        ran = followCommitted(attempt, &again);
+            break;
+        QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
+        if (hold.held())
+            break;
         // Made again where the store now is, unless the copy holds it or
         // the key was written there after it.
-        if (again)
+        if (followCommitted(&ran))
             ran = writeUnlessOutdated(key, text, madeAt, &stored, true);
         break;
     }
@@ -1270,17 +1319,14 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
     return ran;
 }
 
-// In WAL mode SQLite takes a write on a file renamed away: a move that did
-// not see this connection (another pid namespace, another machine) may have
-// copied the store before the write, or be copying it now. Once no move is
-// under way, a store moved away gets the write again (*again; a key set to
-// a value, made again only where the new store does not hold it and the
-// key was not written there since).
-QRXSettingsPrivate::Ran QRXSettingsPrivate::followCommitted(int attempt, bool* again)
+// Before a write: where a move is owed, the record held shared until the
+// write is done, so no move copies the store meanwhile; *moved where the
+// store moved before (the connection let go, to open again), which the
+// attempt-th time fails the write.
+QRXSettingsPrivate::Ran QRXSettingsPrivate::holdForWrite(QRXSettingsMove::WriteHold* hold, int attempt, bool* moved)
 {
-    QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
-    *again = false;
-    switch (QRXSettingsMove::following(storeNative, recordNative, storeDevice, storeInode, lockWait(true))) {
+    *moved = false;
+    switch (hold->take(storeNative, recordNative, storeDevice, storeInode, lockWait(true))) {
     case QRXSettingsMove::Follow::Same:
         return Ran::Done;
     case QRXSettingsMove::Follow::Busy:
@@ -1290,12 +1336,35 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::followCommitted(int attempt, bool* a
         break;
     }
     dropConnection();
-    if (attempt == MoveFollows) {
+    if (attempt >= MoveFollows) {
         failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
         return Ran::Failed;
     }
-    *again = true;
+    *moved = true;
     return Ran::Done;
+}
+
+// A write committed where no move was owed as it began: a move whose record
+// was made meanwhile, where the connection was not seen (another pid
+// namespace, another machine), may have copied the store before the write.
+// Once no move is under way, true where the store moved away (the
+// connection let go): the write is made again there, unless the new store
+// holds it or the key was written there since. *ran: Busy where a move is
+// under way past the wait.
+bool QRXSettingsPrivate::followCommitted(Ran* ran)
+{
+    switch (QRXSettingsMove::following(storeNative, recordNative, storeDevice, storeInode, lockWait(true))) {
+    case QRXSettingsMove::Follow::Same:
+        return false;
+    case QRXSettingsMove::Follow::Busy:
+        failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
+        *ran = Ran::Busy;
+        return false;
+    case QRXSettingsMove::Follow::Moved:
+        break;
+    }
+    dropConnection();
+    return true;
 }
 
 bool QRXSettings::OpenSettingFile()

@@ -2,7 +2,9 @@
 #define QRXSETTINGS_P_H
 
 #include "qrxsettings.h"
+#include "qrxsettingsmove_p.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -86,8 +88,10 @@ public:
     // Why the store opened for reading only while a move to a fresh file is
     // owed: what stopped the move (empty: none).
     QString moveBlocked;
-    // When that connection was made (ms since 1970).
-    qint64 blockedAt;
+    // Since that connection was made, and the record it keeps open (-1
+    // none).
+    QElapsedTimer blockedSince;
+    int blockedRecord;
 
     // SetCustomValue of a write made at madeAt (ms since 1970).
     bool set(const QString& key, const QVariant& value, qint64 madeAt);
@@ -111,19 +115,22 @@ private:
     Ran write(const QString& key, const QString& text, qint64 madeAt);
     // The store under its name is no longer the file the connection has.
     bool movedAway() const;
+    bool moveSettled() const;
     // Before a read: the connection to the store under the name, opened
     // again where the store moved away from this one's file.
     Ran current();
-    // Once a write committed: Done where the store is still this
-    // connection's file, *again where it moved (the connection let go).
-    Ran followCommitted(int attempt, bool* again);
+    Ran holdForWrite(QRXSettingsMove::WriteHold* hold, int attempt, bool* moved);
+    bool followCommitted(Ran* ran);
     // A write refused while the store waits for its move (moveBlocked).
     Ran refusedWhileBlocked();
     // remade: the write made again in a store that moved under it, where
     // the copy may hold it already.
     Ran writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored,
                             bool remade = false);
-    Ran writeOnceUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored, bool remade);
+    // held: the write was made holding the move's record; moved: the store
+    // moved before it (nothing written, the connection let go).
+    Ran writeOnceUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored, bool remade,
+                                int attempt, bool* held, bool* moved);
     void learnTable();
     int lockWait(bool write) const;
     void dropConnection();

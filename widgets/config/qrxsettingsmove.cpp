@@ -519,15 +519,48 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
         return Outcome::NotOwed;
     }
 
+    // Where a connection of the user's that writes holds the store, the
+    // opening goes on beside it, the record held shared: that connection
+    // writes the old files anyway. Any other connection (one that can only
+    // read, one whose descriptors cannot be read) holds the move off too,
+    // but the opening only reads: nothing goes into the old files. Shared
+    // from here: a lock changes kind in two steps, so a mover may come
+    // between, and is waited for.
+    const auto beside = [&](const QString& opener, bool writes) {
+        const QString reason = QStringLiteral("a connection of the user's holds it: %1").arg(opener);
+        if (!writes) {
+            *gate = fd;
+            return blocked(reason);
+        }
+        ::flock(fd, LOCK_UN);
+        if (!waitShared(fd, waitMs)) {
+            ::close(fd);
+            return Outcome::Busy;
+        }
+        *gate = fd;
+        return deferred(reason);
+    };
     int refused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
     if (refused == EWOULDBLOCK) {
         // Another opening holds it: alone while it moves the store, shared
         // while it has SQLite open the store beside a connection of the
-        // user's, or a connection's look, shared for a moment. This opening
-        // takes it alone once all let go, as a held store's end is waited
-        // for: a move ended by then removed the record; one that ended
-        // without moving (killed, or it failed) leaves it to this opening.
+        // user's, or a connection's look or write, shared for a moment.
         done(WaitingForAMove);
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            // No move under way. Beside a connection that writes, this
+            // opening goes on at once, as the one holding it does.
+            bool writes = false;
+            const QString opener = SettingsFileModes::ownOpening(store, &writes);
+            if (!opener.isEmpty() && writes && !gone(fd)) {
+                *gate = fd;
+                return deferred(QStringLiteral("a connection of the user's holds it: %1").arg(opener));
+            }
+            ::flock(fd, LOCK_UN);
+        }
+        // Else it takes the record alone once all let go, as a held store's
+        // end is waited for: a move ended by then removed the record; one
+        // that ended without moving (killed, or it failed) leaves it to this
+        // opening.
         refused = takeAlone(fd, waitMs);
         if (refused == EWOULDBLOCK || gone(fd)) {
             ::close(fd);
@@ -558,20 +591,10 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
     };
     if (SettingsFileModes::mountDecides(store))
         return dropped(QStringLiteral("a change of mode does not take there"));
-    // Shared from here: a lock changes kind in two steps, so a mover may
-    // come between, and is waited for.
-    const auto beside = [&](const QString& reason) {
-        ::flock(fd, LOCK_UN);
-        if (!waitShared(fd, waitMs)) {
-            ::close(fd);
-            return Outcome::Busy;
-        }
-        *gate = fd;
-        return deferred(reason);
-    };
-    const QString opener = SettingsFileModes::ownOpening(store);
+    bool writes = false;
+    const QString opener = SettingsFileModes::ownOpening(store, &writes);
     if (!opener.isEmpty())
-        return beside(QStringLiteral("a connection of the user's holds it: %1").arg(opener));
+        return beside(opener, writes);
     done(Gated);
     const Moved moved = move(store);
     if (!moved.mountSays.isEmpty())
@@ -607,9 +630,45 @@ QRXSettingsMove::Follow QRXSettingsMove::following(const QByteArray& store, cons
             return Follow::Busy;
     }
     struct stat st;
-    if (inode == 0 || ::lstat(store.constData(), &st) != 0)
-        return inode == 0 ? Follow::Same : Follow::Moved;
+    if (inode == 0)
+        return Follow::Same;
+    if (::lstat(store.constData(), &st) != 0)
+        return errno == ENOENT ? Follow::Moved : Follow::Same;
     return quint64(st.st_dev) == device && quint64(st.st_ino) == inode ? Follow::Same : Follow::Moved;
+}
+
+QRXSettingsMove::Follow QRXSettingsMove::WriteHold::take(const QByteArray& store, const QByteArray& record,
+                                                         quint64 device, quint64 inode, int waitMs)
+{
+    release();
+    const int fd = ::open(record.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !SettingsFileModes::isMoveRecord(st)) {
+            ::close(fd);
+        } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && (done(WaitingToWrite), !waitShared(fd, waitMs))) {
+            ::close(fd);
+            return Follow::Busy;
+        } else {
+            m_fd = fd;
+        }
+    }
+    struct stat st;
+    if (inode == 0)
+        return Follow::Same;
+    if (::lstat(store.constData(), &st) != 0 ? errno == ENOENT
+                                             : quint64(st.st_dev) != device || quint64(st.st_ino) != inode) {
+        release();
+        return Follow::Moved;
+    }
+    return Follow::Same;
+}
+
+void QRXSettingsMove::WriteHold::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 bool QRXSettingsMove::movedSince(const QString& store, quint64 device, quint64 inode)

@@ -40,6 +40,28 @@ enum class Follow {
     Busy,  // a move is under way past waitMs
 };
 
+// Of a connection, before each write: where a move is owed, the record
+// held shared (waiting up to waitMs while an opening holds it alone) until
+// the write is done, so no move copies the store while the write goes in.
+class RXWIDGETS_TEST_EXPORT WriteHold
+{
+public:
+    WriteHold() = default;
+    ~WriteHold() { release(); }
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+    // Same when the store under the name is still the connection's file
+    // (device, inode), the record held where there is one; Moved when it is
+    // not (nothing held: the connection opens again); Busy past waitMs.
+    Follow take(const QByteArray& store, const QByteArray& record, quint64 device, quint64 inode, int waitMs);
+    // Whether a record was there, and is held.
+    bool held() const { return m_fd >= 0; }
+    void release();
+
+private:
+    int m_fd = -1;
+};
+
 // Of a connection, after each write it commits and before each read: waits
 // (up to waitMs, as an opening does) while an opening holds the record of a
 // move alone, then looks whether the store under the name is still the file
@@ -75,6 +97,8 @@ enum Step {
     WaitingForAMove,    // about to wait while another opening holds the record alone
     // Of a connection:
     WriteCommitted = 200, // a write committed, not yet looked whether the store moved
+    WaitingToWrite,       // about to wait while an opening holds the record alone
+    WriteReady,           // about to write, the record held where there is one
 };
 
 // Test seam: called with each step as it is done (null: none).
