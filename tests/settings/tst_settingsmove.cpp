@@ -814,7 +814,9 @@ void TestSettingsMove::gateHeldUntilSQLiteHasTheStore()
     }
     QRXSettingsMove::setStepHook(nullptr);
     QVERIFY(g_probes > 0);
-    QCOMPARE(g_heldAtProbes, g_probes);
+    // Where the move failed, only the opening that tried it holds the
+    // record: the later ones (before the move is tried again) only read.
+    QCOMPARE(g_heldAtProbes, ownConnection ? g_probes : 1);
     QCOMPARE(inodeOf(store), before);
     QCOMPARE(modeOf(store), mode_t(0600));
     QVERIFY(QFileInfo::exists(g_probedRecord));

@@ -158,6 +158,24 @@ int runKeepOpenUndumpable(const QString& file)
     return StoredSettings::keepOpenUntilLine(file);
 }
 
+// Helper mode: in a process whose descriptors cannot be read, opens the
+// store and reads key, says what it read, and idles until a line on its
+// input.
+int runReadUndumpable(const QString& key)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        return 2;
+    QRXSettingsPrivate::SetDefaultRowsSource(&fixtureRows);
+    QRXSettings store;
+    if (!store.OpenSettingFile())
+        return 3;
+    std::printf("read %s\n", qPrintable(store.GetCustomValue(key).toString()));
+    char line[16];
+    (void)std::fgets(line, sizeof line, stdin);
+    return 0;
+}
+
 // Helper mode: writes key=value and is killed, leaving its log and index.
 int runWriteAndCrash(const QString& key, const QString& value)
 {
@@ -249,6 +267,7 @@ struct Race
     bool holdFirstCommit = false; // the writer stops once its first write committed
     bool holdFirstWrite = false; // the writer stops as it is about to write the first time
     QSemaphore readyToWrite;
+    QSemaphore beginning;        // the writer is about to wait for SQLite's write lock
     QSemaphore goOn;             // until this
     QThread* waiter = nullptr;   // an opening that waits for a mover
     QSemaphore waiting;          // it waits
@@ -272,6 +291,8 @@ void raceStep(int step)
         race.holdFirstWrite = false;
         race.readyToWrite.release();
         race.goOn.tryAcquire(1, 60000);
+    } else if (writer && step == QRXSettingsMove::WriteBeginning) {
+        race.beginning.release();
     } else if (writer && step == QRXSettingsMove::WaitingToWrite) {
         race.waitingToWrite.release();
     } else if (QThread::currentThread() == race.waiter && step == QRXSettingsMove::WaitingForAMove) {
@@ -296,6 +317,28 @@ void raceStep(int step)
 
 } // namespace
 
+// Root reads any process's descriptors, and a user namespace owns an
+// undumpable process as its creator: where this runs as root, another user
+// of the machine runs the case (or row) again, and that run's result is the
+// case's.
+#define RUN_AS_ANOTHER_HOST_USER()                                                                               \
+    do {                                                                                                       \
+        if (::geteuid() == 0) {                                                                                \
+            const QString refused = UserNamespace::refusal(UserNamespace::Role::HostUser);                     \
+            if (!refused.isEmpty())                                                                            \
+                TAVRO_MACHINE_SKIP(refused);                                                                   \
+            const QString function = QLatin1String(QTest::currentTestFunction());                              \
+            const char* const tag = QTest::currentDataTag();                                                   \
+            QString output;                                                                                    \
+            QVERIFY2(UserNamespace::runTestFunction(UserNamespace::Role::HostUser,                             \
+                                                    tag ? QStringLiteral("%1:%2").arg(function, QLatin1String(tag)) \
+                                                        : function,                                            \
+                                                    &output),                                                  \
+                     qPrintable(output));                                                                      \
+            return;                                                                                            \
+        }                                                                                                      \
+    } while (0)
+
 class TestSettingsMoveFaults : public QObject
 {
     Q_OBJECT
@@ -308,12 +351,15 @@ private slots:
     void unseenConnectionFollowsTheMove();
     void writeWhileTheStoreIsCopiedWaitsForTheMove();
     void writeUnderWayHoldsTheMoveOff();
+    void writeUnderAMoveBegunMeanwhileIsMadeAgain_data();
     void writeUnderAMoveBegunMeanwhileIsMadeAgain();
+    void writeWaitingForSQLiteLetsTheMoveGoOn();
     void remadeWriteKeepsALaterWrite();
     void readerHoldsTheMoveOffAndTheOpeningReads();
     void keptReadingOpeningFollowsALaterMove();
     void holderWhoseDescriptorsCannotBeRead_data();
     void holderWhoseDescriptorsCannotBeRead();
+    void idleReadingOpeningNotDumpableHoldsNothingOff();
     void moveThatCannotBeMadeOpensForReadingOnly_data();
     void moveThatCannotBeMadeOpensForReadingOnly();
     void unsyncedRecordChangesNoMode();
@@ -340,6 +386,7 @@ void TestSettingsMoveFaults::init()
 
 void TestSettingsMoveFaults::cleanup()
 {
+    QRXSettingsMove::WriteHold::setLetGoAtOnce(false);
     SettingsFileModes::setFileCallHook({});
     SettingsFileModes::setProcessFilter({});
     QRXSettingsMove::setStepHook(nullptr);
@@ -495,12 +542,78 @@ void TestSettingsMoveFaults::writeUnderWayHoldsTheMoveOff()
     QCOMPARE(valueIn(store, Key), After);
 }
 
+// A write where a move is owed waits for SQLite's write lock (another
+// connection's transaction) holding nothing: a mover that does not see the
+// writer takes the record at once and moves the store; the write then goes
+// into the new store.
+void TestSettingsMoveFaults::writeWaitingForSQLiteLetsTheMoveGoOn()
+{
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    const QString record = SettingsFileModes::moveRecord(store);
+    Race race;
+    g_race = &race;
+    QRXSettingsMove::setStepHook(&raceStep);
+    const qint64 self = QCoreApplication::applicationPid();
+    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
+
+    QSemaphore opened;
+    bool wrote = false;
+    race.writer = QThread::create([&] {
+        QRXSettings settings;
+        if (!settings.OpenSettingFile())
+            return;
+        opened.release();
+        race.writeNow.tryAcquire(1, 60000);
+        wrote = settings.SetCustomValue(Key, After);
+    });
+    race.writer->start();
+    QVERIFY(opened.tryAcquire(1, 60000));
+    QFile made(record);
+    QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    made.close();
+    const ino_t original = inodeOf(store);
+    const QString other = QStringLiteral("other-transaction");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        db.setDatabaseName(store);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    race.writeNow.release();
+    QVERIFY(race.beginning.tryAcquire(1, 60000));
+    int gate = -1;
+    QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Moved));
+    QVERIFY(inodeOf(store) != original);
+    {
+        QSqlDatabase db = QSqlDatabase::database(other);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+    QVERIFY(race.writer->wait(60000));
+    delete race.writer;
+    race.writer = nullptr;
+    QVERIFY(wrote);
+    QCOMPARE(valueIn(store, Key), After);
+}
+
 // A move whose record was made while a write was under way (the connection
 // found none as it began, and the mover did not see the connection) copies
 // the store before the write goes into the old files: the connection finds
 // the store moved once the write committed, and makes it again there.
+void TestSettingsMoveFaults::writeUnderAMoveBegunMeanwhileIsMadeAgain_data()
+{
+    QTest::addColumn<bool>("holdLost");
+    QTest::newRow("no move was owed as the write began") << false;
+    QTest::newRow("the write's hold was let go, as NFS's emulation of flock lets it go") << true;
+}
+
 void TestSettingsMoveFaults::writeUnderAMoveBegunMeanwhileIsMadeAgain()
 {
+    QFETCH(bool, holdLost);
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
@@ -523,6 +636,13 @@ void TestSettingsMoveFaults::writeUnderAMoveBegunMeanwhileIsMadeAgain()
     });
     race.writer->start();
     QVERIFY(opened.tryAcquire(1, 60000));
+    if (holdLost) {
+        // A move owed as the write begins: the write holds the record, and
+        // the hold is let go under it.
+        QRXSettingsMove::WriteHold::setLetGoAtOnce(true);
+        QFile made(SettingsFileModes::moveRecord(store));
+        QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
     race.writeNow.release();
     QVERIFY(race.readyToWrite.tryAcquire(1, 60000));
     QVERIFY(openToOthers(store));
@@ -678,21 +798,7 @@ void TestSettingsMoveFaults::holderWhoseDescriptorsCannotBeRead_data()
 void TestSettingsMoveFaults::holderWhoseDescriptorsCannotBeRead()
 {
     QFETCH(bool, repair);
-    if (::geteuid() == 0) {
-        // Root reads any process's descriptors, and a user namespace owns
-        // an undumpable process as its creator: another user of the machine
-        // runs the row.
-        const QString refused = UserNamespace::refusal(UserNamespace::Role::HostUser);
-        if (!refused.isEmpty())
-            TAVRO_MACHINE_SKIP(refused);
-        QString output;
-        QVERIFY2(UserNamespace::runTestFunction(UserNamespace::Role::HostUser,
-                                                QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()),
-                                                                            QLatin1String(QTest::currentDataTag())),
-                                                &output),
-                 qPrintable(output));
-        return;
-    }
+    RUN_AS_ANOTHER_HOST_USER();
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     const QString index = store + QStringLiteral("-shm");
@@ -747,6 +853,38 @@ void TestSettingsMoveFaults::holderWhoseDescriptorsCannotBeRead()
     QCOMPARE(valueIn(store, Key), After);
     if (!repair)
         QVERIFY(inodeOf(store) != original);
+}
+
+// A program of the user's whose descriptors cannot be read opened the store
+// while its move could not be made (it read, and now idles): it keeps no
+// connection between its accesses, so nothing of it holds a later move off
+// or leaves the next opening reading only.
+void TestSettingsMoveFaults::idleReadingOpeningNotDumpableHoldsNothingOff()
+{
+    RUN_AS_ANOTHER_HOST_USER();
+    TempInstallRoot root;
+    const QString store = root.filePath(QStringLiteral("settings.dat"));
+    StoredSettings::put(Key, Before);
+    const QString blocker = root.filePath(QStringLiteral("settings.dat-fresh"));
+    QVERIFY(QDir().mkdir(blocker)); // every move fails while it is there
+    QVERIFY(openToOthers(store));
+    const ino_t original = inodeOf(store);
+    QProcess reader;
+    QByteArray said;
+    QVERIFY(startHelper(&reader, { "--read-undumpable", Key }, &said));
+    QCOMPARE(said, QByteArray("read ") + Before.toUtf8() + '\n');
+    const auto end = qScopeGuard([&reader] {
+        reader.write("end\n");
+        reader.waitForFinished(60000);
+    });
+    QVERIFY(QDir().rmdir(blocker));
+    {
+        QRXSettings settings;
+        QVERIFY(settings.OpenSettingFile());
+        QVERIFY(settings.SetCustomValue(Key, After));
+    }
+    QVERIFY(inodeOf(store) != original);
+    QCOMPARE(valueIn(store, Key), After);
 }
 
 void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly_data()
@@ -1121,6 +1259,10 @@ int main(int argc, char* argv[])
     if (argc == 3 && qstrcmp(argv[1], "--keep-open-readonly") == 0) {
         QCoreApplication app(argc, argv);
         return StoredSettings::keepOpenUntilLine(QString::fromLocal8Bit(argv[2]), true);
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--read-undumpable") == 0) {
+        QCoreApplication app(argc, argv);
+        return runReadUndumpable(QString::fromLocal8Bit(argv[2]));
     }
     if (argc == 3 && qstrcmp(argv[1], "--keep-open-undumpable") == 0) {
         QCoreApplication app(argc, argv);

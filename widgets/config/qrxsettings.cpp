@@ -752,18 +752,6 @@ bool QRXSettingsPrivate::SeedSettingTable(QSqlQuery* q)
     return true;
 }
 
-// A connection that only reads while the store waits for its move: the
-// move was made meanwhile (its record is gone, or the name leads to
-// another file).
-bool QRXSettingsPrivate::moveSettled() const
-{
-    struct stat st;
-    if (blockedRecord >= 0 && (::fstat(blockedRecord, &st) != 0 || st.st_nlink == 0))
-        return true;
-    return ::lstat(storeNative.constData(), &st) == 0
-           && (quint64(st.st_dev) != storeDevice || quint64(st.st_ino) != storeInode);
-}
-
 void QRXSettingsPrivate::dropConnection()
 {
     if (blockedRecord >= 0)
@@ -936,7 +924,23 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
             // opening holds the gate until SQLite has the file open.
             busyTimeoutMs = lockWait(false);
             int gate = -1;
-            QRXSettingsMove::Outcome moved = QRXSettingsMove::ifOwed(path, busyTimeoutMs, &gate, &moveBlocked);
+            // A move this object could not make is tried again once
+            // BlockedRetryMs passed (each try copies the store), or once the
+            // store moved meanwhile; until then it opens for reading only.
+            struct stat judgedSt;
+            const bool recentlyBlocked = !moveBlocked.isEmpty() && blockedSince.isValid()
+                                         && !blockedSince.hasExpired(BlockedRetryMs)
+                                         && ::fstat(judged, &judgedSt) == 0 && quint64(judgedSt.st_ino) == storeInode
+                                         && quint64(judgedSt.st_dev) == storeDevice
+                                         && ::lstat(QFile::encodeName(SettingsFileModes::moveRecord(path)).constData(),
+                                                    &judgedSt)
+                                                == 0;
+            QRXSettingsMove::Outcome moved = QRXSettingsMove::Outcome::Blocked;
+            if (!recentlyBlocked) {
+                moved = QRXSettingsMove::ifOwed(path, busyTimeoutMs, &gate, &moveBlocked);
+                if (moved == QRXSettingsMove::Outcome::Blocked)
+                    blockedSince.start();
+            }
             // A store others can read whose move could not even be recorded
             // takes no write either.
             const QString exposed = moved == QRXSettingsMove::Outcome::NotOwed
@@ -945,6 +949,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
             if (!exposed.isEmpty()) {
                 moved = QRXSettingsMove::Outcome::Blocked;
                 moveBlocked = exposed;
+                blockedSince.start();
             }
             if (moved == QRXSettingsMove::Outcome::Busy) {
                 ::close(judged);
@@ -1057,7 +1062,6 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
         learnTable();
     readOnly = !moveBlocked.isEmpty() || !writableNow(path);
     if (!moveBlocked.isEmpty()) {
-        blockedSince.start();
         // Kept open while the connection is: another opening's look for the
         // user's connections passes by one that keeps it (it only reads,
         // and follows the move).
@@ -1102,18 +1106,17 @@ void QRXSettingsPrivate::learnTable()
 // again, and no run could write. It is dropped after each access: the next
 // one opens the store anew, which makes the files writable once the user's
 // store is, and reads what other runs wrote meanwhile.
-// One whose store waits for its move is kept a while (BlockedRetryMs): each
-// new connection tries the move again, which copies the store.
+// So too one whose store waits for its move: a lock of one whose
+// descriptors cannot be read would hold off the move, and make every other
+// opening read only, for as long as it is kept.
 void QRXSettingsPrivate::letGoIfReadOnly()
 {
-    if (query && readOnly && moveBlocked.isEmpty())
+    if (query && readOnly)
         dropConnection();
 }
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::connected()
 {
-    if (query && !moveBlocked.isEmpty() && (blockedSince.hasExpired(BlockedRetryMs) || moveSettled()))
-        dropConnection();
     if (query)
         return Ran::Done;
     QString error;
@@ -1137,16 +1140,19 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
                                                                 QVariant* stored, bool remade)
 {
     for (int attempt = 1;; ++attempt) {
-        bool held = false;
-        bool moved = false;
-        Ran ran = writeOnceUnlessOutdated(key, text, madeAt, stored, remade, attempt, &held, &moved);
-        if (ran != Ran::Done || held)
+        bool again = false;
+        Ran ran = writeOnceUnlessOutdated(key, text, madeAt, stored, remade, attempt, &again);
+        if (ran != Ran::Done)
             return ran;
-        if (!moved && !followCommitted(&ran))
-            return ran;
-        // The store moved, before the write or under it.
-        remade = remade || !moved;
-        if (attempt >= MoveFollows) {
+        if (!again) {
+            // Where the hold may have been let go under it (NFS emulates a
+            // shared flock by a lock of the process, which any close of the
+            // record in the process ends), the store moved under the write.
+            if (!followCommitted(&ran))
+                return ran;
+            remade = true;
+        }
+        if (attempt >= MoveFollows * 2) {
             failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
             return Ran::Failed;
         }
@@ -1155,7 +1161,7 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::writeOnceUnlessOutdated(const QString& key, const QString& text,
                                                                     qint64 madeAt, QVariant* stored, bool remade,
-                                                                    int attempt, bool* held, bool* moved)
+                                                                    int attempt, bool* again)
 {
     Ran ran = connected();
     if (ran != Ran::Done)
@@ -1163,15 +1169,17 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeOnceUnlessOutdated(const QStrin
     if (!moveBlocked.isEmpty())
         return refusedWhileBlocked();
     QRXSettingsMove::WriteHold hold;
-    ran = holdForWrite(&hold, attempt, moved);
-    if (ran != Ran::Done || *moved)
+    const bool owed = beginWrite(&hold, attempt, &ran, again);
+    if (ran != Ran::Done || *again)
         return ran;
-    *held = hold.held();
-    ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
-    if (ran != Ran::Done) {
-        query->finish();
-        return ran;
+    if (!owed) {
+        ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
+        if (ran != Ran::Done) {
+            query->finish();
+            return ran;
+        }
     }
+    QRXSettingsMove::reached(QRXSettingsMove::WriteReady);
     ran = ensureStamps();
     const qint64 landing = writeTime();
     QVariant stamp;
@@ -1280,16 +1288,23 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
             return ran;
         if (!moveBlocked.isEmpty())
             return refusedWhileBlocked();
+        if (attempt > MoveFollows * 2) {
+            failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
+            return Ran::Failed;
+        }
         QRXSettingsMove::WriteHold hold;
-        bool moved = false;
-        ran = holdForWrite(&hold, attempt, &moved);
+        bool again = false;
+        const bool owed = beginWrite(&hold, attempt, &ran, &again);
         if (ran != Ran::Done)
             return ran;
-        if (moved)
+        if (again)
             continue;
         QRXSettingsMove::reached(QRXSettingsMove::WriteReady);
         ran = run(Access::Write, QLatin1String(WriteSql), { key, text });
         query->finish();
+        if (owed)
+            ran = endWrite(ran);
+        hold.release();
         // The file this connection has is no longer the store (renamed or
         // removed under it: in rollback-journal mode SQLite refuses the
         // write as SQLITE_READONLY_DBMOVED, which Qt gives as
@@ -1302,8 +1317,6 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
         if (ran != Ran::Done)
             break;
         QRXSettingsMove::reached(QRXSettingsMove::WriteCommitted);
-        if (hold.held())
-            break;
         // Made again where the store now is, unless the copy holds it or
         // the key was written there after it.
         if (followCommitted(&ran))
@@ -1316,6 +1329,48 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
         k.wrote(key, stored);
         k.refusedWrites.remove(key);
     }
+    return ran;
+}
+
+// Before a write, where a move is owed: the record is held shared from once
+// SQLite's write lock is had (BEGIN IMMEDIATE) until the write commits, so
+// no move copies the store under the write. The write never waits for
+// SQLite holding it: a mover that cannot see this connection would wait as
+// long. True where the write runs in that transaction (endWrite() ends it);
+// *again where the write must look again (the store moved, the connection
+// let go; or a move began); *ran: Busy or Failed where it cannot go on.
+bool QRXSettingsPrivate::beginWrite(QRXSettingsMove::WriteHold* hold, int attempt, Ran* ran, bool* again)
+{
+    *again = false;
+    *ran = holdForWrite(hold, attempt, again);
+    const bool owed = hold->held();
+    hold->release();
+    if (*ran != Ran::Done || *again || !owed)
+        return false;
+    QRXSettingsMove::reached(QRXSettingsMove::WriteBeginning);
+    *ran = run(Access::Write, QStringLiteral("BEGIN IMMEDIATE"));
+    query->finish();
+    if (*ran != Ran::Done)
+        return false;
+    const QRXSettingsMove::Follow follow = hold->take(storeNative, recordNative, storeDevice, storeInode, 0);
+    if (follow == QRXSettingsMove::Follow::Same)
+        return true;
+    // A move began, or ended: looked at again, and waited for there.
+    query->exec(QStringLiteral("ROLLBACK"));
+    query->finish();
+    if (follow == QRXSettingsMove::Follow::Moved)
+        dropConnection();
+    *again = true;
+    return false;
+}
+
+QRXSettingsPrivate::Ran QRXSettingsPrivate::endWrite(Ran ran)
+{
+    if (ran == Ran::Done)
+        ran = run(Access::Write, QStringLiteral("COMMIT"));
+    if (ran != Ran::Done)
+        query->exec(QStringLiteral("ROLLBACK"));
+    query->finish();
     return ran;
 }
 

@@ -88,8 +88,8 @@ public:
     // Why the store opened for reading only while a move to a fresh file is
     // owed: what stopped the move (empty: none).
     QString moveBlocked;
-    // Since that connection was made, and the record it keeps open (-1
-    // none).
+    // Since the move was last tried and could not be made, and the record
+    // a connection that only reads for it keeps open (-1 none).
     QElapsedTimer blockedSince;
     int blockedRecord;
 
@@ -115,11 +115,12 @@ private:
     Ran write(const QString& key, const QString& text, qint64 madeAt);
     // The store under its name is no longer the file the connection has.
     bool movedAway() const;
-    bool moveSettled() const;
     // Before a read: the connection to the store under the name, opened
     // again where the store moved away from this one's file.
     Ran current();
     Ran holdForWrite(QRXSettingsMove::WriteHold* hold, int attempt, bool* moved);
+    bool beginWrite(QRXSettingsMove::WriteHold* hold, int attempt, Ran* ran, bool* again);
+    Ran endWrite(Ran ran);
     bool followCommitted(Ran* ran);
     // A write refused while the store waits for its move (moveBlocked).
     Ran refusedWhileBlocked();
@@ -127,10 +128,10 @@ private:
     // the copy may hold it already.
     Ran writeUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored,
                             bool remade = false);
-    // held: the write was made holding the move's record; moved: the store
-    // moved before it (nothing written, the connection let go).
+    // again: nothing written, the write looks again (the store moved
+    // before it, or a move began).
     Ran writeOnceUnlessOutdated(const QString& key, const QString& text, qint64 madeAt, QVariant* stored, bool remade,
-                                int attempt, bool* held, bool* moved);
+                                int attempt, bool* again);
     void learnTable();
     int lockWait(bool write) const;
     void dropConnection();

@@ -81,6 +81,7 @@
 namespace {
 
 QAtomicPointer<void> g_stepHook(nullptr);
+QAtomicInt g_letGoAtOnce(0);
 
 void done(QRXSettingsMove::Step step)
 {
@@ -649,6 +650,9 @@ QRXSettingsMove::Follow QRXSettingsMove::WriteHold::take(const QByteArray& store
         } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && (done(WaitingToWrite), !waitShared(fd, waitMs))) {
             ::close(fd);
             return Follow::Busy;
+        } else if (g_letGoAtOnce.loadAcquire()) {
+            ::flock(fd, LOCK_UN);
+            m_lost = fd;
         } else {
             m_fd = fd;
         }
@@ -668,7 +672,14 @@ void QRXSettingsMove::WriteHold::release()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = -1;
+    if (m_lost >= 0)
+        ::close(m_lost);
+    m_fd = m_lost = -1;
+}
+
+void QRXSettingsMove::WriteHold::setLetGoAtOnce(bool letGo)
+{
+    g_letGoAtOnce.storeRelease(letGo ? 1 : 0);
 }
 
 bool QRXSettingsMove::movedSince(const QString& store, quint64 device, quint64 inode)

@@ -55,11 +55,16 @@ public:
     // not (nothing held: the connection opens again); Busy past waitMs.
     Follow take(const QByteArray& store, const QByteArray& record, quint64 device, quint64 inode, int waitMs);
     // Whether a record was there, and is held.
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_fd >= 0 || m_lost >= 0; }
     void release();
+    // Test seam: each hold is let go at once, as NFS's emulation of flock
+    // lets a process's go at any close of the record in the process; held()
+    // still says a record was there.
+    static void setLetGoAtOnce(bool letGo);
 
 private:
     int m_fd = -1;
+    int m_lost = -1; // a descriptor whose hold the seam let go
 };
 
 // Of a connection, after each write it commits and before each read: waits
@@ -99,6 +104,7 @@ enum Step {
     WriteCommitted = 200, // a write committed, not yet looked whether the store moved
     WaitingToWrite,       // about to wait while an opening holds the record alone
     WriteReady,           // about to write, the record held where there is one
+    WriteBeginning,       // a write where a move is owed, about to wait for SQLite's write lock, holding nothing
 };
 
 // Test seam: called with each step as it is done (null: none).
