@@ -211,29 +211,38 @@ bool holds(const QByteArray& process, const char* fd, const QByteArray& lock, bo
 // its descriptors cannot be read. What a descriptor leads to is told by
 // device and inode as stat gives them, which tell btrfs subvolumes apart
 // where the list of locks does not; its fdinfo is read only then.
-int openIn(const QByteArray& process, const QVector<const Opened*>& files, const QByteArray& lock = QByteArray(),
-           bool writing = false)
+// Each descriptor of a process ("self" or its number) that leads to a file
+// (its name in /proc/<pid>/fd, what stat says of it), until each returns
+// false; false where the descriptors cannot be read.
+bool forEachDescriptor(const QByteArray& process, const std::function<bool(const char* fd, const struct stat& st)>& each)
 {
     const QByteArray folder = "/proc/" + process + "/fd";
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
-        return -2;
-    int found = -1;
+        return false;
     while (const struct dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
         struct stat st;
-        if (::stat((folder + '/' + entry->d_name).constData(), &st) != 0)
-            continue;
-        for (int f = 0; f < files.size() && found < 0; ++f) {
-            if (sameFile(st, files.at(f)->st) && holds(process, entry->d_name, lock, writing))
-                found = f;
-        }
-        if (found >= 0)
+        if (::stat((folder + '/' + entry->d_name).constData(), &st) == 0 && !each(entry->d_name, st))
             break;
     }
     ::closedir(dir);
-    return found;
+    return true;
+}
+
+int openIn(const QByteArray& process, const QVector<const Opened*>& files, const QByteArray& lock = QByteArray(),
+           bool writing = false)
+{
+    int found = -1;
+    const bool read = forEachDescriptor(process, [&](const char* fd, const struct stat& st) {
+        for (int f = 0; f < files.size() && found < 0; ++f) {
+            if (sameFile(st, files.at(f)->st) && holds(process, fd, lock, writing))
+                found = f;
+        }
+        return found < 0;
+    });
+    return read ? found : -2;
 }
 
 // The effective user of a process, as its status says; false when it is
@@ -265,45 +274,53 @@ QAtomicInteger<qint64> g_lastOpener(0);
 // read (not dumpable) or that lives in a pid namespace this /proc does not
 // show is missed. *which: the index of the file it has open. lock,
 // writing: as openIn() takes them.
-qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArray& lock = QByteArray(),
-                 bool writing = false)
+// Looks at each live process of the user's own that this /proc shows and
+// the seam lets be seen: this one first, then the one found last, then the
+// others, until look (its number, its name under /proc) returns true; the
+// number of that one, 0 none.
+qint64 forEachOwnProcess(const std::function<bool(qint64 pid, const QByteArray& process)>& look)
 {
-    const qint64 self = ::getpid();
-    int found = visible(self) ? openIn("self", files, lock, writing) : -1;
-    if (found >= 0) {
-        *which = found;
-        return self;
-    }
     const uid_t me = ::geteuid();
+    const qint64 self = ::getpid();
+    if (visible(self) && look(self, "self"))
+        return self;
     const qint64 last = g_lastOpener.loadAcquire();
-    struct stat lastSt;
-    if (last > 0 && last != self && visible(last) && ::stat(("/proc/" + QByteArray::number(last)).constData(), &lastSt) == 0
-        && lastSt.st_uid == me && (found = openIn(QByteArray::number(last), files, lock, writing)) >= 0) {
-        *which = found;
+    struct stat st;
+    const QByteArray lastName = QByteArray::number(last);
+    if (last > 0 && last != self && visible(last) && ::stat(("/proc/" + lastName).constData(), &st) == 0
+        && st.st_uid == me && look(last, lastName))
         return last;
-    }
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return 0;
-    qint64 opener = 0;
+    qint64 found = 0;
     while (const struct dirent* entry = ::readdir(proc)) {
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
             continue;
         const QByteArray pid(entry->d_name);
         bool numeric = false;
         const qint64 number = pid.toLongLong(&numeric);
-        struct stat st;
-        if (!numeric || number == self || !visible(number) || ::stat(("/proc/" + pid).constData(), &st) != 0
-            || st.st_uid != me)
+        if (!numeric || number == self || number == last || !visible(number)
+            || ::stat(("/proc/" + pid).constData(), &st) != 0 || st.st_uid != me)
             continue;
-        found = openIn(pid, files, lock, writing);
-        if (found >= 0) {
-            *which = found;
-            opener = number;
+        if (look(number, pid)) {
+            found = number;
             break;
         }
     }
     ::closedir(proc);
+    return found;
+}
+
+qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArray& lock = QByteArray(),
+                 bool writing = false)
+{
+    const qint64 opener = forEachOwnProcess([&](qint64, const QByteArray& process) {
+        const int found = openIn(process, files, lock, writing);
+        if (found >= 0)
+            *which = found;
+        return found >= 0;
+    });
     g_lastOpener.storeRelease(opener);
     return opener;
 }
@@ -733,36 +750,23 @@ struct Holding
 // read.
 bool holdingOf(const QByteArray& process, const QVector<Opened>& files, const struct stat& record, Holding* holding)
 {
-    const QByteArray folder = "/proc/" + process + "/fd";
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return false;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        struct stat st;
-        if (::stat((folder + '/' + entry->d_name).constData(), &st) != 0)
-            continue;
+    return forEachDescriptor(process, [&](const char* fd, const struct stat& st) {
         // Kept for reading (an opening or a move holds it for writing).
         if (record.st_ino != 0 && sameFile(st, record)) {
             holding->record = holding->record
-                              || (holds(process, entry->d_name, QByteArray(), false)
-                                  && !holds(process, entry->d_name, QByteArray(), true));
-            continue;
+                              || (holds(process, fd, QByteArray(), false) && !holds(process, fd, QByteArray(), true));
+            return true;
         }
         for (int f = 0; f < files.size(); ++f) {
-            if (!sameFile(st, files.at(f).st) || !holds(process, entry->d_name, QByteArray(), false))
+            if (!sameFile(st, files.at(f).st) || !holds(process, fd, QByteArray(), false))
                 continue;
-            if (holds(process, entry->d_name, QByteArray(), true))
+            if (holds(process, fd, QByteArray(), true))
                 holding->writing = f;
             else if (holding->reading < 0)
                 holding->reading = f;
         }
-        if (holding->writing >= 0)
-            break;
-    }
-    ::closedir(dir);
-    return true;
+        return holding->writing < 0;
+    });
 }
 
 } // namespace
@@ -800,7 +804,6 @@ QString SettingsFileModes::ownOpening(const QString& store, bool* writes)
     if (::lstat(QFile::encodeName(moveRecord(store)).constData(), &record) != 0)
         record.st_ino = 0;
     const uid_t me = ::geteuid();
-    const qint64 self = ::getpid();
     qint64 reader = 0;
     int readerFile = -1;
     const auto look = [&](qint64 pid, const QByteArray& process) {
@@ -813,38 +816,18 @@ QString SettingsFileModes::ownOpening(const QString& store, bool* writes)
             readerFile = holding.writing;
             return true;
         }
-        if (holding.reading >= 0 && !holding.record && reader == 0) {
+        // The first found ends the look, as a writer does: looking on for
+        // a writer elsewhere would cost a look through every process at
+        // each opening, and where one was missed the opening only reads.
+        if (holding.reading >= 0 && !holding.record) {
             reader = pid;
             readerFile = holding.reading;
+            return true;
         }
         return false;
     };
-    bool found = stores.isEmpty() || (visible(self) && look(self, "self"));
-    const qint64 last = g_lastOpener.loadAcquire();
-    struct stat lastSt;
-    if (!found && last > 0 && last != self && visible(last)
-        && ::stat(("/proc/" + QByteArray::number(last)).constData(), &lastSt) == 0 && lastSt.st_uid == me)
-        found = look(last, QByteArray::number(last));
-    if (!found) {
-        if (DIR* proc = ::opendir("/proc")) {
-            while (!found) {
-                const struct dirent* entry = ::readdir(proc);
-                if (!entry)
-                    break;
-                if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
-                    continue;
-                const QByteArray pid(entry->d_name);
-                bool numeric = false;
-                const qint64 number = pid.toLongLong(&numeric);
-                struct stat st;
-                if (!numeric || number == self || number == last || !visible(number)
-                    || ::stat(("/proc/" + pid).constData(), &st) != 0 || st.st_uid != me)
-                    continue;
-                found = look(number, pid);
-            }
-            ::closedir(proc);
-        }
-    }
+    if (!stores.isEmpty())
+        forEachOwnProcess(look);
     if (reader > 0) {
         g_lastOpener.storeRelease(reader);
         const QString said = QStringLiteral("process %1 has %2 open%3")

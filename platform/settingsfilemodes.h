@@ -62,8 +62,10 @@ RXCOMMON_EXPORT bool mountDecides(const QString& path);
 // move waits, which follows the move), or a process whose descriptors
 // cannot be read (not dumpable) holding a lock on one of the store's files,
 // as every SQLite connection in WAL mode keeps one on the index for its
-// life. It reads the descriptors of each of the user's processes in /proc;
-// a process outside this /proc is not seen. For the move alone.
+// life. The first process found with either tells (a process with both,
+// that it writes). It reads the descriptors of each of the user's
+// processes in /proc; a process outside this /proc is not seen. For the
+// move alone.
 RXCOMMON_EXPORT QString ownOpening(const QString& store, bool* writes);
 
 // Says text as a warning, once a process: what would come again at every

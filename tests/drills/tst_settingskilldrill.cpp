@@ -12,6 +12,7 @@
 #include "settingsfilemodes.h"
 
 #include "filemode.h"
+#include "heldfile.h"
 #include "storedsettings.h"
 #include "tempinstallroot.h"
 
@@ -355,37 +356,6 @@ QString copyOfStore(const QString& file, const QTemporaryDir& scratch)
     }
     return copy;
 }
-
-// The file under path now, kept by a descriptor that reads nothing (a
-// connection's look for the user's openers passes it by), so its inode
-// number is not handed to a new file while it is compared.
-class HeldFile
-{
-public:
-    explicit HeldFile(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC))
-    {
-    }
-    ~HeldFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool isValid() const { return m_fd >= 0; }
-    // Whether path still leads to the file held.
-    bool isAt(const QString& path) const
-    {
-        struct stat held;
-        struct stat there;
-        return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &there) == 0
-               && held.st_dev == there.st_dev && held.st_ino == there.st_ino;
-    }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 

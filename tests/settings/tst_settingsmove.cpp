@@ -11,6 +11,7 @@
 // gate opens again once a move began under it; where the mount decides who
 // reads, nothing moves.
 #include "filemode.h"
+#include "heldfile.h"
 #include "installroottrust.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
@@ -240,7 +241,7 @@ void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
     for (const QString& file : qAsConst(opened))
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
     QVERIFY2(AnotherUser::canReach(store).isEmpty(), qPrintable(AnotherUser::canReach(store)));
-    const ino_t before = inodeOf(store);
+    const HeldFile before(store);
 
     AnotherUser::Descriptors reader;
     bool refused = false;
@@ -264,7 +265,7 @@ void TestSettingsMove::descriptorOpenedBeforeReadsNothingNew()
     QVERIFY2(!read.contains(After.toUtf8()), "another user's descriptor read what was written after the opening");
     QVERIFY(read.contains((log ? Logged : Before).toUtf8()));
 
-    QVERIFY(inodeOf(store) != before);
+    QVERIFY(!before.isAt(store));
     QCOMPARE(modeOf(store), mode_t(0600));
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
     QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 moved to a fresh file, owner-only (0600), its values "
@@ -373,7 +374,7 @@ void TestSettingsMove::ownConnectionDefersTheMove()
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
     QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
-    const ino_t before = inodeOf(store);
+    const HeldFile before(store);
 
     QProcess window;
     window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -389,7 +390,7 @@ void TestSettingsMove::ownConnectionDefersTheMove()
         QVERIFY(settings.OpenSettingFile());
         QVERIFY(settings.SetCustomValue(Key, After));
         QCOMPARE(modeOf(store), mode_t(0600));
-        QCOMPARE(inodeOf(store), before);
+        QVERIFY(before.isAt(store));
         QVERIFY(QFileInfo::exists(SettingsFileModes::moveRecord(store)));
         const QString text = log.messages().join('\n');
         QVERIFY2(log.contains(QStringLiteral("settings.dat: %1 could be read by other users, and a descriptor one of "
@@ -409,7 +410,7 @@ void TestSettingsMove::ownConnectionDefersTheMove()
         QVERIFY(settings.OpenSettingFile());
         QCOMPARE(settings.GetCustomValue(Key).toString(), After);
     }
-    QVERIFY(inodeOf(store) != before);
+    QVERIFY(!before.isAt(store));
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
     QCOMPARE(storedValue(store, Key), After);
     QCOMPARE(storedValue(store, QStringLiteral("OrbelHotkey")), QString("diagnostic"));
@@ -535,7 +536,7 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
     QFile made(record);
     QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     made.close();
-    const ino_t before = inodeOf(store);
+    const HeldFile before(store);
 
     QProcess other;
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -557,7 +558,7 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
         QCOMPARE(int(QRXSettingsMove::ifOwed(store, 60000, &gate)), int(QRXSettingsMove::Outcome::Moved));
         QCOMPARE(gate, -1);
         QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
-        QVERIFY(inodeOf(store) != before);
+        QVERIFY(!before.isAt(store));
         QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
         QCOMPARE(storedValue(store, Key), Before);
         return;
@@ -565,7 +566,7 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
     if (exclusive) {
         QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Busy));
         QCOMPARE(gate, -1);
-        QCOMPARE(inodeOf(store), before);
+        QVERIFY(before.isAt(store));
         QVERIFY(QFileInfo::exists(record));
         other.write("end\n");
         QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
@@ -592,7 +593,7 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
         QVERIFY2(::fcntl(gate, F_OFD_SETLK, &write) == 0, std::strerror(errno));
         ::close(gate);
     }
-    QCOMPARE(inodeOf(store), before);
+    QVERIFY(before.isAt(store));
     if (!exclusive) {
         other.write("end\n");
         QVERIFY(other.waitForFinished(60000) && other.exitCode() == 0);
@@ -600,7 +601,7 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
     holder.reset();
     QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Moved));
     QCOMPARE(gate, -1);
-    QVERIFY(inodeOf(store) != before);
+    QVERIFY(!before.isAt(store));
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
     QCOMPARE(storedValue(store, Key), Before);
 }
@@ -618,7 +619,7 @@ void TestSettingsMove::unrecordedMoveChangesNoMode()
     const QString record = SettingsFileModes::moveRecord(store);
     StoredSettings::put(Key, Before);
     QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
-    const ino_t before = inodeOf(store);
+    const HeldFile before(store);
     QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0500) == 0);
     const auto writable = qScopeGuard([&root] { ::chmod(QFile::encodeName(root.path()).constData(), 0700); });
     {
@@ -648,7 +649,7 @@ void TestSettingsMove::unrecordedMoveChangesNoMode()
         QVERIFY(settings.OpenSettingFile());
         QVERIFY(settings.SetCustomValue(Key, After));
     }
-    QVERIFY(inodeOf(store) != before);
+    QVERIFY(!before.isAt(store));
     QCOMPARE(modeOf(store), mode_t(0600));
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
     QCOMPARE(storedValue(store, Key), After);
@@ -664,7 +665,7 @@ void TestSettingsMove::readOnlyStoreMovesReadOnly()
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
     QVERIFY(::chmod(QFile::encodeName(store).constData(), 0444) == 0);
-    const ino_t before = inodeOf(store);
+    const HeldFile before(store);
     LogCapture said(QtWarningMsg);
     {
         QRXSettings settings;
@@ -672,7 +673,7 @@ void TestSettingsMove::readOnlyStoreMovesReadOnly()
         QCOMPARE(settings.GetCustomValue(Key).toString(), Before);
         QVERIFY(!settings.SetCustomValue(Key, After));
     }
-    QVERIFY(inodeOf(store) != before);
+    QVERIFY(!before.isAt(store));
     QCOMPARE(modeOf(store), mode_t(0400));
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
     QCOMPARE(storedValue(store, Key), Before);
@@ -709,7 +710,7 @@ void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove()
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
-    const ino_t before = inodeOf(store);
+    const HeldFile before(store);
     // The earlier move, as the first opening sees it: its record, held alone.
     const QByteArray record = QFile::encodeName(SettingsFileModes::moveRecord(store));
     int earlier = -1;
@@ -763,7 +764,7 @@ void TestSettingsMove::openingWithoutGateOpensAgainAfterAMove()
     QVERIFY(firstOpened && firstWrote);
     QVERIFY(race.said);
 
-    QVERIFY(inodeOf(store) != before);
+    QVERIFY(!before.isAt(store));
     QCOMPARE(storedValue(store, QStringLiteral("OrbelFirst")), QString("first"));
     QCOMPARE(storedValue(store, QStringLiteral("OrbelSecond")), QString("second"));
     QCOMPARE(storedValue(store, Key), Before);
@@ -797,7 +798,7 @@ void TestSettingsMove::gateHeldUntilSQLiteHasTheStore()
         QVERIFY(QDir(root.path()).mkdir(QStringLiteral("settings.dat-fresh")));
     }
     QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
-    const ino_t before = inodeOf(store);
+    const HeldFile before(store);
     g_probedRecord = SettingsFileModes::moveRecord(store);
     g_probes = 0;
     g_heldAtProbes = 0;
@@ -817,7 +818,7 @@ void TestSettingsMove::gateHeldUntilSQLiteHasTheStore()
     // Where the move failed, only the opening that tried it holds the
     // record: the later ones (before the move is tried again) only read.
     QCOMPARE(g_heldAtProbes, ownConnection ? g_probes : 1);
-    QCOMPARE(inodeOf(store), before);
+    QVERIFY(before.isAt(store));
     QCOMPARE(modeOf(store), mode_t(0600));
     QVERIFY(QFileInfo::exists(g_probedRecord));
     const QString text = said.messages().join('\n');
@@ -867,14 +868,14 @@ void TestSettingsMove::recordNotOursMovesNothing()
         QVERIFY(QFile::link(own, path));
     }
     QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
-    const ino_t before = inodeOf(store);
+    const HeldFile before(store);
     LogCapture said(QtWarningMsg);
     {
         QRXSettings settings;
         QVERIFY(settings.OpenSettingFile());
         QCOMPARE(settings.GetCustomValue(Key).toString(), Before);
     }
-    QCOMPARE(inodeOf(store), before);
+    QVERIFY(before.isAt(store));
     QCOMPARE(modeOf(store), mode_t(0644));
     QFileInfo left(path);
     QVERIFY(left.exists() || left.isSymLink());
@@ -896,7 +897,7 @@ void TestSettingsMove::recordNotOursMovesNothing()
     // Once that file is gone, the next opening moves the store.
     QVERIFY(QFile::remove(path));
     QCOMPARE(StoredSettings::stored(Key), Before);
-    QVERIFY(inodeOf(store) != before);
+    QVERIFY(!before.isAt(store));
     QCOMPARE(modeOf(store), mode_t(0600));
 }
 
@@ -923,7 +924,7 @@ void TestSettingsMove::nothingMovesWhereTheMountDecides()
     QFile left(record);
     QVERIFY(left.open(QIODevice::WriteOnly));
     left.close();
-    const ino_t before = inodeOf(store);
+    const HeldFile before(store);
     int asked = 0;
     int recordSeen = 0;
     InstallRootTrust::setModeChange([&](int, mode_t) {
@@ -942,7 +943,7 @@ void TestSettingsMove::nothingMovesWhereTheMountDecides()
         QVERIFY(settings.OpenSettingFile());
         QVERIFY(settings.SetCustomValue(Key, After));
     }
-    QCOMPARE(inodeOf(store), before);
+    QVERIFY(before.isAt(store));
     QVERIFY(!QFileInfo::exists(record));
     const QString text = said.messages().join('\n');
     QVERIFY2(said.contains(QStringLiteral("settings.dat: %1 lies where its file system's mount decides who may read "
@@ -962,7 +963,7 @@ void TestSettingsMove::nothingMovesWhereTheMountDecides()
     }
     QVERIFY(asked > first);
     QCOMPARE(recordSeen, 0);
-    QCOMPARE(inodeOf(store), before);
+    QVERIFY(before.isAt(store));
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
 }
 

@@ -10,6 +10,7 @@
 // move it. The move's file-system calls come in the order that keeps the
 // store through a power loss, its fresh file owner-only throughout.
 #include "filemode.h"
+#include "heldfile.h"
 #include "installroottrust.h"
 #include "qrxsettings.h"
 #include "qrxsettings_p.h"
@@ -61,12 +62,6 @@ const QString Logged = QStringLiteral("token-logged-b2c9");
 const QString After = QStringLiteral("token-SECRET-after-7f30");
 
 using StoredSettings::valueIn;
-
-ino_t inodeOf(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
 
 // Every file under folder whose bytes hold text.
 QStringList filesHolding(const QString& folder, const QString& text)
@@ -257,6 +252,9 @@ void watchCalls(Calls* calls)
 struct Race
 {
     QThread* writer = nullptr;   // the connection the mover does not see
+    QSemaphore opened;           // it has the store open
+    bool wrote = false;          // its write said it went through
+    QString readBack;            // what it read after
     bool writeAtCopied = false;  // it writes once the mover copied the store
     QSemaphore writeNow;         // the mover has copied the store
     QSemaphore waitingToWrite;   // the writer waits for the move before it writes
@@ -313,6 +311,40 @@ void raceStep(int step)
             race.goOn.release();
         }
     }
+}
+
+// The connection the mover does not see (this process is hidden from the
+// look for the user's connections): opened in a thread of its own, it
+// writes Key=value once race.writeNow is released, then reads the key
+// back. False where it did not open.
+bool startWriter(Race& race, const QString& value)
+{
+    g_race = &race;
+    QRXSettingsMove::setStepHook(&raceStep);
+    const qint64 self = QCoreApplication::applicationPid();
+    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
+    race.writer = QThread::create([&race, value] {
+        QRXSettings settings;
+        if (!settings.OpenSettingFile())
+            return;
+        race.opened.release();
+        race.writeNow.tryAcquire(1, 60000);
+        race.wrote = settings.SetCustomValue(Key, value);
+        race.readBack = settings.GetCustomValue(Key).toString();
+    });
+    race.writer->start();
+    return race.opened.tryAcquire(1, 60000);
+}
+
+// The writer's end; false where it did not come.
+bool joinWriter(Race& race)
+{
+    const bool ended = race.writer->wait(60000);
+    if (ended) {
+        delete race.writer;
+        race.writer = nullptr;
+    }
+    return ended;
 }
 
 } // namespace
@@ -426,7 +458,7 @@ void TestSettingsMoveFaults::unseenConnectionFollowsTheMove()
     QVERIFY(holder.SetCustomValue(QStringLiteral("OrbelHolder"), QStringLiteral("h1")));
     QVERIFY(holder.SetCustomValue(Key, Before));
     QVERIFY(openToOthers(store));
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
 
     QProcess mover;
     QByteArray said;
@@ -436,7 +468,7 @@ void TestSettingsMoveFaults::unseenConnectionFollowsTheMove()
     QVERIFY(mover.waitForFinished(60000));
     QCOMPARE(said, QByteArray("wrote\n"));
     // It moved the store: this process went unseen.
-    QVERIFY(inodeOf(store) != original);
+    QVERIFY(!original.isAt(store));
 
     QVERIFY(holder.SetCustomValue(QStringLiteral("OrbelHolder"), QStringLiteral("h2")));
     QVERIFY(holder.SetCustomValue(Key, After));
@@ -458,39 +490,19 @@ void TestSettingsMoveFaults::writeWhileTheStoreIsCopiedWaitsForTheMove()
     StoredSettings::put(Key, Before);
     Race race;
     race.writeAtCopied = true;
-    g_race = &race;
-    QRXSettingsMove::setStepHook(&raceStep);
-    const qint64 self = QCoreApplication::applicationPid();
-    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
-
-    QSemaphore opened;
-    bool wrote = false;
-    QString readBack;
-    race.writer = QThread::create([&] {
-        QRXSettings settings;
-        if (!settings.OpenSettingFile())
-            return;
-        opened.release();
-        race.writeNow.tryAcquire(1, 60000);
-        wrote = settings.SetCustomValue(Key, After);
-        readBack = settings.GetCustomValue(Key).toString();
-    });
-    race.writer->start();
-    QVERIFY(opened.tryAcquire(1, 60000));
+    QVERIFY(startWriter(race, After));
     QVERIFY(openToOthers(store));
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     {
         QRXSettings mover;
         QVERIFY(mover.OpenSettingFile());
     }
-    QVERIFY(race.writer->wait(60000));
-    delete race.writer;
-    race.writer = nullptr;
+    QVERIFY(joinWriter(race));
     QVERIFY(race.writerWaited);
     QVERIFY(race.committedAfterMove);
-    QVERIFY(wrote);
-    QCOMPARE(readBack, After);
-    QVERIFY(inodeOf(store) != original);
+    QVERIFY(race.wrote);
+    QCOMPARE(race.readBack, After);
+    QVERIFY(!original.isAt(store));
     QCOMPARE(valueIn(store, Key), After);
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
 }
@@ -507,38 +519,20 @@ void TestSettingsMoveFaults::writeUnderWayHoldsTheMoveOff()
     Race race;
     race.holdFirstWrite = true;
     race.mover = QThread::currentThread();
-    g_race = &race;
-    QRXSettingsMove::setStepHook(&raceStep);
-    const qint64 self = QCoreApplication::applicationPid();
-    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
-
-    QSemaphore opened;
-    bool wrote = false;
-    race.writer = QThread::create([&] {
-        QRXSettings settings;
-        if (!settings.OpenSettingFile())
-            return;
-        opened.release();
-        race.writeNow.tryAcquire(1, 60000);
-        wrote = settings.SetCustomValue(Key, After);
-    });
-    race.writer->start();
-    QVERIFY(opened.tryAcquire(1, 60000));
+    QVERIFY(startWriter(race, After));
     // The move owed, as an opening records it.
     QFile made(record);
     QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     made.close();
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     race.writeNow.release();
     QVERIFY(race.readyToWrite.tryAcquire(1, 60000));
     int gate = -1;
     QCOMPARE(int(QRXSettingsMove::ifOwed(store, 60000, &gate)), int(QRXSettingsMove::Outcome::Moved));
-    QVERIFY(race.writer->wait(60000));
-    delete race.writer;
-    race.writer = nullptr;
-    QVERIFY(wrote);
+    QVERIFY(joinWriter(race));
+    QVERIFY(race.wrote);
     QVERIFY(race.copiedAfterCommit);
-    QVERIFY(inodeOf(store) != original);
+    QVERIFY(!original.isAt(store));
     QCOMPARE(valueIn(store, Key), After);
 }
 
@@ -553,27 +547,11 @@ void TestSettingsMoveFaults::writeWaitingForSQLiteLetsTheMoveGoOn()
     StoredSettings::put(Key, Before);
     const QString record = SettingsFileModes::moveRecord(store);
     Race race;
-    g_race = &race;
-    QRXSettingsMove::setStepHook(&raceStep);
-    const qint64 self = QCoreApplication::applicationPid();
-    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
-
-    QSemaphore opened;
-    bool wrote = false;
-    race.writer = QThread::create([&] {
-        QRXSettings settings;
-        if (!settings.OpenSettingFile())
-            return;
-        opened.release();
-        race.writeNow.tryAcquire(1, 60000);
-        wrote = settings.SetCustomValue(Key, After);
-    });
-    race.writer->start();
-    QVERIFY(opened.tryAcquire(1, 60000));
+    QVERIFY(startWriter(race, After));
     QFile made(record);
     QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     made.close();
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     const QString other = QStringLiteral("other-transaction");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
@@ -586,17 +564,15 @@ void TestSettingsMoveFaults::writeWaitingForSQLiteLetsTheMoveGoOn()
     QVERIFY(race.beginning.tryAcquire(1, 60000));
     int gate = -1;
     QCOMPARE(int(QRXSettingsMove::ifOwed(store, 0, &gate)), int(QRXSettingsMove::Outcome::Moved));
-    QVERIFY(inodeOf(store) != original);
+    QVERIFY(!original.isAt(store));
     {
         QSqlDatabase db = QSqlDatabase::database(other);
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         db.close();
     }
     QSqlDatabase::removeDatabase(other);
-    QVERIFY(race.writer->wait(60000));
-    delete race.writer;
-    race.writer = nullptr;
-    QVERIFY(wrote);
+    QVERIFY(joinWriter(race));
+    QVERIFY(race.wrote);
     QCOMPARE(valueIn(store, Key), After);
 }
 
@@ -619,23 +595,7 @@ void TestSettingsMoveFaults::writeUnderAMoveBegunMeanwhileIsMadeAgain()
     StoredSettings::put(Key, Before);
     Race race;
     race.holdFirstWrite = true;
-    g_race = &race;
-    QRXSettingsMove::setStepHook(&raceStep);
-    const qint64 self = QCoreApplication::applicationPid();
-    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
-
-    QSemaphore opened;
-    bool wrote = false;
-    race.writer = QThread::create([&] {
-        QRXSettings settings;
-        if (!settings.OpenSettingFile())
-            return;
-        opened.release();
-        race.writeNow.tryAcquire(1, 60000);
-        wrote = settings.SetCustomValue(Key, After);
-    });
-    race.writer->start();
-    QVERIFY(opened.tryAcquire(1, 60000));
+    QVERIFY(startWriter(race, After));
     if (holdLost) {
         // A move owed as the write begins: the write holds the record, and
         // the hold is let go under it.
@@ -646,18 +606,16 @@ void TestSettingsMoveFaults::writeUnderAMoveBegunMeanwhileIsMadeAgain()
     race.writeNow.release();
     QVERIFY(race.readyToWrite.tryAcquire(1, 60000));
     QVERIFY(openToOthers(store));
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     {
         QRXSettings mover;
         QVERIFY(mover.OpenSettingFile());
-        QVERIFY(inodeOf(store) != original);
+        QVERIFY(!original.isAt(store));
         QCOMPARE(mover.GetCustomValue(Key).toString(), Before);
     }
     race.goOn.release();
-    QVERIFY(race.writer->wait(60000));
-    delete race.writer;
-    race.writer = nullptr;
-    QVERIFY(wrote);
+    QVERIFY(joinWriter(race));
+    QVERIFY(race.wrote);
     QCOMPARE(valueIn(store, Key), After);
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
 }
@@ -673,44 +631,24 @@ void TestSettingsMoveFaults::remadeWriteKeepsALaterWrite()
     StoredSettings::put(Key, Before);
     Race race;
     race.holdFirstCommit = true;
-    g_race = &race;
-    QRXSettingsMove::setStepHook(&raceStep);
-    const qint64 self = QCoreApplication::applicationPid();
-    SettingsFileModes::setProcessFilter([self](qint64 pid) { return pid != self; });
-
-    QSemaphore opened;
-    bool wrote = false;
-    QString readBack;
-    race.writer = QThread::create([&] {
-        QRXSettings settings;
-        if (!settings.OpenSettingFile())
-            return;
-        opened.release();
-        race.writeNow.tryAcquire(1, 60000);
-        wrote = settings.SetCustomValue(Key, QStringLiteral("older"));
-        readBack = settings.GetCustomValue(Key).toString();
-    });
-    race.writer->start();
-    QVERIFY(opened.tryAcquire(1, 60000));
+    QVERIFY(startWriter(race, QStringLiteral("older")));
     QVERIFY(openToOthers(store));
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     race.writeNow.release();
     QVERIFY(race.committed.tryAcquire(1, 60000));
     LogCapture log(QtWarningMsg);
     {
         QRXSettings other;
         QVERIFY(other.OpenSettingFile());
-        QVERIFY(inodeOf(store) != original);
+        QVERIFY(!original.isAt(store));
         QCOMPARE(other.GetCustomValue(Key).toString(), QString("older"));
         QVERIFY(other.SetCustomValue(Key, QStringLiteral("newer")));
     }
     race.goOn.release();
-    QVERIFY(race.writer->wait(60000));
-    delete race.writer;
-    race.writer = nullptr;
-    QVERIFY(wrote);
+    QVERIFY(joinWriter(race));
+    QVERIFY(race.wrote);
     QCOMPARE(valueIn(store, Key), QString("newer"));
-    QCOMPARE(readBack, QString("newer"));
+    QCOMPARE(race.readBack, QString("newer"));
     const QString text = log.messages().join('\n');
     QVERIFY2(text.contains(QStringLiteral("settings.dat: %1 moved to a fresh file under a connection that did not "
                                           "see the move; its write of \"%2\" made at ")
@@ -728,7 +666,7 @@ void TestSettingsMoveFaults::readerHoldsTheMoveOffAndTheOpeningReads()
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
     QVERIFY(openToOthers(store));
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     QProcess reader;
     QByteArray said;
     QVERIFY(startHelper(&reader, { "--keep-open-readonly", store }, &said));
@@ -746,12 +684,12 @@ void TestSettingsMoveFaults::readerHoldsTheMoveOffAndTheOpeningReads()
                                    .arg(QString::number(reader.processId()), store)),
                  qPrintable(text));
     }
-    QCOMPARE(inodeOf(store), original);
+    QVERIFY(original.isAt(store));
     QCOMPARE(filesHolding(root.path(), After), QStringList());
     reader.write("end\n");
     QVERIFY(reader.waitForFinished(60000) && reader.exitCode() == 0);
     StoredSettings::put(Key, After);
-    QVERIFY(inodeOf(store) != original);
+    QVERIFY(!original.isAt(store));
     QCOMPARE(valueIn(store, Key), After);
 }
 
@@ -766,7 +704,7 @@ void TestSettingsMoveFaults::keptReadingOpeningFollowsALaterMove()
     const QString blocker = root.filePath(QStringLiteral("settings.dat-fresh"));
     QVERIFY(QDir().mkdir(blocker)); // every move fails while it is there
     QVERIFY(openToOthers(store));
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     QRXSettings kept;
     QVERIFY(kept.OpenSettingFile());
     QCOMPARE(kept.GetCustomValue(Key).toString(), Before);
@@ -777,7 +715,7 @@ void TestSettingsMoveFaults::keptReadingOpeningFollowsALaterMove()
         QVERIFY(other.OpenSettingFile());
         QVERIFY(other.SetCustomValue(QStringLiteral("OrbelOther"), QStringLiteral("other")));
     }
-    QVERIFY(inodeOf(store) != original);
+    QVERIFY(!original.isAt(store));
     QVERIFY(kept.SetCustomValue(Key, After));
     QCOMPARE(kept.GetCustomValue(QStringLiteral("OrbelOther")).toString(), QString("other"));
     QCOMPARE(valueIn(store, Key), After);
@@ -817,7 +755,7 @@ void TestSettingsMoveFaults::holderWhoseDescriptorsCannotBeRead()
         QVERIFY(::chmod(QFile::encodeName(index).constData(), 0400) == 0);
     else
         QVERIFY(openToOthers(store));
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     {
         LogCapture log(QtWarningMsg);
         QRXSettings settings;
@@ -833,7 +771,7 @@ void TestSettingsMoveFaults::holderWhoseDescriptorsCannotBeRead()
                      qPrintable(text));
         } else {
             // Whether it writes cannot be told: the opening only reads.
-            QCOMPARE(inodeOf(store), original);
+            QVERIFY(original.isAt(store));
             QVERIFY(!settings.SetCustomValue(Key, After));
             const QString said = log.messages().join('\n');
             QVERIFY2(said.contains(QStringLiteral("until then the store opens for reading only, as the move could not "
@@ -852,7 +790,7 @@ void TestSettingsMoveFaults::holderWhoseDescriptorsCannotBeRead()
     }
     QCOMPARE(valueIn(store, Key), After);
     if (!repair)
-        QVERIFY(inodeOf(store) != original);
+        QVERIFY(!original.isAt(store));
 }
 
 // A program of the user's whose descriptors cannot be read opened the store
@@ -868,7 +806,7 @@ void TestSettingsMoveFaults::idleReadingOpeningNotDumpableHoldsNothingOff()
     const QString blocker = root.filePath(QStringLiteral("settings.dat-fresh"));
     QVERIFY(QDir().mkdir(blocker)); // every move fails while it is there
     QVERIFY(openToOthers(store));
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     QProcess reader;
     QByteArray said;
     QVERIFY(startHelper(&reader, { "--read-undumpable", Key }, &said));
@@ -883,7 +821,7 @@ void TestSettingsMoveFaults::idleReadingOpeningNotDumpableHoldsNothingOff()
         QVERIFY(settings.OpenSettingFile());
         QVERIFY(settings.SetCustomValue(Key, After));
     }
-    QVERIFY(inodeOf(store) != original);
+    QVERIFY(!original.isAt(store));
     QCOMPARE(valueIn(store, Key), After);
 }
 
@@ -934,7 +872,7 @@ void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly()
     StoredSettings::put(Key, Before);
     QVERIFY(StoredSettings::leaveCrashedLog(store, QStringLiteral("OrbelLogged"), Logged));
     QVERIFY(openToOthers(store));
-    const ino_t original = inodeOf(store);
+    const HeldFile original(store);
     Calls calls;
     calls.store = store;
     calls.failing = SettingsFileModes::FileCall(call);
@@ -967,7 +905,7 @@ void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly()
                  qPrintable(text));
     }
     QCOMPARE(filesHolding(root.path(), After), QStringList());
-    QCOMPARE(inodeOf(store) != original, afterRename);
+    QCOMPARE(!original.isAt(store), afterRename);
     QVERIFY(QFileInfo::exists(SettingsFileModes::moveRecord(store)));
 
     calls.error = 0;
@@ -977,7 +915,7 @@ void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly()
         QVERIFY(settings.OpenSettingFile());
         QVERIFY(settings.SetCustomValue(Key, After));
     }
-    QVERIFY(inodeOf(store) != original);
+    QVERIFY(!original.isAt(store));
     QCOMPARE(valueIn(store, Key), After);
     QCOMPARE(valueIn(store, QStringLiteral("OrbelLogged")), Logged);
     QCOMPARE(StoredSettings::moveFilesIn(root.path()), QStringList());
