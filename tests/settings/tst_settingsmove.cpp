@@ -532,10 +532,8 @@ void TestSettingsMove::openingsAndMovesTakeTheRecordInTurn()
         QVERIFY(holder->OpenSettingFile());
         QCOMPARE(holder->GetCustomValue(Key).toString(), Before);
     }
+    QVERIFY(StoredSettings::oweMove(store));
     const QString record = SettingsFileModes::moveRecord(store);
-    QFile made(record);
-    QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-    made.close();
     const HeldFile before(store);
 
     QProcess other;

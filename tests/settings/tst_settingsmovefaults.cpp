@@ -515,15 +515,11 @@ void TestSettingsMoveFaults::writeUnderWayHoldsTheMoveOff()
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
-    const QString record = SettingsFileModes::moveRecord(store);
     Race race;
     race.holdFirstWrite = true;
     race.mover = QThread::currentThread();
     QVERIFY(startWriter(race, After));
-    // The move owed, as an opening records it.
-    QFile made(record);
-    QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-    made.close();
+    QVERIFY(StoredSettings::oweMove(store));
     const HeldFile original(store);
     race.writeNow.release();
     QVERIFY(race.readyToWrite.tryAcquire(1, 60000));
@@ -545,12 +541,9 @@ void TestSettingsMoveFaults::writeWaitingForSQLiteLetsTheMoveGoOn()
     TempInstallRoot root;
     const QString store = root.filePath(QStringLiteral("settings.dat"));
     StoredSettings::put(Key, Before);
-    const QString record = SettingsFileModes::moveRecord(store);
     Race race;
     QVERIFY(startWriter(race, After));
-    QFile made(record);
-    QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-    made.close();
+    QVERIFY(StoredSettings::oweMove(store));
     const HeldFile original(store);
     const QString other = QStringLiteral("other-transaction");
     {
@@ -600,8 +593,7 @@ void TestSettingsMoveFaults::writeUnderAMoveBegunMeanwhileIsMadeAgain()
         // A move owed as the write begins: the write holds the record, and
         // the hold is let go under it.
         QRXSettingsMove::WriteHold::setLetGoAtOnce(true);
-        QFile made(SettingsFileModes::moveRecord(store));
-        QVERIFY(made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(StoredSettings::oweMove(store));
     }
     race.writeNow.release();
     QVERIFY(race.readyToWrite.tryAcquire(1, 60000));

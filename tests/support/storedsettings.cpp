@@ -1,6 +1,7 @@
 #include "storedsettings.h"
 
 #include "qrxsettings.h"
+#include "settingsfilemodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,12 @@ int keepOpenUntilLine(const QString& file, bool readOnly)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("open"));
     return 0;
+}
+
+bool oweMove(const QString& store)
+{
+    QFile made(SettingsFileModes::moveRecord(store));
+    return made.open(QIODevice::WriteOnly) && made.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QStringList moveFilesIn(const QString& folder)

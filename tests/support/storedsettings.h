@@ -39,6 +39,11 @@ bool leaveCrashedLog(const QString& store, const QString& key, const QString& va
 // a connection that can only read (SQLITE_OPEN_READONLY).
 int keepOpenUntilLine(const QString& file, bool readOnly = false);
 
+// Leaves the record of a move owed beside store (mode 0600), as an
+// opening that found the store open to others leaves it. False when it
+// could not be made.
+bool oweMove(const QString& store);
+
 // The files of the store's move in folder ("settings.dat-move",
 // "settings.dat-fresh" and what SQLite makes beside it).
 QStringList moveFilesIn(const QString& folder);
