@@ -179,38 +179,46 @@ QByteArray lockOf(const QByteArray& line)
     return cut > 0 ? simple.mid(cut + 2) : QByteArray();
 }
 
-// Whether a descriptor of a process counts as its hold on a file: not one
-// opened as a path only (O_PATH), which reads and locks nothing (an
-// opening's own judgement holds such descriptors); where writing is asked,
-// one that writes (a connection that can only read writes nothing into the
-// file); and where lock is given, one its fdinfo lists that lock on
-// ("lock:" lines, the locks its open file description owns).
-bool holds(const QByteArray& process, const char* fd, const QByteArray& lock, bool writing)
+// What a descriptor's fdinfo tells: whether it is opened as a path only
+// (O_PATH), for reading only, and whether its open file description owns
+// lock ("lock:" lines). False where it cannot be read (closed meanwhile, or
+// unreadable).
+struct Described
+{
+    bool pathOnly = false;
+    bool readOnly = false;
+    bool locked = false;
+};
+
+bool describe(const QByteArray& process, const char* fd, const QByteArray& lock, Described* d)
 {
     QByteArray info;
     if (!readList("/proc/" + process + "/fdinfo/" + fd, &info))
-        return lock.isEmpty(); // closed meanwhile, or unreadable: the path alone tells
-    bool pathOnly = false;
-    bool reads = false;
-    bool locked = lock.isEmpty();
+        return false;
     for (const QByteArray& line : info.split('\n')) {
         if (line.startsWith("flags:")) {
             const qulonglong flags = line.mid(6).trimmed().toULongLong(nullptr, 8);
-            pathOnly = flags & O_PATH;
-            reads = (flags & O_ACCMODE) == O_RDONLY;
-        } else if (!locked && line.startsWith("lock:")) {
-            locked = lockOf(line.mid(5)) == lock;
+            d->pathOnly = flags & O_PATH;
+            d->readOnly = (flags & O_ACCMODE) == O_RDONLY;
+        } else if (!lock.isEmpty() && !d->locked && line.startsWith("lock:")) {
+            d->locked = lockOf(line.mid(5)) == lock;
         }
     }
-    return !pathOnly && !(writing && reads) && locked;
+    return true;
 }
 
-// Whether a process ("self" or its number) has one of files open, through
-// a descriptor that reads or writes (what a connection holds) and, where
-// lock is given, owns that lock: the index of the first found, -1 none, -2
-// its descriptors cannot be read. What a descriptor leads to is told by
-// device and inode as stat gives them, which tell btrfs subvolumes apart
-// where the list of locks does not; its fdinfo is read only then.
+// Whether a descriptor of a process counts as its hold on a file: not one
+// opened as a path only, which reads and locks nothing (an opening's own
+// judgement holds such descriptors); and where lock is given, one whose
+// fdinfo lists that lock on it.
+bool holds(const QByteArray& process, const char* fd, const QByteArray& lock)
+{
+    Described d;
+    if (!describe(process, fd, lock, &d))
+        return lock.isEmpty(); // the path alone tells
+    return !d.pathOnly && (lock.isEmpty() || d.locked);
+}
+
 // Each descriptor of a process ("self" or its number) that leads to a file
 // (its name in /proc/<pid>/fd, what stat says of it), until each returns
 // false; false where the descriptors cannot be read.
@@ -231,13 +239,18 @@ bool forEachDescriptor(const QByteArray& process, const std::function<bool(const
     return true;
 }
 
-int openIn(const QByteArray& process, const QVector<const Opened*>& files, const QByteArray& lock = QByteArray(),
-           bool writing = false)
+// Whether a process ("self" or its number) has one of files open, through
+// a descriptor that reads or writes (what a connection holds) and, where
+// lock is given, owns that lock: the index of the first found, -1 none, -2
+// its descriptors cannot be read. What a descriptor leads to is told by
+// device and inode as stat gives them, which tell btrfs subvolumes apart
+// where the list of locks does not; its fdinfo is read only then.
+int openIn(const QByteArray& process, const QVector<const Opened*>& files, const QByteArray& lock = QByteArray())
 {
     int found = -1;
     const bool read = forEachDescriptor(process, [&](const char* fd, const struct stat& st) {
         for (int f = 0; f < files.size() && found < 0; ++f) {
-            if (sameFile(st, files.at(f)->st) && holds(process, fd, lock, writing))
+            if (sameFile(st, files.at(f)->st) && holds(process, fd, lock))
                 found = f;
         }
         return found < 0;
@@ -267,13 +280,6 @@ bool userOf(qint64 pid, uid_t* uid)
 // looks there first, not through every process.
 QAtomicInteger<qint64> g_lastOpener(0);
 
-// The first process of the user's own, this one first, then the one found
-// last, that has one of files open (not as a path only); 0 none. Only the
-// user's processes are looked into: /proc/<pid> belongs to the process's
-// user, and another user's descriptors cannot be read anyway. One whose descriptors cannot be
-// read (not dumpable) or that lives in a pid namespace this /proc does not
-// show is missed. *which: the index of the file it has open. lock,
-// writing: as openIn() takes them.
 // Looks at each live process of the user's own that this /proc shows and
 // the seam lets be seen: this one first, then the one found last, then the
 // others, until look (its number, its name under /proc) returns true; the
@@ -312,11 +318,17 @@ qint64 forEachOwnProcess(const std::function<bool(qint64 pid, const QByteArray& 
     return found;
 }
 
-qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArray& lock = QByteArray(),
-                 bool writing = false)
+// The first process of the user's own, this one first, then the one found
+// last, that has one of files open (not as a path only); 0 none. Only the
+// user's processes are looked into: /proc/<pid> belongs to the process's
+// user, and another user's descriptors cannot be read anyway. One whose
+// descriptors cannot be read (not dumpable) or that lives in a pid
+// namespace this /proc does not show is missed. *which: the index of the
+// file it has open. lock: as openIn() takes it.
+qint64 ownOpener(const QVector<const Opened*>& files, int* which, const QByteArray& lock = QByteArray())
 {
     const qint64 opener = forEachOwnProcess([&](qint64, const QByteArray& process) {
-        const int found = openIn(process, files, lock, writing);
+        const int found = openIn(process, files, lock);
         if (found >= 0)
             *which = found;
         return found >= 0;
@@ -751,19 +763,27 @@ struct Holding
 bool holdingOf(const QByteArray& process, const QVector<Opened>& files, const struct stat& record, Holding* holding)
 {
     return forEachDescriptor(process, [&](const char* fd, const struct stat& st) {
-        // Kept for reading (an opening or a move holds it for writing).
-        if (record.st_ino != 0 && sameFile(st, record)) {
-            holding->record = holding->record
-                              || (holds(process, fd, QByteArray(), false) && !holds(process, fd, QByteArray(), true));
-            return true;
+        const bool isRecord = record.st_ino != 0 && sameFile(st, record);
+        int file = -1;
+        for (int f = 0; f < files.size() && file < 0 && !isRecord; ++f) {
+            if (sameFile(st, files.at(f).st))
+                file = f;
         }
-        for (int f = 0; f < files.size(); ++f) {
-            if (!sameFile(st, files.at(f).st) || !holds(process, fd, QByteArray(), false))
-                continue;
-            if (holds(process, fd, QByteArray(), true))
-                holding->writing = f;
-            else if (holding->reading < 0)
-                holding->reading = f;
+        if (!isRecord && file < 0)
+            return true;
+        // Where the fdinfo cannot be read, the path alone tells: it writes.
+        Described d;
+        const bool described = describe(process, fd, QByteArray(), &d);
+        if (described && d.pathOnly)
+            return true;
+        const bool onlyReads = described && d.readOnly;
+        if (isRecord) {
+            // Kept for reading (an opening or a move holds it for writing).
+            holding->record = holding->record || onlyReads;
+        } else if (!onlyReads) {
+            holding->writing = file;
+        } else if (holding->reading < 0) {
+            holding->reading = file;
         }
         return holding->writing < 0;
     });
@@ -779,7 +799,6 @@ QString SettingsFileModes::ownOpening(const QString& store, bool* writes)
         Opened file;
         file.path = store + QLatin1String(suffix);
         file.native = QFile::encodeName(file.path);
-        file.side = *suffix != '\0';
         file.fd = ::open(file.native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (file.fd >= 0 && ::fstat(file.fd, &file.st) == 0 && S_ISREG(file.st.st_mode))
             files.append(file);
@@ -804,34 +823,34 @@ QString SettingsFileModes::ownOpening(const QString& store, bool* writes)
     if (::lstat(QFile::encodeName(moveRecord(store)).constData(), &record) != 0)
         record.st_ino = 0;
     const uid_t me = ::geteuid();
-    qint64 reader = 0;
-    int readerFile = -1;
+    qint64 holder = 0;
+    int holderFile = -1;
     const auto look = [&](qint64 pid, const QByteArray& process) {
         Holding holding;
         if (!holdingOf(process, stores, record, &holding))
             return false;
         if (holding.writing >= 0) {
             *writes = true;
-            reader = pid;
-            readerFile = holding.writing;
+            holder = pid;
+            holderFile = holding.writing;
             return true;
         }
         // The first found ends the look, as a writer does: looking on for
         // a writer elsewhere would cost a look through every process at
         // each opening, and where one was missed the opening only reads.
         if (holding.reading >= 0 && !holding.record) {
-            reader = pid;
-            readerFile = holding.reading;
+            holder = pid;
+            holderFile = holding.reading;
             return true;
         }
         return false;
     };
     if (!stores.isEmpty())
         forEachOwnProcess(look);
-    if (reader > 0) {
-        g_lastOpener.storeRelease(reader);
+    if (holder > 0) {
+        g_lastOpener.storeRelease(holder);
         const QString said = QStringLiteral("process %1 has %2 open%3")
-                                 .arg(QString::number(reader), stores.at(readerFile).path,
+                                 .arg(QString::number(holder), stores.at(holderFile).path,
                                       *writes ? QString() : QStringLiteral(" for reading"));
         closeAll();
         return said;

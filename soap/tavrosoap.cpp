@@ -423,15 +423,8 @@ int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyTy
     prepare(soap);
     if (const CallHook hook = callHook.load())
         hook(soap);
-    if (!SoapReplyBounds::begin(soap))
+    if (!SoapReplyBounds::beginCall(soap))
         return soap->error = SOAP_EOM;
-    // No memory for the budget: the bounds come off again, or the next call
-    // on the context would take their receive step for the runtime's and
-    // call itself through it.
-    if (!SoapReplyBudget::begin(soap)) {
-        SoapReplyBounds::end(soap, SOAP_EOM);
-        return soap->error = SOAP_EOM;
-    }
     int result = SOAP_OK;
     if (send(soap, endpoint, action, op))
         result = soap->error;
@@ -441,7 +434,7 @@ int call(struct soap *soap, const char *endpoint, const char *action, xsd__anyTy
         result = receive(soap, response, op.responseTag);
         soap_closesock(soap);
     }
-    return soap->error = SoapReplyBudget::end(soap, SoapReplyBounds::end(soap, result));
+    return soap->error = SoapReplyBounds::endCall(soap, result);
 }
 
 // A nil entry of a list (a null pointer) is dropped, so that callers meet

@@ -531,7 +531,6 @@ void QRXSettingsPrivate::init()
     failureCode = 0;
     storeDevice = 0;
     storeInode = 0;
-    blockedRecord = -1;
 }
 
 int QRXSettingsPrivate::BusyWaits()
@@ -1152,10 +1151,8 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::writeUnlessOutdated(const QString& k
                 return ran;
             remade = true;
         }
-        if (attempt >= MoveFollows * 2) {
-            failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
-            return Ran::Failed;
-        }
+        if (attempt >= MoveFollows * 2)
+            return movedUnderEachWrite();
     }
 }
 
@@ -1253,12 +1250,22 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::current()
             QRXSettingsMove::following(storeNative, recordNative, storeDevice, storeInode, lockWait(false));
         if (follow == QRXSettingsMove::Follow::Same || attempt == MoveFollows)
             return Ran::Done;
-        if (follow == QRXSettingsMove::Follow::Busy) {
-            failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
-            return Ran::Busy;
-        }
+        if (follow == QRXSettingsMove::Follow::Busy)
+            return moveUnderWay();
         dropConnection();
     }
+}
+
+QRXSettingsPrivate::Ran QRXSettingsPrivate::moveUnderWay()
+{
+    failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
+    return Ran::Busy;
+}
+
+QRXSettingsPrivate::Ran QRXSettingsPrivate::movedUnderEachWrite()
+{
+    failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
+    return Ran::Failed;
 }
 
 QRXSettingsPrivate::Ran QRXSettingsPrivate::refusedWhileBlocked()
@@ -1288,10 +1295,8 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::write(const QString& key, const QStr
             return ran;
         if (!moveBlocked.isEmpty())
             return refusedWhileBlocked();
-        if (attempt > MoveFollows * 2) {
-            failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
-            return Ran::Failed;
-        }
+        if (attempt > MoveFollows * 2)
+            return movedUnderEachWrite();
         QRXSettingsMove::WriteHold hold;
         bool again = false;
         const bool owed = beginWrite(&hold, attempt, &ran, &again);
@@ -1385,16 +1390,13 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::holdForWrite(QRXSettingsMove::WriteH
     case QRXSettingsMove::Follow::Same:
         return Ran::Done;
     case QRXSettingsMove::Follow::Busy:
-        failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
-        return Ran::Busy;
+        return moveUnderWay();
     case QRXSettingsMove::Follow::Moved:
         break;
     }
     dropConnection();
-    if (attempt >= MoveFollows) {
-        failure = failureReason = QStringLiteral("%1 moved to another file under each write").arg(storePath);
-        return Ran::Failed;
-    }
+    if (attempt >= MoveFollows)
+        return movedUnderEachWrite();
     *moved = true;
     return Ran::Done;
 }
@@ -1412,8 +1414,7 @@ bool QRXSettingsPrivate::followCommitted(Ran* ran)
     case QRXSettingsMove::Follow::Same:
         return false;
     case QRXSettingsMove::Follow::Busy:
-        failure = failureReason = QStringLiteral("%1: another opening moves it to a fresh file").arg(storePath);
-        *ran = Ran::Busy;
+        *ran = moveUnderWay();
         return false;
     case QRXSettingsMove::Follow::Moved:
         break;

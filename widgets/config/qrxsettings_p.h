@@ -122,6 +122,10 @@ private:
     bool beginWrite(QRXSettingsMove::WriteHold* hold, int attempt, Ran* ran, bool* again);
     Ran endWrite(Ran ran);
     bool followCommitted(Ran* ran);
+    // An access that finds a move under way past its wait: Busy.
+    Ran moveUnderWay();
+    // An access the store moved under each time it looked: Failed.
+    Ran movedUnderEachWrite();
     // A write refused while the store waits for its move (moveBlocked).
     Ran refusedWhileBlocked();
     // remade: the write made again in a store that moved under it, where

@@ -306,7 +306,6 @@ struct Moved
 {
     QString why;       // empty when moved, else why not
     QString mountSays; // not moved: the mount decides who reads there, as this tells
-    bool written = false; // not moved: something wrote the store each time it was copied
     mode_t mode = 0;   // moved: the fresh file's mode
 };
 
@@ -371,7 +370,6 @@ Moved move(const QString& store)
         // that writes (one opened while the store let others write) may be
         // keeping it busy, and holds nothing off.
         why = QStringLiteral("%1 changed each time it was copied").arg(store);
-        moved.written = true;
     }
     if (!why.isEmpty()) {
         removeLeftovers(store);
@@ -618,54 +616,71 @@ QRXSettingsMove::Outcome QRXSettingsMove::ifOwed(const QString& store, int waitM
     return Outcome::Moved;
 }
 
+namespace {
+
+// The record, opened to be held shared, where it is there and a record of
+// ours; -1 else.
+int openedRecord(const QByteArray& record)
+{
+    const int fd = ::open(record.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !SettingsFileModes::isMoveRecord(st))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Same while the name leads to the connection's file (device, inode; 0: it
+// is not known), Moved where it leads to another or to none. A name that
+// cannot be looked at otherwise tells nothing: Same.
+QRXSettingsMove::Follow nameLeadsTo(const QByteArray& store, quint64 device, quint64 inode)
+{
+    struct stat st;
+    if (inode == 0)
+        return QRXSettingsMove::Follow::Same;
+    if (::lstat(store.constData(), &st) != 0)
+        return errno == ENOENT ? QRXSettingsMove::Follow::Moved : QRXSettingsMove::Follow::Same;
+    return quint64(st.st_dev) == device && quint64(st.st_ino) == inode ? QRXSettingsMove::Follow::Same
+                                                                         : QRXSettingsMove::Follow::Moved;
+}
+
+} // namespace
+
 QRXSettingsMove::Follow QRXSettingsMove::following(const QByteArray& store, const QByteArray& record, quint64 device,
                                                    quint64 inode, int waitMs)
 {
-    const int fd = ::open(record.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openedRecord(record);
     if (fd >= 0) {
-        struct stat st;
-        const bool ours = ::fstat(fd, &st) == 0 && SettingsFileModes::isMoveRecord(st);
-        const bool waited = !ours || waitShared(fd, waitMs);
+        const bool waited = waitShared(fd, waitMs);
         ::close(fd);
         if (!waited)
             return Follow::Busy;
     }
-    struct stat st;
-    if (inode == 0)
-        return Follow::Same;
-    if (::lstat(store.constData(), &st) != 0)
-        return errno == ENOENT ? Follow::Moved : Follow::Same;
-    return quint64(st.st_dev) == device && quint64(st.st_ino) == inode ? Follow::Same : Follow::Moved;
+    return nameLeadsTo(store, device, inode);
 }
 
 QRXSettingsMove::Follow QRXSettingsMove::WriteHold::take(const QByteArray& store, const QByteArray& record,
                                                          quint64 device, quint64 inode, int waitMs)
 {
     release();
-    const int fd = ::open(record.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openedRecord(record);
     if (fd >= 0) {
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !SettingsFileModes::isMoveRecord(st)) {
-            ::close(fd);
-        } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && (done(WaitingToWrite), !waitShared(fd, waitMs))) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && (done(WaitingToWrite), !waitShared(fd, waitMs))) {
             ::close(fd);
             return Follow::Busy;
-        } else if (g_letGoAtOnce.loadAcquire()) {
+        }
+        if (g_letGoAtOnce.loadAcquire()) {
             ::flock(fd, LOCK_UN);
             m_lost = fd;
         } else {
             m_fd = fd;
         }
     }
-    struct stat st;
-    if (inode == 0)
-        return Follow::Same;
-    if (::lstat(store.constData(), &st) != 0 ? errno == ENOENT
-                                             : quint64(st.st_dev) != device || quint64(st.st_ino) != inode) {
+    const Follow follow = nameLeadsTo(store, device, inode);
+    if (follow == Follow::Moved)
         release();
-        return Follow::Moved;
-    }
-    return Follow::Same;
+    return follow;
 }
 
 void QRXSettingsMove::WriteHold::release()

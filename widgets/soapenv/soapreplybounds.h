@@ -850,6 +850,28 @@ inline int end(struct soap *soap, int result)
     return result;
 }
 
+// A call stub's start: the bounds, then the reply's budget. False when out
+// of memory, nothing of either then left on the context: bounds kept
+// without their call would have the next call take their receive step for
+// the runtime's, and call itself through it.
+inline bool beginCall(struct soap *soap)
+{
+    if (!begin(soap))
+        return false;
+    if (!SoapReplyBudget::begin(soap)) {
+        end(soap, SOAP_EOM);
+        return false;
+    }
+    return true;
+}
+
+// A call stub's end, with the call's result: the result as the bounds and
+// the budget give it.
+inline int endCall(struct soap *soap, int result)
+{
+    return SoapReplyBudget::end(soap, end(soap, result));
+}
+
 } // namespace SoapReplyBounds
 
 #endif

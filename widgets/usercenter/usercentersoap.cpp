@@ -107,15 +107,8 @@ int call(struct soap *soap, const char *endpoint, const char *action, bool wants
         hook(soap);
     // The reply's size, time and what it makes are bounded as TavroDiag's,
     // and the runtime is handed its normal form.
-    if (!SoapReplyBounds::begin(soap))
+    if (!SoapReplyBounds::beginCall(soap))
         return soap->error = SOAP_EOM;
-    // No memory for the budget: the bounds come off again, or the next call
-    // on the context would take their receive step for the runtime's and
-    // call itself through it.
-    if (!SoapReplyBudget::begin(soap)) {
-        SoapReplyBounds::end(soap, SOAP_EOM);
-        return soap->error = SOAP_EOM;
-    }
     int result = SOAP_OK;
     if (send(soap, endpoint, action, op))
         result = soap->error;
@@ -126,7 +119,7 @@ int call(struct soap *soap, const char *endpoint, const char *action, bool wants
         result = receive(soap, op);
         soap_closesock(soap);
     }
-    return soap->error = SoapReplyBudget::end(soap, SoapReplyBounds::end(soap, result));
+    return soap->error = SoapReplyBounds::endCall(soap, result);
 }
 
 } // namespace
