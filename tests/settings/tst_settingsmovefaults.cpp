@@ -132,6 +132,15 @@ void stopAtStep(int step)
     ::raise(SIGKILL);
 }
 
+// How many times SQLite was asked to open the store.
+QAtomicInt g_openings;
+
+void countOpening(int step)
+{
+    if (step == QRXSettingsMove::StoreOpening)
+        g_openings.ref();
+}
+
 int runStopAt(int step)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -838,9 +847,9 @@ void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly_data()
         << int(C::Rename) << "settings.dat" << EIO << false << false << "{store}: Input/output error";
     QTest::newRow("the folder cannot be synced after the rename")
         << int(C::SyncFolder) << "" << EIO << true << false << "{folder}: Input/output error";
-    // Something writes it while it is copied, each time: another user's
-    // descriptor that writes (opened while the store let others write)
-    // holds nothing off either.
+    // Something writes it while it is copied, each time (another user's
+    // descriptor that writes, opened while the store let others write):
+    // nothing goes into the files it shares.
     QTest::newRow("the store changes each time it is copied")
         << int(C::Write) << "settings.dat-fresh" << 0 << false << true << "{store} changed each time it was copied";
 }
@@ -879,8 +888,14 @@ void TestSettingsMoveFaults::moveThatCannotBeMadeOpensForReadingOnly()
         QRXSettings settings;
         QVERIFY(settings.OpenSettingFile());
         QVERIFY(calls.failed);
+        // A connection that only reads is let go after each access: each
+        // read opens the store once, and no more while the record stays.
+        g_openings.storeRelease(0);
+        QRXSettingsMove::setStepHook(&countOpening);
         QCOMPARE(settings.GetCustomValue(Key).toString(), Before);
         QCOMPARE(settings.GetCustomValue(QStringLiteral("OrbelLogged")).toString(), Logged);
+        QRXSettingsMove::setStepHook(nullptr);
+        QCOMPARE(g_openings.loadAcquire(), 2);
         QVERIFY(!settings.SetCustomValue(Key, After));
         QCOMPARE(settings.GetCustomValue(Key).toString(), Before);
         const QString text = log.messages().join('\n');

@@ -957,9 +957,12 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
                 QSqlDatabase::removeDatabase(connectionName);
                 return Ran::Busy;
             }
-            // The file the connection has, to tell a store renamed under it.
+            // The file the connection has, to tell a store renamed under it:
+            // the one judged, or where this opening's move renamed a fresh
+            // file over it (a move that failed after its rename too), the
+            // one under the name.
             struct stat st;
-            const bool known = moved == QRXSettingsMove::Outcome::Moved
+            const bool known = moved == QRXSettingsMove::Outcome::Moved || moved == QRXSettingsMove::Outcome::Blocked
                                    ? ::lstat(QFile::encodeName(path).constData(), &st) == 0
                                    : ::fstat(judged, &st) == 0;
             storePath = path;
@@ -980,7 +983,9 @@ QRXSettingsPrivate::Ran QRXSettingsPrivate::connectStore(QString* error)
             QRXSettingsMove::reached(QRXSettingsMove::StoreOpening);
             const bool open = db.open();
             QRXSettingsMove::reached(QRXSettingsMove::StoreOpened);
-            const bool again = open && gate < 0 && attempt < 3
+            // One that only reads writes nothing into the old files: each
+            // read looks before it takes anything (current()).
+            const bool again = open && gate < 0 && moved != QRXSettingsMove::Outcome::Blocked && attempt < 3
                                && QRXSettingsMove::movedSince(path, storeDevice, storeInode);
             if (gate >= 0)
                 ::close(gate);

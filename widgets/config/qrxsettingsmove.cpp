@@ -366,9 +366,11 @@ Moved move(const QString& store)
     if (::close(made) != 0 && why.isEmpty())
         why = failed(fresh);
     if (why.isEmpty() && !same) {
-        // No connection of the user's was seen: another user's descriptor
-        // that writes (one opened while the store let others write) may be
-        // keeping it busy, and holds nothing off.
+        // No connection of the user's was seen: what writes may be another
+        // user's descriptor that writes (one opened while the store let
+        // others write). Nothing goes into the files it shares; while it
+        // keeps writing, the store stays read-only (it could as well write
+        // anything into the store).
         why = QStringLiteral("%1 changed each time it was copied").arg(store);
     }
     if (!why.isEmpty()) {
